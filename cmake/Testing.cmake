@@ -1,0 +1,29 @@
+# Test helpers: every test binary is a GoogleTest program registered with ctest.
+
+if(KXW_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+endif()
+
+# kxw_add_test(NAME name SOURCES ... LIBRARIES ... [ENVIRONMENT ...])
+# Builds one test program and registers its cases with ctest. Each case runs in its own
+# process with a private HOME, runtime folder, registry file and temporary folder, so that
+# tests never touch each other or the user's files.
+function(kxw_add_test)
+  if(NOT KXW_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} kxw_testsupport GTest::gtest GTest::gtest_main)
+  set(env
+      "KXW_STAGE_DIR=${KXW_STAGE_DIR}"
+      "KXW_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "QT_QPA_PLATFORM=offscreen"
+      "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0"
+      "UBSAN_OPTIONS=print_stacktrace=1"
+      ${T_ENVIRONMENT})
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,80 @@
+#include "common/text_ops.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kxw {
+namespace {
+
+constexpr std::string_view kNoFileName = "NotTemp.Txt";
+constexpr std::size_t kMaxClearedEntries = 5000;
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+int SplitText(std::string_view text, std::span<std::string> parts, std::string_view separator) {
+  const std::size_t capacity = std::min(parts.size(), kMaxSplitParts);
+  std::size_t stored = 0;
+  if (!text.empty()) {
+    std::string_view rest = text;
+    bool more = true;
+    while (more && stored < capacity) {
+      std::size_t found = separator.empty() ? std::string_view::npos : rest.find(separator);
+      more = found != std::string_view::npos;
+      parts[stored++] = rest.substr(0, more ? found : rest.size());
+      if (more) rest.remove_prefix(found + separator.size());
+    }
+  }
+  for (std::size_t i = stored; i < parts.size(); ++i) parts[i].clear();
+  return static_cast<int>(stored) - 1;
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator,
+                                   std::size_t capacity) {
+  std::vector<std::string> parts(std::min(capacity, kMaxSplitParts));
+  parts.resize(static_cast<std::size_t>(SplitText(text, parts, separator) + 1));
+  return parts;
+}
+
+std::string GetUrlHost(std::string_view url) {
+  std::vector<std::string> parts = SplitText(url, "/");
+  parts.resize(3);  // parts that were not there read as empty
+  if (AsciiLower(url).find("http://") != std::string::npos) return "http://" + parts[2];
+  return parts[0];
+}
+
+std::string UrlFileName(std::string_view url) {
+  std::vector<std::string> parts = SplitText(url, "/");
+  if (parts.empty()) return std::string(kNoFileName);
+  std::vector<std::string> name = SplitText(parts.back(), "?");
+  // "." and ".." would name the folder itself or its parent.
+  if (name.empty() || name[0].empty() || name[0] == "." || name[0] == "..") {
+    return std::string(kNoFileName);
+  }
+  return name[0];
+}
+
+bool ClearFolder(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::vector<std::filesystem::path> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (entries.size() == kMaxClearedEntries) break;
+    entries.push_back(it->path());
+  }
+  // unlink() removes files and links themselves, and refuses folders.
+  for (const std::filesystem::path& entry : entries) ::unlink(entry.c_str());
+  return true;
+}
+
+}  // namespace kxw

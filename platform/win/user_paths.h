@@ -1,0 +1,27 @@
+// Per-user locations outside the install tree. Each can be overridden by an environment
+// variable so that tests (and several users of one machine) never share them.
+#pragma once
+
+#include <string>
+
+namespace win {
+
+// A folder that only this user can enter, created on first use with mode 0700:
+// "$KXW_RUNTIME_DIR" when set, else "$XDG_RUNTIME_DIR/kxw", else "<temp>/kxw-<uid>".
+// An existing folder that belongs to another user or is open to others is refused
+// (empty result).
+std::string RuntimeDir();
+
+// The user's private temporary folder (what the system's temporary path was), created on
+// first use with mode 0700: "$KXW_TEMP_DIR" when set, else "<RuntimeDir>/temp".
+// Ends without "/".
+std::string TempDir();
+
+// The install folder when the environment names one ("$KXW_INSTALL_DIR"), else empty;
+// callers then fall back to the registry or their own folder.
+std::string InstallDirOverride();
+
+// The folder of the running program (no trailing "/").
+std::string ProgramDir();
+
+}  // namespace win
