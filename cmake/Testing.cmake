@@ -23,7 +23,15 @@ function(kxw_add_test)
       "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0"
       "UBSAN_OPTIONS=print_stacktrace=1"
       ${T_ENVIRONMENT})
+  # The discovered cases get their environment from a file that ctest includes after
+  # discovery: passing a list through gtest_discover_tests' PROPERTIES would keep only its
+  # first entry.
+  set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    TEST_LIST ${T_NAME}_cases
+    PROPERTIES TIMEOUT 300)
+  file(WRITE "${env_file}"
+    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES ENVIRONMENT \"${env}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
 endfunction()

@@ -1,0 +1,272 @@
+// The downloaders of the BitTorrent engine.
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/peer_info.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <algorithm>
+
+#include "platform/bt/engine_impl.h"
+#include "platform/bt/torrent_file.h"
+
+namespace bt {
+
+namespace {
+
+// Runs `call` on the downloader; `fallback` for an unknown handle or a torrent that the
+// session no longer has.
+template <typename Result, typename Call>
+Result Ask(const std::shared_ptr<Downloader>& downloader, Result fallback, Call call) {
+  if (!downloader) return fallback;
+  try {
+    return call(*downloader);
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+template <typename Call>
+void Tell(const std::shared_ptr<Downloader>& downloader, Call call) {
+  Ask(downloader, 0, [&](Downloader& d) {
+    call(d);
+    return 0;
+  });
+}
+
+int StateNumber(const lt::torrent_status& status) {
+  if (status.errc) return kFailed;
+  if (status.flags & lt::torrent_flags::paused) return kPaused;
+  switch (status.state) {
+    case lt::torrent_status::checking_files:
+    case lt::torrent_status::checking_resume_data:
+      return kChecking;
+    case lt::torrent_status::downloading_metadata:
+      return kFetchingMetadata;
+    case lt::torrent_status::downloading:
+      return kDownloading;
+    case lt::torrent_status::finished:
+      return kFinished;
+    case lt::torrent_status::seeding:
+      return kSeeding;
+    default:  // the former "allocating" follows "seeding"
+      return static_cast<int>(status.state) == static_cast<int>(lt::torrent_status::seeding) + 1
+                 ? kAllocating
+                 : kQueued;
+  }
+}
+
+PeerInfo ToPeerInfo(const lt::peer_info& peer) {
+  PeerInfo info;
+  info.download_speed = peer.payload_down_speed;
+  info.upload_speed = peer.payload_up_speed;
+  info.downloaded = static_cast<std::uint64_t>(std::max<std::int64_t>(peer.total_download, 0));
+  info.uploaded = static_cast<std::uint64_t>(std::max<std::int64_t>(peer.total_upload, 0));
+  const auto& address = peer.ip.address();
+  info.address = (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) +
+                 ":" + std::to_string(peer.ip.port());
+  bool web_seed = peer.connection_type & (lt::peer_info::web_seed | lt::peer_info::http_seed);
+  info.client = web_seed ? "URL seed " + peer.client : peer.client;
+  return info;
+}
+
+// The torrent's index of the downloader's content file `index`, if there is one.
+std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int index) {
+  if (!downloader || index < 0 || static_cast<std::size_t>(index) >= downloader->files.size())
+    return std::nullopt;
+  return downloader->files[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+Handle Engine::Downloader_Initialize(const std::string& torrent_file,
+                                     const std::string& save_folder,
+                                     const std::string& file_name) {
+  auto torrent = LoadTorrent(torrent_file);
+  if (!torrent || save_folder.empty()) return 0;
+  const std::shared_ptr<lt::torrent_info>& info = torrent->info;
+  if (!file_name.empty() && !RenameTop(*info, file_name)) return 0;
+
+  auto downloader = std::make_shared<Downloader>();
+  downloader->info = info;
+  downloader->files = ContentFiles(*info);
+  downloader->content_size = ContentSize(*info);
+  downloader->save_folder = save_folder;
+  downloader->priorities.assign(static_cast<std::size_t>(info->num_pieces()),
+                                lt::default_priority);
+
+  lt::add_torrent_params params;
+  params.ti = std::make_shared<lt::torrent_info>(*info);
+  params.save_path = save_folder;
+  params.flags |= lt::torrent_flags::paused;
+  params.flags &= ~lt::torrent_flags::auto_managed;
+  params.flags |= lt::torrent_flags::duplicate_is_error;
+
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->session) return 0;
+  lt::error_code error;
+  downloader->torrent = impl_->session->add_torrent(std::move(params), error);
+  if (error || !downloader->torrent.is_valid()) return 0;
+  Handle handle = impl_->next_downloader++;
+  if (impl_->next_downloader == 0) impl_->next_downloader = 1;
+  impl_->downloaders[handle] = std::move(downloader);
+  return handle;
+}
+
+void Engine::Downloader_SetDownloadSequence(Handle handle, bool in_order) {
+  Tell(impl_->Find(handle), [&](Downloader& d) {
+    if (in_order)
+      d.torrent.set_flags(lt::torrent_flags::sequential_download);
+    else
+      d.torrent.unset_flags(lt::torrent_flags::sequential_download);
+  });
+}
+
+void Engine::Downloader_Resume(Handle handle) {
+  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.resume(); });
+}
+
+void Engine::Downloader_Pause(Handle handle) {
+  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.pause(); });
+}
+
+bool Engine::Downloader_IsPaused(Handle handle) {
+  return Ask(impl_->Find(handle), false, [](Downloader& d) {
+    return bool(d.torrent.flags() & lt::torrent_flags::paused);
+  });
+}
+
+void Engine::Downloader_Release(Handle handle, bool delete_files) {
+  std::lock_guard lock(impl_->mutex);
+  auto found = impl_->downloaders.find(handle);
+  if (found == impl_->downloaders.end()) return;
+  if (impl_->session) {
+    lt::remove_flags_t flags{};
+    if (delete_files) flags = lt::session::delete_files | lt::session::delete_partfile;
+    impl_->session->remove_torrent(found->second->torrent, flags);
+  }
+  impl_->downloaders.erase(found);
+}
+
+void Engine::Downloader_AddHttpDownload(Handle handle, const std::string& url) {
+  if (url.empty()) return;
+  Tell(impl_->Find(handle), [&](Downloader& d) { d.torrent.add_url_seed(url); });
+}
+
+int Engine::Downloader_GetPieceCount(Handle handle) {
+  return Ask(impl_->Find(handle), 0, [](Downloader& d) { return d.info->num_pieces(); });
+}
+
+int Engine::Downloader_GetPieceSize(Handle handle) {
+  return Ask(impl_->Find(handle), 0, [](Downloader& d) { return d.info->piece_length(); });
+}
+
+void Engine::Downloader_SetPiecePrioritize(Handle handle, int piece, int priority) {
+  Tell(impl_->Find(handle), [&](Downloader& d) {
+    std::lock_guard lock(d.priorities_mutex);
+    if (piece >= 0 && static_cast<std::size_t>(piece) < d.priorities.size())
+      d.priorities[static_cast<std::size_t>(piece)] =
+          priority == 0 ? lt::dont_download : lt::default_priority;
+  });
+}
+
+void Engine::Downloader_ApplyPrioritize(Handle handle) {
+  Tell(impl_->Find(handle), [](Downloader& d) {
+    std::vector<lt::download_priority_t> priorities;
+    {
+      std::lock_guard lock(d.priorities_mutex);
+      priorities = d.priorities;
+    }
+    d.torrent.prioritize_pieces(priorities);
+  });
+}
+
+int Engine::Downloader_GetState(Handle handle) {
+  return Ask(impl_->Find(handle), static_cast<int>(kFailed),
+             [](Downloader& d) { return StateNumber(d.torrent.status({})); });
+}
+
+std::int64_t Engine::Downloader_GetDownloadedBytes(Handle handle) {
+  return Ask(impl_->Find(handle), std::int64_t{0},
+             [](Downloader& d) { return d.torrent.status({}).total_done; });
+}
+
+std::int64_t Engine::Downloader_GetUploadedBytes(Handle handle) {
+  return Ask(impl_->Find(handle), std::int64_t{0},
+             [](Downloader& d) { return d.torrent.status({}).total_payload_upload; });
+}
+
+std::int32_t Engine::Downloader_GetDownloadSpeed(Handle handle) {
+  return Ask(impl_->Find(handle), std::int32_t{0},
+             [](Downloader& d) { return d.torrent.status({}).download_payload_rate; });
+}
+
+std::int32_t Engine::Downloader_GetUploadSpeed(Handle handle) {
+  return Ask(impl_->Find(handle), std::int32_t{0},
+             [](Downloader& d) { return d.torrent.status({}).upload_payload_rate; });
+}
+
+double Engine::Downloader_GetShareRate(Handle handle) {
+  return Ask(impl_->Find(handle), 0.0, [](Downloader& d) {
+    lt::torrent_status status = d.torrent.status({});
+    return status.total_payload_download > 0
+               ? static_cast<double>(status.total_payload_upload) /
+                     static_cast<double>(status.total_payload_download)
+               : 0.0;
+  });
+}
+
+std::optional<DownloaderInfo> Engine::GetDownloaderInfo(Handle handle) {
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return std::nullopt;
+  return DownloaderInfo{downloader->content_size, InfoHashText(*downloader->info)};
+}
+
+std::optional<std::string> Engine::Downloader_GetInfoHash(Handle handle) {
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return std::nullopt;
+  return InfoHashText(*downloader->info);
+}
+
+int Engine::Downloader_GetFileCount(Handle handle) {
+  auto downloader = impl_->Find(handle);
+  return downloader ? static_cast<int>(downloader->files.size()) : 0;
+}
+
+std::optional<std::string> Engine::Downloader_GetFilePathName(Handle handle, int index) {
+  auto downloader = impl_->Find(handle);
+  auto file = ContentFile(downloader.get(), index);
+  if (!file) return std::nullopt;
+  return downloader->info->files().file_path(*file, downloader->save_folder);
+}
+
+std::int64_t Engine::Downloader_GetFileSize(Handle handle, int index) {
+  auto downloader = impl_->Find(handle);
+  auto file = ContentFile(downloader.get(), index);
+  return file ? downloader->info->files().file_size(*file) : 0;
+}
+
+PeerNums Engine::Downloader_GetPeerNums(Handle handle) {
+  return Ask(impl_->Find(handle), PeerNums(), [](Downloader& d) {
+    lt::torrent_status status = d.torrent.status({});
+    PeerNums nums;
+    nums.peers_connected = status.num_peers;
+    nums.completed = status.num_complete;
+    nums.seeds_connected = status.num_seeds;
+    nums.downloading = status.num_incomplete;
+    nums.seeds_online = status.list_seeds;
+    nums.peers_online = status.list_peers;
+    return nums;
+  });
+}
+
+std::optional<std::vector<PeerInfo>> Engine::GetDownloaderPeerInfoList(Handle handle) {
+  using List = std::optional<std::vector<PeerInfo>>;
+  return Ask(impl_->Find(handle), List(), [](Downloader& d) {
+    std::vector<lt::peer_info> peers;
+    d.torrent.get_peer_info(peers);
+    std::vector<PeerInfo> list;
+    for (const auto& peer : peers) list.push_back(ToPeerInfo(peer));
+    return List(std::move(list));
+  });
+}
+
+}  // namespace bt

@@ -1,0 +1,211 @@
+// The session's life, engine-wide settings and figures, the alert pump and torrent files.
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/session_stats.hpp>
+
+#include <algorithm>
+
+#include "platform/bt/engine_impl.h"
+#include "platform/bt/torrent_file.h"
+
+namespace bt {
+
+namespace {
+
+// Positions of the session counters that the engine reports.
+struct Metrics {
+  int received = lt::find_metric_idx("net.recv_payload_bytes");
+  int sent = lt::find_metric_idx("net.sent_payload_bytes");
+  int dht_nodes = lt::find_metric_idx("dht.dht_nodes");
+  int dht_cached = lt::find_metric_idx("dht.dht_node_cache");
+};
+
+std::int64_t Counter(lt::span<std::int64_t const> counters, int index) {
+  return index >= 0 && index < counters.size() ? counters[index] : 0;
+}
+
+std::int32_t Rate(std::int64_t bytes, double seconds) {
+  if (seconds <= 0 || bytes <= 0) return 0;
+  return static_cast<std::int32_t>(std::min(static_cast<double>(bytes) / seconds, 2147483647.0));
+}
+
+}  // namespace
+
+Engine::Engine(EngineSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+
+Engine::~Engine() { Shutdown(); }
+
+bool Engine::Startup(std::uint16_t listen_port, const std::string& identifier) {
+  std::unique_ptr<lt::session_proxy> previous;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->session) return true;
+    previous = std::move(impl_->ending);
+  }
+  previous.reset();  // waits for a session that PreShutdown left ending
+
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->session) return true;
+  lt::settings_pack pack = StartSettings(impl_->settings, listen_port, identifier);
+  PutChosen(pack, impl_->chosen, impl_->settings);
+  try {
+    impl_->session = std::make_unique<lt::session>(lt::session_params(std::move(pack)));
+  } catch (const std::exception&) {
+    return false;
+  }
+  impl_->StartPump();
+  return true;
+}
+
+std::uint16_t Engine::GetListenPort() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->session ? impl_->session->listen_port() : 0;
+}
+
+void Engine::DHT_Start() {
+  impl_->Choose([](ChosenSettings& chosen) { chosen.dht = true; });
+}
+
+void Engine::SetUserAgent(const std::string& user_agent) {
+  impl_->Choose([&](ChosenSettings& chosen) { chosen.user_agent = user_agent; });
+}
+
+void Engine::SetEncryptSetting(int policy, bool prefer_full) {
+  impl_->Choose([&](ChosenSettings& chosen) {
+    chosen.encryption_policy = policy;
+    chosen.prefer_full_encryption = prefer_full;
+  });
+}
+
+void Engine::SetProxy(const ProxySettings& proxy) {
+  impl_->Choose([&](ChosenSettings& chosen) { chosen.proxy = proxy; });
+}
+
+void Engine::PreShutdown() {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->session) return;
+  impl_->StopPump();
+  impl_->downloaders.clear();
+  impl_->ending = std::make_unique<lt::session_proxy>(impl_->session->abort());
+  impl_->session.reset();  // returns at once: the proxy keeps the network thread
+  std::lock_guard stats_lock(impl_->stats_mutex);
+  impl_->stats = KernelInfo();
+  impl_->has_stats = false;
+}
+
+void Engine::Shutdown() {
+  PreShutdown();
+  std::unique_ptr<lt::session_proxy> ending;
+  {
+    std::lock_guard lock(impl_->mutex);
+    ending = std::move(impl_->ending);
+  }
+  ending.reset();  // waits until the session is gone
+}
+
+KernelInfo Engine::GetKernelInfo() {
+  std::uint16_t port = GetListenPort();
+  std::lock_guard lock(impl_->stats_mutex);
+  KernelInfo info = impl_->stats;
+  info.listen_port = port;
+  return info;
+}
+
+TorrentHandle Engine::OpenTorrent(const std::string& torrent_file) {
+  auto torrent = LoadTorrent(torrent_file);
+  if (!torrent) return 0;
+  std::lock_guard lock(impl_->mutex);
+  TorrentHandle handle = impl_->next_torrent++;
+  impl_->torrents[handle] = std::move(*torrent);
+  return handle;
+}
+
+std::string Engine::Torrent_GetInfoHash(TorrentHandle torrent) {
+  std::lock_guard lock(impl_->mutex);
+  auto found = impl_->torrents.find(torrent);
+  return found == impl_->torrents.end() ? std::string() : InfoHashText(*found->second.info);
+}
+
+std::string Engine::Torrent_GetComment(TorrentHandle torrent) {
+  std::lock_guard lock(impl_->mutex);
+  auto found = impl_->torrents.find(torrent);
+  return found == impl_->torrents.end() ? std::string() : found->second.comment;
+}
+
+void Engine::ReleaseTorrent(TorrentHandle torrent) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->torrents.erase(torrent);
+}
+
+// Called with `mutex` held, right after the session has started.
+void Engine::Impl::StartPump() {
+  pumped = session.get();
+  {
+    std::lock_guard lock(pump_mutex);
+    pump_stop = false;
+    alerts_waiting = false;
+  }
+  session->set_alert_notify([this] {
+    {
+      std::lock_guard lock(pump_mutex);
+      alerts_waiting = true;
+    }
+    pump_wake.notify_one();
+  });
+  pump = std::thread([this] { Pump(); });
+}
+
+// Called with `mutex` held, before the session ends.
+void Engine::Impl::StopPump() {
+  {
+    std::lock_guard lock(pump_mutex);
+    pump_stop = true;
+  }
+  pump_wake.notify_one();
+  if (pump.joinable()) pump.join();
+  session->set_alert_notify([] {});
+  pumped = nullptr;
+}
+
+// Takes the session's alerts as they come, and asks for its counters every second.
+void Engine::Impl::Pump() {
+  auto next_stats = std::chrono::steady_clock::now();
+  std::vector<lt::alert*> alerts;
+  std::unique_lock lock(pump_mutex);
+  while (!pump_stop) {
+    pump_wake.wait_until(lock, next_stats, [this] { return pump_stop || alerts_waiting; });
+    if (pump_stop) break;
+    alerts_waiting = false;
+    lock.unlock();
+    if (std::chrono::steady_clock::now() >= next_stats) {
+      pumped->post_session_stats();
+      next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
+    pumped->pop_alerts(&alerts);
+    for (lt::alert* alert : alerts)
+      if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
+        TakeStats(*stats_alert);
+    lock.lock();
+  }
+}
+
+void Engine::Impl::TakeStats(const lt::session_stats_alert& alert) {
+  static const Metrics metrics;
+  auto counters = alert.counters();
+  std::int64_t received = Counter(counters, metrics.received);
+  std::int64_t sent = Counter(counters, metrics.sent);
+  auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(stats_mutex);
+  if (has_stats) {
+    double seconds = std::chrono::duration<double>(now - stats_time).count();
+    stats.download_speed = Rate(received - stats.total_downloaded, seconds);
+    stats.upload_speed = Rate(sent - stats.total_uploaded, seconds);
+  }
+  stats.total_downloaded = received;
+  stats.total_uploaded = sent;
+  stats.dht_nodes = static_cast<std::int32_t>(Counter(counters, metrics.dht_nodes));
+  stats.dht_cached_nodes = static_cast<std::int32_t>(Counter(counters, metrics.dht_cached));
+  stats_time = now;
+  has_stats = true;
+}
+
+}  // namespace bt

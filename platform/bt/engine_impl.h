@@ -1,0 +1,86 @@
+// The inside of bt::Engine, shared by its source files: the session and its settings, the
+// downloaders and opened torrent files, the alert pump and the engine-wide figures.
+#pragma once
+
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/bt/engine.h"
+#include "platform/bt/session_settings.h"
+#include "platform/bt/torrent_file.h"
+
+namespace bt {
+
+namespace lt = libtorrent;
+
+struct Downloader {
+  lt::torrent_handle torrent;
+  std::shared_ptr<const lt::torrent_info> info;  // the engine's own copy, with renames
+  std::vector<lt::file_index_t> files;           // content files, padding left out
+  std::int64_t content_size = 0;
+  std::string save_folder;
+
+  std::mutex priorities_mutex;
+  std::vector<lt::download_priority_t> priorities;  // applied by ApplyPrioritize
+};
+
+struct Engine::Impl {
+  explicit Impl(EngineSettings engine_settings) : settings(std::move(engine_settings)) {}
+
+  // Records a change of the chosen settings and applies it to the running session.
+  template <typename Change>
+  void Choose(Change change) {
+    std::lock_guard lock(mutex);
+    change(chosen);
+    if (!session) return;
+    lt::settings_pack pack;
+    PutChosen(pack, chosen, settings);
+    session->apply_settings(std::move(pack));
+  }
+
+  std::shared_ptr<Downloader> Find(Handle handle) {
+    std::lock_guard lock(mutex);
+    auto found = downloaders.find(handle);
+    return found == downloaders.end() ? nullptr : found->second;
+  }
+
+  void StartPump();
+  void StopPump();
+  void Pump();
+  void TakeStats(const lt::session_stats_alert& alert);
+
+  const EngineSettings settings;
+
+  std::mutex mutex;  // guards the members up to the pump's
+  std::unique_ptr<lt::session> session;
+  std::unique_ptr<lt::session_proxy> ending;  // a session that PreShutdown began to end
+  ChosenSettings chosen;
+  std::map<Handle, std::shared_ptr<Downloader>> downloaders;
+  std::map<TorrentHandle, TorrentFile> torrents;
+  Handle next_downloader = 1;
+  TorrentHandle next_torrent = 1;
+
+  // The alert pump; it runs while `session` does and uses only its own members.
+  lt::session* pumped = nullptr;
+  std::thread pump;
+  std::mutex pump_mutex;
+  std::condition_variable pump_wake;
+  bool pump_stop = false;
+  bool alerts_waiting = false;
+
+  std::mutex stats_mutex;
+  KernelInfo stats;
+  std::chrono::steady_clock::time_point stats_time;
+  bool has_stats = false;
+};
+
+}  // namespace bt

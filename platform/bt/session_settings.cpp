@@ -1,0 +1,66 @@
+#include "platform/bt/session_settings.h"
+
+#include <libtorrent/alert.hpp>
+
+namespace bt {
+
+namespace lt = libtorrent;
+
+lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t listen_port,
+                                const std::string& identifier) {
+  lt::settings_pack pack;
+  std::string port = std::to_string(listen_port);
+  pack.set_str(lt::settings_pack::listen_interfaces,
+               engine.listen_address == "0.0.0.0"
+                   ? "0.0.0.0:" + port + ",[::]:" + port
+                   : engine.listen_address + ":" + port);
+  pack.set_str(lt::settings_pack::handshake_client_version, identifier);
+  pack.set_int(lt::settings_pack::alert_mask,
+               lt::alert_category::error | lt::alert_category::status |
+                   lt::alert_category::storage);
+  pack.set_bool(lt::settings_pack::enable_dht, false);  // DHT_Start turns it on
+  pack.set_bool(lt::settings_pack::enable_lsd, engine.network_discovery);
+  pack.set_bool(lt::settings_pack::enable_upnp, engine.network_discovery);
+  pack.set_bool(lt::settings_pack::enable_natpmp, engine.network_discovery);
+  // A torrent that has every piece of its window would otherwise drop its seeds.
+  pack.set_bool(lt::settings_pack::close_redundant_connections, false);
+  return pack;
+}
+
+void PutChosen(lt::settings_pack& pack, const ChosenSettings& chosen,
+               const EngineSettings& engine) {
+  if (!chosen.user_agent.empty())
+    pack.set_str(lt::settings_pack::user_agent, chosen.user_agent);
+
+  int policy = chosen.encryption_policy == 0   ? lt::settings_pack::pe_disabled
+               : chosen.encryption_policy == 2 ? lt::settings_pack::pe_forced
+                                               : lt::settings_pack::pe_enabled;
+  pack.set_int(lt::settings_pack::out_enc_policy, policy);
+  pack.set_int(lt::settings_pack::in_enc_policy, policy);
+  pack.set_int(lt::settings_pack::allowed_enc_level, lt::settings_pack::pe_both);
+  pack.set_bool(lt::settings_pack::prefer_rc4, chosen.prefer_full_encryption);
+
+  const ProxySettings& proxy = chosen.proxy;
+  int type = lt::settings_pack::none;
+  switch (proxy.type) {
+    case kSocks4: type = lt::settings_pack::socks4; break;
+    case kSocks5: type = lt::settings_pack::socks5; break;
+    case kSocks5WithPassword: type = lt::settings_pack::socks5_pw; break;
+    case kHttpProxy: type = lt::settings_pack::http; break;
+    case kHttpProxyWithPassword: type = lt::settings_pack::http_pw; break;
+    default: break;
+  }
+  if (proxy.host.empty() || proxy.port <= 0 || proxy.port > 65535) type = lt::settings_pack::none;
+  pack.set_int(lt::settings_pack::proxy_type, type);
+  pack.set_str(lt::settings_pack::proxy_hostname, proxy.host);
+  pack.set_int(lt::settings_pack::proxy_port, proxy.port);
+  pack.set_str(lt::settings_pack::proxy_username, proxy.user_name);
+  pack.set_str(lt::settings_pack::proxy_password, proxy.password);
+  pack.set_bool(lt::settings_pack::proxy_peer_connections, true);
+  pack.set_bool(lt::settings_pack::proxy_tracker_connections, true);
+  pack.set_bool(lt::settings_pack::proxy_hostnames, true);
+
+  pack.set_bool(lt::settings_pack::enable_dht, chosen.dht && engine.network_discovery);
+}
+
+}  // namespace bt

@@ -1,0 +1,260 @@
+#include "platform/bt/engine.h"
+
+#include <gtest/gtest.h>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "platform/bt/tests/seed_session.h"
+#include "tests/fixtures/http_server.h"
+#include "tests/fixtures/wait_until.h"
+#include "tests/support/test_folder.h"
+
+namespace bt {
+namespace {
+
+using kxw::test::HttpServer;
+using kxw::test::ReadFile;
+using kxw::test::TempFolder;
+using kxw::test::WaitUntil;
+using test::MakeTorrent;
+using test::RandomBytes;
+using test::SeedSession;
+namespace fs = std::filesystem;
+
+constexpr int kPiece = 16 * 1024;
+
+EngineSettings LoopbackOnly() { return {false, "127.0.0.1"}; }
+
+// An engine on 127.0.0.1, a seed, and folders for the seed's content and the download.
+class BtEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_.Startup(0, kDefaultIdentifier));
+    ASSERT_NE(engine_.GetListenPort(), 0);
+  }
+
+  // Adds `torrent` the way the download control does: in order, running, first pieces.
+  Handle Add(const fs::path& torrent, int wanted_pieces = -1, const std::string& name = {}) {
+    Handle handle = engine_.Downloader_Initialize(torrent.string(), target_.path().string(), name);
+    EXPECT_NE(handle, 0u);
+    engine_.Downloader_SetDownloadSequence(handle, true);
+    engine_.Downloader_Resume(handle);
+    if (wanted_pieces >= 0) Want(handle, wanted_pieces);
+    return handle;
+  }
+
+  void Want(Handle handle, int pieces) {
+    for (int i = 0; i < engine_.Downloader_GetPieceCount(handle); ++i)
+      engine_.Downloader_SetPiecePrioritize(handle, i, i < pieces ? 1 : 0);
+    engine_.Downloader_ApplyPrioritize(handle);
+  }
+
+  // Waits for `state`, connecting the seed to the engine now and then.
+  bool WaitForState(Handle handle, int state) {
+    return WaitUntil([&] {
+      if (engine_.Downloader_GetState(handle) == state) return true;
+      seed_.ConnectTo(engine_.GetListenPort());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return false;
+    });
+  }
+
+  Engine engine_{LoopbackOnly()};
+  SeedSession seed_;
+  TempFolder source_;
+  TempFolder target_;
+};
+
+TEST_F(BtEngineTest, DownloadsAFileIdenticalToTheSeed) {
+  const std::string content = RandomBytes(10 * kPiece + 1234);
+  fs::path torrent = MakeTorrent(source_.path(), "issue.kxw", {{"", content}}, true);
+  seed_.Seed(torrent, source_.path());
+
+  Handle handle = engine_.Downloader_Initialize(torrent.string(), target_.path().string());
+  EXPECT_EQ(engine_.Downloader_GetState(handle), kPaused);
+  EXPECT_TRUE(engine_.Downloader_IsPaused(handle));
+  engine_.Downloader_SetDownloadSequence(handle, true);
+  engine_.Downloader_Resume(handle);
+  EXPECT_FALSE(engine_.Downloader_IsPaused(handle));
+
+  ASSERT_TRUE(WaitForState(handle, kSeeding));
+  EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
+  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), static_cast<std::int64_t>(content.size()));
+  auto info = engine_.GetDownloaderInfo(handle);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->total_size, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(info->info_hash, test::V1Hash(torrent));
+  EXPECT_EQ(engine_.Downloader_GetInfoHash(handle), info->info_hash);
+  EXPECT_EQ(engine_.Downloader_GetPieceCount(handle), 11);
+  EXPECT_EQ(engine_.Downloader_GetPieceSize(handle), kPiece);
+  EXPECT_EQ(engine_.Downloader_GetFileCount(handle), 1);
+  EXPECT_EQ(engine_.Downloader_GetFilePathName(handle, 0), (target_ / "issue.kxw").string());
+  EXPECT_EQ(engine_.Downloader_GetFilePathName(handle, 1), std::nullopt);
+
+  auto peers = engine_.GetDownloaderPeerInfoList(handle);
+  ASSERT_TRUE(peers);
+  ASSERT_EQ(peers->size(), 1u);
+  EXPECT_EQ(peers->front().client, "TestSeeder 1.0");
+  EXPECT_EQ(peers->front().address.rfind("127.0.0.1:", 0), 0u);
+  EXPECT_EQ(peers->front().downloaded, content.size());
+  EXPECT_EQ(engine_.Downloader_GetPeerNums(handle).seeds_connected, 1);
+  EXPECT_TRUE(WaitUntil([&] { return engine_.GetKernelInfo().total_downloaded > 0; }));
+  EXPECT_EQ(engine_.GetKernelInfo().listen_port, engine_.GetListenPort());
+
+  engine_.Downloader_Pause(handle);
+  EXPECT_EQ(engine_.Downloader_GetState(handle), kPaused);
+
+  engine_.Downloader_Release(handle, true);
+  EXPECT_EQ(engine_.Downloader_GetState(handle), kFailed);  // unknown now
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(target_ / "issue.kxw"); }));
+}
+
+TEST_F(BtEngineTest, OnlyWantedLeadingPiecesAreFetched) {
+  const int pieces = 24;
+  const std::string content = RandomBytes(pieces * kPiece, 3);
+  fs::path torrent = MakeTorrent(source_.path(), "issue.kxw", {{"", content}}, true);
+  seed_.Seed(torrent, source_.path());
+  fs::path file = target_ / "issue.kxw";
+
+  Handle handle = Add(torrent, 4);
+  for (int window : {4, 8}) {
+    SCOPED_TRACE(window);
+    ASSERT_TRUE(WaitForState(handle, kFinished));
+    EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{window} * kPiece);
+    std::string on_disk = ReadFile(file);
+    ASSERT_GE(on_disk.size(), static_cast<std::size_t>(window * kPiece));
+    EXPECT_EQ(on_disk.substr(0, window * kPiece), content.substr(0, window * kPiece));
+    // Nothing of the unwanted pieces has been written.
+    EXPECT_EQ(on_disk.find_first_not_of('\0', window * kPiece), std::string::npos);
+    Want(handle, window + 4);
+    EXPECT_EQ(engine_.Downloader_GetState(handle), kDownloading);
+  }
+  // Ended and added again (as when a task is suspended and re-created), the downloader
+  // continues from the pieces on disk.
+  engine_.Downloader_Release(handle, false);
+  handle = Add(torrent, 16);
+  ASSERT_TRUE(WaitForState(handle, kFinished));
+  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{16} * kPiece);
+  Want(handle, pieces);
+  ASSERT_TRUE(WaitForState(handle, kSeeding));
+  EXPECT_EQ(ReadFile(file), content);
+}
+
+TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
+  // A hybrid torrent pads its files to piece boundaries; the padding is no content.
+  std::map<std::string, std::string> files = {{"a.pdf", RandomBytes(kPiece + 100, 4)},
+                                              {"b.pdf", RandomBytes(2 * kPiece + 7, 5)}};
+  fs::path torrent = MakeTorrent(source_.path(), "folder", files, false);
+  seed_.Seed(torrent, source_.path());
+
+  Handle handle = Add(torrent, -1, "期刊");
+  ASSERT_NE(handle, 0u);
+  ASSERT_TRUE(WaitForState(handle, kSeeding));
+  ASSERT_EQ(engine_.Downloader_GetFileCount(handle), 2);
+  std::int64_t total = 0;
+  int index = 0;
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(engine_.Downloader_GetFilePathName(handle, index),
+              (target_ / "期刊" / name).string());
+    EXPECT_EQ(engine_.Downloader_GetFileSize(handle, index), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(ReadFile(target_ / "期刊" / name), bytes);
+    total += static_cast<std::int64_t>(bytes.size());
+    ++index;
+  }
+  EXPECT_EQ(engine_.GetDownloaderInfo(handle)->total_size, total);
+  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), total);
+}
+
+TEST_F(BtEngineTest, RefusesNamesThatLeaveTheFolderAndDuplicateTorrents) {
+  fs::path torrent = MakeTorrent(source_.path(), "issue.kxw", {{"", "data"}}, true);
+  for (const char* name : {"../x", "a/b", ".."})
+    EXPECT_EQ(engine_.Downloader_Initialize(torrent.string(), target_.path().string(), name), 0u)
+        << name;
+  EXPECT_EQ(engine_.Downloader_Initialize((source_ / "missing.torrent").string(),
+                                          target_.path().string()), 0u);
+  Handle first = engine_.Downloader_Initialize(torrent.string(), target_.path().string());
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(engine_.Downloader_Initialize(torrent.string(), target_.path().string()), 0u);
+
+  // Another engine in the same process is a world of its own.
+  Engine other(LoopbackOnly());
+  ASSERT_TRUE(other.Startup(0, kDefaultIdentifier));
+  Handle second = other.Downloader_Initialize(torrent.string(), target_.path().string());
+  EXPECT_NE(second, 0u);
+  other.Shutdown();
+  EXPECT_EQ(engine_.Downloader_GetState(first), kPaused);
+}
+
+TEST_F(BtEngineTest, WebSeedServesTheFile) {
+  const std::string content = RandomBytes(12 * kPiece, 6);
+  fs::path torrent = MakeTorrent(source_.path(), "issue.kxw", {{"", content}}, true);
+  HttpServer server;
+  server.ServeFolder(source_.path());
+  server.SetThrottle(96 * 1024);
+
+  Handle handle = Add(torrent);
+  engine_.Downloader_AddHttpDownload(handle, server.Url("/issue.kxw"));
+  EXPECT_TRUE(WaitUntil([&] {
+    auto peers = engine_.GetDownloaderPeerInfoList(handle);
+    return peers && !peers->empty() && peers->front().client.rfind("URL seed", 0) == 0;
+  }));
+  server.SetThrottle(0);
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
+  EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
+  EXPECT_FALSE(server.Requests().front().Header("range").empty());
+}
+
+TEST_F(BtEngineTest, ProxyCarriesWebSeedRequests) {
+  fs::path torrent = MakeTorrent(source_.path(), "issue.kxw", {{"", RandomBytes(kPiece)}}, true);
+  HttpServer proxy;
+  engine_.SetProxy({"127.0.0.1", proxy.port(), "", "", kHttpProxy});
+  Handle handle = Add(torrent);
+  engine_.Downloader_AddHttpDownload(handle, "http://127.0.0.1:65000/issue.kxw");
+  ASSERT_TRUE(WaitUntil([&] { return !proxy.Requests().empty(); }));
+  EXPECT_EQ(proxy.Requests().front().target, "http://127.0.0.1:65000/issue.kxw");
+}
+
+TEST(BtEngineLifeTest, SizesBeyondTwoGibibytes) {
+  // A torrent of one 3 GiB file, described only (its pieces are never fetched).
+  TempFolder folder;
+  const std::int64_t size = std::int64_t{3} << 30;
+  libtorrent::file_storage storage;
+  storage.add_file("big.kxw", size);
+  libtorrent::create_torrent maker(storage, 4 << 20, libtorrent::create_torrent::v1_only);
+  const std::string dummy(20, 'x');
+  for (auto piece : storage.piece_range()) maker.set_hash(piece, libtorrent::sha1_hash(dummy.data()));
+  std::vector<char> encoded;
+  libtorrent::bencode(std::back_inserter(encoded), maker.generate());
+  kxw::test::WriteFile(folder / "big.torrent", std::string(encoded.begin(), encoded.end()));
+
+  Engine engine(LoopbackOnly());
+  ASSERT_TRUE(engine.Startup(0, kDefaultIdentifier));
+  Handle handle = engine.Downloader_Initialize((folder / "big.torrent").string(),
+                                               (folder / "out").string());
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(engine.GetDownloaderInfo(handle)->total_size, size);
+  EXPECT_EQ(engine.Downloader_GetFileSize(handle, 0), size);
+  EXPECT_EQ(engine.Downloader_GetPieceCount(handle), 768);
+}
+
+TEST(BtEngineLifeTest, RestartsOnAnyPortWhenItsPortIsTaken) {
+  Engine first(LoopbackOnly()), second(LoopbackOnly());
+  ASSERT_TRUE(first.Startup(0, kDefaultIdentifier));
+  std::uint16_t taken = first.GetListenPort();
+  ASSERT_NE(taken, 0);
+  ASSERT_TRUE(second.Startup(taken, kDefaultIdentifier));
+  EXPECT_NE(second.GetListenPort(), taken);
+  second.PreShutdown();
+  second.Shutdown();
+  EXPECT_EQ(second.GetListenPort(), 0);
+  ASSERT_TRUE(second.Startup(0, kDefaultIdentifier));
+  EXPECT_NE(second.GetListenPort(), 0);
+  EXPECT_NE(second.GetListenPort(), taken);
+}
+
+}  // namespace
+}  // namespace bt

@@ -1,0 +1,88 @@
+// One download of the HTTP engine: what it fetches, the values the engine publishes to
+// callers (atomics, read from any thread), and the curl transfer that the engine's worker
+// thread runs for it. Everything but the published values belongs to the worker.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/httpftp/engine.h"
+#include "platform/httpftp/state_file.h"
+
+namespace httpftp {
+
+struct Proxy {
+  std::string address, user_name, password;
+};
+
+// True for an absolute http or https URL.
+bool IsHttpUrl(const std::string& url);
+// True for one plain file-name component: not empty, not "." or "..", no "/" or "\",
+// no control characters, at most 255 bytes.
+bool IsPlainFileName(const std::string& name);
+// The last part of the URL's path, decoded, when it is a plain file name; else empty.
+std::string FileNameFromUrl(const std::string& url);
+
+class Download {
+ public:
+  // `saved` describes the download; `state_file` may be empty.
+  Download(SavedDownload saved, std::string state_file, State state);
+  ~Download();
+  Download(const Download&) = delete;
+  Download& operator=(const Download&) = delete;
+
+  // Published values.
+  std::atomic<int> state;
+  std::atomic<std::int64_t> file_size{kUnknownSize};
+  std::atomic<std::int64_t> downloaded{0};
+  std::atomic<std::int32_t> speed{0};
+
+  // Worker calls.
+  // Begins a transfer: from the first byte when `from_start`, else after the bytes on disk.
+  void Start(CURLM* multi, const Proxy& proxy, bool from_start);
+  // Ends a running transfer, keeping the file, and sets `new_state` (a finished download
+  // stays finished).
+  void Stop(CURLM* multi, State new_state);
+  // The transfer has ended with `result`; settles the state, or starts over once when the
+  // server's answer to a Range request cannot be used.
+  void Done(CURLM* multi, const Proxy& proxy, CURLcode result);
+  // Updates `speed` from the bytes received since the last call, `seconds` ago.
+  void MeasureSpeed(double seconds);
+  const std::string& path() const { return path_; }
+
+ private:
+  static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+  static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  void ParseHeader(std::string_view line);
+  bool BeginBody();  // the final response's headers are in: open the file or refuse
+  bool CloseFile();
+  void EndTransfer(CURLM* multi);
+  void Save();
+  void Finish();
+
+  SavedDownload saved_;
+  const std::string state_file_;
+  const std::string path_;
+
+  CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+  int fd_ = -1;
+  bool file_error_ = false;
+  bool start_over_ = false;   // the server answered a different range than asked
+  bool started_over_ = false; // this transfer already started over once
+  std::int64_t offset_ = 0;   // where the body being received starts in the file
+  std::int64_t written_ = 0;  // body bytes written at offset_
+  std::int64_t last_measured_ = 0;
+
+  // The response being received (several with redirects: the last one counts).
+  long status_ = 0;
+  std::int64_t content_length_ = -1;
+  std::int64_t range_start_ = -1;
+  std::int64_t range_total_ = -1;
+  std::string etag_, last_modified_;
+};
+
+}  // namespace httpftp

@@ -1,0 +1,182 @@
+#include "platform/jpeg/jpeg_codec.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/jpeg/jpeg_error_trap.h"
+
+namespace jpeg {
+namespace {
+
+// Everything a library run touches lives here, outside the function that calls setjmp, so
+// that nothing of value sits in that function's locals when the library jumps back.
+struct DecodeJob {
+  ErrorTrap trap;
+  jpeg_decompress_struct info;
+  FILE* file = nullptr;
+  RowOrder order = RowOrder::kTopDown;
+  bool headerOnly = false;
+  DecodedJpeg* picture = nullptr;
+  std::vector<JSAMPLE> inkRow;  // one row of CMYK samples
+};
+
+struct EncodeJob {
+  ErrorTrap trap;
+  jpeg_compress_struct info;
+  FILE* file = nullptr;
+  const QImage* image = nullptr;  // Format_RGB888
+  int quality = 100;
+};
+
+bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+// CMYK samples to blue, green, red. Adobe's files hold the ink inverted (255 = no ink).
+void InkToBgr(const JSAMPLE* ink, std::uint8_t* bgr, int width, bool inverted) {
+  for (int x = 0; x < width; ++x, ink += 4, bgr += 3) {
+    int c = ink[0], m = ink[1], y = ink[2], k = ink[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    bgr[0] = static_cast<std::uint8_t>(y * k / 255);
+    bgr[1] = static_cast<std::uint8_t>(m * k / 255);
+    bgr[2] = static_cast<std::uint8_t>(c * k / 255);
+  }
+}
+
+bool AllocatePicture(DecodeJob& job, int width, int height) {
+  DecodedJpeg& picture = *job.picture;
+  picture.width = width;
+  picture.height = height;
+  picture.stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  if (width <= 0 || height <= 0 || picture.stride > kMaxDecodedBytes / height) return false;
+  picture.size = picture.stride * static_cast<std::size_t>(height);
+  picture.pixels.reset(new (std::nothrow) std::uint8_t[picture.size]());
+  return picture.pixels != nullptr;
+}
+
+bool RunDecode(DecodeJob* job) {
+  if (setjmp(job->trap.jump)) return false;
+  jpeg_create_decompress(&job->info);
+  jpeg_stdio_src(&job->info, job->file);
+  jpeg_read_header(&job->info, TRUE);
+  if (job->headerOnly) {
+    job->picture->width = static_cast<int>(job->info.image_width);
+    job->picture->height = static_cast<int>(job->info.image_height);
+    return true;
+  }
+  const bool ink = IsInk(job->info.jpeg_color_space);
+  job->info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&job->info);
+  const int width = static_cast<int>(job->info.output_width);
+  const int height = static_cast<int>(job->info.output_height);
+  if (!AllocatePicture(*job, width, height)) return false;
+  if (ink) job->inkRow.resize(static_cast<std::size_t>(width) * 4);
+  const bool inverted = job->info.saw_Adobe_marker;
+  while (job->info.output_scanline < job->info.output_height) {
+    const int y = static_cast<int>(job->info.output_scanline);
+    const int memoryRow = job->order == RowOrder::kBottomUp ? height - 1 - y : y;
+    std::uint8_t* row = job->picture->pixels.get() + job->picture->stride * memoryRow;
+    JSAMPROW target = ink ? job->inkRow.data() : row;
+    if (jpeg_read_scanlines(&job->info, &target, 1) != 1) return false;
+    if (ink) InkToBgr(job->inkRow.data(), row, width, inverted);
+  }
+  jpeg_finish_decompress(&job->info);
+  return true;
+}
+
+bool Decode(const std::string& path, bool headerOnly, RowOrder order, DecodedJpeg& picture) {
+  FILE* file = fopen(path.c_str(), "rbe");
+  if (!file) return false;
+  DecodeJob job;
+  std::memset(&job.info, 0, sizeof job.info);
+  job.info.err = InstallErrorTrap(job.trap);
+  job.file = file;
+  job.order = order;
+  job.headerOnly = headerOnly;
+  job.picture = &picture;
+  const bool ok = RunDecode(&job);
+  jpeg_destroy_decompress(&job.info);
+  fclose(file);
+  if (!ok) picture = DecodedJpeg{};
+  return ok;
+}
+
+bool RunEncode(EncodeJob* job) {
+  if (setjmp(job->trap.jump)) return false;
+  jpeg_create_compress(&job->info);
+  jpeg_stdio_dest(&job->info, job->file);
+  job->info.image_width = static_cast<JDIMENSION>(job->image->width());
+  job->info.image_height = static_cast<JDIMENSION>(job->image->height());
+  job->info.input_components = 3;
+  job->info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&job->info);
+  jpeg_set_quality(&job->info, job->quality, TRUE);
+  jpeg_start_compress(&job->info, TRUE);
+  while (job->info.next_scanline < job->info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(job->image->constScanLine(static_cast<int>(job->info.next_scanline)));
+    jpeg_write_scanlines(&job->info, &row, 1);
+  }
+  jpeg_finish_compress(&job->info);
+  return true;
+}
+
+// Writes the compressed image to an open file; false on any error of the library or of
+// the file.
+bool Encode(const QImage& rgb, FILE* file, int quality) {
+  EncodeJob job;
+  std::memset(&job.info, 0, sizeof job.info);
+  job.info.err = InstallErrorTrap(job.trap);
+  job.file = file;
+  job.image = &rgb;
+  job.quality = std::clamp(quality, 1, 100);
+  const bool ok = RunEncode(&job);
+  jpeg_destroy_compress(&job.info);
+  return ok && fflush(file) == 0 && !ferror(file);
+}
+
+}  // namespace
+
+bool ReadJpegSize(const std::string& path, int& width, int& height) {
+  DecodedJpeg header;
+  if (!Decode(path, /*headerOnly=*/true, RowOrder::kTopDown, header)) return false;
+  if (header.width <= 0 || header.height <= 0) return false;
+  width = header.width;
+  height = header.height;
+  return true;
+}
+
+bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& picture) {
+  return Decode(path, /*headerOnly=*/false, order, picture);
+}
+
+bool EncodeJpegFile(const QImage& image, const std::string& path, int quality) {
+  if (image.isNull()) return false;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+  if (rgb.isNull()) return false;
+  // Written beside the target and renamed over it, so that the target is never half
+  // written (it may be the source being converted in place).
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  bool ok = Encode(rgb, file, quality);
+  ok = (fclose(file) == 0) && ok;
+  if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace jpeg

@@ -1,0 +1,83 @@
+#include "platform/jpeg/tests/jpeg_fixtures.h"
+
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace jpeg::test {
+
+QImage QuarterPicture(int width, int height) {
+  QImage picture(width, height, QImage::Format_RGB888);
+  QPainter painter(&picture);
+  const int halfWidth = width / 2;
+  const int halfHeight = height / 2;
+  painter.fillRect(0, 0, halfWidth, halfHeight, kQuarterColours[0]);
+  painter.fillRect(halfWidth, 0, width - halfWidth, halfHeight, kQuarterColours[1]);
+  painter.fillRect(0, halfHeight, halfWidth, height - halfHeight, kQuarterColours[2]);
+  painter.fillRect(halfWidth, halfHeight, width - halfWidth, height - halfHeight,
+                   kQuarterColours[3]);
+  return picture;
+}
+
+std::string EncodeTestJpeg(const QImage& picture, JpegKind kind) {
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(rgb.width());
+  info.image_height = static_cast<JDIMENSION>(rgb.height());
+  switch (kind) {
+    case JpegKind::kGray:
+      info.input_components = 1;
+      info.in_color_space = JCS_GRAYSCALE;
+      break;
+    case JpegKind::kCmyk:
+      info.input_components = 4;
+      info.in_color_space = JCS_CMYK;
+      break;
+    default:
+      info.input_components = 3;
+      info.in_color_space = JCS_RGB;
+      break;
+  }
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  if (kind == JpegKind::kProgressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(rgb.width()) * 4);
+  while (info.next_scanline < info.image_height) {
+    const uchar* source = rgb.constScanLine(static_cast<int>(info.next_scanline));
+    for (int x = 0; x < rgb.width(); ++x) {
+      const uchar* p = source + 3 * x;
+      if (kind == JpegKind::kGray) {
+        row[x] = static_cast<JSAMPLE>(qGray(p[0], p[1], p[2]));
+      } else if (kind == JpegKind::kCmyk) {
+        // Inverted ink without black: stored C, M, Y equal red, green, blue; K is 255.
+        row[4 * x] = p[0];
+        row[4 * x + 1] = p[1];
+        row[4 * x + 2] = p[2];
+        row[4 * x + 3] = 255;
+      } else {
+        row[3 * x] = p[0];
+        row[3 * x + 1] = p[1];
+        row[3 * x + 2] = p[2];
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string file(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return file;
+}
+
+}  // namespace jpeg::test

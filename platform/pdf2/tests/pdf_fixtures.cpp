@@ -1,0 +1,159 @@
+#include "platform/pdf2/tests/pdf_fixtures.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pdf2::test {
+namespace {
+
+std::string Object(int number, const std::string& body) {
+  return std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+std::string Stream(const std::string& data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+QString Number(double value) { return QString::number(value, 'g', 17); }
+
+}  // namespace
+
+std::string MakePdf(const std::vector<PdfPage>& pages) {
+  std::vector<std::string> objects;  // object n at index n - 1
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
+                    " >>");
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PdfPage& page = pages[i];
+    std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox;
+    if (!page.cropBox.empty()) dict += " /CropBox " + page.cropBox;
+    if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
+    dict += " /Resources << /Font << " + page.fonts + " >> >>";
+    dict += " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>";
+    objects.push_back(dict);
+    objects.push_back(Stream(page.content));
+  }
+
+  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += Object(static_cast<int>(i + 1), objects[i]);
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    file += line;
+  }
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\n";
+  file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+PdfPage ShapesPage() {
+  PdfPage page;
+  page.content =
+      "1 0 0 rg 20 20 100 60 re f\n"
+      "0 0 1 rg 190 300 80 80 re f\n"
+      "0 0.6 0 rg 120 150 m 200 250 l 240 120 l h f\n"
+      "0 G 3 w 0 0 m 300 400 l S\n"
+      "0 g BT /F1 28 Tf 30 330 Td (Pagrin) Tj ET\n";
+  return page;
+}
+
+PdfPage ChinesePage() {
+  const std::string cidInfo = "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >>";
+  const std::string descriptor =
+      "/Flags 6 /FontBBox [0 -141 996 855] /ItalicAngle 0 /Ascent 859 /Descent -141 "
+      "/CapHeight 700 /StemV 80";
+  PdfPage page;
+  page.mediaBox = "[0 0 300 120]";
+  page.fonts =
+      "/F2 << /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun " + cidInfo +
+      " /FontDescriptor << /Type /FontDescriptor /FontName /SimSun " + descriptor +
+      " >> /DW 1000 >>] >> "
+      "/F3 << /Type /Font /Subtype /Type0 /BaseFont /#BA#DA#CC#E5 /Encoding /GBK-EUC-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /#BA#DA#CC#E5 " +
+      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /#BA#DA#CC#E5 " +
+      descriptor + " >> /DW 1000 >>] >>";
+  page.content =
+      "0 g BT /F2 48 Tf 20 40 Td <4E2D> Tj ET\n"
+      "BT /F2 48 Tf 80 40 Td <6587> Tj ET\n"
+      "BT /F3 48 Tf 160 40 Td <D6D0> Tj ET\n"
+      "BT /F3 48 Tf 220 40 Td <CEC4> Tj ET\n";
+  return page;
+}
+
+QImage RenderWithPdftoppm(const std::filesystem::path& pdf, int page, double xDpi, double yDpi,
+                          const QRect& slice, const std::filesystem::path& workFolder) {
+  const std::filesystem::path prefix = workFolder / "reference";
+  std::filesystem::remove(prefix.string() + ".ppm");
+  const QStringList arguments = {
+      "-f", QString::number(page), "-l", QString::number(page),
+      "-rx", Number(xDpi), "-ry", Number(yDpi),
+      "-x", QString::number(slice.x()), "-y", QString::number(slice.y()),
+      "-W", QString::number(slice.width()), "-H", QString::number(slice.height()),
+      "-cropbox", "-singlefile",
+      QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())};
+  QProcess process;
+  process.start("pdftoppm", arguments);
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    return {};
+  }
+  return QImage(QString::fromStdString(prefix.string() + ".ppm"));
+}
+
+ImageDifference CompareImages(const QImage& a, const QImage& b) {
+  ImageDifference difference;
+  if (a.size() != b.size() || a.isNull()) return {255, 255.0, 1.0};
+  long long total = 0;
+  long long off = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int channels[3] = {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q))};
+      int worst = 0;
+      for (int d : channels) {
+        total += d;
+        worst = std::max(worst, d);
+      }
+      difference.largest = std::max(difference.largest, worst);
+      if (worst > 48) ++off;
+    }
+  }
+  const double pixels = static_cast<double>(a.width()) * a.height();
+  difference.mean = static_cast<double>(total) / (pixels * 3);
+  difference.fractionOff = static_cast<double>(off) / pixels;
+  return difference;
+}
+
+int CountDarkPixels(const QImage& image, const QRect& rect) {
+  const QRect inside = rect.intersected(image.rect());
+  int count = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) ++count;
+    }
+  }
+  return count;
+}
+
+QRect PointsToPixels(double x, double y, double size, double pageHeight, double scale) {
+  const int left = static_cast<int>(std::floor(x * scale));
+  const int top = static_cast<int>(std::floor((pageHeight - y - size) * scale));
+  const int side = static_cast<int>(std::ceil(size * scale));
+  return QRect(left, top, side, side);
+}
+
+}  // namespace pdf2::test
