@@ -1,0 +1,62 @@
+// A stand-in for the service's advertising control: it shows the page its ini file names
+// and, in the clipping and settings panels, raises the events those panels wait for. It is
+// enough for the hosts' panels to work; it fetches nothing and reports nothing.
+#pragma once
+
+#include <QPointer>
+#include <string>
+
+#include "platform/adctl/ad_config.h"
+#include "platform/adctl/adctl_interface.h"
+
+namespace adctl {
+
+class AdPanelWidget;
+
+class CKXFFirstGGCtrl : public com::Unknown, public _DKXFFirstGG_OCX, public IControlWindow {
+ public:
+  CKXFFirstGGCtrl() = default;
+  ~CKXFFirstGGCtrl() override;
+  CKXFFirstGGCtrl(const CKXFFirstGGCtrl&) = delete;
+  CKXFFirstGGCtrl& operator=(const CKXFFirstGGCtrl&) = delete;
+
+  void* QueryInterface(std::string_view iid) override;
+
+  void InitSys(const std::string& host, const std::string& iniPath, const std::string& query,
+               const std::string& reserved) override;
+  void QuitSys(const std::string&, const std::string&, const std::string&,
+               const std::string&) override;
+  std::int32_t GetbDispYesNO() override;
+  std::string ReadLineGGFile(const std::string&, const std::string&, const std::string&) override;
+  void CutInitSys(const std::string& host, const std::string& iniPath,
+                  const std::string& description, const std::string& points, const std::string&,
+                  const std::string&) override;
+  std::string StartCutCheckToFile(const std::string&, const std::string&, const std::string&,
+                                  const std::string&, const std::string&) override;
+  void SetReadInitSys(const std::string& host, const std::string& iniPath,
+                      const std::string& readingState,
+                      const std::string& readerSettingsPath) override;
+  com::ConnectionPoint<_DKXFFirstGG_OCXEvents>& Events() override { return events_; }
+
+  QWidget* CreateControlWindow(QWidget* parent) override;
+
+ private:
+  enum class Mode { kNone, kPage, kCut, kSettings };
+
+  void Present();
+  void Accept();
+  void Cancel();
+  void Option(bool checked);
+
+  Mode mode_ = Mode::kNone;
+  AdConfig config_;
+  std::string description_;
+  std::string points_;
+  std::string readingState_;
+  std::string readerSettingsPath_;
+  bool zoomAnimation_ = true;
+  com::ConnectionPoint<_DKXFFirstGG_OCXEvents> events_;
+  QPointer<AdPanelWidget> window_;
+};
+
+}  // namespace adctl

@@ -1,0 +1,323 @@
+#include "reader/document/pagrin_doc.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "common/text_ops.h"
+#include "platform/win/message_box.h"
+#include "platform/win/user_paths.h"
+#include "reader/document/c_numbers.h"
+#include "reader/document/document_name.h"
+#include "reader/document/presence.h"
+#include "reader/document/readiness.h"
+#include "reader/document/reading_state.h"
+#include "reader/document/temp_folder.h"
+
+namespace {
+
+constexpr char kAppTitle[] = "Tessaly";
+// The service's web site, named in the format message.
+constexpr char kServiceSite[] = "www.kxwsoft.com";
+constexpr int kFirstTickMs = 200;
+constexpr int kTickMs = 1000;
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// The file part of a path, trimmed of blanks and lower-cased (ASCII).
+std::string TrimmedFilePart(const std::string& path) {
+  std::string name = path;
+  if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) {
+    name.erase(0, slash + 1);
+  }
+  const std::size_t first = name.find_first_not_of(' ');
+  const std::size_t last = name.find_last_not_of(' ');
+  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+void ShowInformation(const std::string& text) {
+  win::ShowMessage({kAppTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
+}
+
+}  // namespace
+
+CPagrinDoc::CPagrinDoc() : CPagrinDoc(win::ProgramDir()) {}
+
+CPagrinDoc::CPagrinDoc(std::string readerFolder, pagrin::UsageLog::Clock clock)
+    : readerFolder_(std::move(readerFolder)), usage_(std::move(clock)) {
+  // The close command may come before any document: the log's place is known from the start.
+  settings_ = pagrin::LoadReaderSettings(readerFolder_);
+  usage_.SetFiles(settings_.ClkSendFile, settings_.file);
+  pollTimer_.setSingleShot(true);
+  pollTimer_.callOnTimeout([this] { BufferingTimerProc(); });
+}
+
+bool CPagrinDoc::OnOpenDocument(const std::string& path) {
+  const std::string fullPath = FullPath(path);
+  if (TrimmedFilePart(fullPath) == "exit" || TrimmedFilePart(path) == "exit") std::_Exit(0);
+
+  const std::size_t slash = fullPath.rfind('/');
+  packFolder_ = slash == std::string::npos ? std::string() : fullPath.substr(0, slash);
+
+  const pagrin::DocumentName name = pagrin::ParseDocumentFileName(fullPath);
+  bn_ = name.bn;
+  bd_ = name.bd;
+  bi_ = name.bi;
+  displayPageCount_ = 0;
+  settings_ = pagrin::LoadReaderSettings(readerFolder_);
+  usage_.SetFiles(settings_.ClkSendFile, settings_.file);
+  if (view_) view_->SetWaitPanelSize(pagrin::AtoI(settings_.Width), pagrin::AtoI(settings_.Hieht));
+
+  if (!packPath_.empty()) {
+    if (view_) {
+      view_->BeginWaiting(WaitPanelContent());
+      view_->ClearDisplay();
+    }
+    state_.DocumentLoaded = false;
+  }
+  waitTime_ = pagrin::AtoI(settings_.WaitTime);
+  tickCount_ = 0;
+  packRefused_ = false;
+  ++openCount_;
+
+  // PdfLock and CacheBitmapLock stay as they are: they live as long as the process, so a
+  // worker of the previous document that still holds one is never left with a dead lock.
+  packPath_ = fullPath;
+  StartPoll(kFirstTickMs);
+  return true;
+}
+
+void CPagrinDoc::StartPoll(int milliseconds) {
+  pollTimer_.stop();
+  pollTimer_.start(milliseconds);
+}
+
+void CPagrinDoc::BufferingTimerProc() {
+  pollTimer_.stop();
+  if (packPath_.empty()) return;
+  const int open = openCount_;
+  const bool ready = CheckDocumentReady(packPath_);
+  // Another document opened while a message was shown: its own poll has started.
+  if (openCount_ != open) return;
+  // A refused pack cannot become readable by waiting: the poll ends with its one message.
+  if (packRefused_) return;
+  if (ready && tickCount_ >= waitTime_) {
+    loading_ = true;
+    LoadDocument(packPath_);
+    loading_ = false;
+    return;
+  }
+  if (ready && view_) {
+    view_->SetWaitProgress(98, "正在缓冲数据 98 % ，预计还需要等待 " +
+                                   std::to_string(waitTime_ - tickCount_) + " 秒......");
+  }
+  StartPoll(kTickMs);
+  ++tickCount_;
+}
+
+bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
+  if (packRefused_) return false;
+  const pagrin::Readiness readiness = pagrin::CheckPackReadiness(packPath, packFolder_);
+  if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
+  if (readiness.badFormat) {
+    packRefused_ = true;
+    ShowFormatMessage();
+    return false;
+  }
+  if (readiness.reportProgress && view_) view_->SetWaitProgress(readiness.progress, "");
+  return readiness.ready;
+}
+
+void CPagrinDoc::ApplyHeaderValues(const kxw::PackHeader& header) {
+  const std::string name = kxw::LoadTextField(header.name, sizeof header.name);
+  const std::string date = kxw::LoadTextField(header.date, sizeof header.date);
+  if (AsciiUpper(name) != "KXW") bn_ = name;
+  if (AsciiUpper(date) != "KXW") bd_ = date;
+  if (bi_.empty()) bi_ = kxw::LoadTextField(header.idText, sizeof header.idText);
+  if (header.pageCount > 0) displayPageCount_ = header.pageCount;
+}
+
+void CPagrinDoc::ShowFormatMessage() {
+  ShowInformation(std::string("文件格式不正确,请到 ") + kServiceSite +
+                  " 网站上获取最新软件版本打开此文件");
+}
+
+bool CPagrinDoc::LoadDocument(const std::string& packPath) {
+  ResetTempFolder();
+  state_.LastSpreadIndex = -1;
+  state_.CurrentSpreadIndex = -1;
+  state_.BackgroundSpreadIndex = -1;
+  state_.CurrentSpread = nullptr;
+  state_.BackgroundSpread = nullptr;
+  pack_.reset();
+  header_ = {};
+  directoryHead_ = {};
+  pageCount_ = 0;
+  downloadedCount_ = 0;
+  allDownloaded_ = false;
+
+  kxw::PackError error = kxw::PackError::kNone;
+  pack_ = kxw::PackReader::Open(packPath, &error);
+  if (!pack_) {
+    if (error == kxw::PackError::kCannotOpen) {
+      ShowInformation("文件不能读取,打开文档失败!  " + packPath);
+    } else {
+      ShowFormatMessage();
+    }
+    return false;
+  }
+  header_ = pack_->header();
+  directoryHead_ = pack_->directoryHead();
+  pageCount_ = directoryHead_.pageCount;
+
+  ApplyReadingState();
+  openingRecord_ = pagrin::BuildOpeningRecord(
+      bn_, bd_, displayPageCount_, state_.ViewWidth, state_.ViewHeight,
+      pagrin::LocalTimeText(pagrin::UsageLog::SystemClock(), "%Y-%m-%d"), header_.zoom);
+  settingsText_ = pagrin::BuildSettingsText(bn_, header_.zoom, PageText());
+
+  BuildSpreads(pageCount_);
+  state_.DocumentLoaded = true;
+
+  state_.CurrentSpread->cancel = 0;
+  state_.ZoomState = 0;
+  if (view_) view_->ShowFirstSpread(*state_.CurrentSpread);
+  if (view_) view_->OnDocumentReady(state_.LastSpreadIndex + 1);
+  usage_.StartDocument(openingRecord_);
+  return true;
+}
+
+void CPagrinDoc::ApplyReadingState() {
+  const std::optional<pagrin::ReadingState> reading =
+      pagrin::FindReadingState(pagrin::ReadWorkParLines(settings_.WorkPar), bn_);
+  if (!reading) return;
+  header_.zoom = reading->zoom;
+  kxw::StoreTextField(header_.pageText, sizeof header_.pageText, reading->toneText);
+}
+
+std::string CPagrinDoc::PageText() const {
+  return kxw::LoadTextField(header_.pageText, sizeof header_.pageText);
+}
+
+void CPagrinDoc::BuildSpreads(int pageCount) {
+  const int type = header_.documentType;
+  const int spreadCount = (pageCount + 1) / 2;
+  for (int i = 0; i < spreadCount; ++i) {
+    auto spread = std::make_unique<pagrin::SpreadRecord>();
+    const int right = 2 * i + 1 < pageCount ? 2 * i + 1 : -1;
+    pagrin::InitSpreadPages(*spread, i, 2 * i, type, right, type);
+    state_.Spreads.push_back(std::move(spread));
+  }
+  state_.LastSpreadIndex = static_cast<int>(state_.Spreads.size()) - 1;
+  state_.CurrentSpreadIndex = state_.Spreads.empty() ? -1 : 0;
+  state_.CurrentSpread = state_.Spreads.empty() ? nullptr : state_.Spreads.front().get();
+  state_.BackgroundSpreadIndex = -1;
+  state_.BackgroundSpread = nullptr;
+  state_.MaxZoomFactor = static_cast<float>(header_.zoom) * 0.01f;
+  state_.StepZoomFactor = state_.MaxZoomFactor - 1.0f;
+}
+
+void CPagrinDoc::ResetTempFolder() {
+  if (state_.CurrentSpread && view_) {
+    view_->StopSpreadWorkers();
+    view_->ClearDisplay();
+  }
+  state_.CurrentSpread = nullptr;
+  state_.BackgroundSpread = nullptr;
+  state_.Spreads.clear();
+  state_.TempFolder = pagrin::ReaderTempFolder();
+  pagrin::EmptyFolder(state_.TempFolder);
+  pagrin::PrepareFolder(state_.TempFolder);
+}
+
+void CPagrinDoc::EmptyTempFolder() { pagrin::EmptyFolder(state_.TempFolder); }
+
+int CPagrinDoc::CountDownloadedPages() {
+  if (!pack_) return 0;
+  int next = downloadedCount_;
+  if (header_.documentType == kxw::kDjvuInPack) {
+    const std::int64_t length = pagrin::FileLength(packPath_);
+    if (length < 0) return 0;
+    for (; next < pageCount_; ++next) {
+      const kxw::PageEntry& entry = pack_->entries()[static_cast<std::size_t>(next)];
+      const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
+      if (length < end ||
+          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength)) {
+        break;
+      }
+    }
+  } else {
+    for (; next < pageCount_; ++next) {
+      if (!IsPageFilePresent(GetPageFilePath(next))) break;
+    }
+  }
+  downloadedCount_ = next;
+  if (downloadedCount_ >= pageCount_) allDownloaded_ = true;
+  return downloadedCount_;
+}
+
+bool CPagrinDoc::IsSpreadDownloaded(int spreadIndex) {
+  const int count = CountDownloadedPages();
+  return allDownloaded_ || count / 2 >= spreadIndex + 1;
+}
+
+bool CPagrinDoc::IsPageFilePresent(const std::string& pagePath) const {
+  return pagrin::IsPageFilePresent(pagePath, packFolder_);
+}
+
+std::string CPagrinDoc::GetPageFilePath(int pageIndex) const {
+  if (!pack_ || pageIndex < 0 || header_.documentType == kxw::kDjvuInPack) return {};
+  const auto page = pack_->ReadPage(static_cast<std::size_t>(pageIndex));
+  if (!page) return {};
+  const std::string text(page->begin(), page->end());
+  const std::vector<std::string> parts = kxw::SplitText(text, kxw::kJobFieldSeparator);
+  if (parts.size() < 2) return {};
+  std::string path = kxw::FromGbk(parts[1]);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::optional<pagrin::PageData> CPagrinDoc::ReadPageData(int pageIndex) const {
+  if (!pack_ || pageIndex < 0) return std::nullopt;
+  pagrin::PageData data;
+  if (header_.documentType == kxw::kDjvuInPack) {
+    auto page = pack_->ReadPage(static_cast<std::size_t>(pageIndex));
+    if (!page) return std::nullopt;
+    data.bytes = std::move(*page);
+  } else {
+    const std::string path = pagrin::PageFileInPackFolder(GetPageFilePath(pageIndex), packFolder_);
+    if (path.empty()) return std::nullopt;
+    data.bytes.assign(path.begin(), path.end());
+  }
+  data.tone = pagrin::ParseToneText(PageText());
+  return data;
+}
+
+void CPagrinDoc::LogReadingAction(const std::string& action, int n1, int n2, int n3, int n4) {
+  usage_.LogReadingAction(action, state_.CurrentSpreadIndex, bi_, n1, n2, n3, n4);
+}
+
+bool CPagrinDoc::PrepareToClose() {
+  EmptyTempFolder();
+  LogReadingAction("EXIT", 0, 0, 0, 0);
+  return !loading_;
+}
+
+pagrin::WaitPanelContent CPagrinDoc::WaitPanelContent() const {
+  return {settings_.FirstConfig, "BN=" + bn_ + "&BD=" + bd_ + "&BI=" + bi_};
+}

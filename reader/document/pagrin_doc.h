@@ -1,0 +1,141 @@
+// Pagrin's one document: takes a pack path, polls until the pack can be read (it may still be
+// downloading), then loads it: header, directory, reading state, the usage log's opening
+// record and the two-page spreads. It also serves the page sources with the pages' bytes.
+//
+// Everything but ReadPageData runs on the main thread. The document talks to the reading
+// view through DocumentView, and shows its messages through win::ShowMessage.
+#pragma once
+
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/pack_format.h"
+#include "common/pack_reader.h"
+#include "reader/document/document_view.h"
+#include "reader/document/reader_settings.h"
+#include "reader/document/reader_state.h"
+#include "reader/document/usage_log.h"
+#include "reader/render/tone.h"
+
+namespace pagrin {
+
+// A page's data for its page source: the page's bytes (pages inside the pack) or the page
+// file's path (page files beside it), with the tone of the document's pages.
+struct PageData {
+  std::vector<std::uint8_t> bytes;
+  ToneSettings tone;
+};
+
+}  // namespace pagrin
+
+class CPagrinDoc {
+ public:
+  // The reader's folder (SetRead.ini, Clk.dat, ...) is the program's own folder.
+  CPagrinDoc();
+  explicit CPagrinDoc(std::string readerFolder,
+                      pagrin::UsageLog::Clock clock = &pagrin::UsageLog::SystemClock);
+  CPagrinDoc(const CPagrinDoc&) = delete;
+  CPagrinDoc& operator=(const CPagrinDoc&) = delete;
+
+  void SetView(pagrin::DocumentView* view) { view_ = view; }
+
+  // The open operation: a path from the command line, a second start or the open button.
+  // A path whose file part is "exit" ends the process. Otherwise reads the settings, puts
+  // the view into waiting when a pack was open before, and starts the buffering poll.
+  bool OnOpenDocument(const std::string& path);
+
+  // One tick of the buffering poll (its timer calls it; a test may call it directly).
+  void BufferingTimerProc();
+  // True while the buffering poll waits for its next tick.
+  bool IsPolling() const { return pollTimer_.isActive(); }
+  // True while a document is being loaded: the frame's close waits for it.
+  bool IsLoading() const { return loading_; }
+
+  // Whether the pack can be opened yet; reports the progress to the view. A pack that can
+  // never be read gets the format message once and is refused from then on.
+  bool CheckDocumentReady(const std::string& packPath);
+  // Loads the ready pack; false (with a message) when it cannot be read.
+  bool LoadDocument(const std::string& packPath);
+
+  // The number of leading pages of the loaded pack that have arrived (0 when the pack
+  // cannot be opened). It only grows; reaching the page count marks all pages downloaded.
+  int CountDownloadedPages();
+  // True when both pages of spread i (its one page, for an odd last spread) have arrived.
+  bool IsSpreadDownloaded(int spreadIndex);
+  bool AllPagesDownloaded() const { return allDownloaded_; }
+
+  // A page file of the pack is present (the path is looked up in the pack's folder).
+  bool IsPageFilePresent(const std::string& pagePath) const;
+  // The page file that page i's job text names (page-file packs only; empty otherwise).
+  std::string GetPageFilePath(int pageIndex) const;
+  // Page i's data for its page source; none on any failure. Safe from worker threads.
+  std::optional<pagrin::PageData> ReadPageData(int pageIndex) const;
+
+  // Spreads (2i, 2i + 1), an odd last page alone; the first becomes current.
+  void BuildSpreads(int pageCount);
+  // Stops the spread workers, drops the spreads and empties the temporary folder.
+  void ResetTempFolder();
+  void EmptyTempFolder();
+
+  // An action record of the usage log ("右翻", "左翻", "跳翻", "放大", "缩小", "EXIT").
+  void LogReadingAction(const std::string& action, int n1, int n2, int n3, int n4);
+  // The frame's close command: empties the temporary folder and writes "EXIT". False
+  // while a document is being loaded (the close is then dropped).
+  bool PrepareToClose();
+
+  // What the wait panel shows for the document being opened.
+  pagrin::WaitPanelContent WaitPanelContent() const;
+
+  pagrin::ReaderState& State() { return state_; }
+  const pagrin::ReaderState& State() const { return state_; }
+  const pagrin::ReaderSettings& Settings() const { return settings_; }
+  const std::string& PackPath() const { return packPath_; }
+  const std::string& PackFolder() const { return packFolder_; }
+  const std::string& PublicationName() const { return bn_; }  // BN
+  const std::string& IssueDate() const { return bd_; }        // BD
+  const std::string& IssueId() const { return bi_; }          // BI
+  int DisplayPageCount() const { return displayPageCount_; }
+  int PageCount() const { return pageCount_; }
+  const kxw::PackHeader& Header() const { return header_; }
+  std::int32_t DocumentType() const { return header_.documentType; }
+  const std::string& OpeningRecord() const { return openingRecord_; }
+  const std::string& SettingsText() const { return settingsText_; }
+  const pagrin::UsageLog& Usage() const { return usage_; }
+
+ private:
+  void StartPoll(int milliseconds);
+  void ShowFormatMessage();
+  void ApplyHeaderValues(const kxw::PackHeader& header);
+  void ApplyReadingState();
+  std::string PageText() const;
+
+  std::string readerFolder_;
+  pagrin::DocumentView* view_ = nullptr;
+  pagrin::ReaderSettings settings_;
+  pagrin::ReaderState state_;
+  pagrin::UsageLog usage_;
+
+  std::string packPath_;
+  std::string packFolder_;
+  std::string bn_, bd_, bi_;
+  int displayPageCount_ = 0;
+
+  QTimer pollTimer_;
+  int tickCount_ = 0;
+  int waitTime_ = 0;
+  bool loading_ = false;
+  bool packRefused_ = false;  // the format message has been shown for this pack
+  int openCount_ = 0;         // opens so far
+
+  std::optional<kxw::PackReader> pack_;
+  kxw::PackHeader header_{};
+  kxw::PackDirectoryHead directoryHead_{};
+  int pageCount_ = 0;
+  int downloadedCount_ = 0;
+  bool allDownloaded_ = false;
+  std::string openingRecord_;
+  std::string settingsText_;
+};

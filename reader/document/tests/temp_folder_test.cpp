@@ -1,0 +1,61 @@
+#include "reader/document/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/win/user_paths.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::TempFolder;
+using kxw::test::WriteFile;
+
+TEST(TempFolder, LiesInTheUsersPrivateTemporaryFolder) {
+  const std::string folder = pagrin::ReaderTempFolder();
+  EXPECT_EQ(folder, win::TempDir() + "/FKXWTemp");
+  ASSERT_TRUE(pagrin::PrepareFolder(folder));
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(TempFolder, EmptyingDeletesFilesAndLinksButNothingOutsideTheFolder) {
+  TempFolder outside;
+  WriteFile(outside / "keep.txt", "keep");
+  const std::string folder = pagrin::ReaderTempFolder();
+  ASSERT_TRUE(pagrin::PrepareFolder(folder));
+  WriteFile(folder + "/FKXW0TMin.tmp", "cache");
+  fs::create_directory(folder + "/sub");
+  WriteFile(folder + "/sub/inner", "inner");
+  fs::create_symlink(outside / "keep.txt", folder + "/link-to-file");
+  fs::create_directory_symlink(outside.path(), folder + "/link-to-folder");
+
+  pagrin::EmptyFolder(folder);
+  EXPECT_FALSE(fs::exists(folder + "/FKXW0TMin.tmp"));
+  EXPECT_FALSE(fs::is_symlink(folder + "/link-to-file"));
+  EXPECT_FALSE(fs::is_symlink(folder + "/link-to-folder"));
+  EXPECT_TRUE(fs::exists(folder + "/sub/inner"));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST(TempFolder, AFolderThatIsALinkIsNeitherEmptiedNorUsed) {
+  TempFolder outside;
+  WriteFile(outside / "keep.txt", "keep");
+  const std::string folder = pagrin::ReaderTempFolder();
+  fs::create_directory_symlink(outside.path(), folder);
+
+  pagrin::EmptyFolder(folder);
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+
+  ASSERT_TRUE(pagrin::PrepareFolder(folder));
+  EXPECT_FALSE(fs::is_symlink(folder));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "reader/document/usage_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "common/codepage.h"
+#include "reader/document/reader_settings.h"
+
+namespace pagrin {
+namespace {
+
+constexpr std::size_t kBufferLimit = 1024;
+
+bool IsPageTurn(const std::string& action) {
+  return action == "右翻" || action == "左翻" || action == "跳翻";
+}
+
+}  // namespace
+
+std::string LocalTimeText(std::int64_t seconds, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[64];
+  const std::size_t length = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, length);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return close(fd) == 0 && ok;
+}
+
+std::int64_t UsageLog::SystemClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+UsageLog::UsageLog(Clock clock) : clock_(std::move(clock)), lastRecord_(clock_()) {}
+
+void UsageLog::SetFiles(std::string logFile, std::string settingsFile) {
+  logFile_ = std::move(logFile);
+  settingsFile_ = std::move(settingsFile);
+}
+
+void UsageLog::StartDocument(const std::string& openingRecord) {
+  lastRecord_ = clock_();
+  AppendToFile(logFile_, kxw::ToGbk(openingRecord));
+}
+
+void UsageLog::LogReadingAction(const std::string& action, int currentSpreadIndex,
+                                const std::string& issueId, int n1, int n2, int n3, int n4) {
+  const std::int64_t now = clock_();
+  const std::int64_t elapsed = now - lastRecord_;
+  const std::string record = action + "#" + std::to_string(currentSpreadIndex + 1) + "#" +
+                             LocalTimeText(now, "%H:%M:%S") + "#" + std::to_string(elapsed) + "#" +
+                             std::to_string(n1) + "#" + std::to_string(n2) + "#" +
+                             std::to_string(n3) + "#" + std::to_string(n4) + ";";
+  buffer_ += kxw::ToGbk(record);
+  lastRecord_ = now;
+  if (buffer_.size() > kBufferLimit || action == "EXIT") {
+    AppendToFile(logFile_, buffer_);
+    buffer_.clear();
+  }
+  if (IsPageTurn(action)) StoreReadingPosition(settingsFile_, issueId, currentSpreadIndex);
+}
+
+}  // namespace pagrin

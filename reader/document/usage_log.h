@@ -1,0 +1,53 @@
+// The usage log (Clk.dat in the reader's folder, GBK, records ended by ";", only ever
+// appended to): one opening record when a document is shown, one action record for every
+// turn, jump and click zoom, and "EXIT" at the close command. Action records collect in a
+// buffer that is written when it grows past 1,024 bytes or at "EXIT". Page turns also keep
+// the reading position in SetRead.ini.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pagrin {
+
+// The local time of `seconds` since the epoch, printed by strftime's `format`.
+std::string LocalTimeText(std::int64_t seconds, const char* format);
+
+// Appends the bytes to the file, creating it when missing; false when it cannot be written.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
+class UsageLog {
+ public:
+  // Seconds since the epoch; the local time of day is printed from it.
+  using Clock = std::function<std::int64_t()>;
+  static std::int64_t SystemClock();
+
+  explicit UsageLog(Clock clock = &UsageLog::SystemClock);
+
+  // The usage log file and SetRead.ini, as the settings name them.
+  void SetFiles(std::string logFile, std::string settingsFile);
+
+  // A document is shown: the usage clock starts now and the opening record is appended at
+  // once, outside the buffer.
+  void StartDocument(const std::string& openingRecord);
+
+  // "%s#%d#%s#%d#%d#%d#%d#%d;": action, spread index + 1, time "%H:%M:%S", seconds since the
+  // previous record, the four numbers. "右翻", "左翻" and "跳翻" also store ReadName = the
+  // issue id and ReadPagePos = the spread index.
+  void LogReadingAction(const std::string& action, int currentSpreadIndex,
+                        const std::string& issueId, int n1, int n2, int n3, int n4);
+
+  // The records waiting to be written (GBK).
+  const std::string& Buffer() const { return buffer_; }
+
+ private:
+  Clock clock_;
+  std::int64_t lastRecord_;
+  std::string buffer_;
+  std::string logFile_;
+  std::string settingsFile_;
+};
+
+}  // namespace pagrin
