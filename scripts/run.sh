@@ -14,7 +14,7 @@ bash scripts/install.sh "$build" "$root"
 if [ -x "$root/Harrowen" ]; then
   exec "$root/Harrowen" "$@"
 elif [ -x "$root/Reader/Pagrin" ]; then
-  exec "$root/Reader/Pagrin" "$root/MyData/示例.KXW"
+  exec "$root/Reader/Pagrin" "$root/MyData/样刊2026-12-13A01.KXW"
 else
   echo "The install tree is ready in $root; it holds no program to start yet."
 fi

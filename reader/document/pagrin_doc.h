@@ -104,6 +104,8 @@ class CPagrinDoc {
   const std::string& OpeningRecord() const { return openingRecord_; }
   const std::string& SettingsText() const { return settingsText_; }
   const pagrin::UsageLog& Usage() const { return usage_; }
+  // Writes the usage records buffered so far; the frame calls it on every close.
+  void FlushUsageLog() { usage_.Flush(); }
 
  private:
   void StartPoll(int milliseconds);

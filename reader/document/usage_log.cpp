@@ -70,11 +70,14 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
                              std::to_string(n3) + "#" + std::to_string(n4) + ";";
   buffer_ += kxw::ToGbk(record);
   lastRecord_ = now;
-  if (buffer_.size() > kBufferLimit || action == "EXIT") {
-    AppendToFile(logFile_, buffer_);
-    buffer_.clear();
-  }
+  if (buffer_.size() > kBufferLimit || action == "EXIT") Flush();
   if (IsPageTurn(action)) StoreReadingPosition(settingsFile_, issueId, currentSpreadIndex);
+}
+
+void UsageLog::Flush() {
+  if (buffer_.empty()) return;
+  AppendToFile(logFile_, buffer_);
+  buffer_.clear();
 }
 
 }  // namespace pagrin

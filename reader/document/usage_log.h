@@ -39,6 +39,10 @@ class UsageLog {
   void LogReadingAction(const std::string& action, int currentSpreadIndex,
                         const std::string& issueId, int n1, int n2, int n3, int n4);
 
+  // Writes the records still waiting in the buffer (a close that is not the close command
+  // must not lose them).
+  void Flush();
+
   // The records waiting to be written (GBK).
   const std::string& Buffer() const { return buffer_; }
 

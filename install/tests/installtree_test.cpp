@@ -1,0 +1,98 @@
+// The install step on a tree whose path holds blanks, with the staged reader in it: the
+// tree's place and the pack type in the registry store, and a pack opened through the
+// desktop's file association starting the reader on it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "common/pack_reader.h"
+#include "install/sample_pack.h"
+#include "platform/com/com.h"
+#include "platform/win/file_types.h"
+#include "platform/win/process_start.h"
+#include "platform/win/registry.h"
+#include "platform/win/tests/child_processes.h"
+#include "platform/win/window_ops.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ReadFile;
+using kxw::test::WaitUntil;
+using win::Hive;
+using win::Registry;
+
+class InstallTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_ / "Reader");
+    fs::copy_file(kxw::test::StageDir() / "Reader" / "Pagrin", root_ / "Reader" / "Pagrin");
+    // As the install step does: the controls are registered before the tree is prepared.
+    fs::copy_file(kxw::test::StageDir() / "Listrel.so", root_ / "Listrel.so");
+    ASSERT_EQ(com::RegisterLibrary((root_ / "Listrel.so").string()), com::S_OK);
+  }
+  int RunInstallTree() {
+    int exitCode = -1;
+    EXPECT_TRUE(win::StartProcess((kxw::test::StageDir() / "System" / "installtree").string(),
+                                  {root_.string()}, true, &exitCode));
+    return exitCode;
+  }
+
+  kxw::test::TempFolder folder_;
+  fs::path root_ = folder_ / "My Programs" / "Tessaly 看报";
+};
+
+TEST_F(InstallTreeTest, RecordsTheTreeAndThePackTypeAgainAndAgain) {
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(RunInstallTree(), 0);
+    EXPECT_EQ(Registry::ReadText(Hive::LocalMachine, "SOFTWARE\\KXWSoft"), root_.string());
+    EXPECT_EQ(Registry::ReadText(Hive::ClassesRoot, ".KXW"), "KXW.Doc");
+    EXPECT_EQ(win::OpenCommandFor("/a b/晨报.KXW"),
+              (std::vector<std::string>{(root_ / "Reader" / "Pagrin").string(), "/a b/晨报.KXW"}));
+    const std::string list = ReadFile(fs::path(getenv("XDG_CONFIG_HOME")) / "mimeapps.list");
+    EXPECT_EQ(list, "[Default Applications]\napplication/x-kxw=kxw.doc.desktop\n");
+  }
+}
+
+TEST_F(InstallTreeTest, WritesASampleIssueTheReaderCanOpen) {
+  ASSERT_EQ(RunInstallTree(), 0);
+  const fs::path sample = root_ / "MyData" / install::kSamplePackName;
+  kxw::PackError error;
+  auto pack = kxw::PackReader::Open(sample.string(), &error);
+  ASSERT_TRUE(pack) << static_cast<int>(error);
+  EXPECT_EQ(pack->header().documentType, kxw::kDjvuInPack);
+  ASSERT_EQ(pack->entries().size(), 4u);
+  auto page = pack->ReadPage(3);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(std::string(page->begin(), page->begin() + 8), "AT&TFORM");  // a DjVu page
+
+  // A second run leaves the existing sample alone.
+  const auto written = fs::last_write_time(sample);
+  ASSERT_EQ(RunInstallTree(), 0);
+  EXPECT_EQ(fs::last_write_time(sample), written);
+}
+
+TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {
+  if (win::FindProgram("gio").empty()) GTEST_SKIP() << "gio is not installed";
+  const fs::path trace = folder_ / "opened";
+  setenv("PAGRIN_TEST_OPEN_TRACE", trace.c_str(), 1);
+  setenv("KXW_MESSAGE_LOG", (folder_ / "messages").c_str(), 1);
+  ASSERT_EQ(RunInstallTree(), 0);
+  const fs::path pack = folder_ / "my papers" / "晨报 2011-02-13A01.KXW";
+  fs::create_directories(pack.parent_path());
+  kxw::test::WriteFile(pack, "pack");
+
+  int exitCode = -1;
+  ASSERT_TRUE(win::StartProcess("gio", {"open", pack.string()}, true, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !ReadFile(trace).empty(); }));
+  EXPECT_EQ(ReadFile(trace), pack.string() + "\n");
+  // The reader runs; close it.
+  EXPECT_TRUE(WaitUntil([] { return win::FindWindowsByTitle("Tessaly 阅读器", false); }));
+  win::FindWindowsByTitle("Tessaly 阅读器", true);
+  EXPECT_TRUE(WaitUntil([] { return !win::FindWindowsByTitle("Tessaly 阅读器", false); }));
+}
+
+}  // namespace

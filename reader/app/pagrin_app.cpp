@@ -1,0 +1,118 @@
+#include "reader/app/pagrin_app.h"
+
+#include <locale.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/win/file_types.h"
+#include "reader/app/main_frame.h"
+#include "reader/app/pack_file_type.h"
+#include "reader/app/pagrin_view.h"
+#include "reader/app/reader_command_line.h"
+#include "reader/app/reader_texts.h"
+#include "reader/document/pagrin_doc.h"
+
+namespace {
+
+std::string ThisProgram() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? "" : path.string();
+}
+
+}  // namespace
+
+CPagrinApp::CPagrinApp() : recent_(pagrin::kProfileKey, 4) {}
+
+CPagrinApp::~CPagrinApp() { ExitInstance(); }
+
+int CPagrinApp::Run(int argc, char** argv) {
+  if (argc > 0 && argv[0]) programName_ = argv[0];
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (InitInstance(args)) exitCode_ = QApplication::exec();
+  return ExitInstance();
+}
+
+bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
+  const pagrin::ReaderCommandLine command = pagrin::ParseReaderCommandLine(args);
+
+  // One reader per user. The mutex decides at once, also between starts that race; a mutex
+  // that cannot be made at all leaves this start the first.
+  mutex_ = std::make_unique<win::NamedMutex>(pagrin::kInstanceMutexName);
+  if (mutex_->state() == win::NamedMutex::State::kAlreadyExists &&
+      !GoOnAfterHandOver(pagrin::FullPath(command.fileName)))
+    return false;
+
+  // Qt takes no arguments of the command line: they are document paths.
+  qtArgv_ = {programName_.data(), nullptr};
+  qtApp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_.data());
+  setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
+  QApplication::setApplicationName(QString::fromUtf8(pagrin::kAppTitle));
+
+  recent_.Load();
+  document_ = std::make_unique<CPagrinDoc>();
+  frame_ = std::make_unique<CMainFrame>(document_.get());
+  QObject::connect(frame_.get(), &CMainFrame::openFileRequested, frame_.get(),
+                   [this](const QString& path) { OpenDocumentFile(path.toStdString()); });
+
+  // The document type, at every start.
+  if (const std::string program = ThisProgram(); !program.empty())
+    win::RegisterFileType(pagrin::PackFileType(program));
+
+  // A print form of the command line opens its document like a plain path.
+  if (!command.fileName.empty() && !OpenDocumentFile(command.fileName)) return false;
+
+  frame_->show();
+  frame_->setAcceptDrops(true);
+  frame_->View()->BeginWaiting();
+  frame_->setWindowTitle(QString::fromUtf8(pagrin::kReaderTitle));
+  return true;
+}
+
+int CPagrinApp::ExitInstance() {
+  // The window leaves the directory before the mutex is released, so that a new start never
+  // finds the old window as the running reader.
+  frame_.reset();
+  document_.reset();
+  qtApp_.reset();
+  mutex_.reset();
+  return exitCode_;
+}
+
+bool CPagrinApp::OpenDocumentFile(const std::string& path) {
+  if (!frame_) return false;
+  const std::string full = pagrin::FullPath(path);
+  if (!frame_->OpenInDocument(full)) return false;
+  recent_.Add(full);
+  return true;
+}
+
+std::optional<win::WindowInfo> CPagrinApp::FindReaderWindow(const std::string& text) {
+  for (win::WindowInfo& window : win::ListWindows())
+    if (!window.title.empty() && win::TitleContains(window.title, text)) return std::move(window);
+  return std::nullopt;
+}
+
+bool CPagrinApp::ForwardToRunningInstance(const std::string& path) {
+  if (path.empty()) return false;
+  const auto window = FindReaderWindow(pagrin::kReaderTitle);
+  bool delivered = false;
+  if (window) win::SendWindowMessage(*window, win::CopyDataMessage(path), -1, &delivered);
+  return delivered;
+}
+
+bool CPagrinApp::GoOnAfterHandOver(const std::string& path) {
+  if (path.empty()) return false;  // nothing to hand over
+  // The running reader may not have its window yet (two starts racing), or may be ending.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitMs);
+  for (;;) {
+    if (ForwardToRunningInstance(path)) return false;
+    if (mutex_->TryAcquire()) return true;  // it has ended: this start is the reader now
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}

@@ -1,0 +1,64 @@
+// Pagrin's application: one instance per user (a second start hands its path to the running
+// reader and ends without a window), the document type's registration, the recent-file list,
+// and the document and frame it owns.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/named_mutex.h"
+#include "platform/win/window_directory.h"
+#include "reader/app/recent_files.h"
+
+class CMainFrame;
+class CPagrinDoc;
+class QApplication;
+
+class CPagrinApp {
+ public:
+  // How long a second start waits for the running reader's window to appear.
+  static constexpr int kHandOverWaitMs = 10000;
+
+  CPagrinApp();
+  ~CPagrinApp();
+
+  // The whole program: InitInstance, the event loop when it succeeded, ExitInstance.
+  int Run(int argc, char** argv);
+
+  // Start-up; false when the program is to end at once (a second start, or a document the
+  // command line names that cannot be opened).
+  bool InitInstance(const std::vector<std::string>& args);
+  // Leaves the window directory, releases the mutex; the exit code.
+  int ExitInstance();
+
+  // The framework's open (command line, open shortcut, dropped file): the document opens the
+  // full path and, when it did, the path goes first in the recent-file list.
+  bool OpenDocumentFile(const std::string& path);
+
+  // The first window whose title contains `text` (Latin letters in any case).
+  static std::optional<win::WindowInfo> FindReaderWindow(const std::string& text);
+  // Sends a non-empty path to the running reader's window with WM_COPYDATA and waits for it
+  // to be handled; true when a window received it (also when the reader then ended, as for
+  // "exit"). Sends nothing for an empty path or no window.
+  static bool ForwardToRunningInstance(const std::string& path);
+
+  CMainFrame* Frame() const { return frame_.get(); }
+  const pagrin::RecentFileList& RecentFiles() const { return recent_; }
+
+ private:
+  // A second start: hands the path over; true when instead this start is to go on as the
+  // first (the running reader ended before its window took the path).
+  bool GoOnAfterHandOver(const std::string& path);
+
+  std::unique_ptr<win::NamedMutex> mutex_;
+  int qtArgc_ = 1;
+  std::vector<char*> qtArgv_;
+  std::string programName_ = "Pagrin";
+  std::unique_ptr<QApplication> qtApp_;
+  std::unique_ptr<CPagrinDoc> document_;
+  std::unique_ptr<CMainFrame> frame_;
+  pagrin::RecentFileList recent_;
+  int exitCode_ = 0;
+};

@@ -1,0 +1,191 @@
+// The frame under the offscreen platform: rows, size limits, maximise, close paths and the
+// messages of other programs.
+#include "reader/app/main_frame.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QUrl>
+
+
+#include "common/codepage.h"
+#include "platform/win/tests/child_processes.h"
+#include "reader/app/pagrin_view.h"
+#include "reader/app/reader_texts.h"
+#include "reader/app/statu_ex.h"
+#include "reader/app/tool_ex.h"
+#include "reader/document/pagrin_doc.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "pagrin_app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Serves events until `done` holds or a generous limit passes.
+void PumpUntil(const std::function<bool()>& done) { kxw::test::WaitUntil(done, Pump); }
+
+// Runs `work` on another thread while this one serves the frame.
+void WhileServing(const std::function<void()>& work) { kxw::test::RunOnAnotherThread(work, Pump); }
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    setenv("PAGRIN_TEST_OPEN_TRACE", trace_.c_str(), 1);
+    frame_ = std::make_unique<CMainFrame>(&document_);
+    frame_->show();
+    Pump();
+    QObject::connect(frame_.get(), &CMainFrame::closing, [this] { events_.push_back("closing"); });
+  }
+  QRect Screen() const { return frame_->screen()->geometry(); }
+  QRect FullScreenRect() const {
+    return QRect(0, 0, Screen().width(), Screen().height() - CToolEx::kFullScreenBottomRoom);
+  }
+  void PostClose() {
+    win::WindowMessage close;
+    close.message = win::kMsgClose;
+    ASSERT_TRUE(win::PostWindowMessage(frame_->DirectoryWindow().Info(), close));
+  }
+  // The usage log that the document writes in the reader's folder.
+  std::string UsageLog() const { return kxw::test::ReadFile(folder_ / "Clk.dat"); }
+
+  kxw::test::TempFolder folder_;
+  std::string trace_ = (folder_ / "trace").string();
+  CPagrinDoc document_{folder_.path().string()};
+  std::unique_ptr<CMainFrame> frame_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(MainFrameTest, ThreeTouchingRowsInsideTheBorder) {
+  const QRect tool = frame_->ToolBar()->geometry();
+  const QRect view = frame_->View()->geometry();
+  const QRect status = frame_->StatusStrip()->geometry();
+  EXPECT_EQ(tool.height(), 51);
+  EXPECT_EQ(status.height(), 20);
+  EXPECT_EQ(tool.top(), CMainFrame::kBorder);
+  EXPECT_EQ(view.top(), tool.bottom() + 1);
+  EXPECT_EQ(status.top(), view.bottom() + 1);
+  EXPECT_EQ(status.bottom(), frame_->height() - CMainFrame::kBorder - 1);
+  EXPECT_EQ(view.width(), frame_->width() - 2 * CMainFrame::kBorder);
+}
+
+TEST_F(MainFrameTest, TitleIsTheReadersAndTheDirectoryFollowsItsChanges) {
+  EXPECT_EQ(frame_->windowTitle().toStdString(), "Tessaly 阅读器");
+  EXPECT_TRUE(win::FindWindow(pagrin::kFrameClassName, "Tessaly 阅读器"));
+  frame_->setWindowTitle("晨报.KXW - Tessaly 阅读器");
+  const auto found = win::FindWindow(pagrin::kFrameClassName, "");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title, "晨报.KXW - Tessaly 阅读器");
+}
+
+TEST_F(MainFrameTest, ClientAreaNeverBelow660By400) {
+  frame_->resize(100, 100);
+  Pump();
+  EXPECT_GE(frame_->width() - 2 * CMainFrame::kBorder, 660);
+  EXPECT_GE(frame_->height() - 2 * CMainFrame::kBorder, 400);
+}
+
+TEST_F(MainFrameTest, StartsInTheFullScreenStateAndMaximiseReturnsToIt) {
+  EXPECT_TRUE(frame_->ToolBar()->IsFullScreen());
+  EXPECT_EQ(frame_->geometry(), FullScreenRect());
+
+  frame_->ToolBar()->ToggleFullScreen();
+  EXPECT_FALSE(frame_->ToolBar()->IsFullScreen());
+  EXPECT_NE(frame_->geometry(), FullScreenRect());
+
+  for (int round = 0; round < 2; ++round) {  // the second while already in full screen
+    frame_->showMaximized();
+    Pump();
+    EXPECT_FALSE(frame_->isMaximized());
+    EXPECT_TRUE(frame_->ToolBar()->IsFullScreen());
+    EXPECT_EQ(frame_->geometry(), FullScreenRect());
+  }
+}
+
+TEST_F(MainFrameTest, CloseCommandWritesExitThenCloses) {
+  frame_->close();  // as the window system asks
+  EXPECT_EQ(UsageLog().substr(0, 7), "EXIT#0#");
+  EXPECT_EQ(events_, (std::vector<std::string>{"closing"}));
+  EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST_F(MainFrameTest, CloseMessagesOfAnotherProgramLetBufferedRecordsOutOnce) {
+  document_.LogReadingAction("右翻", 1, 2, 0, 0);  // waits in the usage buffer
+  ASSERT_EQ(UsageLog(), "");
+  for (int sweep = 0; sweep < 3; ++sweep) PostClose();
+  PumpUntil([&] { return !frame_->isVisible(); });
+  for (int i = 0; i < 10; ++i) Pump();
+  EXPECT_EQ(events_, (std::vector<std::string>{"closing"}));
+  EXPECT_FALSE(frame_->isVisible());
+  // The buffered record is written, without an "EXIT" record: that belongs to the close command.
+  EXPECT_EQ(kxw::FromGbk(UsageLog()).substr(0, 7), "右翻#");
+  EXPECT_EQ(UsageLog().find("EXIT"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, WhileLoadingTheCommandIsDroppedAndTheMessageWaits) {
+  bool loading = true;
+  frame_->SetLoadingQuery([&] { return loading; });
+  frame_->close();
+  EXPECT_EQ(UsageLog().substr(0, 7), "EXIT#0#");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(frame_->isVisible());
+
+  PostClose();
+  for (int i = 0; i < 20; ++i) Pump();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(frame_->isVisible());
+
+  loading = false;
+  PumpUntil([&] { return !frame_->isVisible(); });
+  EXPECT_EQ(events_, (std::vector<std::string>{"closing"}));
+  EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST_F(MainFrameTest, HandedPathGoesToTheDocumentAndIsAnswered) {
+  const std::string path = "/data/my papers/晨报 2011-02-13A01.KXW";
+  std::optional<std::int64_t> answer;
+  WhileServing([&] {
+    answer = win::SendWindowMessage(frame_->DirectoryWindow().Info(), win::CopyDataMessage(path));
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(kxw::test::ReadFile(trace_), path + "\n");
+
+  win::WindowMessage empty;
+  empty.message = win::kMsgCopyData;
+  WhileServing([&] { answer = win::SendWindowMessage(frame_->DirectoryWindow().Info(), empty); });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(kxw::test::ReadFile(trace_), path + "\n");
+}
+
+TEST_F(MainFrameTest, DroppedFilesAreOpenedThroughTheFramework) {
+  std::vector<std::string> opened;
+  QObject::connect(frame_.get(), &CMainFrame::openFileRequested,
+                   [&](const QString& path) { opened.push_back(path.toStdString()); });
+  frame_->setAcceptDrops(true);  // as the application does once the frame shows
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/a b/晨报.KXW"), QUrl("http://example.invalid/x.KXW")});
+  QDragEnterEvent enter(QPoint(50, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frame_.get(), &drop);
+  EXPECT_EQ(opened, (std::vector<std::string>{"/a b/晨报.KXW"}));
+}
+
+}  // namespace

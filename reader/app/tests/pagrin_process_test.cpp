@@ -1,0 +1,190 @@
+// Whole Pagrin processes under the offscreen platform: the single instance, the hand-over of a
+// path, "exit", closing, probing and ending a reader, and a sender of another user id.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/win/registry.h"
+#include "platform/win/tests/child_processes.h"
+#include "platform/win/tests/foreign_user.h"
+#include "platform/win/window_directory.h"
+#include "platform/win/window_ops.h"
+#include "platform/win/window_protocol.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ExitedWith;
+using kxw::test::ReadFile;
+using kxw::test::WaitUntil;
+using Processes = kxw::test::ChildProcesses;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::vector<win::WindowInfo> ReaderWindows() {
+  std::vector<win::WindowInfo> readers;
+  for (auto& window : win::ListWindows())
+    if (win::TitleContains(window.title, "Tessaly 阅读器")) readers.push_back(window);
+  return readers;
+}
+
+class PagrinProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PAGRIN_TEST_OPEN_TRACE", trace_.c_str(), 1);
+    setenv("KXW_MESSAGE_LOG", (folder_ / "messages").c_str(), 1);  // no message box blocks
+  }
+
+  // Starts a reader and waits for its window.
+  pid_t StartFirst(const std::vector<std::string>& args = {}) {
+    const pid_t pid = processes_.Start(pagrin_, args);
+    EXPECT_TRUE(WaitUntil([] { return !ReaderWindows().empty(); }));
+    return pid;
+  }
+  std::vector<std::string> Opened() const { return Lines(ReadFile(trace_)); }
+
+  kxw::test::TempFolder folder_;
+  std::string trace_ = (folder_ / "opened").string();
+  std::string pagrin_ = (kxw::test::StageDir() / "Reader" / "Pagrin").string();
+  Processes processes_;
+};
+
+TEST_F(PagrinProcessTest, SecondStartHandsItsPathToTheFirstAndLeavesNoWindow) {
+  const pid_t first = StartFirst();
+  const auto before = ReaderWindows();
+  ASSERT_EQ(before.size(), 1u);
+  const std::string path = "/data/my papers/晨报 2011-02-13A01.KXW";
+  const int status = processes_.Wait(processes_.Start(pagrin_, {path}));
+  EXPECT_TRUE(ExitedWith(status, 0));
+  EXPECT_EQ(Opened(), (std::vector<std::string>{path}));
+  const auto after = ReaderWindows();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, before[0].id);
+  EXPECT_TRUE(Processes::Running(first));
+}
+
+TEST_F(PagrinProcessTest, SecondStartWithoutPathChangesNothing) {
+  const pid_t first = StartFirst();
+  const auto before = ReaderWindows();
+  EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(pagrin_, {})), 0));
+  EXPECT_FALSE(fs::exists(trace_));
+  const auto after = ReaderWindows();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, before[0].id);
+  EXPECT_TRUE(Processes::Running(first));
+}
+
+TEST_F(PagrinProcessTest, RelativePathOfASecondStartArrivesAsAFullPath) {
+  StartFirst();
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder_.path());
+  const int status = processes_.Wait(processes_.Start(pagrin_, {"sub dir/报.KXW"}));
+  fs::current_path(previous);
+  EXPECT_TRUE(ExitedWith(status, 0));
+  EXPECT_EQ(Opened(), (std::vector<std::string>{(folder_ / "sub dir" / "报.KXW").string()}));
+}
+
+TEST_F(PagrinProcessTest, PathWhoseFilePartIsExitEndsTheRunningReader) {
+  std::size_t handed = 0;
+  for (const std::string exit : {"/some/dir/EXIT", " exit ", "Exit"}) {
+    const pid_t first = StartFirst();
+    EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(pagrin_, {exit})), 0)) << exit;
+    EXPECT_TRUE(ExitedWith(processes_.Wait(first), 0)) << exit;
+    // Only the running reader took the path: the second start did not become a reader.
+    EXPECT_EQ(Opened().size(), ++handed) << exit;
+    EXPECT_TRUE(ReaderWindows().empty());
+  }
+}
+
+TEST_F(PagrinProcessTest, StartsThatRaceLeaveOneReaderWithEveryPath) {
+  std::vector<pid_t> starts;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i) {
+    paths.push_back("/race/报 " + std::to_string(i) + ".KXW");
+    starts.push_back(processes_.Start(pagrin_, {paths.back()}));
+  }
+  // All but one end; the one left is the reader.
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::count_if(starts.begin(), starts.end(), Processes::Running) == 1 &&
+           ReaderWindows().size() == 1;
+  }));
+  for (pid_t pid : starts) {
+    if (!Processes::Running(pid)) {
+      EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Opened().size() == paths.size(); }));
+  auto opened = Opened();
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, paths);
+}
+
+TEST_F(PagrinProcessTest, FirstStartOpensItsPathRemembersItAndRegistersThePackType) {
+  StartFirst({"/data/晨报.KXW"});
+  const auto recent = [] {
+    return win::Registry::ReadText(
+        win::Hive::CurrentUser,
+        "Software\\应用程序向导生成的本地应用程序\\Tessaly\\Recent File List", "File1");
+  };
+  ASSERT_TRUE(WaitUntil([&] { return recent().has_value(); }));  // after the open
+  EXPECT_EQ(recent(), "/data/晨报.KXW");
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"/data/晨报.KXW"}));
+  EXPECT_EQ(win::Registry::ReadText(win::Hive::ClassesRoot, ".KXW"), "KXW.Doc");
+  EXPECT_EQ(win::Registry::ReadText(win::Hive::ClassesRoot, "KXW.Doc\\shell\\open\\command"),
+            "\"" + fs::canonical(pagrin_).string() + "\" \"%1\"");
+}
+
+TEST_F(PagrinProcessTest, CloseByTitleEndsEveryReaderAndNothingElse) {
+  const pid_t reader = StartFirst();
+  const std::string stub = WINDOW_STUB_PROGRAM;
+  const pid_t other = processes_.Start(stub, {"Stub", "Tessaly网络引导器", (folder_ / "log").string()});
+  ASSERT_TRUE(WaitUntil([] { return win::FindWindow("Stub", "").has_value(); }));
+  EXPECT_TRUE(win::FindWindowsByTitle("Tessaly 阅读器", true));
+  EXPECT_TRUE(ExitedWith(processes_.Wait(reader), 0));
+  EXPECT_TRUE(Processes::Running(other));
+  EXPECT_TRUE(ReaderWindows().empty());
+}
+
+TEST_F(PagrinProcessTest, StoppedReaderIsEndedAnAnsweringOneIsLeftAlone) {
+  const pid_t reader = StartFirst();
+  std::optional<win::WindowInfo> window;
+  ASSERT_TRUE(win::FindWindowsByTitle("Tessaly 阅读器", false, &window));
+  EXPECT_TRUE(win::KillWindowIfHung("", "", window));
+  EXPECT_TRUE(Processes::Running(reader));
+
+  kill(reader, SIGSTOP);
+  EXPECT_TRUE(win::KillWindowIfHung("", "", window));
+  const int status = processes_.Wait(reader);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  // A new start is the reader again.
+  StartFirst({"/after/kill.KXW"});
+  EXPECT_TRUE(WaitUntil([&] { return !Opened().empty(); }));
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"/after/kill.KXW"}));
+}
+
+TEST_F(PagrinProcessTest, ProcessOfAnotherUserCannotHandAPath) {
+  if (!kxw::test::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as another user";
+  const pid_t reader = StartFirst();
+  const auto window = ReaderWindows().at(0);
+  const std::string request =
+      win::detail::EncodeRequest(win::CopyDataMessage("/foreign/evil.KXW"), true);
+  EXPECT_EQ(kxw::test::SendAsOtherUser(win::WindowSocketPath(window), request, {}),
+            kxw::test::ForeignSendResult::kRefused);
+  // The reader took nothing and still answers its own user.
+  EXPECT_EQ(win::SendWindowMessage(window, win::CopyDataMessage("/own/ok.KXW")), 1);
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"/own/ok.KXW"}));
+  EXPECT_TRUE(Processes::Running(reader));
+}
+
+}  // namespace
