@@ -1,0 +1,58 @@
+#include "swarmlet/download_names.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace swarmlet {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+}  // namespace
+
+bool IsHttpUrl(std::string_view url) {
+  std::string_view rest;
+  if (StartsWithNoCase(url, "http://")) {
+    rest = url.substr(7);
+  } else if (StartsWithNoCase(url, "https://")) {
+    rest = url.substr(8);
+  } else {
+    return false;
+  }
+  return !rest.empty() && rest.front() != '/';
+}
+
+bool LooksLikeUrl(std::string_view text) {
+  const auto colon = text.find("://");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+std::string SanitiseFileName(std::string_view name) {
+  std::string clean;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    clean += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) ? '_' : c;
+  }
+  const auto first = clean.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+  if (clean.size() > 255) {
+    std::size_t cut = 255;
+    while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+    clean.resize(cut);
+  }
+  if (clean == "." || clean == "..") return {};
+  return clean;
+}
+
+}  // namespace swarmlet

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "swarmlet/download_names.h"
+
+namespace swarmlet {
+namespace {
+
+TEST(SwarmletNames, OnlyHttpAndHttpsUrlsAreUrlsForTheEngines) {
+  const struct {
+    const char* text;
+    bool http;
+    bool url;
+  } cases[] = {
+      {"http://127.0.0.1:80/a.pdf", true, true},
+      {"HTTPS://host/a", true, true},
+      {"https://", false, true},
+      {"http:///etc/passwd", false, true},
+      {"ftp://host/a.torrent", false, true},
+      {"file:///etc/passwd", false, true},
+      {"gopher://x", false, true},
+      {"/home/user/a.torrent", false, false},
+      {"C:\\Data\\a.torrent", false, false},
+      {"a.torrent?from=http://host/", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsHttpUrl(c.text), c.http) << c.text;
+    EXPECT_EQ(LooksLikeUrl(c.text), c.url) << c.text;
+  }
+}
+
+TEST(SwarmletNames, ATargetIsOnePlainName) {
+  const struct {
+    std::string given;
+    std::string kept;
+  } cases[] = {
+      {"issue.KXW", "issue.KXW"},
+      {"报纸 第1期.pdf", "报纸 第1期.pdf"},
+      {"../../.bashrc", ".._.._.bashrc"},
+      {"sub/dir/a.pdf", "sub_dir_a.pdf"},
+      {"C:\\Windows\\a.pdf", "C:_Windows_a.pdf"},
+      {"/etc/passwd", "_etc_passwd"},
+      {"a\nb\tc", "a_b_c"},
+      {"  spaced  ", "spaced"},
+      {"..", ""},
+      {".", ""},
+      {"   ", ""},
+      {"", ""},
+      {std::string(300, 'x'), std::string(255, 'x')},
+      // Cut on a character boundary: 85 three-byte characters fill 255 bytes exactly, the
+      // 86th does not fit.
+      {[] { std::string s; for (int i = 0; i < 86; ++i) s += "期"; return s; }(),
+       [] { std::string s; for (int i = 0; i < 85; ++i) s += "期"; return s; }()},
+      {std::string(254, 'x') + "期", std::string(254, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SanitiseFileName(c.given), c.kept) << c.given;
+}
+
+}  // namespace
+}  // namespace swarmlet

@@ -1,0 +1,64 @@
+// A BitTorrent swarm on 127.0.0.1 for tests and benchmarks: torrents made at run time, a
+// plain libtorrent session that seeds them, and the tracker reply that points downloaders
+// at that seed (served by any HTTP server as a fixed body). Nothing is discovered or
+// announced beyond 127.0.0.1.
+#pragma once
+
+#include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace swarmlet::test {
+
+struct TorrentSpec {
+  std::string name;          // the single file's name
+  std::string content;       // its bytes
+  int piece_size = 16 * 1024;
+  std::string announce_url;  // tracker; empty: none
+  std::string comment;
+};
+
+// Writes the content into folder/name and the torrent beside it (v1 only); returns the
+// torrent's path.
+std::filesystem::path MakeTorrent(const std::filesystem::path& folder, const TorrentSpec& spec);
+
+// A torrent of one file of `size` zero bytes, made without writing the file.
+std::filesystem::path MakeZeroTorrent(const std::filesystem::path& folder,
+                                      const std::string& name, std::int64_t size,
+                                      int piece_size);
+
+// Random bytes, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed = 1);
+
+// The v1 info hash of a torrent file, 40 lower-case hex digits.
+std::string InfoHash(const std::filesystem::path& torrent_file);
+
+// A session that listens on 127.0.0.1 only and discovers nothing (no DHT, local peer
+// discovery, UPnP or NAT-PMP).
+libtorrent::settings_pack LoopbackSessionSettings();
+
+// A tracker's answer naming one peer, 127.0.0.1:port.
+std::string AnnounceReply(std::uint16_t port);
+
+class LoopbackSeed {
+ public:
+  // `upload_limit`: bytes per second, 0 = none.
+  explicit LoopbackSeed(int upload_limit = 0);
+  ~LoopbackSeed();
+  std::uint16_t port() const;
+  // Seeds the torrent whose content lies in `content_folder`.
+  void Seed(const std::filesystem::path& torrent_file,
+            const std::filesystem::path& content_folder);
+  // The client texts of the peers connected to any seeded torrent.
+  std::vector<std::string> PeerClients();
+
+ private:
+  std::unique_ptr<libtorrent::session> session_;
+};
+
+}  // namespace swarmlet::test

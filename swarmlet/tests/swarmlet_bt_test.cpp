@@ -1,0 +1,191 @@
+// BitTorrent tasks end to end: a plain libtorrent session seeds on 127.0.0.1, the HTTP
+// fixture answers as its tracker, and the control, created by class id, downloads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/bt/engine.h"
+#include "swarmlet/tests/control_harness.h"
+#include "swarmlet/tests/loopback_swarm.h"
+#include "tests/fixtures/http_server.h"
+#include "tests/support/test_folder.h"
+
+namespace swarmlet::test {
+namespace {
+
+using kxw::test::ReadFile;
+using kxw::test::TempFolder;
+namespace fs = std::filesystem;
+
+constexpr int kPiece = 16 * 1024;
+
+class SwarmletBtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.AddBody("/announce", AnnounceReply(seed_.port()), "text/plain");
+    fs::create_directories(downloads_);
+  }
+  // A seeded torrent of `size` random bytes.
+  fs::path Seeded(const std::string& name, std::size_t size, const std::string& comment = {},
+                  int pieceSize = kPiece) {
+    content_ = RandomBytes(size, static_cast<unsigned>(size));
+    fs::path torrent = MakeTorrent(source_, {name, content_, pieceSize,
+                                             server_.Url("/announce"), comment});
+    seed_.Seed(torrent, source_);
+    return torrent;
+  }
+
+  QtApp app_;
+  TempFolder folder_;
+  fs::path source_ = folder_ / "source";
+  fs::path downloads_ = folder_ / "downloads";
+  kxw::test::HttpServer server_;
+  LoopbackSeed seed_{48 * 1024};  // slow enough for a few reports on a small torrent
+  std::string content_;
+  HostedControl host_;
+};
+
+TEST_F(SwarmletBtTest, SmallTorrentFinishesIdenticalThroughItsStates) {
+  // Four pieces (all of them wanted from the start) that take the seed a few seconds.
+  fs::path torrent = Seeded("issue.KXW", 4 * 64 * 1024 - 1000, "第1期", 64 * 1024);
+  host_.Start(downloads_.string(), "", "0");
+  AddResult added = AddTask(*host_, torrent.string(), "", "", "", "BT");
+  EXPECT_EQ(added.id, "B_0");
+  EXPECT_EQ(added.file, (downloads_ / "issue.KXW").string());
+  EXPECT_EQ(added.size, std::to_string(content_.size()));
+  EXPECT_EQ(added.hash, InfoHash(torrent));
+  EXPECT_EQ(added.comment, "第1期");
+
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100" && e[4] == "5"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), content_);
+  const auto history = host_.log().History("B_0");
+  EXPECT_LT(std::stoi(history.front()[2]), 100);
+  EXPECT_EQ(history.front()[4], "3");
+  EXPECT_EQ(history.back()[1], "255 KB");
+  EXPECT_EQ(host_.log().reports.back().count, 1);
+}
+
+TEST_F(SwarmletBtTest, TheHostsNameAndFolderAreUsed) {
+  fs::path torrent = Seeded("issue.KXW", 2 * kPiece);
+  host_.Start(downloads_.string(), "", "0");
+  const fs::path folder = folder_ / "elsewhere";
+  AddResult added = AddTask(*host_, torrent.string(), "../renamed.KXW", folder.string(), "",
+                            "BT");
+  EXPECT_EQ(added.file, ".._renamed.KXW");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(folder / ".._renamed.KXW"), content_);
+  EXPECT_FALSE(fs::exists(folder_ / "renamed.KXW"));
+}
+
+// The reader opens an issue while it downloads: what is on disk early is the front of the
+// file, piece after piece, and never a piece further on.
+TEST_F(SwarmletBtTest, EarlyOnlyTheLeadingPiecesAreOnDisk) {
+  constexpr int kPieces = 40;
+  fs::path torrent = Seeded("long.KXW", kPieces * kPiece);
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] == "64 KB"; }));
+
+  const std::string disk = ReadFile(downloads_ / "long.KXW");
+  std::vector<bool> present;
+  for (int piece = 0; piece < kPieces; ++piece) {
+    const std::size_t at = static_cast<std::size_t>(piece) * kPiece;
+    present.push_back(disk.size() >= at + kPiece &&
+                      disk.compare(at, kPiece, content_, at, kPiece) == 0);
+  }
+  const auto firstMissing = std::find(present.begin(), present.end(), false);
+  EXPECT_GE(firstMissing - present.begin(), 4);
+  EXPECT_EQ(std::find(firstMissing, present.end(), true), present.end())
+      << "a piece past the front arrived first";
+  // Every wanted piece is there but the file is not whole: shown as downloading.
+  EXPECT_EQ(host_.log().Entry("B_0")[4], "3");
+  EXPECT_EQ(host_.log().Entry("B_0")[2], "10");
+}
+
+TEST_F(SwarmletBtTest, TorrentGivenByUrlIsFetchedFirst) {
+  fs::path torrent = Seeded("issue.KXW", 3 * kPiece);
+  server_.AddBody("/torrents/issue.torrent", ReadFile(torrent));
+  host_.Start(downloads_.string(), "", "0");
+  const fs::path torrents = folder_ / "torrents";
+  AddResult added = AddTask(*host_, server_.Url("/torrents/issue.torrent"), "", "", "", "BT",
+                            "fetched.torrent", torrents.string(), "");
+  EXPECT_EQ(added.id, "B_0");
+  EXPECT_EQ(added.hash, InfoHash(torrent));
+  EXPECT_EQ(ReadFile(torrents / "fetched.torrent"), ReadFile(torrent));
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), content_);
+}
+
+TEST_F(SwarmletBtTest, TorrentsFromOtherSchemesNeverReachTheEngines) {
+  fs::path torrent = Seeded("issue.KXW", kPiece);
+  server_.AddRedirect("/to-file", "file://" + torrent.string());
+  host_.Start(downloads_.string(), "", "0");
+  const std::string refused[] = {"file://" + torrent.string(),
+                                 "ftp://127.0.0.1:" + std::to_string(server_.port()) + "/t",
+                                 server_.Url("/to-file"), server_.Url("/no-such.torrent")};
+  for (const std::string& url : refused) {
+    EXPECT_EQ(AddTask(*host_, url, "", "", "", "BT", "t.torrent", folder_.path().string(), "")
+                  .id,
+              "")
+        << url;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "t.torrent"));
+  EXPECT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+}
+
+// Without any peer, the web seeds of the host's list (http ones only) bring the file, and
+// ask for it under the user agent of the settings.
+TEST_F(SwarmletBtTest, WebSeedsOfTheListBringTheFile) {
+  content_ = RandomBytes(3 * kPiece, 3);
+  fs::path torrent = MakeTorrent(source_, {"web.KXW", content_, kPiece, "", ""});
+  server_.ServeFolder(source_);
+  host_.Start(downloads_.string(), "", "0");
+  const std::string seeds = "ftp://127.0.0.1/web.KXW#C#" + server_.Url("/web.KXW");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", seeds, "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "web.KXW"), content_);
+  bool asked = false;
+  for (const auto& request : server_.Requests()) {
+    if (request.target == "/web.KXW") {
+      asked = true;
+      EXPECT_EQ(request.Header("User-Agent"), "qzv_down");
+    }
+  }
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(SwarmletBtTest, PeersSeeTheIdentifier) {
+  Seeded("issue.KXW", 2 * kPiece);
+  const fs::path torrent = source_ / "issue.KXW.torrent";
+  const struct {
+    std::string given;
+    std::string seen;
+  } cases[] = {{"", bt::kDefaultIdentifier}, {"X", bt::kDefaultIdentifier},
+               {"Harrowen 2.0", "Harrowen 2.0"}};
+  for (const auto& c : cases) {
+    fs::remove_all(downloads_);
+    host_.Start(downloads_.string(), c.given, "0");
+    ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+    EXPECT_TRUE(RunUntil([&] {
+      auto clients = seed_.PeerClients();
+      return std::find(clients.begin(), clients.end(), c.seen) != clients.end();
+    })) << c.given;
+    host_.End();
+  }
+}
+
+// A torrent past 4 GiB (nothing of it on disk): its whole size is handed back.
+TEST_F(SwarmletBtTest, TorrentsPastFourGibibytesKeepTheirSize) {
+  const std::int64_t size = (5LL << 30) + 1;
+  fs::path torrent = MakeZeroTorrent(folder_.path(), "huge.bin", size, 4 << 20);
+  host_.Start(downloads_.string(), "", "0");
+  AddResult added = AddTask(*host_, torrent.string(), "", "", "", "BT");
+  EXPECT_EQ(added.id, "B_0");
+  EXPECT_EQ(added.size, std::to_string(size));
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto&) { return true; }));
+  EXPECT_EQ(host_.log().Entry("B_0")[2], "0");
+}
+
+}  // namespace
+}  // namespace swarmlet::test
