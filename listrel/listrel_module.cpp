@@ -19,20 +19,12 @@ const com::TypeLibInfo kTypeLib{
 }  // namespace
 
 COM_EXPORT int DllRegisterServer() {
-  const std::string path = com::ModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
-  if (!com::RegisterTypeLib(kTypeLib, path)) return com::SELFREG_E_TYPELIB;
-  if (!com::RegisterClass(kControlClass, path) || !com::RegisterClass(kPropertyPageClass, path)) {
-    return com::SELFREG_E_CLASS;
-  }
-  return com::S_OK;
+  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
+                             {kControlClass, kPropertyPageClass});
 }
 
 COM_EXPORT int DllUnregisterServer() {
-  if (!com::UnregisterTypeLib(kTypeLib)) return com::SELFREG_E_TYPELIB;
-  if (!com::UnregisterClass(kControlClass) || !com::UnregisterClass(kPropertyPageClass)) {
-    return com::SELFREG_E_CLASS;
-  }
-  return com::S_OK;
+  return com::UnregisterServer(kTypeLib, {kControlClass, kPropertyPageClass});
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

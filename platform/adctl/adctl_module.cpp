@@ -17,16 +17,12 @@ const com::TypeLibInfo kTypeLib{
 }  // namespace
 
 COM_EXPORT int DllRegisterServer() {
-  const std::string path = com::ModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
-  if (!com::RegisterTypeLib(kTypeLib, path)) return com::SELFREG_E_TYPELIB;
-  if (!com::RegisterClass(kControlClass, path)) return com::SELFREG_E_CLASS;
-  return com::S_OK;
+  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
+                             {kControlClass});
 }
 
 COM_EXPORT int DllUnregisterServer() {
-  if (!com::UnregisterTypeLib(kTypeLib)) return com::SELFREG_E_TYPELIB;
-  if (!com::UnregisterClass(kControlClass)) return com::SELFREG_E_CLASS;
-  return com::S_OK;
+  return com::UnregisterServer(kTypeLib, {kControlClass});
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

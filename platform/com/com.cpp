@@ -144,6 +144,24 @@ bool UnregisterTypeLib(const TypeLibInfo& info) {
   return ok;
 }
 
+int RegisterServer(const void* moduleAddress, const TypeLibInfo& typeLib,
+                   const std::vector<ClassInfo>& classes) {
+  const std::string path = ModulePath(moduleAddress);
+  if (path.empty() || !RegisterTypeLib(typeLib, path)) return SELFREG_E_TYPELIB;
+  for (const auto& info : classes) {
+    if (!RegisterClass(info, path)) return SELFREG_E_CLASS;
+  }
+  return S_OK;
+}
+
+int UnregisterServer(const TypeLibInfo& typeLib, const std::vector<ClassInfo>& classes) {
+  if (!UnregisterTypeLib(typeLib)) return SELFREG_E_TYPELIB;
+  for (const auto& info : classes) {
+    if (!UnregisterClass(info)) return SELFREG_E_CLASS;
+  }
+  return S_OK;
+}
+
 std::string ModulePath(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};

@@ -94,6 +94,13 @@ bool UnregisterClass(const ClassInfo& info);
 bool RegisterTypeLib(const TypeLibInfo& info, const std::string& libraryPath);
 bool UnregisterTypeLib(const TypeLibInfo& info);
 
+// The whole of DllRegisterServer and DllUnregisterServer for a library with one type library
+// and some classes; `moduleAddress` is any address inside the library (one of its functions).
+// Answer S_OK, SELFREG_E_TYPELIB or SELFREG_E_CLASS.
+int RegisterServer(const void* moduleAddress, const TypeLibInfo& typeLib,
+                   const std::vector<ClassInfo>& classes);
+int UnregisterServer(const TypeLibInfo& typeLib, const std::vector<ClassInfo>& classes);
+
 // The path of the shared library (or program) that holds the given address; a library
 // passes the address of one of its own functions to learn where it was loaded from.
 std::string ModulePath(const void* address);

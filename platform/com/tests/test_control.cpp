@@ -24,16 +24,12 @@ class CTestCtrl : public com::Unknown, public _DTest {
 }  // namespace
 
 COM_EXPORT int DllRegisterServer() {
-  const std::string path = com::ModulePath(reinterpret_cast<const void*>(&DllRegisterServer));
-  if (!com::RegisterTypeLib(kTypeLib, path)) return com::SELFREG_E_TYPELIB;
-  if (!com::RegisterClass(kClass, path)) return com::SELFREG_E_CLASS;
-  return com::S_OK;
+  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
+                             {kClass});
 }
 
 COM_EXPORT int DllUnregisterServer() {
-  if (!com::UnregisterTypeLib(kTypeLib)) return com::SELFREG_E_TYPELIB;
-  if (!com::UnregisterClass(kClass)) return com::SELFREG_E_CLASS;
-  return com::S_OK;
+  return com::UnregisterServer(kTypeLib, {kClass});
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {
