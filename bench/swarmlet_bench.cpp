@@ -3,7 +3,7 @@
 //    by a Swarmlet task and by a plain libtorrent session without piece priorities;
 //  - HTTP: the same file from a local range-capable server, by a Swarmlet task and by curl.
 // Measured: the time until the first four pieces (the first MiB) are on disk, and until the
-// whole file is.
+// whole file is (for the Swarmlet task, at the pace of its piece window).
 #include <QCoreApplication>
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
@@ -38,7 +38,7 @@ using Seconds = std::optional<double>;
 constexpr std::size_t kFileSize = 64u << 20;
 constexpr int kPieceSize = 256 * 1024;
 constexpr std::size_t kFirstFour = 4 * kPieceSize;
-constexpr auto kLimit = std::chrono::seconds(120);
+constexpr auto kLimit = std::chrono::seconds(240);
 
 struct Times {
   Seconds first_four, whole;
@@ -90,22 +90,22 @@ swarmlet::SwarmletSettings LoopbackSettings() {
   return settings;
 }
 
+// The task widens its window of wanted pieces by four pieces per tick of its timer, so the
+// whole file comes at the pace of that timer.
 Times SwarmletBt(const fs::path& torrent, const fs::path& folder, const std::string& content) {
   swarmlet::CSwarmletCtrl control(LoopbackSettings());
   control.InitP2P(folder.string(), "", "", "0");
   const auto start = Clock::now();
   AddTask(control, torrent.string(), folder.string(), "BT");
   const fs::path file = folder / "swarm.bin";
-  // The whole file needs the piece window; a short wait shows whether it comes.
-  Times times;
-  times.first_four = Until(start, [&] { return StartsWith(file, content, kFirstFour); });
-  const auto deadline = Clock::now() + std::chrono::seconds(15);
-  while (Clock::now() < deadline && !times.whole) {
-    QCoreApplication::processEvents();
-    if (WholeOnDisk(file, content))
-      times.whole = std::chrono::duration<double>(Clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  // The last piece comes last: the whole file is read only once it is there.
+  const std::string tail = content.substr(content.size() - kPieceSize);
+  Times times = Measure(start, file, content, [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::string last(kPieceSize, '\0');
+    in.seekg(static_cast<std::streamoff>(content.size() - kPieceSize));
+    return in.read(last.data(), kPieceSize) && last == tail && WholeOnDisk(file, content);
+  });
   control.ExitP2P("", "");
   return times;
 }
@@ -205,10 +205,10 @@ int main(int argc, char** argv) {
   std::printf("64 MB file, 256 KiB pieces, 127.0.0.1 (Swarmlet vs reference; ratio < 1: faster)\n");
   Row("BitTorrent vs libtorrent", swarmBt, plainBt);
   Row("HTTP vs curl", swarmHttp, curl);
-  if (!swarmBt.whole) {
-    std::printf("Swarmlet's BitTorrent task wants only its first four pieces until the piece "
-                "window widens it; the whole file was not reached within 15 s after them.\n");
-  }
+  std::printf("Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
+              "its window complete: %d pieces take at least %.0f s.\n",
+              static_cast<int>(kFileSize / kPieceSize),
+              static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
   fs::remove_all(root);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The progress report: every three seconds one text describing every live task, fired as
-// RunDownInfo. The same tick completes BitTorrent tasks that have every byte and adds the
-// web seeds of restarted tasks that crawl.
+// RunDownInfo. The same tick completes BitTorrent tasks that have every byte, adds the web
+// seeds of restarted tasks that crawl, and ends the update download.
 #include "swarmlet/progress_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
 
@@ -22,6 +22,7 @@ void CSwarmletCtrl::ProgressTick() {
   const std::string text = BuildProgressText();
   const auto count = static_cast<std::int32_t>(table_.bt.size());
   try {
+    PollUpdateDownload();
     events_.Fire([&](_DSwarmletEvents& sink) { sink.RunDownInfo(text, count); });
   } catch (...) {
     // A host's handler failed; the report goes on at the next tick.
@@ -32,7 +33,8 @@ void CSwarmletCtrl::ProgressTick() {
 std::string CSwarmletCtrl::BuildProgressText() {
   std::string text;
   for (std::size_t slot = 0; slot < table_.bt.size(); ++slot) {
-    if (table_.bt[slot].handle == 0) continue;
+    const BtTask& task = table_.bt[slot];
+    if (task.handle == 0 && !task.recreate_failed) continue;
     AppendEntry(text, [&] { return BtTaskEntry(slot, table_.bt[slot]); });
   }
   for (std::size_t slot = 0; slot < table_.http.size(); ++slot) {
@@ -46,6 +48,12 @@ std::string CSwarmletCtrl::BuildProgressText() {
 std::string CSwarmletCtrl::BtTaskEntry(std::size_t slot, BtTask& task) {
   BtProgress progress;
   progress.slot = slot;
+  if (task.handle == 0) {  // created afresh after a suspension, it could not start
+    progress.downloaded = task.bytes_at_suspension;
+    progress.percent = BtPercent(progress.downloaded, task.total_size);
+    progress.state = bt::kFailed;
+    return BtEntry(progress);
+  }
   progress.downloaded = bt_.Downloader_GetDownloadedBytes(task.handle);
   progress.percent = BtPercent(progress.downloaded, task.total_size);
   if (progress.percent == 100 && task.piece_window != kAllPiecesWanted) {

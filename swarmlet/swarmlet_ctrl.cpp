@@ -40,10 +40,18 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
     : settings_(std::move(settings)), bt_(BtEngineSettings(settings_)) {
   progress_timer_.setSingleShot(true);
   QObject::connect(&progress_timer_, &QTimer::timeout, [this] { ProgressTick(); });
+  piece_window_timer_.setSingleShot(true);
+  QObject::connect(&piece_window_timer_, &QTimer::timeout, [this] { PieceWindowTimerProc(); });
+  fetch_timer_.setSingleShot(true);
+  QObject::connect(&fetch_timer_, &QTimer::timeout, [this] { TorrentFetchTimerProc(); });
 }
 
 // The engines stop with their objects; hosts have ended the tasks with ExitP2P before.
-CSwarmletCtrl::~CSwarmletCtrl() { StopProgressTimer(); }
+CSwarmletCtrl::~CSwarmletCtrl() {
+  StopProgressTimer();
+  StopPieceWindowTimer();
+  fetch_timer_.stop();
+}
 
 void* CSwarmletCtrl::QueryInterface(std::string_view iid) {
   return com::SameGuid(iid, _DSwarmlet::kIid) ? static_cast<_DSwarmlet*>(this) : nullptr;
@@ -54,11 +62,17 @@ void CSwarmletCtrl::AboutBox() {
                     win::MessageIcon::kInformation});
 }
 
+// A second call while the engines run takes the new default folder and leaves the engines,
+// their tasks and the table as they are. Either call releases an update download still
+// running (its file stays; no event), which would otherwise go on unpolled.
 std::int32_t CSwarmletCtrl::InitP2P(const std::string& Par1, const std::string& Par2,
                                     const std::string& Par3, const std::string& Par4) {
   default_folder_ = Par1;
-  startup_text_ = Par2.size() > 1 ? Par2 : settings_.identifier;
   third_startup_text_ = Par3;
+  ReleaseUpdateDownload(false);
+  if (engines_started_) return 0;
+  engines_started_ = true;
+  startup_text_ = Par2.size() > 1 ? Par2 : settings_.identifier;
   bt_enabled_ = Par4 != "3";
   if (bt_enabled_) {
     if (Par4 == "1") {
@@ -79,25 +93,32 @@ std::int32_t CSwarmletCtrl::InitP2P(const std::string& Par1, const std::string& 
   return 0;
 }
 
+// A fetch still pending ends with On_DTorr_Err once the engines are down, so that a host
+// waiting for it is told; a fetch that its handler starts then fails at its first poll.
 std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
   StopProgressTimer();
+  StopPieceWindowTimer();
+  fetch_timer_.stop();
   for (BtTask& task : table_.bt) {
     task.restart_counter = 0;
-    if (task.handle == 0) continue;
-    if (!bt_.Downloader_IsPaused(task.handle)) bt_.Downloader_Pause(task.handle);
-    bt_.Downloader_Release(task.handle, false);
-    task.handle = 0;
+    task.recreate_failed = false;
+    SuspendBtTask(task);
   }
   if (bt_enabled_) {
     bt_.PreShutdown();
     bt_.Shutdown();
   }
+  ReleaseUpdateDownload(false);
   for (HttpTask& task : table_.http) {
     if (task.handle != 0) http_.Downloader_Release(task.handle, false);
     task.handle = 0;
     task.start_failed = false;
   }
+  if (fetch_.handle != 0) http_.Downloader_Release(fetch_.handle, false);
+  fetch_.handle = 0;
   http_.Shutdown();
+  engines_started_ = false;
+  AbandonFetches();
   return 0;
 }
 
@@ -121,32 +142,6 @@ std::int32_t CSwarmletCtrl::SetPtopProxy(const std::string& m_host, std::int32_t
                  address.empty() ? std::string() : m_password);
   return 1;
 }
-
-// Task control by id, the single-file fetches and the update download come with the piece
-// window; until then the task-control members answer as for an unknown task and the
-// fetches start nothing.
-std::int32_t CSwarmletCtrl::StopRw(const std::string&) { return -1; }
-std::int32_t CSwarmletCtrl::Resum_Rw(const std::string&) { return -1; }
-std::int32_t CSwarmletCtrl::DeleteRw_File(const std::string&) { return -1; }
-std::int32_t CSwarmletCtrl::DeleteRw(const std::string&, std::int32_t) { return -1; }
-std::string CSwarmletCtrl::GetRwInfoVal(const std::string&) { return {}; }
-std::string CSwarmletCtrl::HttpDownBtTorFile(const std::string&, const std::string&,
-                                             const std::string&, const std::string&,
-                                             const std::string&, const std::string&,
-                                             std::string*, std::string*) {
-  return {};
-}
-void CSwarmletCtrl::HttpDownBtTorFileQZR_Strar() {}
-std::string CSwarmletCtrl::GetINFOHASH(const std::string&, std::string*, const std::string&,
-                                       const std::string&, std::string*, std::string*) {
-  return {};
-}
-std::int32_t CSwarmletCtrl::Up_StartDownFile(const std::string&, const std::string&,
-                                             const std::string&, const std::string&,
-                                             const std::string&, std::int32_t, std::int32_t) {
-  return 0;
-}
-std::int32_t CSwarmletCtrl::Up_CancelCurrDown(const std::string&, std::int32_t) { return 1; }
 
 // Members that hosts may call and that change nothing.
 std::int32_t CSwarmletCtrl::AddRw(const std::string&, const std::string&, const std::string&,

@@ -12,6 +12,7 @@
 #include "platform/bt/engine.h"
 #include "platform/com/com.h"
 #include "platform/httpftp/engine.h"
+#include "swarmlet/single_fetch.h"
 #include "swarmlet/swarmlet_interface.h"
 #include "swarmlet/swarmlet_settings.h"
 #include "swarmlet/task_table.h"
@@ -136,6 +137,43 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // (every wanted piece present), like one whose wanted pieces are all there.
   int BtState(bt::Handle handle);
 
+  // The piece window (piece_window.cpp).
+  void StartPieceWindowTimer();
+  void StopPieceWindowTimer();
+  // One tick: widens the window of every task whose wanted pieces are all present,
+  // suspends a task when its window reaches 16 after a real peer was seen, looks for real
+  // peers, and re-creates suspended tasks six ticks after their suspension.
+  void PieceWindowTimerProc();
+  void StepPieceWindow(BtTask& task);
+  // True when a real peer is among the downloader's peers.
+  bool SeesRealPeer(bt::Handle handle);
+  // Releases the task's downloader keeping its files; the row keeps everything else.
+  void SuspendBtTask(BtTask& task);
+  // Creates the task's downloader afresh from its row (it continues from the data on disk)
+  // with the pieces of its window wanted; marks the task failed when that cannot be done.
+  void RecreateBtTask(BtTask& task);
+
+  // Task control by task id (task_control.cpp).
+  std::int32_t EndTask(const std::string& id, bool delete_files);
+  std::string BuildBtStatusReport(bt::Handle handle);
+
+  // The single-file fetch (single_fetch.cpp).
+  void StartFetch(const FetchTexts& texts);
+  void TorrentFetchTimerProc();
+  // Ends the pending fetch: releases its download (the file stays) and fires its event.
+  void EndFetch(bool ok);
+  // Ends every fetch still pending (also those that its event's handlers start) with
+  // On_DTorr_Err.
+  void AbandonFetches();
+  // The info hash of a torrent file; empty when it is none.
+  std::string InfoHashOfFile(const std::string& file);
+
+  // The update download (update_download.cpp).
+  // Ends the update download after its last state, firing its event; called by the tick.
+  void PollUpdateDownload();
+  // Releases a running update download without an event.
+  void ReleaseUpdateDownload(bool delete_file);
+
   const SwarmletSettings settings_;
   bt::Engine bt_;
   httpftp::Engine http_;
@@ -145,14 +183,21 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   std::string startup_text_;
   std::string third_startup_text_;
   bool bt_enabled_ = false;
+  bool engines_started_ = false;  // between InitP2P and ExitP2P
 
   std::string htof_strUrl_, htof_ToFile_, htof_strPath_, htof_strDownTempFile_, htof_Par1_,
       htof_Par2_;
+  SingleFetch fetch_;
+  UpdateDownload update_;
 
   com::ConnectionPoint<_DSwarmletEvents> events_;
-  // Last, so that it goes first: no tick can run while the rest is being destroyed.
+  // Last, so that they go first: no tick can run while the rest is being destroyed. Each is
+  // single-shot and started again at the end of its tick, so no tick runs inside another.
   QTimer progress_timer_;
   bool progress_running_ = false;
+  QTimer piece_window_timer_;
+  bool piece_window_running_ = false;
+  QTimer fetch_timer_;
 };
 
 }  // namespace swarmlet

@@ -77,7 +77,9 @@ class _DSwarmletEvents {
   static constexpr const char* kIid = "{70ECAF55-FDBD-4E76-9663-097D40FFCA96}";
 
   // Every three seconds: the progress text of every live task, and the number of
-  // BitTorrent slots. The text belongs to the control; read it during the call.
+  // BitTorrent slots. The text belongs to the control; read it during the call. A
+  // BitTorrent task is briefly absent while it is suspended and created again; one that
+  // could not be created again shows state 8 (failed) until it is ended.
   virtual void RunDownInfo(const std::string& InfoText, std::int32_t RwCount) {}
   // Declared for hosts; never fired.
   virtual void OnRwDownEnd(std::int32_t nHande) {}
@@ -123,11 +125,14 @@ class _DSwarmlet {
 
   // Starts the engines. Par1: default save folder; Par2: identifier given to peers (two or
   // more characters replace the built-in one); Par3: kept; Par4: "3" starts no BitTorrent
-  // engine, "1" asks for the BitTorrent port 9764 first. Answers 0.
+  // engine, "1" asks for the BitTorrent port 9764 first. A call while the engines run only
+  // takes the new default folder. Either ends a running update download without an event.
+  // Answers 0.
   virtual std::int32_t InitP2P(const std::string& Par1, const std::string& Par2,
                                const std::string& Par3, const std::string& Par4) = 0;
-  // Stops the timers, ends every task keeping its files (the task table stays) and stops
-  // the engines. Answers 0.
+  // Stops the timers, ends every task and the update download keeping their files (the
+  // task table stays) and stops the engines; a fetch still pending then ends with
+  // On_DTorr_Err. Answers 0.
   virtual std::int32_t ExitP2P(const std::string& Par1, const std::string& Par2) = 0;
   // The engines' proxy. m_proxyTypeSel: 0 none, 1 SOCKS4, 2 SOCKS5, 3 SOCKS5 with
   // password, 4 HTTP, 5 HTTP with password. bak1 "100" leaves HTTP downloads on the
@@ -138,12 +143,13 @@ class _DSwarmlet {
                                     const std::string& bak1, const std::string& bak2) = 0;
 
   // Adds a task and answers its id, or an empty text when none was added.
-  // Par4 "BT": a BitTorrent task: strUrl is a torrent file or an http(s) URL of one (then
-  // fetched first into strTorrent2/strTorrent1 with the state file strTorrent3, waiting up
-  // to about 15 seconds), ToFile the file name to save as (may be empty), Par1 the folder
-  // (empty: the default), Par2 web-seed URLs joined by "#C#". Out: RetuPar1 the file name
-  // or the first file's path, RetuPar2 the total size in bytes, RetuPar3 the info hash,
-  // RetuPar4 the torrent's comment.
+  // Par4 "BT": a BitTorrent task, fetched front to back (its first four pieces, then four
+  // more each time they are all there): strUrl is a torrent file or an http(s) URL of one
+  // (then fetched first into strTorrent2/strTorrent1 with the state file strTorrent3,
+  // waiting up to about 15 seconds), ToFile the file name to save as (may be empty), Par1
+  // the folder (empty: the default), Par2 web-seed URLs joined by "#C#". Out: RetuPar1 the
+  // file name or the first file's path, RetuPar2 the total size in bytes, RetuPar3 the info
+  // hash, RetuPar4 the torrent's comment.
   // Any other Par4: an HTTP task: strUrl the file's URL, ToFile the file name, Par1 the
   // folder, Par2 the state file (an existing one is continued). Out: RetuPar2 the file size
   // when known (else -1), the others empty. An HTTP task is always added; one that cannot
@@ -168,16 +174,30 @@ class _DSwarmlet {
                                    const std::string& Par2, std::string* strRetu1,
                                    std::string* strRetu2) = 0;
 
-  // Task control by task id: pause, resume, end keeping (DeleteRw) or deleting
-  // (DeleteRw_File) the files, and a BitTorrent task's status report.
+  // Task control by task id ("B" before the "_" is BitTorrent, anything else HTTP). A slot
+  // that does not exist gets -1 (GetRwInfoVal: an empty text). StopRw pauses and Resum_Rw
+  // resumes a task (answer 1); DeleteRw ends it keeping its files, DeleteRw_File deleting
+  // them (answer 0): the task leaves the progress text and its slot is never given again.
+  // GetRwInfoVal: a running BitTorrent task's status report (lines joined by CR LF), an
+  // empty text for one that has ended, "HTTP Down" for any HTTP id.
   virtual std::int32_t StopRw(const std::string& nHande) = 0;
   virtual std::int32_t Resum_Rw(const std::string& nHande) = 0;
   virtual std::int32_t DeleteRw_File(const std::string& nHande) = 0;
   virtual std::int32_t DeleteRw(const std::string& strSN, std::int32_t Par1) = 0;
   virtual std::string GetRwInfoVal(const std::string& strSN) = 0;
 
-  // Single-file fetches (ending in On_DTorr_OK or On_DTorr_Err), the info hash of a torrent
-  // file, and the update download (ending in one of the On_Up_ events).
+  // Single-file fetch of strUrl into strPath/ToFile (one at a time; a fetch still pending
+  // is ended with On_DTorr_Err first). It ends with exactly one event carrying its six
+  // texts: On_DTorr_Err when the file is missing, the download fails or stops moving for
+  // thirteen polls of a second, or when Par1 is "yes" (any letter case; handed back in
+  // lower case) and the file is no torrent; else On_DTorr_OK. Answers an empty text.
+  // HttpDownBtTorFileQZR_Strar fetches with the htof_ texts.
+  // GetINFOHASH: the info hash of a torrent file (40 hex digits), or an empty text.
+  // Up_StartDownFile downloads strUrl into strBak1/strSaveFileName (replacing an update
+  // download still running, which ends without an event) and answers its handle; the
+  // progress report polls it and fires On_Up_DownFileEnd (url, local file),
+  // On_Up_DownFileError ("") or On_Up_DownFileNonentity (url). Up_CancelCurrDown stops it
+  // and deletes its file, without an event; answers 1.
   virtual std::string HttpDownBtTorFile(const std::string& strUrl, const std::string& ToFile,
                                         const std::string& strPath,
                                         const std::string& strDownTempFile,

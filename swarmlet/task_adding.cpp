@@ -36,7 +36,10 @@ std::string CSwarmletCtrl::AddRwHttpBt(
     const std::string& strTorrent3, const std::string&, const std::string&, const std::string&,
     const std::string&, const std::string&, const std::string&, const std::string&,
     const std::string&, const std::string&) {
-  if (table_.Empty()) StartProgressTimer();
+  if (table_.Empty()) {
+    StartProgressTimer();
+    StartPieceWindowTimer();
+  }
   if (Par4 == "BT") {
     return AddBtTask(strUrl, ToFile, Par1, Par2, Par3, RetuPar1, RetuPar2, RetuPar3, RetuPar4,
                      strTorrent1, strTorrent2, strTorrent3);

@@ -35,6 +35,7 @@ struct BtTask {
   std::string torrent_path;            // the torrent file used
   std::string save_folder;             // the folder used
   std::string third_text;              // kept for re-creating the task
+  bool recreate_failed = false;        // re-creating it after a suspension failed
 };
 
 struct HttpTask {
@@ -47,6 +48,9 @@ struct SwarmTaskTable {
   std::vector<HttpTask> http;
 
   bool Empty() const { return bt.empty() && http.empty(); }
+  // The row of a slot; null for a slot that does not exist (negative or past the end).
+  BtTask* FindBt(long long slot);
+  HttpTask* FindHttp(long long slot);
 };
 
 // "B_<slot>" and "H_<slot>".

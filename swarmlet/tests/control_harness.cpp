@@ -47,6 +47,31 @@ void ProgressLog::RunDownInfo(const std::string& InfoText, std::int32_t RwCount)
   reports.push_back({InfoText, RwCount});
 }
 
+void ProgressLog::On_DTorr_OK(const std::string& strUrl, const std::string& ToFile,
+                              const std::string& strPath, const std::string& strDownTempFile,
+                              const std::string& Par1, const std::string& Par2) {
+  events.push_back({"On_DTorr_OK", {strUrl, ToFile, strPath, strDownTempFile, Par1, Par2}});
+}
+
+void ProgressLog::On_DTorr_Err(const std::string& strUrl, const std::string& ToFile,
+                               const std::string& strPath, const std::string& strDownTempFile,
+                               const std::string& Par1, const std::string& Par2) {
+  events.push_back({"On_DTorr_Err", {strUrl, ToFile, strPath, strDownTempFile, Par1, Par2}});
+}
+
+void ProgressLog::On_Up_DownFileEnd(const std::string& strDownUrl,
+                                    const std::string& strLocalFile) {
+  events.push_back({"On_Up_DownFileEnd", {strDownUrl, strLocalFile}});
+}
+
+void ProgressLog::On_Up_DownFileError(const std::string& strStream) {
+  events.push_back({"On_Up_DownFileError", {strStream}});
+}
+
+void ProgressLog::On_Up_DownFileNonentity(const std::string& strUrl) {
+  events.push_back({"On_Up_DownFileNonentity", {strUrl}});
+}
+
 std::vector<std::string> ProgressLog::Entry(const std::string& id, std::size_t index) const {
   if (reports.empty()) return {};
   if (index >= reports.size()) index = reports.size() - 1;
@@ -60,6 +85,20 @@ std::vector<std::vector<std::string>> ProgressLog::History(const std::string& id
     if (!fields.empty()) history.push_back(std::move(fields));
   }
   return history;
+}
+
+bool ProgressLog::Left(const std::string& id) const {
+  return !History(id).empty() && Entry(id).empty();
+}
+
+bool ProgressLog::NeverLeft(const std::string& id) const {
+  bool seen = false;
+  for (const auto& report : reports) {
+    const bool here = !Fields(report.text, id).empty();
+    if (seen && !here) return false;
+    seen = seen || here;
+  }
+  return seen;
 }
 
 HostedControl::~HostedControl() {
@@ -88,6 +127,11 @@ bool HostedControl::WaitForEntry(
     auto entry = log_->Entry(id);
     return entry.size() == 5 && test(entry);
   });
+}
+
+bool HostedControl::WaitForReports(std::size_t count) {
+  const std::size_t target = log_->reports.size() + count;
+  return RunUntil([&] { return log_->reports.size() >= target; });
 }
 
 AddResult AddTask(_DSwarmlet& control, const std::string& url, const std::string& toFile,

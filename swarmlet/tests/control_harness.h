@@ -34,21 +34,42 @@ bool RunUntil(const std::function<bool()>& done,
 // Registers the control's library and creates the control by class id.
 com::Object CreateSwarmlet();
 
-// Keeps every RunDownInfo report.
+// Keeps every RunDownInfo report, and every end event of a fetch or the update download as
+// its name and texts.
 class ProgressLog : public _DSwarmletEvents {
  public:
   struct Report {
     std::string text;
     std::int32_t count = 0;
   };
+  struct EndEvent {
+    std::string name;
+    std::vector<std::string> texts;
+    bool operator==(const EndEvent&) const = default;
+  };
   void RunDownInfo(const std::string& InfoText, std::int32_t RwCount) override;
+  void On_DTorr_OK(const std::string& strUrl, const std::string& ToFile,
+                   const std::string& strPath, const std::string& strDownTempFile,
+                   const std::string& Par1, const std::string& Par2) override;
+  void On_DTorr_Err(const std::string& strUrl, const std::string& ToFile,
+                    const std::string& strPath, const std::string& strDownTempFile,
+                    const std::string& Par1, const std::string& Par2) override;
+  void On_Up_DownFileEnd(const std::string& strDownUrl, const std::string& strLocalFile) override;
+  void On_Up_DownFileError(const std::string& strStream) override;
+  void On_Up_DownFileNonentity(const std::string& strUrl) override;
 
   std::vector<Report> reports;
+  std::vector<EndEvent> events;
   // The fields of the entry of task `id` in report `index` (the latest by default); empty
   // when that report has no such entry.
   std::vector<std::string> Entry(const std::string& id, std::size_t index = SIZE_MAX) const;
   // The entry of `id` in every report that has one, oldest first.
   std::vector<std::vector<std::string>> History(const std::string& id) const;
+  // True when an earlier report had an entry of `id` and the latest has none.
+  bool Left(const std::string& id) const;
+  // True when the entries of `id` follow each other without a gap: from the first report
+  // that has one, every later report has one.
+  bool NeverLeft(const std::string& id) const;
 };
 
 // A control as a host holds it: created by class id, with every report kept.
@@ -66,6 +87,8 @@ class HostedControl {
   // Waits for a report whose entry of task `id` passes `test`.
   bool WaitForEntry(const std::string& id,
                     const std::function<bool(const std::vector<std::string>&)>& test);
+  // Waits for `count` more reports.
+  bool WaitForReports(std::size_t count);
 
  private:
   com::Object object_;

@@ -92,13 +92,13 @@ lt::settings_pack LoopbackSessionSettings() {
   return pack;
 }
 
-LoopbackSeed::LoopbackSeed(int upload_limit) {
+LoopbackSeed::LoopbackSeed(int upload_limit, const std::string& client) {
   lt::settings_pack pack = LoopbackSessionSettings();
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
   // Every downloader comes from 127.0.0.1, one after another or side by side.
   pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
   pack.set_int(lt::settings_pack::upload_rate_limit, upload_limit);
-  pack.set_str(lt::settings_pack::handshake_client_version, "LoopbackSeed 1.0");
+  pack.set_str(lt::settings_pack::handshake_client_version, client);
   pack.set_int(lt::settings_pack::alert_mask, 0);
   session_ = std::make_unique<lt::session>(lt::session_params(std::move(pack)));
   // Peers on 127.0.0.1 are "local" and not rate limited unless they share the global class.
@@ -114,6 +114,12 @@ LoopbackSeed::~LoopbackSeed() = default;
 
 std::uint16_t LoopbackSeed::port() const { return session_->listen_port(); }
 
+void LoopbackSeed::SetUploadLimit(int upload_limit) {
+  lt::settings_pack pack;
+  pack.set_int(lt::settings_pack::upload_rate_limit, upload_limit);
+  session_->apply_settings(std::move(pack));
+}
+
 void LoopbackSeed::Seed(const fs::path& torrent_file, const fs::path& content_folder) {
   lt::add_torrent_params params;
   params.ti = std::make_shared<lt::torrent_info>(torrent_file.string());
@@ -124,6 +130,12 @@ void LoopbackSeed::Seed(const fs::path& torrent_file, const fs::path& content_fo
   params.flags |= lt::torrent_flags::seed_mode;
   params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
   session_->add_torrent(std::move(params));
+}
+
+void LoopbackSeed::ConnectTo(std::uint16_t port) {
+  for (const auto& torrent : session_->get_torrents()) {
+    torrent.connect_peer(lt::tcp::endpoint(lt::make_address("127.0.0.1"), port));
+  }
 }
 
 std::vector<std::string> LoopbackSeed::PeerClients() {

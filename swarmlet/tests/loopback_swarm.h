@@ -45,15 +45,23 @@ libtorrent::settings_pack LoopbackSessionSettings();
 // A tracker's answer naming one peer, 127.0.0.1:port.
 std::string AnnounceReply(std::uint16_t port);
 
+// The client text of the seeds; a control counts a peer whose text holds "seed" as the
+// service's own seed, never as a real peer.
+inline constexpr const char* kSeedClient = "LoopbackSeed 1.0";
+
 class LoopbackSeed {
  public:
-  // `upload_limit`: bytes per second, 0 = none.
-  explicit LoopbackSeed(int upload_limit = 0);
+  // `upload_limit`: bytes per second, 0 = none. `client`: the text that peers see.
+  explicit LoopbackSeed(int upload_limit = 0, const std::string& client = kSeedClient);
   ~LoopbackSeed();
   std::uint16_t port() const;
+  // Bytes per second, 0 = none; takes effect at once.
+  void SetUploadLimit(int upload_limit);
   // Seeds the torrent whose content lies in `content_folder`.
   void Seed(const std::filesystem::path& torrent_file,
             const std::filesystem::path& content_folder);
+  // Makes every seeded torrent connect to the peer listening on 127.0.0.1:port.
+  void ConnectTo(std::uint16_t port);
   // The client texts of the peers connected to any seeded torrent.
   std::vector<std::string> PeerClients();
 

@@ -6,10 +6,7 @@
 #include <filesystem>
 
 #include "platform/bt/engine.h"
-#include "swarmlet/tests/control_harness.h"
-#include "swarmlet/tests/loopback_swarm.h"
-#include "tests/fixtures/http_server.h"
-#include "tests/support/test_folder.h"
+#include "swarmlet/tests/seeded_swarm.h"
 
 namespace swarmlet::test {
 namespace {
@@ -18,33 +15,7 @@ using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 namespace fs = std::filesystem;
 
-constexpr int kPiece = 16 * 1024;
-
-class SwarmletBtTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_.AddBody("/announce", AnnounceReply(seed_.port()), "text/plain");
-    fs::create_directories(downloads_);
-  }
-  // A seeded torrent of `size` random bytes.
-  fs::path Seeded(const std::string& name, std::size_t size, const std::string& comment = {},
-                  int pieceSize = kPiece) {
-    content_ = RandomBytes(size, static_cast<unsigned>(size));
-    fs::path torrent = MakeTorrent(source_, {name, content_, pieceSize,
-                                             server_.Url("/announce"), comment});
-    seed_.Seed(torrent, source_);
-    return torrent;
-  }
-
-  QtApp app_;
-  TempFolder folder_;
-  fs::path source_ = folder_ / "source";
-  fs::path downloads_ = folder_ / "downloads";
-  kxw::test::HttpServer server_;
-  LoopbackSeed seed_{48 * 1024};  // slow enough for a few reports on a small torrent
-  std::string content_;
-  HostedControl host_;
-};
+class SwarmletBtTest : public SeededSwarmTest {};
 
 TEST_F(SwarmletBtTest, SmallTorrentFinishesIdenticalThroughItsStates) {
   // Four pieces (all of them wanted from the start) that take the seed a few seconds.
@@ -79,13 +50,14 @@ TEST_F(SwarmletBtTest, TheHostsNameAndFolderAreUsed) {
 }
 
 // The reader opens an issue while it downloads: what is on disk early is the front of the
-// file, piece after piece, and never a piece further on.
+// file, and the window of wanted pieces grows four pieces at a time until the file is whole.
+// The seed is no real peer (its client text calls it a seed): the task is never suspended.
 TEST_F(SwarmletBtTest, EarlyOnlyTheLeadingPiecesAreOnDisk) {
-  constexpr int kPieces = 40;
+  constexpr int kPieces = 24;
   fs::path torrent = Seeded("long.KXW", kPieces * kPiece);
   host_.Start(downloads_.string(), "", "0");
   ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
-  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] == "64 KB"; }));
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
 
   const std::string disk = ReadFile(downloads_ / "long.KXW");
   std::vector<bool> present;
@@ -94,13 +66,23 @@ TEST_F(SwarmletBtTest, EarlyOnlyTheLeadingPiecesAreOnDisk) {
     present.push_back(disk.size() >= at + kPiece &&
                       disk.compare(at, kPiece, content_, at, kPiece) == 0);
   }
-  const auto firstMissing = std::find(present.begin(), present.end(), false);
-  EXPECT_GE(firstMissing - present.begin(), 4);
-  EXPECT_EQ(std::find(firstMissing, present.end(), true), present.end())
-      << "a piece past the front arrived first";
-  // Every wanted piece is there but the file is not whole: shown as downloading.
+  const auto last = std::find(present.rbegin(), present.rend(), true);
+  ASSERT_NE(last, present.rend());
+  // The window that holds the last piece on disk; every window before it is complete.
+  const int lastPiece = static_cast<int>(present.rend() - last) - 1;
+  const int window = (lastPiece / 4 + 1) * 4;
+  EXPECT_LT(window, kPieces) << "the whole file was wanted early";
+  for (int piece = 0; piece < window - 4; ++piece) {
+    EXPECT_TRUE(present[static_cast<std::size_t>(piece)])
+        << "piece " << piece << " is missing while piece " << lastPiece << " is there";
+  }
+  // Below 100 percent, a task whose wanted pieces are all there shows as downloading.
   EXPECT_EQ(host_.log().Entry("B_0")[4], "3");
-  EXPECT_EQ(host_.log().Entry("B_0")[2], "10");
+  EXPECT_LT(std::stoi(host_.log().Entry("B_0")[2]), 100);
+
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "long.KXW"), content_);
+  EXPECT_TRUE(host_.log().NeverLeft("B_0"));
 }
 
 TEST_F(SwarmletBtTest, TorrentGivenByUrlIsFetchedFirst) {

@@ -1,0 +1,103 @@
+// The piece window of BitTorrent tasks, and their suspension and re-creation.
+#include "swarmlet/piece_window.h"
+
+#include <cctype>
+#include <string>
+
+#include "swarmlet/swarmlet_ctrl.h"
+
+namespace swarmlet {
+
+namespace {
+
+bool Contains(std::string text, const char* part, int (*convert)(int)) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) c = static_cast<char>(convert(byte));
+  }
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+bool IsRealPeer(const bt::PeerInfo& peer) {
+  return peer.downloaded > kRealPeerBytes && !Contains(peer.client, "URL", ::toupper) &&
+         !Contains(peer.client, "seed", ::tolower);
+}
+
+void CSwarmletCtrl::StartPieceWindowTimer() {
+  piece_window_running_ = true;
+  piece_window_timer_.start(kPieceWindowPeriodMs);
+}
+
+void CSwarmletCtrl::StopPieceWindowTimer() {
+  piece_window_running_ = false;
+  piece_window_timer_.stop();
+}
+
+void CSwarmletCtrl::PieceWindowTimerProc() {
+  try {
+    for (BtTask& task : table_.bt) {
+      if (task.handle != 0) {
+        StepPieceWindow(task);
+      } else if (task.restart_counter != 0 && ++task.restart_counter > kRestartTicks) {
+        task.restart_counter = 0;
+        RecreateBtTask(task);
+      }
+    }
+  } catch (...) {
+    // The rest of the table waits for the next tick.
+  }
+  if (piece_window_running_) piece_window_timer_.start(kPieceWindowPeriodMs);
+}
+
+void CSwarmletCtrl::StepPieceWindow(BtTask& task) {
+  const int state = BtState(task.handle);
+  if (state == bt::kFinished && task.piece_window != kAllPiecesWanted) {
+    const int pieces = bt_.Downloader_GetPieceCount(task.handle);
+    task.piece_window += kPieceWindowStep;
+    WantLeadingPieces(task.handle, task.piece_window);
+    if (task.piece_window == kSuspendAtWindow && task.good_peer) {
+      task.bytes_at_suspension = bt_.Downloader_GetDownloadedBytes(task.handle);
+      SuspendBtTask(task);
+      task.restart_counter = 1;
+    }
+    if (task.piece_window >= pieces) task.piece_window = kAllPiecesWanted;
+  } else if (state == bt::kDownloading && !task.good_peer) {
+    task.good_peer = SeesRealPeer(task.handle);
+  }
+}
+
+bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {
+  const auto peers = bt_.GetDownloaderPeerInfoList(handle);
+  if (!peers) return false;
+  bool seen = false;
+  for (const bt::PeerInfo& peer : *peers) seen = IsRealPeer(peer) || seen;
+  return seen;
+}
+
+void CSwarmletCtrl::SuspendBtTask(BtTask& task) {
+  if (task.handle == 0) return;
+  if (!bt_.Downloader_IsPaused(task.handle)) bt_.Downloader_Pause(task.handle);
+  bt_.Downloader_Release(task.handle, false);
+  task.handle = 0;
+}
+
+// The web seeds are not added again: the progress tick adds them if the task crawls.
+void CSwarmletCtrl::RecreateBtTask(BtTask& task) {
+  const bt::Handle handle =
+      bt_.Downloader_Initialize(task.torrent_path, task.save_folder, task.name);
+  if (handle == 0) {
+    task.recreate_failed = true;
+    return;
+  }
+  bt_.Downloader_SetDownloadSequence(handle, true);
+  const int limit = task.piece_window == kAllPiecesWanted ? bt_.Downloader_GetPieceCount(handle)
+                                                          : task.piece_window;
+  // The priorities are in place before it starts, as when the task was added.
+  WantLeadingPieces(handle, limit);
+  bt_.Downloader_Resume(handle);
+  task.handle = handle;
+}
+
+}  // namespace swarmlet

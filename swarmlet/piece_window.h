@@ -1,0 +1,29 @@
+// The piece window of BitTorrent tasks: a task wants only its leading pieces, and a timer
+// widens the window by four pieces whenever they are all on disk, so that the front of an
+// issue arrives first. Once the window reaches 16 pieces after a real peer was seen, the task
+// is suspended and created afresh six ticks later (about nine seconds), continuing from what
+// it kept on disk.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bt/engine.h"
+
+namespace swarmlet {
+
+// Period of the piece-window timer.
+inline constexpr int kPieceWindowPeriodMs = 1500;
+// Pieces added to the window in one step.
+inline constexpr int kPieceWindowStep = 4;
+// The window at which a task that has met a real peer is suspended.
+inline constexpr int kSuspendAtWindow = 16;
+// Ticks from a suspension to the re-creation.
+inline constexpr std::int64_t kRestartTicks = 6;
+// A real peer has given the task more than this many bytes.
+inline constexpr std::uint64_t kRealPeerBytes = 20480;
+
+// True for a peer that has given more than kRealPeerBytes and whose client text holds
+// neither "URL" nor "seed", in any letter case (web seeds and the service's own seeds).
+bool IsRealPeer(const bt::PeerInfo& peer);
+
+}  // namespace swarmlet

@@ -1,0 +1,125 @@
+// The single-file fetch: one download at a time, polled every second, ending with exactly
+// one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
+#include "swarmlet/single_fetch.h"
+
+#include "swarmlet/download_names.h"
+#include "swarmlet/swarmlet_ctrl.h"
+
+namespace swarmlet {
+
+namespace {
+
+// Info hashes shorter than this do not count.
+constexpr std::size_t kShortestInfoHash = 6;
+
+}  // namespace
+
+bool StallCounter::GivesUp(std::int64_t downloaded) {
+  if (downloaded > last_downloaded_) {
+    last_downloaded_ = downloaded;
+    idle_polls_ = 0;
+    return false;
+  }
+  return ++idle_polls_ > kFetchIdlePolls;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string CSwarmletCtrl::HttpDownBtTorFile(const std::string& strUrl, const std::string& ToFile,
+                                             const std::string& strPath,
+                                             const std::string& strDownTempFile,
+                                             const std::string& Par1, const std::string& Par2,
+                                             std::string*, std::string*) {
+  StartFetch({strUrl, ToFile, strPath, strDownTempFile, Par1, Par2});
+  return {};
+}
+
+void CSwarmletCtrl::HttpDownBtTorFileQZR_Strar() {
+  StartFetch(
+      {htof_strUrl_, htof_ToFile_, htof_strPath_, htof_strDownTempFile_, htof_Par1_, htof_Par2_});
+}
+
+// A fetch still pending is ended first, with its own texts, so that its host hears of it.
+void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
+  try {
+    AbandonFetches();
+    fetch_ = SingleFetch();
+    fetch_.texts = texts;
+    fetch_.saved_name = SanitiseFileName(texts.ToFile);
+    fetch_.pending = true;
+    fetch_.handle =
+        StartHttpDownload(texts.strUrl, fetch_.saved_name, texts.strPath, texts.strDownTempFile);
+    fetch_timer_.start(kFetchPollMs);
+  } catch (...) {
+    // The host hears of the fetch at the next poll, if it was started.
+  }
+}
+
+void CSwarmletCtrl::TorrentFetchTimerProc() {
+  if (!fetch_.pending) return;
+  if (fetch_.handle <= 100) return EndFetch(false);
+  const int state = http_.Downloader_GetState(fetch_.handle);
+  if (state == httpftp::kNotFound || state == httpftp::kFailed) return EndFetch(false);
+  if (state == httpftp::kFinished) {
+    fetch_.texts.Par1 = AsciiLower(fetch_.texts.Par1);
+    if (fetch_.texts.Par1 != "yes") return EndFetch(true);
+    // The download is released first, so that its file is closed when it is read.
+    http_.Downloader_Release(fetch_.handle, false);
+    fetch_.handle = 0;
+    const std::string hash = InfoHashOfFile(fetch_.texts.strPath + "/" + fetch_.saved_name);
+    return EndFetch(hash.size() >= kShortestInfoHash);
+  }
+  if (fetch_.stall.GivesUp(http_.Downloader_GetDownloadedSize(fetch_.handle))) {
+    return EndFetch(false);
+  }
+  fetch_timer_.start(kFetchPollMs);
+}
+
+// The fetch is idle before its event fires: a handler may start the next one.
+void CSwarmletCtrl::EndFetch(bool ok) {
+  fetch_timer_.stop();
+  if (fetch_.handle != 0) http_.Downloader_Release(fetch_.handle, false);
+  const FetchTexts t = fetch_.texts;
+  fetch_ = SingleFetch();
+  try {
+    events_.Fire([&](_DSwarmletEvents& sink) {
+      if (ok) {
+        sink.On_DTorr_OK(t.strUrl, t.ToFile, t.strPath, t.strDownTempFile, t.Par1, t.Par2);
+      } else {
+        sink.On_DTorr_Err(t.strUrl, t.ToFile, t.strPath, t.strDownTempFile, t.Par1, t.Par2);
+      }
+    });
+  } catch (...) {
+    // A host's handler failed; the fetch has ended all the same.
+  }
+}
+
+void CSwarmletCtrl::AbandonFetches() {
+  while (fetch_.pending) EndFetch(false);
+}
+
+std::string CSwarmletCtrl::GetINFOHASH(const std::string& FileName, std::string*,
+                                       const std::string&, const std::string&, std::string*,
+                                       std::string*) {
+  return InfoHashOfFile(FileName);
+}
+
+std::string CSwarmletCtrl::InfoHashOfFile(const std::string& file) {
+  std::string hash;
+  try {
+    if (bt::TorrentHandle torrent = bt_.OpenTorrent(file)) {
+      hash = bt_.Torrent_GetInfoHash(torrent);
+      bt_.ReleaseTorrent(torrent);
+    }
+  } catch (...) {
+    hash.clear();
+  }
+  return hash;
+}
+
+}  // namespace swarmlet

@@ -1,0 +1,52 @@
+// The single-file fetch that a host runs before it adds a task (a torrent or a
+// digital-edition file), and the update download. Neither is a task of the task table: a
+// fetch ends with On_DTorr_OK or On_DTorr_Err, the update download with one of the On_Up_
+// events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/httpftp/engine.h"
+
+namespace swarmlet {
+
+// Period of the fetch poll.
+inline constexpr int kFetchPollMs = 1000;
+// Polls in a row that may find a running fetch without new bytes; the next one fails it.
+inline constexpr int kFetchIdlePolls = 12;
+
+// The six texts of a fetch, handed back in its end event.
+struct FetchTexts {
+  std::string strUrl, ToFile, strPath, strDownTempFile, Par1, Par2;
+};
+
+// Counts the polls that find a running fetch: a poll that sees more bytes on disk than the
+// one before starts the count again, so only a fetch that stops moving is given up.
+class StallCounter {
+ public:
+  // True on the poll that brings the count of polls without progress above kFetchIdlePolls.
+  bool GivesUp(std::int64_t downloaded);
+
+ private:
+  int idle_polls_ = 0;
+  std::int64_t last_downloaded_ = 0;
+};
+
+struct SingleFetch {
+  bool pending = false;  // started and not yet ended by an event
+  FetchTexts texts;
+  std::string saved_name;  // the file name the engine writes (ToFile made a plain name)
+  httpftp::Handle handle = 0;
+  StallCounter stall;
+};
+
+struct UpdateDownload {
+  std::string url, file_name, folder, state_file;
+  httpftp::Handle handle = 0;  // above 100 while it runs
+};
+
+// Lower-cases the ASCII letters of `text`.
+std::string AsciiLower(std::string text);
+
+}  // namespace swarmlet

@@ -1,0 +1,102 @@
+// The piece window end to end on 127.0.0.1: tasks that meet a real peer (a plain libtorrent
+// session whose client text names no seed) are suspended when their window reaches 16
+// pieces and created again six ticks later; a task served only by a seed is not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "swarmlet/tests/control_harness.h"
+#include "swarmlet/tests/loopback_swarm.h"
+#include "tests/fixtures/http_server.h"
+#include "tests/support/test_folder.h"
+
+namespace swarmlet::test {
+namespace {
+
+using kxw::test::ReadFile;
+using kxw::test::TempFolder;
+namespace fs = std::filesystem;
+
+constexpr int kPiece = 16 * 1024;
+constexpr int kPieces = 24;
+// Four pieces take the peer more than one tick of the window, so that a tick finds the
+// task downloading and looks at its peers.
+constexpr int kSlowUpload = 24 * 1024;
+constexpr const char* kRealPeerClient = "Harrowen 2.0";
+
+// One torrent with the session that serves it, the tracker's answer naming that session.
+struct Swarm {
+  Swarm(kxw::test::HttpServer& server, const fs::path& folder, const std::string& name,
+        const std::string& client, unsigned seed)
+      : peer(kSlowUpload, client), content(RandomBytes(kPieces * kPiece, seed)) {
+    const std::string announce = "/announce/" + name;
+    server.AddBody(announce, AnnounceReply(peer.port()), "text/plain");
+    torrent = MakeTorrent(folder / name, {name, content, kPiece, server.Url(announce), ""});
+    peer.Seed(torrent, folder / name);
+  }
+  LoopbackSeed peer;
+  std::string content;
+  fs::path torrent;
+};
+
+class SwarmletPieceWindowTest : public ::testing::Test {
+ protected:
+  QtApp app_;
+  TempFolder folder_;
+  fs::path downloads_ = folder_ / "downloads";
+  kxw::test::HttpServer server_;
+  HostedControl host_;
+};
+
+TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
+  Swarm kept(server_, folder_ / "source", "kept.KXW", kRealPeerClient, 1);
+  Swarm lost(server_, folder_ / "source", "lost.KXW", kRealPeerClient, 2);
+  Swarm deleted(server_, folder_ / "source", "deleted.KXW", kRealPeerClient, 3);
+  Swarm seeded(server_, folder_ / "source", "seeded.KXW", kSeedClient, 4);
+  // The task of "lost" reads its torrent from a copy that goes while it is suspended.
+  const fs::path lostTorrent = folder_ / "lost.torrent";
+  fs::copy_file(lost.torrent, lostTorrent);
+
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, kept.torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_EQ(AddTask(*host_, lostTorrent.string(), "", "", "", "BT").id, "B_1");
+  ASSERT_EQ(AddTask(*host_, deleted.torrent.string(), "", "", "", "BT").id, "B_2");
+  ASSERT_EQ(AddTask(*host_, seeded.torrent.string(), "", "", "", "BT").id, "B_3");
+
+  // Suspended tasks leave the progress text.
+  ASSERT_TRUE(RunUntil([&] {
+    return host_.log().Left("B_0") && host_.log().Left("B_1") && host_.log().Left("B_2");
+  })) << host_.log().reports.back().text;
+  fs::remove(lostTorrent);
+  EXPECT_EQ(host_->DeleteRw("B_2", 0), 0);
+  kept.peer.SetUploadLimit(0);
+
+  // Created again, it goes on from the pieces it kept, and the file completes.
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "kept.KXW"), kept.content);
+  // The one whose torrent went shows as failed, with what it had when it was suspended
+  // (twelve pieces, three windows, were complete when the window moved to 16);
+  // the one deleted while suspended never came back.
+  const auto failed = host_.log().Entry("B_1");
+  ASSERT_EQ(failed.size(), 5u) << host_.log().reports.back().text;
+  EXPECT_EQ(failed[1], "192 KB");
+  EXPECT_EQ(failed[2], "50");
+  EXPECT_EQ(failed[4], "8");
+  EXPECT_TRUE(host_.log().Entry("B_2").empty());
+  EXPECT_EQ(host_->GetRwInfoVal("B_2"), "");
+
+  // Served by a seed only, the fourth task was never suspended.
+  ASSERT_TRUE(host_.WaitForEntry("B_3", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_TRUE(host_.log().NeverLeft("B_3"));
+  EXPECT_EQ(ReadFile(downloads_ / "seeded.KXW"), seeded.content);
+
+  // Ending the failed task takes it out of the report; its slot stays its own.
+  EXPECT_EQ(host_->DeleteRw("B_1", 0), 0);
+  ASSERT_TRUE(host_.WaitForReports(1));
+  EXPECT_TRUE(host_.log().Entry("B_1").empty());
+  EXPECT_EQ(host_.log().reports.back().count, 4);
+}
+
+}  // namespace
+}  // namespace swarmlet::test
