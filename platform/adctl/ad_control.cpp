@@ -2,6 +2,7 @@
 
 #include "common/profile.h"
 #include "platform/adctl/ad_panel_widget.h"
+#include "platform/adctl/cut_protocol.h"
 
 namespace adctl {
 namespace {
@@ -58,9 +59,9 @@ std::string CKXFFirstGGCtrl::StartCutCheckToFile(const std::string&, const std::
                                                  const std::string&, const std::string&,
                                                  const std::string&) {
   if (mode_ != Mode::kCut) return {};
-  // The region goes back as the host sent it.
+  // The outline mapped onto the maximum-zoom image, without the caption lines.
   const std::string caption = config_.caption;
-  const std::string region = points_;
+  const std::string region = cut::RegionFromPointList(points_, false);
   const std::string file = config_.cutFile;
   const std::string options = config_.cutOptions;
   events_.Fire([&](_DKXFFirstGG_OCXEvents& sink) { sink.OnCut(caption, region, file, options); });

@@ -43,6 +43,7 @@ CMainFrame::CMainFrame(CPagrinDoc* document, QWidget* parent)
       statusStrip_(new CStatuEx(this)),
       directoryWindow_(pagrin::kFrameClassName, pagrin::kReaderTitle) {
   setWindowTitle(QString::fromUtf8(pagrin::kReaderTitle));
+  view_->SetDocument(document_);
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
   rows->setSpacing(0);
@@ -112,6 +113,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  // No worker may write into the temporary folder while it is emptied, or outlive the view.
+  view_->StopSpreadWorkers();
   if (!closeAllowed_) {
     // The close command (close button, Alt+F4, OnCloseCommand).
     if (document_) document_->PrepareToClose();

@@ -1,15 +1,208 @@
-// The reading view in the frame's middle row. A placeholder: the reading view and its wait
-// panel are filled in by later work; the frame already calls these.
+// The reading view, the frame's middle pane: shows the current two-page spread and never
+// draws pages itself. Its paint handler only copies the display buffer, one of the memory
+// images of the current spread (or an animation frame), and every change of the display
+// puts another buffer there. The view holds the zoom state (fit, click zoom, step zoom),
+// lets the reader drag and scroll the zoomed spread, turns pages (right button, page keys,
+// tool bar, status strip), writes a usage record for every turn and click zoom, hosts the
+// wait panel, and owns the spread workers' scheduler, whose ready messages reach it through
+// queued calls.
+//
+//   ZoomState | shows                  | zoom
+//   -1        | nothing (no document)  |
+//    0        | the fit image          | fit
+//    1        | the click-zoom window  | MaxZoomFactor
+//    2        | the step-zoom window   | StepZoomFactor, 1 to 8
+//
+// Everything runs on the main thread.
 #pragma once
 
+#include <QCursor>
+#include <QImage>
+#include <QPoint>
 #include <QWidget>
+#include <memory>
+#include <string>
 
-class CPagrinView : public QWidget {
+#include "reader/document/document_page_source.h"
+#include "reader/document/document_view.h"
+#include "reader/panels/wait_panel_host.h"
+#include "reader/spreads/spread_scheduler.h"
+
+class CPagrinDoc;
+class QScrollBar;
+class ViewClipHandler;
+
+class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::SpreadHost {
+  Q_OBJECT
+
  public:
-  explicit CPagrinView(QWidget* parent = nullptr);
+  // Room left below the spread images: ViewHeight is the client height less this.
+  static constexpr int kBottomRoom = 8;
+  // Margin added to the zoomed spread's size for the scroll ranges and the drag limits.
+  static constexpr int kScrollMargin = 16;
+  static constexpr int kHighestStepZoom = 8;
 
-  // Shows the wait panel with the controls disabled.
+  explicit CPagrinView(QWidget* parent = nullptr);
+  ~CPagrinView() override;
+
+  // Wires the view and the document both ways (the document's view becomes this one).
+  void SetDocument(CPagrinDoc* document);
+  CPagrinDoc* Document() const { return document_; }
+
+  // The document's calls.
+  void SetWaitPanelSize(int width, int height) override;
+  void BeginWaiting(const pagrin::WaitPanelContent& content) override;
+  void ClearDisplay() override;
+  void SetWaitProgress(int value, const std::string& text) override;
+  void StopSpreadWorkers() override;
+  void ShowFirstSpread(pagrin::SpreadRecord& spread) override;
+  void OnDocumentReady(int spreadCount) override;
+
+  // Start-up: the waiting state with the wait panel of the document being opened.
   void BeginWaiting();
-  // Centres the wait panel again after the frame moved.
+  // The wait panel (mode 0 waiting, 1 message with `text`); see WaitPanelHost.
+  void ShowWaitPanel(int mode, const std::string& configFile, const std::string& text);
+  void CloseWaitPanel();
   void CentreWaitPanel();
+  pagrin::WaitPanelHost& WaitPanels() { return waitPanels_; }
+
+  // Page turning. JumpToSpread: to spread i (past the last comes the first, before the
+  // first the last), when it has arrived; "跳翻" is logged. IsSpreadAvailable: both pages
+  // of spread i have arrived; otherwise the wait panel tells so. TurnToSpread: shows
+  // CurrentSpreadIndex (set by the caller), with the wipe when it comes from its cache file.
+  bool JumpToSpread(int index);
+  bool IsSpreadAvailable(int index);
+  bool TurnToSpread(bool backward);
+  // A worker's ready message: the next background spread is chosen.
+  void OnPageReady(const pagrin::ReadyTicket& ticket);
+
+  // The mouse handlers, also called with chosen points: the tool bar's previous and next
+  // buttons right-click at ViewWidth / 2 - 100 or + 100, y 100; Enter and zoomed turns
+  // release the left button at the down point.
+  void OnLeftButtonDown(QPoint point);
+  void OnLeftButtonUp(QPoint point);
+  void OnRightButtonDown(QPoint point);
+  // A move while the left button is held (or a simulated one from scrolling).
+  void OnDragMove(QPoint point);
+
+  // The step zoom, one factor up or down (the tool bar's zoom buttons).
+  void StepZoomIn();
+  void StepZoomOut();
+
+  // Waits (at most 4.5 s) for the current spread's worker to finish its maximum-zoom image;
+  // true when the image is ready.
+  bool WaitForMaxZoomImage();
+
+  // For clipping and printing: what the view shows (its buffer, of which the top-left
+  // client-sized part is on screen); the current spread's maximum-zoom image once ready
+  // (waits like WaitForMaxZoomImage; null when it is not); the zoom state and positions.
+  const QImage& DisplayBuffer() const { return displayBuffer_; }
+  QImage MaxZoomImage();
+  int ZoomState() const;
+  QPoint ZoomOffset() const { return zoomOffset_; }  // click-zoom position in the zoomed spread
+  QPoint StepOffset() const { return stepOffset_; }  // step-zoom position
+  QPoint ClickPoint() const { return clickPoint_; }
+  QPoint DownPoint() const { return downPoint_; }
+  void SetClipHandler(ViewClipHandler* handler) { clipHandler_ = handler; }
+  // Paints the visible part of the display into a printer's or window's painter.
+  void PaintDisplay(QPainter& painter) const;
+
+  // Delay between animation frames (25 ms; 0 shows only the last frame of each).
+  void SetAnimationDelay(int milliseconds) { animationDelayMs_ = milliseconds; }
+  pagrin::SpreadScheduler* Scheduler() const { return scheduler_.get(); }
+
+ signals:
+  // The spread shown changes (the status strip's counter).
+  void currentSpreadChanged(int index);
+  // A document is shown with its number of spreads: the tool bar's navigation and its top
+  // panel (TopConfig), the status strip's counters.
+  void navigationEnabled(int spreadCount);
+  // A document is being opened: the tool bar's navigation off, the status strip reset.
+  void navigationDisabled();
+  // The display buffer was painted onto the window.
+  void displayPainted();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // The scheduler's host. The posts come from worker threads and are queued for this one.
+  void PostSpreadReady(const pagrin::ReadyTicket& ticket) override;
+  void PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) override;
+  bool IsSpreadDownloaded(int spreadIndex) override;
+
+  pagrin::ReaderState& State() const;
+  pagrin::SpreadRecord* Current() const;
+  bool HasDocument() const;
+  bool IsClipping() const;
+  void TakeViewSize();
+  // Makes the buffer the display buffer and shows it at once.
+  void Display(const QImage& buffer);
+  pagrin::SpreadContext RenderContext(pagrin::SpreadRecord& spread, bool show);
+  void LogAction(const char* action, int n1, int n2, int n3, int n4);
+  void UpdateCursor();
+
+  // Page turning; the wipes bring in the new spread's buffer from the right (forward) or
+  // from the left (backward).
+  void ShowTurnTarget(pagrin::SpreadRecord& target, bool backward);
+  void WipeForward(const QImage& spread);
+  void WipeBackward(const QImage& spread);
+  void Wipe(const QImage& spread, bool forward);
+
+  // Zoom.
+  void ClickZoomIn(QPoint point);
+  void ClickZoomOut(QPoint point);
+  void EndDrag();
+  // The zoomed spread's canvas in the state's layouts, and a position kept inside it.
+  QPoint ClampedOffset(pagrin::SpreadRecord& spread, QPoint position, int zoomState) const;
+  // Lays out both pages for the step zoom and places the window after a factor change.
+  QPoint PlaceStepZoom(pagrin::SpreadRecord& spread, float oldFactor);
+  QImage ComposeZoomWindow(pagrin::SpreadRecord& spread, int zoomState);
+  void AnimateZoomIn(const QImage& source, float zoom, QPoint point);
+  void AnimateZoomOut(const QImage& source, float zoom, QPoint point);
+  void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn);
+  void ShowFrame(const QImage& frame);
+
+  // Scroll bars.
+  void HideScrollBars();
+  void ShowScrollBars(QSize spreadSize, QPoint position);
+  void ScrollBarsForClickZoom();
+  void ScrollBarsForStepZoom();
+  void ScrollBarsFor(pagrin::ZoomUse use, float zoom, QPoint position);
+  void PlaceScrollBars();
+  void ScrollBy(Qt::Orientation orientation, int delta);
+  void OnScrollBarMoved(Qt::Orientation orientation, int value);
+  void DragBy(Qt::Orientation orientation, int difference);
+
+  CPagrinDoc* document_ = nullptr;
+  std::unique_ptr<pagrin::DocumentPageSource> pageSource_;
+  std::unique_ptr<pagrin::SpreadScheduler> scheduler_;
+  pagrin::WaitPanelHost waitPanels_;
+  ViewClipHandler* clipHandler_ = nullptr;
+
+  bool initialised_ = false;  // ViewWidth and ViewHeight have been taken
+  QImage displayBuffer_;
+  QImage animationBuffer_;
+  QPoint stepOffset_;   // step-zoom position, mirrored to the scroll bars
+  QPoint downPoint_;    // where the left button went down
+  QPoint clickPoint_;   // ClickPoint: the point of the last click zoom
+  QPoint zoomOffset_;   // ZoomOffset: the click-zoom position
+  bool leftDown_ = false;
+  int animationDelayMs_ = 25;
+
+  QScrollBar* horizontalBar_;
+  QScrollBar* verticalBar_;
+  int lastHorizontal_ = 0;
+  int lastVertical_ = 0;
+
+  QCursor zoomInCursor_;
+  QCursor zoomOutCursor_;
+  QCursor dragCursor_;
 };

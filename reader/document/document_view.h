@@ -33,8 +33,8 @@ class DocumentView {
   // an empty text (the panel words it), or -1 with an empty text (ready: the line clears).
   virtual void SetWaitProgress(int value, const std::string& text) = 0;
 
-  // Stops the workers of the current and the background spread; afterwards no worker
-  // touches any spread record of the document.
+  // Stops and joins every spread worker; afterwards no worker touches any spread record or
+  // reads the document. Called before another document is opened and before it is loaded.
   virtual void StopSpreadWorkers() = 0;
 
   // The first spread of a loaded document: draw it at once at the current zoom, show it and

@@ -71,6 +71,9 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   const std::string fullPath = FullPath(path);
   if (TrimmedFilePart(fullPath) == "exit" || TrimmedFilePart(path) == "exit") std::_Exit(0);
 
+  // The workers of the document shown so far read its pack and folder: they end first.
+  if (!packPath_.empty() && view_) view_->StopSpreadWorkers();
+
   const std::size_t slash = fullPath.rfind('/');
   packFolder_ = slash == std::string::npos ? std::string() : fullPath.substr(0, slash);
 

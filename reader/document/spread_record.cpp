@@ -2,6 +2,13 @@
 
 namespace pagrin {
 
+SpreadRecord::~SpreadRecord() {
+  if (!thread.joinable()) return;
+  cancel = 1;
+  gate.Resume();
+  thread.join();
+}
+
 void InitSpreadPages(SpreadRecord& spread, int spreadIndex, int leftPage, int leftType,
                      int rightPage, int rightType) {
   spread.index = spreadIndex;

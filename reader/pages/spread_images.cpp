@@ -23,6 +23,7 @@ int Trunc(double value) {
 }
 
 bool Cancelled(const SpreadContext& context) {
+  if (context.safePoint) context.safePoint();
   return context.cancel != nullptr && context.cancel->load() != 0;
 }
 

@@ -81,6 +81,9 @@ struct SpreadContext {
   std::function<void(const QImage&)> display{};
   // Writes the image's cache file and, when it holds the image, marks it present.
   std::function<void(SpreadImages&, SpreadImageKind)> writeCache{};
+  // Run wherever the cancel field is tested (between steps and pages, no lock held): a
+  // worker may wait there while the main thread uses the spread.
+  std::function<void()> safePoint{};
 };
 
 // The buffer makers. Each makes its buffer, filled with the background, unless one of the

@@ -126,8 +126,10 @@ TEST_F(AdControlTest, ShowsThePageItsIniFileNames) {
 TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
   WriteFile(folder_ / "CutConfig.ini",
             "[MAIN]\r\nCaption=cap\r\nCutFile=clips/cut.bmp\r\nCutOptions=AUTOOUT AUTOOPEN\r\n");
+  // A view of 1000 x 700 over a maximum-zoom image of 2000 x 1400; offset 100 (key 307).
+  const std::string points = "2000;1000;1400;700;307;110;120;610;420;";
   control_->CutInitSys(adctl::kHostIdentifier, (folder_ / "CutConfig.ini").string(), "desc",
-                       "1;2;3;4;5;", "", "");
+                       points, "", "");
   EXPECT_TRUE(Child<QPushButton>("accept")->isVisibleTo(window_));
   EXPECT_EQ(Child<QLabel>("line")->text().toStdString(), "desc");
 
@@ -137,8 +139,10 @@ TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
   Child<QPushButton>("cancel")->click();
   EXPECT_EQ(sink_.events,
             (std::vector<std::string>{
-                "4 1", "13 desc|1;2;3;4;5;",
-                "10 cap|1;2;3;4;5;|" + (folder_ / "clips/cut.bmp").string() + "|AUTOOUT AUTOOPEN",
+                "4 1", "13 desc|" + points,
+                // The points on the maximum-zoom image, after their bounding box.
+                "10 cap|1020;1040;1020;640;1020;1020;1040;2020;1640;|" +
+                    (folder_ / "clips/cut.bmp").string() + "|AUTOOUT AUTOOPEN",
                 "12"}));
 }
 

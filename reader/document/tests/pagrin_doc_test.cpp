@@ -448,7 +448,8 @@ TEST_F(DocumentTest, ASecondOpenReplacesThePollAndTheShownDocument) {
     std::unique_lock held(pagrin::PdfLock());
     view_.calls.clear();
     doc_.OnOpenDocument(second);
-    EXPECT_EQ(view_.calls, (std::vector<std::string>{"wait", "clear"}));
+    // The first document's workers end before anything of the second is taken.
+    EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "wait", "clear"}));
     EXPECT_EQ(view_.waiting.query, "BN=晚报&BD=2012-03-04&BI=B1");
     EXPECT_EQ(view_.waiting.configFile, reader_.path().string() + "/FirstConfig.ini");
     EXPECT_FALSE(doc_.State().DocumentLoaded);
@@ -459,7 +460,7 @@ TEST_F(DocumentTest, ASecondOpenReplacesThePollAndTheShownDocument) {
   ASSERT_TRUE(doc_.State().DocumentLoaded);
   EXPECT_FALSE(fs::exists(cache));
   EXPECT_EQ(view_.calls,
-            (std::vector<std::string>{"wait", "clear", "stop", "clear", "show 0", "ready 2"}));
+            (std::vector<std::string>{"stop", "wait", "clear", "stop", "clear", "show 0", "ready 2"}));
   EXPECT_EQ(doc_.State().Spreads.size(), 2u);
 }
 

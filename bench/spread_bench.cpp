@@ -1,0 +1,222 @@
+// The reader's spread workers and render cache, measured through the real document and
+// reading view (offscreen) on a pack of 40 DjVu pages of 1200 x 1600 pixels:
+//   1. from the document being ready to its first spread painted, against opening and
+//      rendering those two pages alone through PageSlot at their fitted size;
+//   2. a page turn to a spread that the background worker rendered (drawn from its cache
+//      file), against a turn to one rendered on demand;
+//   3. the peak memory while turning through all 40 pages.
+// Each time is the median of several runs; the ratios are printed at the end.
+#include <stdlib.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/message_box.h"
+#include "reader/app/pagrin_view.h"
+#include "reader/document/document_page_source.h"
+#include "reader/document/pagrin_doc.h"
+#include "reader/document/reader_state.h"
+#include "reader/spreads/tests/djvu_pack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPages = 40;
+constexpr int kRuns = 5;
+const QSize kPageSize(1200, 1600);
+const QSize kViewSize(1600, 1000);
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The process' peak resident memory (VmHWM) in MiB; ResetPeak starts it again from now.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+// Until no worker runs and no ready message waits.
+void Settle(CPagrinView& view) {
+  for (;;) {
+    Pump();
+    if (view.Scheduler()->LiveWorkers() == 0) {
+      Pump();
+      if (view.Scheduler()->LiveWorkers() == 0) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+class Bench {
+ public:
+  Bench() {
+    view_.resize(kViewSize.width(), kViewSize.height() + CPagrinView::kBottomRoom);
+    view_.SetDocument(&document_);
+    view_.SetAnimationDelay(0);  // the wipe would add 11 frames of 25 ms to a cached turn
+    view_.show();
+    Pump();
+    std::printf("making %d DjVu pages of %dx%d...\n", kPages, kPageSize.width(), kPageSize.height());
+    pack_ = pagrin::test::WriteDjVuPack(root_ / "downloads" / "晨报2011-02-13A01.KXW",
+                                        pagrin::test::MakeDjVuPages(kPages, kPageSize, root_ / "sources"), 300);
+  }
+
+  // The open operation, then the poll tick that finds the pack ready and loads it: from that
+  // tick to the last paint of the first spread (its right page).
+  double OpenToFirstSpreadPainted() {
+    document_.OnOpenDocument(pack_);
+    Clock::time_point lastPaint;
+    const auto connection = QObject::connect(&view_, &CPagrinView::displayPainted,
+                                             [&] { lastPaint = Clock::now(); });
+    const Clock::time_point ready = Clock::now();
+    document_.BufferingTimerProc();
+    QObject::disconnect(connection);
+    if (!document_.State().DocumentLoaded) throw std::runtime_error("the pack did not load");
+    return Milliseconds(lastPaint - ready);
+  }
+
+  // Pages 0 and 1 opened and rendered whole at their fitted size through PageSlot.
+  double TwoPagesThroughPageSlot() {
+    const pagrin::DocumentPageSource source(document_);
+    const pagrin::ViewMetrics metrics{document_.State().ViewWidth, document_.State().ViewHeight, 2};
+    const Clock::time_point start = Clock::now();
+    for (int index = 0; index < 2; ++index) {
+      pagrin::PageSlot page;
+      page.pageIndex = index;
+      page.pageType = document_.DocumentType();
+      page.side = index;
+      page.Open(source, pagrin::PdfLock());
+      page.LayOutFit(metrics);
+      const QSize size(page.fit.fitWidth, page.fit.fitHeight);
+      if (page.Render(QRect(QPoint(0, 0), size), size).image.isNull()) throw std::runtime_error("no page");
+    }
+    return Milliseconds(Clock::now() - start);
+  }
+
+  double TimedJump(int spread) {
+    const Clock::time_point start = Clock::now();
+    view_.JumpToSpread(spread);
+    return Milliseconds(Clock::now() - start);
+  }
+
+  bool Cached(int spread) {
+    return document_.State().Spreads[static_cast<std::size_t>(spread)]->images.fitCache.present;
+  }
+
+  void Run() {
+    // Warm-up: the pages' bytes in the file cache, the libraries loaded.
+    OpenToFirstSpreadPainted();
+    Settle(view_);
+
+    std::vector<double> first, alone, onDemand, fromCache;
+    for (int run = 0; run < kRuns; ++run) {
+      view_.StopSpreadWorkers();
+      alone.push_back(TwoPagesThroughPageSlot());
+      first.push_back(OpenToFirstSpreadPainted());
+      // Turns ahead of the background worker: spreads that have not been rendered yet.
+      for (const int target : {12, 5, 17}) {
+        if (Cached(target)) continue;
+        onDemand.push_back(TimedJump(target));
+      }
+    }
+    // Everything rendered in the background: every turn draws a cache file.
+    Settle(view_);
+    for (int run = 0; run < kRuns; ++run) {
+      for (const int target : {3, 9, 14, 19}) {
+        if (!Cached(target) || document_.State().CurrentSpreadIndex.load() == target) continue;
+        fromCache.push_back(TimedJump(target));
+        Settle(view_);
+      }
+    }
+
+    // Memory while reading through the document from its first page.
+    view_.JumpToSpread(0);
+    Settle(view_);
+    ResetPeak();
+    const double base = PeakMiB();
+    for (int spread = 1; spread <= document_.State().LastSpreadIndex; ++spread) {
+      view_.JumpToSpread(spread);
+      for (int i = 0; i < 20; ++i) Pump();
+    }
+    Settle(view_);
+    const double peak = PeakMiB();
+
+    const double firstMs = Median(first), aloneMs = Median(alone);
+    const double cachedMs = Median(fromCache), demandMs = Median(onDemand);
+    std::printf("\nspread_bench: %d DjVu pages of %dx%d, view %dx%d, maximum zoom 3\n", kPages,
+                kPageSize.width(), kPageSize.height(), kViewSize.width(), kViewSize.height());
+    std::printf("  ready to first spread painted   %8.1f ms (median of %zu)\n", firstMs, first.size());
+    std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs, alone.size());
+    std::printf("  ratio                           %8.2f\n", firstMs / aloneMs);
+    std::printf("  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
+                cachedMs, fromCache.size());
+    std::printf("  turn rendered on demand         %8.1f ms (median of %zu)\n", demandMs, onDemand.size());
+    std::printf("  ratio                           %8.2f\n", cachedMs / demandMs);
+    std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
+                peak, base);
+    std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
+    view_.StopSpreadWorkers();
+  }
+
+ private:
+  fs::path root_ = [] {
+    std::string pattern = (fs::temp_directory_path() / "spread-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    fs::create_directories(fs::path(pattern) / "downloads");
+    fs::create_directories(fs::path(pattern) / "sources");
+    fs::create_directories(fs::path(pattern) / "reader");
+    fs::create_directories(fs::path(pattern) / "temp");
+    fs::permissions(fs::path(pattern) / "temp", fs::perms::owner_all);
+    // The reader's private temporary folder (the render cache) lives in here too.
+    setenv("KXW_TEMP_DIR", (fs::path(pattern) / "temp").c_str(), 1);
+    return fs::path(pattern);
+  }();
+  CPagrinDoc document_{(root_ / "reader").string()};
+  CPagrinView view_;
+  std::string pack_;
+
+ public:
+  ~Bench() {
+    view_.StopSpreadWorkers();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+  try {
+    Bench bench;
+    bench.Run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "spread_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,291 @@
+// The reading view under the offscreen platform, with a real document of DjVu pages and its
+// spread workers: what it shows, page turns, the click zoom, the step zoom, dragging,
+// scrolling, and many actions while workers run.
+#include "reader/app/pagrin_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <random>
+
+#include "platform/win/message_box.h"
+#include "reader/app/tests/view_test_support.h"
+#include "reader/document/pagrin_doc.h"
+#include "reader/spreads/tests/djvu_pack.h"
+#include "tests/support/test_folder.h"
+
+namespace pagrin::test {
+namespace {
+
+using kxw::test::TempFolder;
+
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 700;
+
+class ViewTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    App();
+    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+    view_.resize(kViewWidth, kViewHeight + CPagrinView::kBottomRoom);
+    view_.SetDocument(&doc_);
+    view_.SetAnimationDelay(0);
+    view_.show();
+    Pump();
+  }
+  void TearDown() override { win::SetMessageAnswerer({}); }
+
+  // A pack of `pages` pages of 600 x 800 at zoom 200 (MaxZoomFactor 2), loaded and at rest.
+  void Open(int pages = 8, const std::string& name = "晨报2011-02-13A01.KXW") {
+    const std::string pack =
+        WriteDjVuPack(downloads_ / name, MakeDjVuPages(pages, QSize(600, 800), sources_.path()), 200);
+    ASSERT_TRUE(OpenAndLoad(doc_, pack));
+    Settle(view_);
+    for (int side = 0; side < 2; ++side) {
+      const PageLayout& fit = State().CurrentSpread->pages[side].fit;
+      pageCentres_[side] = QPoint(fit.fitX + fit.fitWidth / 2, fit.fitY + fit.fitHeight / 2);
+    }
+  }
+  ReaderState& State() { return doc_.State(); }
+  int Current() { return State().CurrentSpreadIndex.load(); }
+  // The middle of the page in place `side` (0 left, 1 right), as the first spread was laid
+  // out (all pages have one size; a spread drawn from its cache file lays out nothing).
+  QPoint PageCentre(int side) { return pageCentres_[side]; }
+  // The spread on display shows pages 2i and 2i + 1.
+  void ExpectShowsSpread(int spread) {
+    const QImage shown = Screenshot(view_);
+    EXPECT_TRUE(ShowsPage(shown.pixel(PageCentre(0)), 2 * spread)) << "left page of " << spread;
+    EXPECT_TRUE(ShowsPage(shown.pixel(PageCentre(1)), 2 * spread + 1)) << "right page of " << spread;
+  }
+  std::string Log() { return UsageLog(doc_, reader_.path().string()); }
+  void RightClick(int x, int y = 100) { QTest::mouseClick(&view_, Qt::RightButton, {}, QPoint(x, y)); }
+  void LeftClick(QPoint point) { QTest::mouseClick(&view_, Qt::LeftButton, {}, point); }
+  void Key(Qt::Key key) { QTest::keyClick(&view_, key); }
+
+  TempFolder reader_;
+  TempFolder downloads_;
+  TempFolder sources_;
+  CPagrinDoc doc_{reader_.path().string()};
+  CPagrinView view_;
+  QPoint pageCentres_[2];
+};
+
+TEST_F(ViewTest, TheFirstSpreadShowsBothPagesFromTheViewsFirstSize) {
+  Open();
+  EXPECT_EQ(State().ViewWidth, kViewWidth);
+  EXPECT_EQ(State().ViewHeight, kViewHeight);
+  EXPECT_EQ(view_.ZoomState(), 0);
+  ExpectShowsSpread(0);
+  EXPECT_GT(PageShare(Screenshot(view_)), 0.5);
+
+  // A larger view keeps showing the spread images from its top-left corner.
+  view_.resize(1200, 900);
+  Pump();
+  EXPECT_EQ(State().ViewWidth, kViewWidth);
+  ExpectShowsSpread(0);
+  EXPECT_EQ(Screenshot(view_).pixel(1100, 800), qRgb(247, 243, 247));
+}
+
+TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
+  Open();  // spreads 0..3
+  struct Case {
+    const char* name;
+    int from;
+    std::function<void(ViewTest&)> act;
+    int to;
+    const char* record;  // the start of the usage record
+  };
+  const std::vector<Case> cases = {
+      {"right half", 1, [](ViewTest& t) { t.RightClick(750); }, 2, "右翻#3#"},
+      {"left half", 2, [](ViewTest& t) { t.RightClick(250); }, 1, "左翻#2#"},
+      {"the middle counts as left", 2, [](ViewTest& t) { t.RightClick(kViewWidth / 2); }, 1, "左翻#2#"},
+      {"after the last comes the first", 3, [](ViewTest& t) { t.RightClick(900); }, 0, "右翻#1#"},
+      {"before the first comes the last", 0, [](ViewTest& t) { t.RightClick(10); }, 3, "左翻#4#"},
+      {"page down", 1, [](ViewTest& t) { t.Key(Qt::Key_PageDown); }, 2, "跳翻#3#"},
+      {"page up on the first", 0, [](ViewTest& t) { t.Key(Qt::Key_PageUp); }, 3, "跳翻#4#"},
+      {"page down on the last", 3, [](ViewTest& t) { t.Key(Qt::Key_PageDown); }, 0, "跳翻#1#"},
+      {"home", 2, [](ViewTest& t) { t.Key(Qt::Key_Home); }, 0, "跳翻#1#"},
+      {"end", 1, [](ViewTest& t) { t.Key(Qt::Key_End); }, 3, "跳翻#4#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(view_.JumpToSpread(c.from));
+    Settle(view_);
+    const std::size_t before = Log().size();
+    c.act(*this);
+    EXPECT_EQ(Current(), c.to);
+    ExpectShowsSpread(c.to);
+    EXPECT_EQ(Log().substr(before).rfind(c.record, 0), 0u) << Log().substr(before);
+    Settle(view_);
+  }
+  // A right-click turn records its point twice; the reading position is stored.
+  RightClick(750, 120);
+  EXPECT_NE(Log().find("#750#120#750#120;"), std::string::npos);
+  ASSERT_EQ(Current(), 0);  // from the last spread
+  EXPECT_NE(kxw::test::ReadFile(reader_ / "SetRead.ini").find("ReadPagePos=0"), std::string::npos);
+  // A jump to the spread on display does nothing.
+  const std::size_t before = Log().size();
+  EXPECT_TRUE(view_.JumpToSpread(Current()));
+  EXPECT_EQ(Log().size(), before);
+  EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
+}
+
+TEST_F(ViewTest, ATurnToASpreadRenderedInTheBackgroundShowsItFromItsCacheFile) {
+  Open();
+  ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
+  view_.SetAnimationDelay(1);  // the wipe runs
+  RightClick(750);
+  ExpectShowsSpread(1);
+  EXPECT_TRUE(State().Spreads[1]->images.fitDone);
+  // The spread turned away from keeps only its cache files.
+  Settle(view_);
+  EXPECT_TRUE(State().Spreads[0]->images.fitBuffer.isNull());
+  EXPECT_TRUE(State().Spreads[0]->images.fitCache.present);
+}
+
+TEST_F(ViewTest, AClickZoomsIntoTheMaximumZoomImageAndAnotherClickZoomsOut) {
+  Open();
+  const QPoint click(300, 200);
+  LeftClick(click);
+  ASSERT_EQ(view_.ZoomState(), 1);
+  EXPECT_EQ(State().StepZoomFactor, State().MaxZoomFactor);
+  // The clicked point stays in place: the window starts at point x (factor - 1).
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(300, 200));
+  const QImage maxZoom = view_.MaxZoomImage();
+  ASSERT_FALSE(maxZoom.isNull());
+  const QImage shown = view_.DisplayBuffer();
+  for (const QPoint at : {QPoint(0, 0), QPoint(450, 300), QPoint(900, 650)})
+    EXPECT_EQ(shown.pixel(at), maxZoom.pixel(at + view_.ZoomOffset())) << at.x() << "," << at.y();
+  EXPECT_TRUE(view_.findChildren<QScrollBar*>().first()->isVisible() ||
+              view_.findChildren<QScrollBar*>().last()->isVisible());
+
+  LeftClick(click);
+  EXPECT_EQ(view_.ZoomState(), 0);
+  EXPECT_EQ(view_.DisplayBuffer(), State().CurrentSpread->images.fitBuffer);
+  EXPECT_EQ(State().StepZoomFactor, State().MaxZoomFactor - 1.0f);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint());
+  const std::string log = Log();
+  EXPECT_NE(log.find("放大#1#"), std::string::npos);
+  EXPECT_NE(log.find("#300#200#300#200;缩小#1#"), std::string::npos);
+  EXPECT_NE(log.find("#300#200#0#0;"), std::string::npos);
+}
+
+TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {
+  Open();
+  LeftClick(QPoint(100, 100));
+  ASSERT_EQ(view_.ZoomState(), 1);
+  ASSERT_EQ(view_.ZoomOffset(), QPoint(100, 100));
+
+  view_.OnLeftButtonDown(QPoint(500, 400));
+  view_.OnDragMove(QPoint(450, 380));
+  view_.OnLeftButtonUp(QPoint(450, 380));  // away from the down point: the drag ends
+  EXPECT_EQ(view_.ZoomState(), 1);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(150, 120));
+
+  // Far beyond the canvas: kept to its size + 16 less the view.
+  const SpreadRecord& spread = *State().CurrentSpread;
+  const CanvasSize canvas = SpreadCanvasSize(spread.pages[0].zoomed[0].layout, spread.pages[1].zoomed[0].layout,
+                                             State().MaxZoomFactor, {kViewWidth, kViewHeight, 2});
+  view_.OnLeftButtonDown(QPoint(900, 600));
+  view_.OnDragMove(QPoint(-5000, -5000));
+  view_.OnLeftButtonUp(QPoint(-5000, -5000));
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(canvas.width + 16 - kViewWidth, canvas.height + 16 - kViewHeight));
+  view_.OnLeftButtonDown(QPoint(0, 0));
+  view_.OnDragMove(QPoint(5000, 5000));
+  view_.OnLeftButtonUp(QPoint(5000, 5000));
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(0, 0));
+}
+
+TEST_F(ViewTest, TheWheelAndTheArrowKeysScrollOnlyAZoomedSpread) {
+  Open();
+  auto wheel = [&](int delta) {
+    QWheelEvent event(QPointF(500, 300), view_.mapToGlobal(QPointF(500, 300)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view_, &event);
+  };
+  wheel(-120);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(view_.ZoomState(), 0);
+  ExpectShowsSpread(0);
+
+  LeftClick(QPoint(200, 200));
+  ASSERT_EQ(view_.ZoomOffset(), QPoint(200, 200));
+  wheel(-120);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(200, 250));
+  wheel(120);
+  wheel(120);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(200, 150));
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(206, 156));
+  Key(Qt::Key_Left);
+  Key(Qt::Key_Up);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(200, 150));
+  // Enter zooms out at the down point.
+  Key(Qt::Key_Return);
+  EXPECT_EQ(view_.ZoomState(), 0);
+}
+
+TEST_F(ViewTest, TheStepZoomClimbsToEightAndComesBackToTheFitImage) {
+  Open();  // MaxZoomFactor 2, StepZoomFactor 1
+  struct Step {
+    bool in;
+    float factor;
+    int state;
+  };
+  const Step steps[] = {
+      {true, 2, 1},  {true, 3, 2},  {true, 4, 2},  {true, 5, 2},  {true, 6, 2},  {true, 7, 2},
+      {true, 8, 2},  {true, 8, 2},  // above 8 nothing changes
+      {false, 7, 2}, {false, 6, 2}, {false, 5, 2}, {false, 4, 2}, {false, 3, 2},
+      {false, 2, 1},  // the maximum zoom factor is the click-zoom state
+      {false, 1, 0}, {false, 1, 0},  // below 1: the fit image again
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    steps[i].in ? view_.StepZoomIn() : view_.StepZoomOut();
+    EXPECT_EQ(State().StepZoomFactor, steps[i].factor);
+    EXPECT_EQ(view_.ZoomState(), steps[i].state);
+    EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.3);
+  }
+  EXPECT_EQ(view_.DisplayBuffer(), State().CurrentSpread->images.fitBuffer);
+}
+
+// Turns, zooms, drags and re-opens in a random order while the workers run: no deadlock,
+// never more than two workers, and every worker joined at the end.
+TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
+  Open(12);
+  const std::string second =
+      WriteDjVuPack(downloads_ / "晚报2012-03-04B1.KXW", MakeDjVuPages(6, QSize(500, 700), sources_.path()), 300);
+  std::mt19937 random(1302);
+  for (int step = 0; step < 120; ++step) {
+    switch (random() % 9) {
+      case 0:
+      case 1: RightClick(static_cast<int>(random() % kViewWidth)); break;
+      case 2: Key(random() % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); break;
+      case 3: LeftClick(QPoint(static_cast<int>(random() % 900), static_cast<int>(random() % 600))); break;
+      case 4: random() % 2 ? view_.StepZoomIn() : view_.StepZoomOut(); break;
+      case 5:
+        view_.OnLeftButtonDown(QPoint(400, 300));
+        view_.OnDragMove(QPoint(static_cast<int>(random() % 800), static_cast<int>(random() % 600)));
+        view_.OnLeftButtonUp(QPoint(1, 1));
+        break;
+      case 6:
+        if (step % 3 == 0) {
+          ASSERT_TRUE(OpenAndLoad(doc_, random() % 2 ? second : doc_.PackPath()));
+        }
+        break;
+      default: Pump(static_cast<int>(random() % 30)); break;
+    }
+    ASSERT_LE(view_.Scheduler()->LiveWorkers(), 2);
+  }
+  Settle(view_);
+  view_.StopSpreadWorkers();
+  EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
+  EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
+  for (const auto& spread : State().Spreads) EXPECT_FALSE(spread->thread.joinable());
+}
+
+}  // namespace
+}  // namespace pagrin::test

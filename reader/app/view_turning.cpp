@@ -1,0 +1,109 @@
+// The reading view's page turning: jumps, the turn by the right button, the check that a
+// spread has arrived, and the turn itself with its wipe.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QThread>
+
+#include "reader/app/pagrin_view.h"
+#include "reader/document/pagrin_doc.h"
+#include "reader/panels/first_gg.h"
+#include "reader/spreads/page_animations.h"
+
+using pagrin::SpreadRecord;
+
+bool CPagrinView::IsSpreadAvailable(int index) {
+  if (!document_) return false;
+  if (document_->IsSpreadDownloaded(index)) return true;
+  CloseWaitPanel();
+  const std::string text =
+      "第 " + std::to_string(index + 1) + " 版数据还没有下载完成，请稍候再试！   ";
+  ShowWaitPanel(pagrin::FirstGG::kMessage, document_->Settings().FirstConfig, text);
+  return false;
+}
+
+bool CPagrinView::JumpToSpread(int index) {
+  if (!HasDocument()) return false;
+  pagrin::ReaderState& state = State();
+  if (index == state.CurrentSpreadIndex.load()) return true;
+  if (state.ZoomState == 1 || state.ZoomState == 2) OnLeftButtonUp(downPoint_);
+  const int target = index > state.LastSpreadIndex ? 0 : index < 0 ? state.LastSpreadIndex : index;
+  // The spread that will be shown is the one that must have arrived.
+  if (!IsSpreadAvailable(target)) return false;
+  const bool backward = state.CurrentSpreadIndex.load() >= target;
+  state.CurrentSpreadIndex = target;
+  TurnToSpread(backward);
+  LogAction("跳翻", 0, 0, 0, 0);
+  return true;
+}
+
+void CPagrinView::OnRightButtonDown(QPoint point) {
+  if (IsClipping() || !HasDocument()) return;
+  pagrin::ReaderState& state = State();
+  if (state.ZoomState == 1 || state.ZoomState == 2) OnLeftButtonUp(downPoint_);
+  const int current = state.CurrentSpreadIndex.load();
+  const bool forward = point.x() > state.ViewWidth / 2;
+  int target = forward ? current + 1 : current - 1;
+  if (target > state.LastSpreadIndex) target = 0;
+  if (target < 0) target = state.LastSpreadIndex;
+  if (!IsSpreadAvailable(target)) return;
+  state.CurrentSpreadIndex = target;
+  TurnToSpread(!forward);
+  LogAction(forward ? "右翻" : "左翻", point.x(), point.y(), point.x(), point.y());
+}
+
+bool CPagrinView::TurnToSpread(bool backward) {
+  if (!scheduler_) return false;
+  emit currentSpreadChanged(State().CurrentSpreadIndex.load());
+  HideScrollBars();
+  stepOffset_ = zoomOffset_ = QPoint();
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  scheduler_->TurnToSpread([&](SpreadRecord& target) { ShowTurnTarget(target, backward); });
+  QGuiApplication::restoreOverrideCursor();
+  UpdateCursor();
+  return true;
+}
+
+void CPagrinView::ShowTurnTarget(SpreadRecord& target, bool backward) {
+  if (target.images.fitCache.present) {
+    // From its cache file, then wiped in.
+    pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, false),
+                                    false, false);
+    backward ? WipeBackward(target.images.fitBuffer) : WipeForward(target.images.fitBuffer);
+    Display(target.images.fitBuffer);
+    return;
+  }
+  // Rendered here, shown page by page.
+  pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, true), true,
+                                  true);
+  Display(target.images.fitBuffer);
+}
+
+void CPagrinView::WipeForward(const QImage& spread) { Wipe(spread, true); }
+
+void CPagrinView::WipeBackward(const QImage& spread) { Wipe(spread, false); }
+
+void CPagrinView::Wipe(const QImage& spread, bool forward) {
+  if (spread.isNull() || animationDelayMs_ <= 0) return;
+  const int width = State().ViewWidth;
+  const int height = State().ViewHeight;
+  QImage frame = displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height);
+  if (frame.isNull()) {
+    frame = QImage(width, height, QImage::Format_RGB32);
+    frame.fill(QColor(247, 243, 247));
+  }
+  for (int k = 1; k <= pagrin::kWipeFrames; ++k) {
+    {
+      QPainter painter(&frame);
+      for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k, forward)) {
+        if (copy.width > 0)
+          painter.drawImage(QPoint(copy.targetX, 0), spread, QRect(copy.sourceX, 0, copy.width, height));
+      }
+    }
+    ShowFrame(frame);
+  }
+}
+
+void CPagrinView::ShowFrame(const QImage& frame) {
+  Display(frame);
+  if (animationDelayMs_ > 0) QThread::msleep(static_cast<unsigned long>(animationDelayMs_));
+}

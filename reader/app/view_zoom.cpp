@@ -1,0 +1,370 @@
+// The reading view's zoom: the click zoom in and out, the step zoom, dragging the zoomed
+// spread, its scroll bars and the zoom animations. Every use of the current spread's pages
+// and images goes through a SpreadHold, so that a worker still running on the spread waits
+// at a safe point meanwhile.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "reader/app/pagrin_view.h"
+#include "reader/document/pagrin_doc.h"
+#include "reader/spreads/page_animations.h"
+
+using pagrin::SpreadHold;
+using pagrin::SpreadRecord;
+using pagrin::ZoomUse;
+
+namespace {
+
+// Waiting for the maximum-zoom image: 15 times 300 ms.
+constexpr std::chrono::milliseconds kMaxZoomWait{15 * 300};
+
+int Trunc(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp(value, -2.0e9, 2.0e9));
+}
+
+bool SameFactor(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+ZoomUse UseOf(int zoomState) { return zoomState == 1 ? ZoomUse::kMaxZoom : ZoomUse::kStepZoom; }
+
+void ClearRegionMarks(SpreadRecord& spread, ZoomUse use) {
+  for (pagrin::PageSlot& page : spread.pages) page.Zoomed(use).regionRendered = false;
+}
+
+}  // namespace
+
+bool CPagrinView::WaitForMaxZoomImage() {
+  SpreadRecord* spread = Current();
+  if (!spread || !scheduler_) return false;
+  // The worker's run ends with the maximum-zoom image; its marks are read after it.
+  scheduler_->WaitForWorker(*spread, kMaxZoomWait);
+  SpreadHold hold(*spread);
+  return spread->images.maxZoomReady;
+}
+
+QImage CPagrinView::MaxZoomImage() {
+  SpreadRecord* spread = Current();
+  if (!spread || !WaitForMaxZoomImage()) return {};
+  SpreadHold hold(*spread);
+  return spread->images.maxZoomReady ? spread->images.maxZoomImage : QImage();
+}
+
+QPoint CPagrinView::ClampedOffset(SpreadRecord& spread, QPoint position, int zoomState) const {
+  const ZoomUse use = UseOf(zoomState);
+  const float zoom = zoomState == 1 ? State().MaxZoomFactor : State().StepZoomFactor;
+  const pagrin::CanvasSize canvas =
+      pagrin::SpreadCanvasSize(spread.pages[0].Zoomed(use).layout, spread.pages[1].Zoomed(use).layout,
+                               zoom, {State().ViewWidth, State().ViewHeight, State().PageGap});
+  // A negative upper bound wins: the spread is smaller than the view.
+  const int right = canvas.width + kScrollMargin - State().ViewWidth;
+  const int bottom = canvas.height + kScrollMargin - State().ViewHeight;
+  return QPoint(std::min(std::max(position.x(), 0), right),
+                std::min(std::max(position.y(), 0), bottom));
+}
+
+QImage CPagrinView::ComposeZoomWindow(SpreadRecord& spread, int zoomState) {
+  const pagrin::ZoomWindowPlace place{spread.useStoredOffset, spread.storedOffset, clickPoint_};
+  const pagrin::SpreadContext context = RenderContext(spread, false);
+  if (zoomState == 1) {
+    const QPoint position =
+        pagrin::ComposeClickZoomView(spread.images, spread.Pages(), context, place, false);
+    if (!spread.useStoredOffset) zoomOffset_ = position;
+    return spread.images.clickZoomWindow;
+  }
+  pagrin::ComposeStepZoomView(spread.images, spread.Pages(), context, place, false);
+  return spread.images.stepZoomWindow;
+}
+
+void CPagrinView::ClickZoomIn(QPoint point) {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  State().ZoomState = 1;
+  spread->useStoredOffset = false;
+  clickPoint_ = point;
+  WaitForMaxZoomImage();
+  QImage window;
+  QImage fit;
+  {
+    SpreadHold hold(*spread);
+    ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
+    window = ComposeZoomWindow(*spread, 1);
+    fit = spread->images.fitBuffer;
+  }
+  displayBuffer_ = QImage();
+  if (document_->Settings().BInZoon != "0") AnimateZoomIn(fit, State().MaxZoomFactor, clickPoint_);
+  Display(window);
+  State().StepZoomFactor = State().MaxZoomFactor;
+  stepOffset_ = zoomOffset_;
+  ScrollBarsForClickZoom();
+  QGuiApplication::restoreOverrideCursor();
+  UpdateCursor();
+  LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
+}
+
+void CPagrinView::ClickZoomOut(QPoint point) {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  const int previousState = State().ZoomState;
+  State().ZoomState = 0;
+  HideScrollBars();
+  QImage fit;
+  {
+    SpreadHold hold(*spread);
+    pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
+                                    false, false);
+    fit = spread->images.fitBuffer;
+  }
+  if (previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) {
+    displayBuffer_ = QImage();
+    if (document_->Settings().BInZoon != "0")
+      AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_);
+  }
+  Display(fit);
+  State().StepZoomFactor = State().MaxZoomFactor - 1.0f;
+  zoomOffset_ = stepOffset_ = QPoint();
+  UpdateCursor();
+  LogAction("缩小", point.x(), point.y(), 0, 0);
+}
+
+void CPagrinView::EndDrag() {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  if (State().ZoomState == 1) zoomOffset_ = spread->storedOffset;
+  stepOffset_ = spread->storedOffset;
+  const QSignalBlocker blockVertical(verticalBar_);
+  const QSignalBlocker blockHorizontal(horizontalBar_);
+  verticalBar_->setValue(stepOffset_.y());
+  horizontalBar_->setValue(stepOffset_.x());
+  lastVertical_ = verticalBar_->value();
+  lastHorizontal_ = horizontalBar_->value();
+  UpdateCursor();
+}
+
+void CPagrinView::OnDragMove(QPoint point) {
+  SpreadRecord* spread = Current();
+  const int zoomState = ZoomState();
+  if (!spread || (zoomState != 1 && zoomState != 2)) return;
+  setCursor(dragCursor_);
+  const QPoint base = zoomState == 1 ? zoomOffset_ : stepOffset_;
+  QImage window;
+  {
+    SpreadHold hold(*spread);
+    spread->storedOffset = ClampedOffset(*spread, downPoint_ - point + base, zoomState);
+    spread->useStoredOffset = true;
+    ClearRegionMarks(*spread, UseOf(zoomState));
+    window = ComposeZoomWindow(*spread, zoomState);
+  }
+  Display(window);
+}
+
+QPoint CPagrinView::PlaceStepZoom(SpreadRecord& spread, float oldFactor) {
+  const float factor = State().StepZoomFactor;
+  const pagrin::ViewMetrics metrics{State().ViewWidth, State().ViewHeight, State().PageGap};
+  for (pagrin::PageSlot& page : spread.pages) {
+    if (!page.opened) page.Open(*pageSource_, pagrin::PdfLock());
+    page.LayOutZoomed(ZoomUse::kStepZoom, factor, metrics);
+  }
+  spread.useStoredOffset = true;
+  // The position scales with the factor; a factor of 0 has no position to scale.
+  const QPoint unzoomed =
+      oldFactor == 0.0f ? stepOffset_
+                        : QPoint(Trunc(stepOffset_.x() / oldFactor), Trunc(stepOffset_.y() / oldFactor));
+  spread.storedOffset = ClampedOffset(
+      spread, QPoint(Trunc(unzoomed.x() * factor), Trunc(unzoomed.y() * factor)), 2);
+  ClearRegionMarks(spread, ZoomUse::kStepZoom);
+  return spread.storedOffset;
+}
+
+void CPagrinView::StepZoomIn() {
+  SpreadRecord* spread = Current();
+  if (!HasDocument() || !spread) return;
+  pagrin::ReaderState& state = State();
+  if (state.StepZoomFactor + 1.0f > kHighestStepZoom) return;
+  if (state.ZoomState == 0) clickPoint_ = QPoint();
+  state.StepZoomFactor += 1.0f;
+  state.ZoomState = 2;
+  QPoint stored;
+  {
+    SpreadHold hold(*spread);
+    stored = PlaceStepZoom(*spread, state.StepZoomFactor - 1.0f);
+  }
+  AnimateZoomIn(displayBuffer_, 1.0f, QPoint());
+  QImage window;
+  {
+    SpreadHold hold(*spread);
+    window = ComposeZoomWindow(*spread, 2);
+  }
+  Display(window);
+  stepOffset_ = stored;
+  ScrollBarsForStepZoom();
+  if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
+    state.ZoomState = 1;
+    zoomOffset_ = stepOffset_;
+  } else if (SameFactor(state.StepZoomFactor, 1.0f)) {
+    state.ZoomState = 0;
+  }
+  UpdateCursor();
+}
+
+void CPagrinView::StepZoomOut() {
+  SpreadRecord* spread = Current();
+  if (!HasDocument() || !spread) return;
+  pagrin::ReaderState& state = State();
+  state.ZoomState = 2;
+  state.StepZoomFactor -= 1.0f;
+  if (state.StepZoomFactor < 1.0f) {
+    // Below the smallest step: the fit image again.
+    state.StepZoomFactor = 1.0f;
+    state.ZoomState = 0;
+    HideScrollBars();
+    stepOffset_ = QPoint();
+    {
+      SpreadHold hold(*spread);
+      pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
+                                      false, false);
+      displayBuffer_ = spread->images.fitBuffer;
+    }
+    Display(displayBuffer_);
+    UpdateCursor();
+    return;
+  }
+  if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
+    state.ZoomState = 1;
+    zoomOffset_ = stepOffset_;
+  } else if (SameFactor(state.StepZoomFactor, 1.0f)) {
+    state.ZoomState = 0;
+    stepOffset_ = QPoint();
+    HideScrollBars();
+  }
+  QPoint stored;
+  QImage window;
+  {
+    SpreadHold hold(*spread);
+    stored = PlaceStepZoom(*spread, state.StepZoomFactor + 1.0f);
+    window = ComposeZoomWindow(*spread, 2);
+  }
+  AnimateZoomOut(displayBuffer_, 1.0f, QPoint());
+  Display(window);
+  stepOffset_ = stored;
+  if (!SameFactor(state.StepZoomFactor, 1.0f)) ScrollBarsForStepZoom();
+  UpdateCursor();
+}
+
+// Animations.
+
+void CPagrinView::AnimateZoomIn(const QImage& source, float zoom, QPoint point) {
+  AnimateZoom(source, zoom, point, true);
+}
+
+void CPagrinView::AnimateZoomOut(const QImage& source, float zoom, QPoint point) {
+  AnimateZoom(source, zoom, point, false);
+}
+
+void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn) {
+  if (source.isNull() || animationDelayMs_ <= 0) return;
+  const QSize view(State().ViewWidth, State().ViewHeight);
+  if (view.isEmpty()) return;
+  if (animationBuffer_.size() != view) {
+    animationBuffer_ = QImage(view, QImage::Format_RGB32);
+    animationBuffer_.fill(QColor(247, 243, 247));
+  }
+  for (const int frame : pagrin::ZoomAnimationFrames(zoom, zoomIn)) {
+    {
+      QPainter painter(&animationBuffer_);
+      painter.drawImage(QRect(QPoint(0, 0), view), source,
+                        pagrin::ZoomAnimationSource(frame, zoom, point, view));
+    }
+    ShowFrame(animationBuffer_);
+  }
+}
+
+// Scroll bars.
+
+void CPagrinView::HideScrollBars() {
+  for (QScrollBar* bar : {horizontalBar_, verticalBar_}) {
+    const QSignalBlocker block(bar);
+    bar->setRange(0, 0);
+    bar->hide();
+  }
+  lastHorizontal_ = lastVertical_ = 0;
+}
+
+void CPagrinView::ShowScrollBars(QSize spreadSize, QPoint position) {
+  HideScrollBars();
+  const int ranges[2] = {spreadSize.width() + kScrollMargin - State().ViewWidth,
+                         spreadSize.height() + kScrollMargin - State().ViewHeight};
+  QScrollBar* bars[2] = {horizontalBar_, verticalBar_};
+  const int positions[2] = {position.x(), position.y()};
+  for (int i = 0; i < 2; ++i) {
+    if (ranges[i] <= 0) continue;
+    const QSignalBlocker block(bars[i]);
+    bars[i]->setRange(0, ranges[i]);
+    bars[i]->setPageStep(std::max(ranges[i] / 3, 1));
+    bars[i]->setValue(positions[i]);
+    bars[i]->show();
+  }
+  lastHorizontal_ = horizontalBar_->value();
+  lastVertical_ = verticalBar_->value();
+  PlaceScrollBars();
+}
+
+void CPagrinView::ScrollBarsForClickZoom() {
+  ScrollBarsFor(ZoomUse::kMaxZoom, State().MaxZoomFactor, zoomOffset_);
+}
+
+void CPagrinView::ScrollBarsForStepZoom() {
+  ScrollBarsFor(ZoomUse::kStepZoom, State().StepZoomFactor, stepOffset_);
+}
+
+void CPagrinView::ScrollBarsFor(ZoomUse use, float zoom, QPoint position) {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  pagrin::CanvasSize canvas;
+  {
+    SpreadHold hold(*spread);
+    canvas = pagrin::SpreadCanvasSize(spread->pages[0].Zoomed(use).layout,
+                                      spread->pages[1].Zoomed(use).layout, zoom,
+                                      {State().ViewWidth, State().ViewHeight, State().PageGap});
+  }
+  ShowScrollBars(QSize(canvas.width, canvas.height), position);
+}
+
+void CPagrinView::PlaceScrollBars() {
+  const int thickness = verticalBar_->sizeHint().width();
+  const int height = horizontalBar_->sizeHint().height();
+  const bool both = horizontalBar_->isVisible() && verticalBar_->isVisible();
+  verticalBar_->setGeometry(width() - thickness, 0, thickness,
+                            this->height() - (horizontalBar_->isVisible() ? height : 0));
+  horizontalBar_->setGeometry(0, this->height() - height, width() - (both ? thickness : 0), height);
+}
+
+void CPagrinView::ScrollBy(Qt::Orientation orientation, int delta) {
+  QScrollBar* bar = orientation == Qt::Horizontal ? horizontalBar_ : verticalBar_;
+  const int value = std::clamp(bar->value() + delta, 0, bar->maximum());
+  {
+    const QSignalBlocker block(bar);
+    bar->setValue(value);
+  }
+  OnScrollBarMoved(orientation, value);
+}
+
+void CPagrinView::OnScrollBarMoved(Qt::Orientation orientation, int value) {
+  int& last = orientation == Qt::Horizontal ? lastHorizontal_ : lastVertical_;
+  const int difference = value - last;
+  last = value;
+  if (difference != 0) DragBy(orientation, difference);
+}
+
+void CPagrinView::DragBy(Qt::Orientation orientation, int difference) {
+  SpreadRecord* spread = Current();
+  if (!spread || (ZoomState() != 1 && ZoomState() != 2)) return;
+  downPoint_ = orientation == Qt::Horizontal ? QPoint(difference, 0) : QPoint(0, difference);
+  OnDragMove(QPoint(0, 0));
+  zoomOffset_ = stepOffset_ = spread->storedOffset;
+  UpdateCursor();
+}

@@ -1,0 +1,10 @@
+#include "reader/panels/top_gg.h"
+
+namespace pagrin {
+
+CTopGG::CTopGG(QWidget* toolBar) : AdControlPanel(toolBar, Qt::Widget) {
+  setObjectName(QStringLiteral("topPanel"));
+  hide();
+}
+
+}  // namespace pagrin

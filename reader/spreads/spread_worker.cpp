@@ -1,0 +1,176 @@
+#include "reader/spreads/spread_worker.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <system_error>
+#include <thread>
+
+#include "reader/document/reader_state.h"
+
+namespace pagrin {
+namespace {
+
+// How much nicer than the rest of the process a worker runs.
+constexpr int kWorkerNiceness = 5;
+
+// Below normal priority, as far as the system lets this thread go; best effort.
+void LowerThreadPriority() {
+  const id_t thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (errno != 0) return;
+  setpriority(PRIO_PROCESS, thread, current + kWorkerNiceness);
+}
+
+// The cancel test between steps and pages, after the safe point.
+bool Cancelled(SpreadRecord& spread, const SpreadContext& context) {
+  if (context.safePoint) context.safePoint();
+  return spread.cancel.load() != 0;
+}
+
+}  // namespace
+
+SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& source,
+                                  const ViewGeometry& view, const RenderCacheSettings& cache) {
+  SpreadContext context{.source = source, .pdfLock = PdfLock(), .view = view};
+  context.cancel = &spread.cancel;
+  context.state = &spread.state;
+  const int index = spread.index;
+  context.writeCache = [index, cache](SpreadImages& images, SpreadImageKind kind) {
+    CacheSpreadImage(images, kind, index, cache);
+  };
+  return context;
+}
+
+bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment) {
+  if (spread.gate.IsRunning()) return false;
+  if (spread.thread.joinable()) spread.thread.join();
+  spread.steps = steps;
+  spread.state = kSpreadNew;
+  spread.gate.Start();
+  try {
+    spread.thread = std::thread(SpreadWorkerProc, std::ref(spread), std::move(environment));
+  } catch (const std::system_error&) {
+    spread.gate.Finish();
+    return false;
+  }
+  return true;
+}
+
+void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
+  LowerThreadPriority();
+  RunOutcome outcome = RunOutcome::kCancelled;
+  try {
+    std::unique_lock held(spread.lock);
+    SpreadContext context =
+        SpreadRenderContext(spread, *environment.source, environment.view, environment.cache);
+    context.isCurrentSpread = [&] {
+      return environment.currentSpreadIndex->load() == spread.index;
+    };
+    context.display = [&](const QImage& buffer) {
+      if (environment.display) environment.display(environment.ticket, buffer);
+    };
+    context.safePoint = [&] { spread.gate.PauseHere(spread.cancel, held); };
+
+    outcome = RunSpreadSteps(spread, context);
+    if (outcome == RunOutcome::kFailed) {
+      spread.backgroundTried = true;
+      spread.state = kSpreadDone;
+    } else if (outcome == RunOutcome::kDone && spread.steps.fit &&
+               !spread.images.fitCache.present) {
+      spread.backgroundTried = true;
+    }
+    // A spread not on display keeps only its cache files; a cancelled one nothing.
+    if (outcome == RunOutcome::kCancelled ||
+        environment.currentSpreadIndex->load() != spread.index) {
+      ReleaseSpread(spread);
+    }
+  } catch (...) {
+    // Nothing may leave a thread: the run counts as failed.
+    outcome = RunOutcome::kFailed;
+    spread.backgroundTried = true;
+    spread.state = kSpreadDone;
+  }
+  spread.gate.Finish();
+  if (outcome != RunOutcome::kCancelled && environment.readyPostingEnabled->load() &&
+      environment.postReady) {
+    environment.postReady(environment.ticket);
+  }
+  if (environment.onEnd) environment.onEnd();
+}
+
+RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context) {
+  SpreadImages& images = spread.images;
+  const SpreadPages pages = spread.Pages();
+  const SpreadSteps steps = spread.steps;
+  try {
+    if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+    // The maximum-zoom image drawn early from its cache file: the click zoom waits for it.
+    bool maxZoomFromCache = false;
+    if (steps.maxZoom && !images.maxZoomReady && images.maxZoomCache.present) {
+      spread.state = kSpreadMaxZoom;
+      if (!RenderSpreadMaxZoom(images, pages, context)) return RunOutcome::kCancelled;
+      maxZoomFromCache = images.maxZoomCache.present;
+    }
+    if (steps.open) {
+      if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+      spread.state = kSpreadOpening;
+      for (PageSlot& page : pages) {
+        if (!page.opened) page.Open(context.source, context.pdfLock);
+        if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+      }
+    }
+    if (steps.fit) {
+      if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+      spread.state = kSpreadFit;
+      if (!RenderSpreadCurrentZoom(images, pages, context, true, false))
+        return RunOutcome::kCancelled;
+    }
+    if (steps.maxZoom && !maxZoomFromCache) {
+      if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+      spread.state = kSpreadMaxZoom;
+      if (!RenderSpreadMaxZoom(images, pages, context)) return RunOutcome::kCancelled;
+    }
+    if (Cancelled(spread, context)) return RunOutcome::kCancelled;
+    spread.state = kSpreadDone;
+    return RunOutcome::kDone;
+  } catch (...) {
+    return RunOutcome::kFailed;
+  }
+}
+
+void StopSpreadWorker(SpreadRecord& spread) {
+  if (spread.gate.IsRunning()) spread.cancel = 1;
+  spread.gate.Resume();
+  if (spread.thread.joinable()) spread.thread.join();
+}
+
+bool JoinFinishedWorker(SpreadRecord& spread) {
+  if (spread.gate.IsRunning()) return false;
+  if (spread.thread.joinable()) spread.thread.join();
+  return true;
+}
+
+void ReleaseSpread(SpreadRecord& spread) {
+  for (PageSlot& page : spread.pages) page.Release();
+  spread.images.Release();
+}
+
+void ReleaseIdleSpread(SpreadRecord& spread) {
+  const int state = spread.state.load();
+  if ((state == kSpreadDone || state == kSpreadNew) && !spread.gate.IsRunning())
+    ReleaseSpread(spread);
+}
+
+SpreadHold::SpreadHold(SpreadRecord& spread) : spread_(spread) {
+  spread_.gate.RequestPause();
+  spread_.lock.lock();
+}
+
+SpreadHold::~SpreadHold() {
+  spread_.gate.Resume();
+  spread_.lock.unlock();
+}
+
+}  // namespace pagrin

@@ -1,0 +1,96 @@
+// The worker of one spread: a thread that opens the spread's pages and renders its images
+// (the fit image for a background spread, the maximum-zoom image for the spread on
+// display), in steps between which it tests its cancel field and waits while the main
+// thread has asked it to pause. Workers run below normal priority and are always joined.
+#pragma once
+
+#include <QImage>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "reader/document/spread_record.h"
+#include "reader/pages/page_data_source.h"
+#include "reader/pages/spread_images.h"
+#include "reader/spreads/render_cache.h"
+
+namespace pagrin {
+
+// What a worker's messages belong to: the document and the page turn during which its run
+// started, and its spread. Messages of an earlier document or turn are stale.
+struct ReadyTicket {
+  std::uint64_t document = 0;
+  std::uint64_t turn = 0;
+  int spreadIndex = -1;
+};
+
+// What a run needs besides its record; taken on the main thread when the run starts.
+struct WorkerEnvironment {
+  const PageDataSource* source = nullptr;
+  ViewGeometry view;
+  RenderCacheSettings cache;
+  const std::atomic<int>* currentSpreadIndex = nullptr;    // CurrentSpreadIndex
+  const std::atomic<bool>* readyPostingEnabled = nullptr;  // ReadyPostingEnabled
+  ReadyTicket ticket;
+  // Both are called on the worker's thread and must hand over to the main thread.
+  std::function<void(const ReadyTicket&)> postReady;
+  std::function<void(const ReadyTicket&, const QImage&)> display;
+  // The thread's last act.
+  std::function<void()> onEnd;
+};
+
+enum class RunOutcome {
+  kDone,
+  kCancelled,  // the cancel field was set
+  kFailed,     // a step threw
+};
+
+// The render context of a spread: its page source, the PDF lock, the geometry, its cancel
+// and state fields, and the writing of its cache files. Display, current-spread test and
+// safe point are left to the caller.
+SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& source,
+                                  const ViewGeometry& view, const RenderCacheSettings& cache);
+
+// Starts a run with the steps on a new thread; sets state -1. False (and nothing started)
+// while an earlier run of the spread still runs or the thread cannot be made. A finished
+// earlier thread is joined first.
+bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment);
+
+// The thread: takes the spread lock, runs the steps, releases a spread that is not on
+// display (or was cancelled), gives the lock back, ends the run and, unless cancelled or
+// while ready posting is off, posts the ready message.
+void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
+
+// The steps of one run: early maximum zoom from its cache file, open, fit, maximum zoom;
+// the cancel field is tested (and the safe point passed) before each step and after each
+// page. A step that throws ends the run as failed; the state then stays as it was.
+RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
+
+// Ends the spread's run: sets cancel, lifts a pause, joins the thread. Safe to call when no
+// worker runs (joins a finished thread).
+void StopSpreadWorker(SpreadRecord& spread);
+// Joins the spread's thread when its run has ended; false while it still runs.
+bool JoinFinishedWorker(SpreadRecord& spread);
+
+// Frees the decoded pages, the page images and the four buffers, clearing their marks; the
+// cache files stay known. Only while no worker runs on the spread, or by the worker.
+void ReleaseSpread(SpreadRecord& spread);
+// ReleaseSpread when the state is 4 or -1 and no worker runs.
+void ReleaseIdleSpread(SpreadRecord& spread);
+
+// The main thread's hold on a spread: pauses its worker at the next safe point (or waits
+// for its end) and owns the spread's pages and images until the hold goes, when the worker
+// goes on.
+class SpreadHold {
+ public:
+  explicit SpreadHold(SpreadRecord& spread);
+  ~SpreadHold();
+  SpreadHold(const SpreadHold&) = delete;
+  SpreadHold& operator=(const SpreadHold&) = delete;
+
+ private:
+  SpreadRecord& spread_;
+};
+
+}  // namespace pagrin

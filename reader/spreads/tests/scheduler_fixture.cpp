@@ -1,0 +1,122 @@
+#include "reader/spreads/tests/scheduler_fixture.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "reader/document/temp_folder.h"
+#include "reader/spreads/render_cache.h"
+#include "reader/spreads/tests/djvu_pages.h"
+
+namespace pagrin::test {
+
+void ReadGate::Open() {
+  std::lock_guard guard(mutex_);
+  open_ = true;
+  opened_.notify_all();
+}
+
+void ReadGate::Wait() {
+  std::unique_lock guard(mutex_);
+  opened_.wait(guard, [this] { return open_; });
+}
+
+std::optional<PageSourceData> TestPages::ReadPageData(int pageIndex) const {
+  ++reads_[pageIndex];
+  if (pageIndex == failingPage) throw std::runtime_error("page read failed");
+  if (pageIndex == heldPage) gate.Wait();
+  return pages.ReadPageData(pageIndex);
+}
+
+void QueueHost::PostSpreadReady(const ReadyTicket& ticket) {
+  std::lock_guard guard(mutex_);
+  ready_.push_back(ticket);
+  posted_.notify_all();
+}
+
+void QueueHost::PostSpreadImage(const ReadyTicket&, const QImage& image) {
+  if (!image.isNull()) ++images_;
+}
+
+std::optional<ReadyTicket> QueueHost::Next(std::chrono::milliseconds limit) {
+  std::unique_lock guard(mutex_);
+  if (!posted_.wait_for(guard, limit, [this] { return !ready_.empty(); })) return std::nullopt;
+  const ReadyTicket ticket = ready_.front();
+  ready_.pop_front();
+  return ticket;
+}
+
+bool QueueHost::Empty() {
+  std::lock_guard guard(mutex_);
+  return ready_.empty();
+}
+
+SchedulerTest::SchedulerTest() = default;
+
+SchedulerTest::~SchedulerTest() {
+  source_.gate.Open();
+  scheduler_.StopAllWorkers();
+}
+
+void SchedulerTest::Build(int pageCount, QSize view) {
+  const std::vector<std::string> pages = MakeDjVuPages(pageCount, QSize(600, 800), folder_.path());
+  for (int i = 0; i < pageCount; ++i) source_.pages.SetBytes(i, pages[static_cast<std::size_t>(i)]);
+  state_.ViewWidth = view.width();
+  state_.ViewHeight = view.height();
+  state_.MaxZoomFactor = 2.0f;
+  state_.StepZoomFactor = 1.0f;
+  state_.TempFolder = (folder_ / "FKXWTemp").string();
+  PrepareFolder(state_.TempFolder);
+  for (int i = 0; i < (pageCount + 1) / 2; ++i) {
+    auto spread = std::make_unique<SpreadRecord>();
+    InitSpreadPages(*spread, i, 2 * i, kDjVu, 2 * i + 1 < pageCount ? 2 * i + 1 : -1, kDjVu);
+    state_.Spreads.push_back(std::move(spread));
+  }
+  state_.LastSpreadIndex = static_cast<int>(state_.Spreads.size()) - 1;
+  state_.CurrentSpreadIndex = 0;
+  state_.CurrentSpread = &Spread(0);
+  state_.DocumentLoaded = true;
+  state_.ZoomState = 0;
+}
+
+void SchedulerTest::ShowFirst() {
+  scheduler_.BeginDocument();
+  SpreadRecord& first = *state_.CurrentSpread;
+  first.cancel = 0;
+  RenderSpreadCurrentZoom(first.images, first.Pages(), scheduler_.MainThreadContext(first, {}),
+                          true, true);
+  scheduler_.StartSpreadWorker(first, {.open = true, .fit = false, .maxZoom = true});
+}
+
+void SchedulerTest::Turn(int target) {
+  state_.CurrentSpreadIndex = target;
+  scheduler_.TurnToSpread([this](SpreadRecord& spread) {
+    RenderSpreadCurrentZoom(spread.images, spread.Pages(), scheduler_.MainThreadContext(spread, {}),
+                            true, true);
+    shown_.push_back(spread.index);
+    if (onShow_) onShow_(spread);
+  });
+}
+
+bool SchedulerTest::ServeOne(std::chrono::milliseconds limit) {
+  const std::optional<ReadyTicket> ticket = host_.Next(limit);
+  if (!ticket) return false;
+  scheduler_.OnPageReady(*ticket);
+  return true;
+}
+
+void SchedulerTest::Serve() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ServeOne(std::chrono::milliseconds(50))) continue;
+    if (scheduler_.LiveWorkers() == 0 && host_.Empty()) return;
+  }
+  ADD_FAILURE() << "the workers did not come to rest";
+}
+
+bool SchedulerTest::HasJpegCacheFile(int index, SpreadImageKind kind) const {
+  const std::string bytes = kxw::test::ReadFile(CacheFilePath(state_.TempFolder, index, kind));
+  return bytes.size() > 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+}  // namespace pagrin::test

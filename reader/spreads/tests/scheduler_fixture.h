@@ -1,0 +1,104 @@
+// A document's spreads without the document or any widget: real DjVu pages behind a page
+// source that counts, can hold back or fail reads, the scheduler with a host whose "main
+// thread" is the test's own thread, and helpers to show, turn and serve ready messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "reader/document/reader_state.h"
+#include "reader/pages/tests/page_fixtures.h"
+#include "reader/spreads/spread_scheduler.h"
+#include "tests/support/test_folder.h"
+
+namespace pagrin::test {
+
+// A gate that a page read waits at until it is opened.
+class ReadGate {
+ public:
+  void Open();
+  void Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+class TestPages : public PageDataSource {
+ public:
+  std::optional<PageSourceData> ReadPageData(int pageIndex) const override;
+  int Reads(int pageIndex) const { return reads_[pageIndex].load(); }
+
+  MemoryPages pages;
+  int failingPage = -1;  // its reads throw
+  int heldPage = -1;     // its reads wait at the gate
+  mutable ReadGate gate;
+
+ private:
+  mutable std::atomic<int> reads_[64] = {};
+};
+
+// Ready messages queued for the test's thread.
+class QueueHost : public SpreadHost {
+ public:
+  void PostSpreadReady(const ReadyTicket& ticket) override;
+  void PostSpreadImage(const ReadyTicket& ticket, const QImage& image) override;
+  bool IsSpreadDownloaded(int spreadIndex) override { return spreadIndex < downloadedSpreads; }
+
+  // The next message, waiting at most `limit`.
+  std::optional<ReadyTicket> Next(std::chrono::milliseconds limit);
+  bool Empty();
+  int Images() const { return images_.load(); }
+
+  int downloadedSpreads = 1 << 20;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<ReadyTicket> ready_;
+  std::atomic<int> images_{0};
+};
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  SchedulerTest();
+  ~SchedulerTest() override;
+
+  // A document of `pageCount` DjVu pages of 600 x 800 in spreads of two, the first current,
+  // in a view of `view` pixels.
+  void Build(int pageCount, QSize view = {1000, 700});
+  SpreadRecord& Spread(int index) { return *state_.Spreads[static_cast<std::size_t>(index)]; }
+
+  // What document loading does: the first spread drawn here, then its worker started.
+  void ShowFirst();
+  // A page turn to `target`, the target drawn here as the view does.
+  void Turn(int target);
+  // Handles one ready message, waiting for it; false when none came.
+  bool ServeOne(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // Handles ready messages until no worker runs and none is queued.
+  void Serve();
+
+  // The cache file of spread i exists and is a JPEG file.
+  bool HasJpegCacheFile(int index, SpreadImageKind kind) const;
+
+  kxw::test::TempFolder folder_;
+  TestPages source_;
+  QueueHost host_;
+  ReaderState state_;
+  SpreadScheduler scheduler_{state_, source_, host_};
+  std::vector<int> shown_;  // spreads shown by turns
+  std::function<void(SpreadRecord&)> onShow_;
+};
+
+}  // namespace pagrin::test

@@ -1,0 +1,208 @@
+// The spread workers with real DjVu pages and no widgets: the background chain, the page
+// turn with its take-over, failures, stops and many turns at once. Also built with
+// ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "reader/spreads/render_cache.h"
+#include "reader/spreads/tests/scheduler_fixture.h"
+
+namespace pagrin::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Opens the gate from another thread after a while, so that a wait on the test's thread
+// meets a worker that is still held.
+class LateOpener {
+ public:
+  explicit LateOpener(ReadGate& gate)
+      : thread_([&gate] {
+          std::this_thread::sleep_for(milliseconds(100));
+          gate.Open();
+        }) {}
+  ~LateOpener() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+TEST_F(SchedulerTest, TheBackgroundRendersEverySpreadAheadAndKeepsOnlyItsCacheFiles) {
+  Build(9);
+  ShowFirst();
+  Serve();
+
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(Spread(i).images.fitCache.present);
+    EXPECT_TRUE(HasJpegCacheFile(i, SpreadImageKind::kFit));
+  }
+  // The spread on display keeps its pages and its maximum-zoom image, cached too.
+  EXPECT_TRUE(Spread(0).images.maxZoomReady);
+  EXPECT_TRUE(Spread(0).pages[0].opened);
+  EXPECT_TRUE(HasJpegCacheFile(0, SpreadImageKind::kMaxZoom));
+  // The others hold nothing but their cache files.
+  for (int i = 1; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(Spread(i).images.fitBuffer.isNull());
+    EXPECT_FALSE(Spread(i).pages[0].opened);
+    EXPECT_EQ(Spread(i).state.load(), kSpreadDone);
+  }
+  // Every page was decoded once: the chain never renders a spread twice.
+  for (int page = 0; page < 9; ++page) EXPECT_EQ(source_.Reads(page), 1) << page;
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+  EXPECT_EQ(state_.BackgroundSpread, nullptr);
+}
+
+TEST_F(SchedulerTest, ADocumentOfOneSpreadRunsOnlyItsForegroundWorker) {
+  Build(1);
+  ShowFirst();
+  Serve();
+  EXPECT_EQ(scheduler_.PeakWorkers(), 1);
+  EXPECT_EQ(source_.Reads(0), 1);
+  EXPECT_TRUE(Spread(0).images.fitCache.present);
+  EXPECT_TRUE(Spread(0).images.maxZoomReady);
+}
+
+TEST_F(SchedulerTest, AViewBelow500PixelsGetsNoCacheFilesAndEachSpreadOneBackgroundRun) {
+  Build(6, QSize(640, 480));
+  ShowFirst();
+  Serve();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(std::filesystem::exists(CacheFilePath(state_.TempFolder, i, SpreadImageKind::kFit)));
+  for (int page = 0; page < 6; ++page) EXPECT_EQ(source_.Reads(page), 1) << page;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Spread(i).backgroundTried) << i;
+
+  // Another turn starts the chain again: no spread is rendered in the background again.
+  Turn(1);
+  Serve();
+  EXPECT_EQ(source_.Reads(0), 1);
+  EXPECT_EQ(source_.Reads(4), 1);
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+}
+
+TEST_F(SchedulerTest, ACandidateThatHasNotArrivedEndsTheSearchUntilTheNextTurn) {
+  Build(8);
+  host_.downloadedSpreads = 2;
+  ShowFirst();
+  Serve();
+  EXPECT_TRUE(Spread(1).images.fitCache.present);
+  EXPECT_FALSE(Spread(2).images.fitCache.present);
+  EXPECT_FALSE(Spread(3).images.fitCache.present);
+  EXPECT_EQ(source_.Reads(4), 0);
+  EXPECT_EQ(state_.BackgroundSpread, nullptr);
+
+  host_.downloadedSpreads = 4;
+  Turn(1);
+  Serve();
+  EXPECT_TRUE(Spread(2).images.fitCache.present);
+  EXPECT_TRUE(Spread(3).images.fitCache.present);
+}
+
+TEST_F(SchedulerTest, TurningToTheSpreadRenderedInTheBackgroundTakesOverItsRun) {
+  Build(6);
+  source_.heldPage = 2;  // the background run of spread 1 waits in its left page
+  ShowFirst();
+  ASSERT_TRUE(ServeOne());  // the foreground run's message starts spread 1's background run
+  ASSERT_EQ(state_.BackgroundSpread, &Spread(1));
+
+  bool completeWhenShown = false;
+  onShow_ = [&](SpreadRecord& spread) {
+    completeWhenShown = spread.images.fitDone && source_.Reads(2) == 1 && source_.Reads(3) == 1;
+  };
+  state_.CurrentSpreadIndex = 1;
+  {
+    LateOpener opener(source_.gate);
+    Turn(1);
+  }
+  EXPECT_EQ(shown_, std::vector<int>{1});
+  EXPECT_TRUE(completeWhenShown);
+  EXPECT_EQ(source_.Reads(2), 1);
+  // The taken-over run ended quietly: the chain goes on from the new foreground run.
+  Serve();
+  EXPECT_TRUE(Spread(2).images.fitCache.present);
+  EXPECT_TRUE(Spread(1).images.maxZoomReady);
+  // The previous spread was released.
+  EXPECT_TRUE(Spread(0).images.fitBuffer.isNull());
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+}
+
+TEST_F(SchedulerTest, AStepThatThrowsMarksItsSpreadTriedAndTheChainGoesOn) {
+  Build(8);
+  source_.failingPage = 3;  // the right page of spread 1
+  ShowFirst();
+  Serve();
+  EXPECT_TRUE(Spread(1).backgroundTried);
+  EXPECT_FALSE(Spread(1).images.fitCache.present);
+  EXPECT_EQ(Spread(1).state.load(), kSpreadDone);
+  EXPECT_TRUE(Spread(2).images.fitCache.present);
+  EXPECT_TRUE(Spread(3).images.fitCache.present);
+  EXPECT_EQ(source_.Reads(3), 1);
+
+  Turn(2);
+  Serve();
+  EXPECT_EQ(source_.Reads(3), 1);  // not tried again
+}
+
+TEST_F(SchedulerTest, StoppingJoinsEveryWorkerAndDropsItsMessages) {
+  Build(6);
+  source_.heldPage = 2;
+  ShowFirst();
+  ASSERT_TRUE(ServeOne());
+  ASSERT_TRUE(scheduler_.IsWorkerRunning(Spread(1)));
+  {
+    LateOpener opener(source_.gate);
+    scheduler_.StopAllWorkers();
+  }
+  EXPECT_EQ(scheduler_.LiveWorkers(), 0);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(Spread(i).thread.joinable());
+    EXPECT_TRUE(Spread(i).images.fitBuffer.isNull());
+    EXPECT_FALSE(Spread(i).pages[0].opened);
+  }
+  // Whatever was posted before the stop belongs to no document now.
+  while (const auto ticket = host_.Next(milliseconds(0))) EXPECT_FALSE(scheduler_.IsCurrentTicket(*ticket));
+}
+
+// Turns, zoomed views composed on this thread while the spread's worker may run, holds
+// and re-opens, in a random order: never more than two workers, and all of them joined.
+TEST_F(SchedulerTest, ManyTurnsZoomsAndReopensKeepAtMostTwoWorkers) {
+  Build(12);
+  ShowFirst();
+  std::mt19937 random(20110213);
+  for (int step = 0; step < 40; ++step) {
+    switch (random() % 5) {
+      case 0:
+      case 1: Turn(static_cast<int>(random() % 6)); break;
+      case 2: {
+        SpreadRecord& current = *state_.CurrentSpread;
+        SpreadHold hold(current);
+        for (PageSlot& page : current.pages) page.Zoomed(ZoomUse::kMaxZoom).regionRendered = false;
+        const ZoomWindowPlace place{false, {}, QPoint(static_cast<int>(random() % 900), 300)};
+        ComposeClickZoomView(current.images, current.Pages(), scheduler_.MainThreadContext(current, {}),
+                             place, false);
+        ComposeStepZoomView(current.images, current.Pages(), scheduler_.MainThreadContext(current, {}),
+                            place, false);
+        break;
+      }
+      case 3: ServeOne(milliseconds(20)); break;
+      default:
+        scheduler_.StopAllWorkers();
+        ShowFirst();
+        break;
+    }
+    ASSERT_LE(scheduler_.LiveWorkers(), 2);
+  }
+  Serve();
+  scheduler_.StopAllWorkers();
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+  EXPECT_EQ(scheduler_.LiveWorkers(), 0);
+  for (const auto& spread : state_.Spreads) EXPECT_FALSE(spread->thread.joinable());
+}
+
+}  // namespace
+}  // namespace pagrin::test
