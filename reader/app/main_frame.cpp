@@ -16,6 +16,7 @@
 
 #include "reader/app/open_trace.h"
 #include "reader/app/pagrin_view.h"
+#include "reader/app/reader_hookup.h"
 #include "reader/app/reader_texts.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
@@ -51,6 +52,12 @@ CMainFrame::CMainFrame(CPagrinDoc* document, QWidget* parent)
   rows->addWidget(view_, 1);
   rows->addWidget(statusStrip_);
   setMinimumSize(kMinClientWidth + 2 * kBorder, kMinClientHeight + 2 * kBorder);
+  // The tool bar's open button opens like the open shortcut's choice.
+  hookup_ = std::make_unique<ReaderHookup>(*view_, *toolBar_, *statusStrip_,
+                                           [this](const std::string& path) {
+                                             emit openFileRequested(QString::fromStdString(path));
+                                             return true;
+                                           });
 
   connect(this, &QWidget::windowTitleChanged, this,
           [this](const QString& title) { directoryWindow_.SetTitle(title.toStdString()); });
@@ -71,7 +78,10 @@ CMainFrame::CMainFrame(CPagrinDoc* document, QWidget* parent)
   toolBar_->ToggleFullScreen();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The hookup goes before the rows it joins.
+  hookup_.reset();
+}
 
 bool CMainFrame::OpenInDocument(const std::string& path) {
   pagrin::TraceDocumentOpenForTests(path);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/win/window.h"
@@ -16,6 +17,7 @@ class CPagrinDoc;
 class CPagrinView;
 class CStatuEx;
 class CToolEx;
+class ReaderHookup;
 
 class CMainFrame : public QWidget {
   Q_OBJECT
@@ -32,6 +34,8 @@ class CMainFrame : public QWidget {
   CToolEx* ToolBar() const { return toolBar_; }
   CPagrinView* View() const { return view_; }
   CStatuEx* StatusStrip() const { return statusStrip_; }
+  // The view joined to the tool bar and the status strip (clipping and printing too).
+  ReaderHookup& Hookup() const { return *hookup_; }
   const win::Window& DirectoryWindow() const { return directoryWindow_; }
 
   // Hands a path to the document's open operation; its answer.
@@ -77,6 +81,7 @@ class CMainFrame : public QWidget {
   CToolEx* toolBar_;
   CPagrinView* view_;
   CStatuEx* statusStrip_;
+  std::unique_ptr<ReaderHookup> hookup_;
   win::Window directoryWindow_;
   std::function<bool()> isLoading_;
   bool closeAllowed_ = false;

@@ -10,6 +10,7 @@
 
 #include "platform/win/file_types.h"
 #include "reader/app/main_frame.h"
+#include "reader/app/tool_ex.h"
 #include "reader/app/pack_file_type.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/reader_command_line.h"
@@ -69,6 +70,8 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   frame_->show();
   frame_->setAcceptDrops(true);
   frame_->View()->BeginWaiting();
+  // The frame is in its full-screen state: the help panel's first-run tip.
+  frame_->ToolBar()->ShowFirstRunTips(3);
   frame_->setWindowTitle(QString::fromUtf8(pagrin::kReaderTitle));
   return true;
 }

@@ -96,6 +96,7 @@ void CPagrinView::SetWaitPanelSize(int width, int height) { waitPanels_.SetPanel
 
 void CPagrinView::BeginWaiting(const pagrin::WaitPanelContent& content) {
   if (clipHandler_ && clipHandler_->IsClipping()) clipHandler_->LeaveClipping();
+  bInZoon_.reset();
   waitPanels_.BeginWaiting(content.configFile, content.query);
   emit navigationDisabled();
 }

@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reader/document/document_page_source.h"
@@ -104,6 +105,16 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QPoint ClickPoint() const { return clickPoint_; }
   QPoint DownPoint() const { return downPoint_; }
   void SetClipHandler(ViewClipHandler* handler) { clipHandler_ = handler; }
+  // The current spread's fit image (null without a document).
+  QImage FitImage() const;
+  // Back to the fit image from a click or step zoom (nothing in the fit state).
+  void LeaveZoom();
+  // Makes the image the display buffer and shows it (the clipping overlay, then the fit
+  // image again).
+  void ShowImage(const QImage& image) { Display(image); }
+  // The in-memory BInZoon of the reading-settings panel ("0": no zoom animation), in force
+  // until the next document is opened, which reads SetRead.ini again.
+  void SetZoomAnimation(const std::string& bInZoon) { bInZoon_ = bInZoon; }
   // Paints the visible part of the display into a printer's or window's painter.
   void PaintDisplay(QPainter& painter) const;
 
@@ -148,6 +159,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   pagrin::SpreadContext RenderContext(pagrin::SpreadRecord& spread, bool show);
   void LogAction(const char* action, int n1, int n2, int n3, int n4);
   void UpdateCursor();
+  bool ZoomAnimationOn() const;
 
   // Page turning; the wipes bring in the new spread's buffer from the right (forward) or
   // from the left (backward).
@@ -196,6 +208,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QPoint zoomOffset_;   // ZoomOffset: the click-zoom position
   bool leftDown_ = false;
   int animationDelayMs_ = 25;
+  std::optional<std::string> bInZoon_;  // the settings panel's value, over SetRead.ini's
 
   QScrollBar* horizontalBar_;
   QScrollBar* verticalBar_;

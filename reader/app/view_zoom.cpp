@@ -96,7 +96,7 @@ void CPagrinView::ClickZoomIn(QPoint point) {
     fit = spread->images.fitBuffer;
   }
   displayBuffer_ = QImage();
-  if (document_->Settings().BInZoon != "0") AnimateZoomIn(fit, State().MaxZoomFactor, clickPoint_);
+  if (ZoomAnimationOn()) AnimateZoomIn(fit, State().MaxZoomFactor, clickPoint_);
   Display(window);
   State().StepZoomFactor = State().MaxZoomFactor;
   stepOffset_ = zoomOffset_;
@@ -121,7 +121,7 @@ void CPagrinView::ClickZoomOut(QPoint point) {
   }
   if (previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) {
     displayBuffer_ = QImage();
-    if (document_->Settings().BInZoon != "0")
+    if (ZoomAnimationOn())
       AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_);
   }
   Display(fit);
@@ -367,4 +367,19 @@ void CPagrinView::DragBy(Qt::Orientation orientation, int difference) {
   OnDragMove(QPoint(0, 0));
   zoomOffset_ = stepOffset_ = spread->storedOffset;
   UpdateCursor();
+}
+
+bool CPagrinView::ZoomAnimationOn() const {
+  return bInZoon_ ? *bInZoon_ != "0" : document_->Settings().BInZoon != "0";
+}
+
+QImage CPagrinView::FitImage() const {
+  SpreadRecord* spread = Current();
+  if (!spread) return {};
+  SpreadHold hold(*spread);
+  return spread->images.fitBuffer;
+}
+
+void CPagrinView::LeaveZoom() {
+  if (HasDocument() && (ZoomState() == 1 || ZoomState() == 2)) ClickZoomOut(clickPoint_);
 }

@@ -6,7 +6,7 @@
 #include <random>
 #include <system_error>
 
-#include "reader/clip/bitmap_file.h"
+#include "reader/spreads/render_cache.h"
 
 namespace pagrin {
 namespace {
@@ -76,7 +76,10 @@ std::string SaveClipPicture(const QImage& picture, const std::string& folder,
   std::random_device seed;
   const std::string temporary =
       folder + "/.clip-" + std::to_string(getpid()) + "-" + std::to_string(seed()) + ".tmp";
-  if (!WriteBitmapFile(picture, temporary)) return {};
+  if (!WriteBitmapFile(picture, temporary, DisplayBitmapBits())) {
+    std::filesystem::remove(temporary, error);
+    return {};
+  }
   std::filesystem::rename(temporary, target, error);
   if (error) {
     std::filesystem::remove(temporary, error);

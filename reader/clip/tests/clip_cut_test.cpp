@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/adctl/cut_protocol.h"
-#include "reader/clip/bitmap_file.h"
+#include "reader/spreads/render_cache.h"
 #include "reader/clip/clip_file.h"
 #include "reader/clip/clip_picture.h"
 #include "reader/panels/tests/qt_test_support.h"
@@ -209,13 +209,13 @@ TEST(BitmapFile, RowsArePaddedToFourBytes) {
   QImage picture(5, 2, QImage::Format_RGB32);
   picture.fill(QColor(10, 20, 30));
   picture.setPixel(0, 0, qRgb(200, 100, 50));  // top-left: in the file's last row
-  ASSERT_TRUE(WriteBitmapFile(picture, (folder / "p.bmp").string()));
+  ASSERT_TRUE(WriteBitmapFile(picture, (folder / "p.bmp").string(), 24));
   const std::string bytes = ReadFile(folder / "p.bmp");
   ASSERT_EQ(bytes.size(), 54u + 2 * 16);  // 15 bytes of pixels padded to 16
   EXPECT_EQ(bytes.substr(54, 3), std::string("\x1e\x14\x0a", 3));       // bottom row first: BGR
   EXPECT_EQ(bytes.substr(54 + 16, 3), std::string("\x32\x64\xc8", 3));  // the top-left pixel
-  EXPECT_FALSE(WriteBitmapFile(QImage(), (folder / "q.bmp").string()));
-  EXPECT_FALSE(WriteBitmapFile(picture, (folder / "missing" / "q.bmp").string()));
+  EXPECT_FALSE(WriteBitmapFile(QImage(), (folder / "q.bmp").string(), 24));
+  EXPECT_FALSE(WriteBitmapFile(picture, (folder / "missing" / "q.bmp").string(), 24));
 }
 
 }  // namespace
