@@ -19,21 +19,6 @@ namespace {
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "adctl_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 struct RecordingSink : _DKXFFirstGG_OCXEvents {
   std::vector<std::string> events;
   void OnBak1(const std::string& a, const std::string&, const std::string&,

@@ -20,21 +20,6 @@ using kxw::test::WriteFile;
 using pagrin::FirstGG;
 using pagrin::WaitPanelHost;
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "pagrin_panels_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // A frame with the reading view between a tool bar of 51 and a status strip of 20 pixels.
 class WaitPanelTest : public ::testing::Test {
  protected:

@@ -1,5 +1,5 @@
-// The Qt application of a test program of the reader's widgets (offscreen), for programs
-// that have none of their own.
+// The Qt application of a widget test program (offscreen): linked into test programs that
+// make none of their own (library kxw_test_qt_application).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "pagrin_widget_tests";
+    static char name[] = "kxw_widget_tests";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
   }
