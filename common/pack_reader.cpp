@@ -79,9 +79,10 @@ std::optional<PackReader> PackReader::Open(const std::string& path, PackError* e
       static_cast<std::int64_t>(sizeof(PackHeader)) + blockLength > fileSize) {
     return Fail(error, PackError::kBadFormat);
   }
+  // The entries follow the header's page count; bytes of the block after them are not read.
   const std::int64_t entryBytes = blockLength - static_cast<std::int64_t>(sizeof(PackDirectoryHead));
-  if (entryBytes % sizeof(PageEntry) != 0 ||
-      entryBytes / static_cast<std::int64_t>(sizeof(PageEntry)) != header.pageCount) {
+  if (header.pageCount < 0 ||
+      entryBytes / static_cast<std::int64_t>(sizeof(PageEntry)) < header.pageCount) {
     return Fail(error, PackError::kBadFormat);
   }
 
@@ -102,18 +103,19 @@ std::optional<PackReader> PackReader::Open(const std::string& path, PackError* e
   pack.entries_.resize(static_cast<std::size_t>(header.pageCount));
   std::memcpy(pack.entries_.data(), block.data() + kDirectoryEntriesOffset,
               pack.entries_.size() * sizeof(PageEntry));
-  for (const PageEntry& entry : pack.entries_) {
-    const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
-    if (entry.dataOffset < 0 || entry.dataLength < 0 || end > header.totalLength) {
-      return Fail(error, PackError::kBadFormat);
-    }
-  }
   if (error) *error = PackError::kNone;
   return pack;
 }
 
+bool PackReader::IsPageRangeValid(std::size_t index) const {
+  if (index >= entries_.size()) return false;
+  const PageEntry& entry = entries_[index];
+  const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
+  return entry.dataOffset >= 0 && entry.dataLength >= 0 && end <= header_.totalLength;
+}
+
 std::optional<std::vector<std::uint8_t>> PackReader::ReadPage(std::size_t index) const {
-  if (index >= entries_.size()) return std::nullopt;
+  if (!IsPageRangeValid(index)) return std::nullopt;
   const PageEntry& entry = entries_[index];
   FileHandle file(path_);
   if (file.fd() < 0) return std::nullopt;

@@ -21,10 +21,12 @@ enum class PackError {
 class PackReader {
  public:
   // Reads and checks the header and directory. A pack is refused as kBadFormat when its
-  // directory block is shorter than its head or longer than 102,400 bytes, extends past the
-  // end of the file, holds a different number of entries than the header's page count, has
-  // an id text that differs from the header's, no pages, more pages in its head than entries,
-  // or a page whose data lies outside the pack's total length.
+  // directory block is shorter than its head or longer than 102,400 bytes, cannot be read
+  // whole, holds fewer entries than the header's page count, has an id text that differs
+  // from the header's, no pages, or more pages in its head than the header counts. A block
+  // longer than its entries need is read as far as they go. An entry whose range is
+  // negative or passes the header's total length is kept, but only its own page fails:
+  // see IsPageRangeValid.
   static std::optional<PackReader> Open(const std::string& path, PackError* error = nullptr);
 
   const std::string& path() const { return path_; }
@@ -36,8 +38,13 @@ class PackReader {
   static int DirectoryParameter(const PackHeader& header);
   static int PageParameter(const PageEntry& entry);
 
+  // Whether page `index` has an entry whose data range can lie in the pack: offset and
+  // length not negative, and their end within the header's total length. A page without one
+  // never arrives and is never read.
+  bool IsPageRangeValid(std::size_t index) const;
+
   // The bytes of page `index`: its prefix followed by its unscrambled data. Nothing when the
-  // index is out of range or the data is not (yet) in the file.
+  // index is out of range, its range is not valid, or the data is not (yet) in the file.
   std::optional<std::vector<std::uint8_t>> ReadPage(std::size_t index) const;
 
  private:

@@ -377,4 +377,8 @@ std::vector<std::string> ProfileSections(const std::string& file) {
   return sections;
 }
 
+bool ReplaceFileBytes(const std::string& file, std::string_view bytes) {
+  return ReplaceFile(file, bytes);
+}
+
 }  // namespace kxw

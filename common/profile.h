@@ -45,4 +45,9 @@ std::vector<std::string> ProfileKeys(const std::string& file, std::string_view s
 // The section names of the file in file order, each once, as first written.
 std::vector<std::string> ProfileSections(const std::string& file);
 
+// Replaces the file's contents by `bytes` through a temporary file in the same folder, so that
+// readers see the old or the new file whole (the writes above use it). A symbolic link is kept
+// and its target replaced; an existing file keeps its permissions. False when not written.
+bool ReplaceFileBytes(const std::string& file, std::string_view bytes);
+
 }  // namespace kxw

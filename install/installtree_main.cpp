@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include "install/reader_panels.h"
 #include "install/sample_pack.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
   }
   if (!win::RegisterFileTypeWithDesktop(pack))
     std::fprintf(stderr, "installtree: the desktop does not know %s files\n", pack.extension.c_str());
+
+  if (const std::string error = install::WriteReaderPanelFiles(root + "/Reader"); !error.empty()) {
+    std::fprintf(stderr, "installtree: no reader panels: %s\n", error.c_str());
+    return 1;
+  }
 
   // The sample pages are drawn off screen.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

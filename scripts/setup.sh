@@ -14,7 +14,8 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
+  qt6-translations-l10n
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
   python3
 )

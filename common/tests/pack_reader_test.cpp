@@ -107,11 +107,6 @@ TEST(PackReader, RefusesHostilePacks) {
       {"head page count zero", [](auto& p) { p.head.pageCount = 0; }},
       {"head page count above entries", [](auto& p) { p.head.pageCount = 3; }},
       {"id texts differ", [](auto& p) { std::strcpy(p.head.idText, "Other"); }},
-      {"offset beyond the end", [](auto& p) { p.entries[1].dataOffset = 0x7FFFFF00; }},
-      {"negative offset", [](auto& p) { p.entries[0].dataOffset = -100; }},
-      {"negative length", [](auto& p) { p.entries[1].dataLength = -1; }},
-      {"offset plus length overflows 32 bits",
-       [](auto& p) { p.entries[1].dataOffset = 0x7FFFFFF0; p.entries[1].dataLength = 0x7FFFFFF0; }},
       {"truncated inside the header", [](auto&) {}, 200},
       {"truncated inside the directory", [](auto&) {}, 500},
       {"empty file", [](auto&) {}, 0},
@@ -126,6 +121,55 @@ TEST(PackReader, RefusesHostilePacks) {
     PackError error = PackError::kNone;
     EXPECT_FALSE(PackReader::Open((folder / "bad.KXW").string(), &error)) << c.name;
     EXPECT_EQ(error, PackError::kBadFormat) << c.name;
+  }
+}
+
+// Faults of one entry, or of a field that only one entry disagrees with, cost that page
+// alone: the pack opens and every other page reads as before.
+TEST(PackReader, ADamagedEntryFailsOnlyItsOwnPage) {
+  struct Case {
+    const char* name;
+    std::function<void(HandMadePack&)> damage;
+    int failedPage;  // -1: every page reads
+  } cases[] = {
+      {"directory block longer than its entries need",
+       [](auto& p) { p.header.blockLengthField += 40; }, -1},
+      {"total length shorter than the last entry's end",
+       [](auto& p) { p.header.totalLength -= 100; }, 2},
+      {"offset beyond the end", [](auto& p) { p.entries[1].dataOffset = 0x7FFFFF00; }, 1},
+      {"negative offset", [](auto& p) { p.entries[0].dataOffset = -100; }, 0},
+      {"negative length", [](auto& p) { p.entries[1].dataLength = -1; }, 1},
+      {"offset plus length overflows 32 bits",
+       [](auto& p) { p.entries[2].dataOffset = 0x7FFFFFF0; p.entries[2].dataLength = 0x7FFFFFF0; },
+       2},
+      {"length far past the file", [](auto& p) { p.entries[0].dataLength = 0x70000000; }, 0},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    HandMadePack pack({PageBytes('a', 100), PageBytes('b', 200), PageBytes('c', 300)});
+    c.damage(pack);
+    std::string bytes = pack.Bytes();
+    test::WriteFile(folder / "p.KXW", bytes);
+    PackError error = PackError::kBadFormat;
+    auto reader = PackReader::Open((folder / "p.KXW").string(), &error);
+    ASSERT_TRUE(reader) << c.name;
+    EXPECT_EQ(error, PackError::kNone) << c.name;
+    ASSERT_EQ(reader->entries().size(), 3u) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      auto page = reader->ReadPage(static_cast<std::size_t>(i));
+      if (i == c.failedPage) {
+        EXPECT_FALSE(page) << c.name;
+      } else {
+        ASSERT_TRUE(page) << c.name << " page " << i;
+        EXPECT_EQ(std::string(page->begin(), page->end()), pack.pages[static_cast<std::size_t>(i)])
+            << c.name << " page " << i;
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(reader->IsPageRangeValid(static_cast<std::size_t>(i)),
+                i != c.failedPage)
+          << c.name << " page " << i;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/pack_reader.h"
 #include "install/sample_pack.h"
+#include "platform/adctl/ad_config.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
 #include "platform/win/process_start.h"
@@ -72,6 +73,29 @@ TEST_F(InstallTreeTest, WritesASampleIssueTheReaderCanOpen) {
   const auto written = fs::last_write_time(sample);
   ASSERT_EQ(RunInstallTree(), 0);
   EXPECT_EQ(fs::last_write_time(sample), written);
+}
+
+// The reader's panels have their ini files where SetRead.ini's defaults name them, and each
+// ini file names a page that is there and shows the open issue's names.
+TEST_F(InstallTreeTest, ShipsThePagesOfTheReadersPanels) {
+  ASSERT_EQ(RunInstallTree(), 0);
+  for (const char* ini : {"FirstConfig.ini", "TopConfig.ini", "CutConfig.ini", "SetConfig.ini"}) {
+    const fs::path path = root_ / "Reader" / ini;
+    ASSERT_TRUE(fs::is_regular_file(path)) << ini;
+    const adctl::AdConfig config = adctl::LoadAdConfig(path.string());
+    EXPECT_TRUE(fs::is_regular_file(config.pageFile)) << ini << ": " << config.pageFile;
+    EXPECT_FALSE(adctl::LoadPageText(config.pageFile).empty()) << ini;
+    EXPECT_EQ(config.display, 1) << ini;
+  }
+  const std::string wait =
+      adctl::LoadPageText(adctl::LoadAdConfig((root_ / "Reader" / "FirstConfig.ini").string()).pageFile);
+  EXPECT_NE(wait.find("%BN%"), std::string::npos);
+  EXPECT_NE(wait.find("%BD%"), std::string::npos);
+
+  // What the user changed stays.
+  kxw::test::WriteFile(root_ / "Reader" / "TopConfig.ini", "[MAIN]\r\nDisp=0\r\n");
+  ASSERT_EQ(RunInstallTree(), 0);
+  EXPECT_EQ(ReadFile(root_ / "Reader" / "TopConfig.ini"), "[MAIN]\r\nDisp=0\r\n");
 }
 
 TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {

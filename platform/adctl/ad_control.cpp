@@ -1,8 +1,12 @@
 #include "platform/adctl/ad_control.h"
 
+#include <QImage>
+#include <QString>
+
 #include "common/profile.h"
 #include "platform/adctl/ad_panel_widget.h"
 #include "platform/adctl/cut_protocol.h"
+#include "platform/adctl/reading_settings_store.h"
 
 namespace adctl {
 namespace {
@@ -15,6 +19,19 @@ bool IsHtml(const std::string& path) {
   return ext == "htm" || ext == "html";
 }
 
+// "连续裁剪": whether the clipping menu comes back after each clip. The reader starts with it
+// on; the box keeps the user's choice from one clipping panel to the next.
+bool& RepeatClips() {
+  static bool repeat = true;
+  return repeat;
+}
+
+std::string FormatSettings(const ReadingSettings& s) {
+  return s.name + "##" + std::to_string(s.zoom) + "##" +
+         QString::number(s.gamma, 'f', 6).toStdString() + "##" + std::to_string(s.contrast) +
+         "##" + std::to_string(s.brightness);
+}
+
 }  // namespace
 
 CKXFFirstGGCtrl::~CKXFFirstGGCtrl() { delete window_.data(); }
@@ -25,9 +42,10 @@ void* CKXFFirstGGCtrl::QueryInterface(std::string_view iid) {
   return nullptr;
 }
 
-void CKXFFirstGGCtrl::InitSys(const std::string&, const std::string& iniPath, const std::string&,
-                              const std::string&) {
+void CKXFFirstGGCtrl::InitSys(const std::string&, const std::string& iniPath,
+                              const std::string& query, const std::string&) {
   config_ = LoadAdConfig(iniPath);
+  issue_ = ParseIssueQuery(query);
   mode_ = Mode::kPage;
   Present();
 }
@@ -47,20 +65,26 @@ std::string CKXFFirstGGCtrl::ReadLineGGFile(const std::string&, const std::strin
 
 void CKXFFirstGGCtrl::CutInitSys(const std::string&, const std::string& iniPath,
                                  const std::string& description, const std::string& points,
-                                 const std::string&, const std::string&) {
+                                 const std::string& picturePath, const std::string&) {
   config_ = LoadAdConfig(iniPath);
+  issue_ = {};
   description_ = description;
   points_ = points;
+  picturePath_ = picturePath;
   mode_ = Mode::kCut;
   Present();
+  // The host learns the box's state at once, so that the two never start apart.
+  const std::string flag = RepeatClips() ? "1" : "0";
+  events_.Fire([&](_DKXFFirstGG_OCXEvents& sink) { sink.OnBak1(flag, "", "", ""); });
 }
 
 std::string CKXFFirstGGCtrl::StartCutCheckToFile(const std::string&, const std::string&,
                                                  const std::string&, const std::string&,
                                                  const std::string&) {
   if (mode_ != Mode::kCut) return {};
-  // The outline mapped onto the maximum-zoom image, without the caption lines.
-  const std::string caption = config_.caption;
+  // The outline mapped onto the maximum-zoom image, without the caption lines; the caption
+  // band names the clip unless the ini file gives its own text.
+  const std::string caption = config_.caption.empty() ? DescribeClip(description_) : config_.caption;
   const std::string region = cut::RegionFromPointList(points_, false);
   const std::string file = config_.cutFile;
   const std::string options = config_.cutOptions;
@@ -72,6 +96,7 @@ void CKXFFirstGGCtrl::SetReadInitSys(const std::string&, const std::string& iniP
                                      const std::string& readingState,
                                      const std::string& readerSettingsPath) {
   config_ = LoadAdConfig(iniPath);
+  issue_ = {};
   readingState_ = readingState;
   readerSettingsPath_ = readerSettingsPath;
   zoomAnimation_ = kxw::ReadProfileString(readerSettingsPath, "MAIN", "BInZoon", "1") != "0";
@@ -91,23 +116,34 @@ QWidget* CKXFFirstGGCtrl::CreateControlWindow(QWidget* parent) {
 
 void CKXFFirstGGCtrl::Present() {
   if (!window_) return;
-  const std::string page = mode_ == Mode::kNone ? std::string() : LoadPageText(config_.pageFile);
-  const bool html = IsHtml(config_.pageFile);
+  AdPanelWidget::Content content;
+  if (mode_ != Mode::kNone) {
+    content.html = IsHtml(config_.pageFile);
+    content.page = FillIssuePlaceholders(LoadPageText(config_.pageFile), issue_, content.html);
+  }
   switch (mode_) {
     case Mode::kNone:
-      window_->Show(AdPanelWidget::Mode::kEmpty, {}, false);
       break;
     case Mode::kPage:
-      window_->Show(AdPanelWidget::Mode::kPage, page, html);
+      content.mode = AdPanelWidget::Mode::kPage;
       break;
     case Mode::kCut:
-      window_->Show(AdPanelWidget::Mode::kCut, page, html, description_, "连续裁剪", false);
+      content.mode = AdPanelWidget::Mode::kCut;
+      content.line = DescribeClip(description_);
+      if (!picturePath_.empty()) content.picture = QImage(QString::fromStdString(picturePath_));
+      content.optionText = "连续裁剪";
+      content.optionChecked = RepeatClips();
       break;
     case Mode::kSettings:
-      window_->Show(AdPanelWidget::Mode::kSettings, page, html, readingState_, "放大时显示动画",
-                    zoomAnimation_);
+      content.mode = AdPanelWidget::Mode::kSettings;
+      content.settings = ParseReadingState(readingState_);
+      if (content.settings)
+        content.line = "刊物：" + ShownPublicationName(content.settings->name);
+      content.optionText = "放大时显示动画";
+      content.optionChecked = zoomAnimation_;
       break;
   }
+  window_->Show(content);
 }
 
 void CKXFFirstGGCtrl::Accept() {
@@ -121,7 +157,11 @@ void CKXFFirstGGCtrl::Accept() {
   } else if (mode_ == Mode::kSettings) {
     const std::string value = zoomAnimation_ ? "1" : "0";
     kxw::WriteProfileString(readerSettingsPath_, "MAIN", "BInZoon", value);
-    const std::string state = readingState_;
+    std::string state = readingState_;
+    if (window_ && ParseReadingState(readingState_)) {
+      const ReadingSettings edited = window_->EditedSettings();
+      if (StoreReadingSettings(readerSettingsPath_, edited)) state = FormatSettings(edited);
+    }
     events_.Fire([&](_DKXFFirstGG_OCXEvents& sink) { sink.OnSetOK(value, state, "", ""); });
   }
 }
@@ -137,6 +177,7 @@ void CKXFFirstGGCtrl::Cancel() {
 
 void CKXFFirstGGCtrl::Option(bool checked) {
   if (mode_ == Mode::kCut) {
+    RepeatClips() = checked;
     const std::string flag = checked ? "1" : "0";
     events_.Fire([&](_DKXFFirstGG_OCXEvents& sink) { sink.OnBak1(flag, "", "", ""); });
   } else if (mode_ == Mode::kSettings) {

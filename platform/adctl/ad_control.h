@@ -1,6 +1,9 @@
 // A stand-in for the service's advertising control: it shows the page its ini file names
-// and, in the clipping and settings panels, raises the events those panels wait for. It is
-// enough for the hosts' panels to work; it fetches nothing and reports nothing.
+// (with the issue of the host's query filled in), the clipping panel's picture and the
+// clip's description in words, and the settings panel's form for the publication's zoom
+// and tone, which it stores in the reader's reading-state file; in the clipping and
+// settings panels it raises the events those panels wait for. It fetches nothing and
+// reports nothing. Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -8,6 +11,7 @@
 
 #include "platform/adctl/ad_config.h"
 #include "platform/adctl/adctl_interface.h"
+#include "platform/adctl/panel_texts.h"
 
 namespace adctl {
 
@@ -29,8 +33,8 @@ class CKXFFirstGGCtrl : public com::Unknown, public _DKXFFirstGG_OCX, public ICo
   std::int32_t GetbDispYesNO() override;
   std::string ReadLineGGFile(const std::string&, const std::string&, const std::string&) override;
   void CutInitSys(const std::string& host, const std::string& iniPath,
-                  const std::string& description, const std::string& points, const std::string&,
-                  const std::string&) override;
+                  const std::string& description, const std::string& points,
+                  const std::string& picturePath, const std::string&) override;
   std::string StartCutCheckToFile(const std::string&, const std::string&, const std::string&,
                                   const std::string&, const std::string&) override;
   void SetReadInitSys(const std::string& host, const std::string& iniPath,
@@ -50,7 +54,9 @@ class CKXFFirstGGCtrl : public com::Unknown, public _DKXFFirstGG_OCX, public ICo
 
   Mode mode_ = Mode::kNone;
   AdConfig config_;
+  IssueNames issue_;
   std::string description_;
+  std::string picturePath_;
   std::string points_;
   std::string readingState_;
   std::string readerSettingsPath_;

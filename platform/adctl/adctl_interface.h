@@ -54,7 +54,8 @@ inline constexpr char kSettingsUnchanged[] = "200";
 // overrides those it handles. A handler must not destroy the control: it posts its work.
 class _DKXFFirstGG_OCXEvents {
  public:
-  // 4: the clipping panel's repeat flag changed ("0" or "1" in the first text).
+  // 4: the clipping panel's repeat flag ("0" or "1" in the first text): told when the panel
+  // starts and whenever the user changes it.
   virtual void OnBak1(const std::string&, const std::string&, const std::string&,
                       const std::string&) {}
   // 10: the clip is done: caption, region, picture file path, options.
@@ -93,10 +94,11 @@ class _DKXFFirstGG_OCX {
   // 19: "OK" when the status strip should reload its notice lines.
   virtual std::string ReadLineGGFile(const std::string&, const std::string&,
                                      const std::string&) = 0;
-  // 20: the clipping panel: its ini file, the clip's description and its point list.
+  // 20: the clipping panel: its ini file, the clip's description, its point list and a
+  // picture file of the clipped region to show (empty: none).
   virtual void CutInitSys(const std::string& host, const std::string& iniPath,
                           const std::string& description, const std::string& points,
-                          const std::string&, const std::string&) = 0;
+                          const std::string& picturePath, const std::string&) = 0;
   // 21: the clipped picture is ready: the control finishes the clip (OnCut).
   virtual std::string StartCutCheckToFile(const std::string&, const std::string&,
                                           const std::string&, const std::string&,

@@ -13,6 +13,7 @@
 #include "reader/app/tool_ex.h"
 #include "reader/app/pack_file_type.h"
 #include "reader/app/pagrin_view.h"
+#include "reader/app/qt_translations.h"
 #include "reader/app/reader_command_line.h"
 #include "reader/app/reader_texts.h"
 #include "reader/document/pagrin_doc.h"
@@ -53,6 +54,7 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   qtApp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_.data());
   setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
   QApplication::setApplicationName(QString::fromUtf8(pagrin::kAppTitle));
+  pagrin::InstallQtChineseTranslations(*qtApp_);
 
   recent_.Load();
   document_ = std::make_unique<CPagrinDoc>();
@@ -103,8 +105,12 @@ std::optional<win::WindowInfo> CPagrinApp::FindReaderWindow(const std::string& t
 bool CPagrinApp::ForwardToRunningInstance(const std::string& path) {
   if (path.empty()) return false;
   const auto window = FindReaderWindow(pagrin::kReaderTitle);
+  if (!window) return false;
+  // A reader that does not answer the probe in time hangs: it is ended, and this start goes
+  // on as when no reader runs.
+  if (win::ProbeWindow(*window, kProbeTimeoutMs) != win::ProbeResult::kAnswered) return false;
   bool delivered = false;
-  if (window) win::SendWindowMessage(*window, win::CopyDataMessage(path), -1, &delivered);
+  win::SendWindowMessage(*window, win::CopyDataMessage(path), kProbeTimeoutMs, &delivered);
   return delivered;
 }
 

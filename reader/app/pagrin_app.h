@@ -20,6 +20,9 @@ class CPagrinApp {
  public:
   // How long a second start waits for the running reader's window to appear.
   static constexpr int kHandOverWaitMs = 10000;
+  // How long a running reader has to answer the probe (and the hand-over) before it counts
+  // as hung.
+  static constexpr int kProbeTimeoutMs = 2000;
 
   CPagrinApp();
   ~CPagrinApp();
@@ -41,7 +44,8 @@ class CPagrinApp {
   static std::optional<win::WindowInfo> FindReaderWindow(const std::string& text);
   // Sends a non-empty path to the running reader's window with WM_COPYDATA and waits for it
   // to be handled; true when a window received it (also when the reader then ended, as for
-  // "exit"). Sends nothing for an empty path or no window.
+  // "exit"). Sends nothing for an empty path or no window. The window is probed first: a
+  // reader that does not answer within kProbeTimeoutMs hangs and is ended (false).
   static bool ForwardToRunningInstance(const std::string& path);
 
   CMainFrame* Frame() const { return frame_.get(); }

@@ -117,7 +117,9 @@ void CToolEx::ToggleFullScreen() {
     if (topPanel_) topPanel_->hide();
   } else {
     Button(kFullScreen)->SetBitmaps(175, 176, 174);
-    remembered_ = frame->geometry();
+    // A frame not yet shown has no place of the user's: leaving full screen then goes to
+    // the initial rectangle, not to the size the frame was made with.
+    if (frame->isVisible()) remembered_ = frame->geometry();
     const QRect screen = ScreenRect(this);
     frame->setGeometry(0, 0, screen.width(), screen.height() - kFullScreenBottomRoom);
     // The room for the panel is known once the bar has its new width.

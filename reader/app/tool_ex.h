@@ -39,7 +39,8 @@ class CToolEx : public QWidget {
   void Connect(pagrin::ReaderCommands* commands, CStatuEx* statusStrip);
 
   bool IsFullScreen() const { return fullScreen_; }
-  // Entering: remembers the frame's rectangle, lets the frame cover the screen but for the
+  // Entering: remembers the frame's rectangle (a frame not shown yet keeps the initial one,
+  // a sixth of the screen in from its top-left), lets the frame cover the screen but for the
   // bottom room and shows the top panel when it may be shown; leaving: puts the frame back
   // on the remembered rectangle and hides the top panel.
   void ToggleFullScreen();

@@ -2,7 +2,9 @@
 
 #include "platform/win/message_box.h"
 #include "reader/app/reader_texts.h"
+#include "reader/clip/clip_picture.h"
 #include "reader/clip/clip_texts.h"
+#include "reader/document/temp_folder.h"
 #include "reader/panels/sys_command.h"
 
 namespace pagrin {
@@ -55,7 +57,23 @@ void ClipSession::SendToPanel(const ClipContext& context) {
   panel_->Start(context.cutConfig,
                 BuildDescription(context.bn, context.bd, context.spreadIndex,
                                  context.maxZoomFactor),
-                BuildPointList(outline_, context.maxZoomSize, context.viewSize));
+                BuildPointList(outline_, context.maxZoomSize, context.viewSize), WritePreview());
+}
+
+std::string ClipSession::WritePreview() const {
+  const std::vector<QPoint>& points = outline_.points();
+  if (points.size() < 2) return {};
+  ClipPictureRequest request;
+  request.shape = outline_.shape();
+  request.region.points = points;
+  QRect box(points.front(), QSize(1, 1));
+  for (const QPoint& point : points) box |= QRect(point, QSize(1, 1));
+  request.region.box = box;
+  const QImage picture = MakeClipPicture(fit_, request);
+  const std::string folder = ReaderTempFolder();
+  if (picture.isNull() || folder.empty() || !PrepareFolder(folder)) return {};
+  const std::string path = folder + "/" + kClipPreviewFile;
+  return picture.save(QString::fromStdString(path), "PNG") ? path : std::string();
 }
 
 bool ClipSession::HandleSysCommand(int code, const ClipContext& context) {

@@ -55,6 +55,9 @@ struct ClipContext {
   QColor background{247, 243, 247};  // BackgroundColour
 };
 
+// The preview of a clip that the clipping panel shows.
+inline constexpr char kClipPreviewFile[] = "ClipPreview.png";
+
 class ClipSession {
  public:
   ClipSession(QWidget* view, ClipHost& host);
@@ -80,7 +83,9 @@ class ClipSession {
   void MouseUp(QPoint point, QSize viewSize);
 
   // SendClippingToPanel: locks the reader and opens the clipping panel with the outline's
-  // point list and description. Nothing outside clipping mode.
+  // point list and description, and a preview of the clipped region cut from the fit image
+  // (kClipPreviewFile in the reader's temporary folder) for the panel to show. Nothing
+  // outside clipping mode.
   void SendToPanel(const ClipContext& context);
 
   // A command the panel posted to the view; true when it was one of the panel's.
@@ -91,6 +96,8 @@ class ClipSession {
   void Cancel();
 
  private:
+  // Writes the preview of the clipped region; its path, or empty when none was written.
+  std::string WritePreview() const;
   void OnPictureRequest();
   void OnDone(const ClipContext& context);
   void Unlock();

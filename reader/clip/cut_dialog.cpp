@@ -19,7 +19,7 @@ CCutDialog::CCutDialog(QWidget* view)
 CCutDialog::~CCutDialog() = default;
 
 void CCutDialog::Start(const std::string& cutConfig, const std::string& description,
-                       const std::string& pointList) {
+                       const std::string& pointList, const std::string& previewFile) {
   if (view_) {
     const QPoint centre = view_->mapToGlobal(view_->rect().center());
     move(centre - QPoint(width() / 2, height() / 2));
@@ -27,7 +27,8 @@ void CCutDialog::Start(const std::string& cutConfig, const std::string& descript
   show();
   raise();
   if (auto* control = Control())
-    control->CutInitSys(adctl::kHostIdentifier, cutConfig, description, pointList, "", "");
+    control->CutInitSys(adctl::kHostIdentifier, cutConfig, description, pointList, previewFile,
+                        "");
 }
 
 void CCutDialog::Dismiss() {

@@ -31,9 +31,10 @@ class CCutDialog : public AdControlPanel, private _DKXFFirstGG_OCXEvents {
   void SetNotifyWindow(QObject* window) { notify_ = window; }
 
   // Shows the panel centred over the view and starts the control's clipping mode with the
-  // CutConfig file, the clip's description and its point list.
+  // CutConfig file, the clip's description, its point list and the preview picture's file
+  // (empty: none).
   void Start(const std::string& cutConfig, const std::string& description,
-             const std::string& pointList);
+             const std::string& pointList, const std::string& previewFile = {});
 
   // The texts of the last event 10 or 12 (empty before), and the repeat flag ("1" until
   // the control reports another).

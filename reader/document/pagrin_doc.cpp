@@ -253,20 +253,21 @@ void CPagrinDoc::EmptyTempFolder() { pagrin::EmptyFolder(state_.TempFolder); }
 int CPagrinDoc::CountDownloadedPages() {
   if (!pack_) return 0;
   int next = downloadedCount_;
-  if (header_.documentType == kxw::kDjvuInPack) {
-    const std::int64_t length = pagrin::FileLength(packPath_);
-    if (length < 0) return 0;
-    for (; next < pageCount_; ++next) {
+  const bool inside = header_.documentType == kxw::kDjvuInPack;
+  const std::int64_t length = inside ? pagrin::FileLength(packPath_) : 0;
+  if (length < 0) return 0;
+  for (; next < pageCount_; ++next) {
+    // A page whose entry is damaged never arrives: it does not hold back the pages after it.
+    if (IsPageBroken(next)) continue;
+    if (inside) {
       const kxw::PageEntry& entry = pack_->entries()[static_cast<std::size_t>(next)];
       const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
       if (length < end ||
           !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength)) {
         break;
       }
-    }
-  } else {
-    for (; next < pageCount_; ++next) {
-      if (!IsPageFilePresent(GetPageFilePath(next))) break;
+    } else if (!IsPageFilePresent(GetPageFilePath(next))) {
+      break;
     }
   }
   downloadedCount_ = next;
@@ -274,9 +275,16 @@ int CPagrinDoc::CountDownloadedPages() {
   return downloadedCount_;
 }
 
+bool CPagrinDoc::IsPageBroken(int pageIndex) const {
+  return pack_ && !pack_->IsPageRangeValid(static_cast<std::size_t>(pageIndex));
+}
+
 bool CPagrinDoc::IsSpreadDownloaded(int spreadIndex) {
   const int count = CountDownloadedPages();
-  return allDownloaded_ || count / 2 >= spreadIndex + 1;
+  if (!allDownloaded_ && count / 2 < spreadIndex + 1) return false;
+  // A spread with a damaged page stays "not downloaded"; the spreads around it do not.
+  const int left = 2 * spreadIndex;
+  return !IsPageBroken(left) && (left + 1 >= pageCount_ || !IsPageBroken(left + 1));
 }
 
 bool CPagrinDoc::IsPageFilePresent(const std::string& pagePath) const {

@@ -61,10 +61,15 @@ class CPagrinDoc {
   bool LoadDocument(const std::string& packPath);
 
   // The number of leading pages of the loaded pack that have arrived (0 when the pack
-  // cannot be opened). It only grows; reaching the page count marks all pages downloaded.
+  // cannot be opened); a page whose entry is damaged (it never arrives) counts as passed.
+  // It only grows; reaching the page count marks all pages downloaded.
   int CountDownloadedPages();
-  // True when both pages of spread i (its one page, for an odd last spread) have arrived.
+  // True when both pages of spread i (its one page, for an odd last spread) have arrived;
+  // never for a spread with a damaged page.
   bool IsSpreadDownloaded(int spreadIndex);
+  // Page i's entry is damaged (its range is negative or passes the pack's total length):
+  // the page fails alone.
+  bool IsPageBroken(int pageIndex) const;
   bool AllPagesDownloaded() const { return allDownloaded_; }
 
   // A page file of the pack is present (the path is looked up in the pack's folder).

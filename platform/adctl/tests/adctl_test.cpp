@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QSpinBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -108,15 +111,30 @@ TEST_F(AdControlTest, ShowsThePageItsIniFileNames) {
   EXPECT_TRUE(sink_.events.empty());
 }
 
+// The wait panel's page names the issue being opened; the pack writer's no-value marker is
+// never shown, and names are text, not markup.
+TEST_F(AdControlTest, APageShowsTheIssueOfTheQuery) {
+  WriteFile(folder_ / "first.htm", kxw::ToGbk("<h2>%BN%</h2><p>%BD% %BI%</p>"));
+  WriteFile(folder_ / "FirstConfig.ini", "[MAIN]\r\nPage=first.htm\r\n");
+  const std::string ini = (folder_ / "FirstConfig.ini").string();
+  control_->InitSys(adctl::kHostIdentifier, ini, "BN=晨报&BD=2011-02-13&BI=A01", "");
+  EXPECT_EQ(Child<QTextBrowser>("page")->toPlainText().toStdString(), "晨报\n2011-02-13 A01");
+  control_->InitSys(adctl::kHostIdentifier, ini, "BN=<b>x</b>&BD=NotFind&BI=NotFind", "");
+  EXPECT_EQ(Child<QTextBrowser>("page")->toPlainText().toStdString(), "<b>x</b>\n");
+}
+
 TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
   WriteFile(folder_ / "CutConfig.ini",
             "[MAIN]\r\nCaption=cap\r\nCutFile=clips/cut.bmp\r\nCutOptions=AUTOOUT AUTOOPEN\r\n");
   // A view of 1000 x 700 over a maximum-zoom image of 2000 x 1400; offset 100 (key 307).
   const std::string points = "2000;1000;1400;700;307;110;120;610;420;";
-  control_->CutInitSys(adctl::kHostIdentifier, (folder_ / "CutConfig.ini").string(), "desc",
+  const std::string description =
+      "晨报##2011-02-13##2011-02-13##3##360##2011-02-13晨报第3版##";
+  control_->CutInitSys(adctl::kHostIdentifier, (folder_ / "CutConfig.ini").string(), description,
                        points, "", "");
   EXPECT_TRUE(Child<QPushButton>("accept")->isVisibleTo(window_));
-  EXPECT_EQ(Child<QLabel>("line")->text().toStdString(), "desc");
+  // The description in words, never as the protocol's text.
+  EXPECT_EQ(Child<QLabel>("line")->text().toStdString(), "晨报 2011-02-13 第3版");
 
   Child<QCheckBox>("option")->click();
   Child<QPushButton>("accept")->click();
@@ -124,11 +142,51 @@ TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
   Child<QPushButton>("cancel")->click();
   EXPECT_EQ(sink_.events,
             (std::vector<std::string>{
-                "4 1", "13 desc|" + points,
+                "4 1", "4 0", "13 " + description + "|" + points,
                 // The points on the maximum-zoom image, after their bounding box.
                 "10 cap|1020;1040;1020;640;1020;1020;1040;2020;1640;|" +
                     (folder_ / "clips/cut.bmp").string() + "|AUTOOUT AUTOOPEN",
                 "12"}));
+}
+
+TEST_F(AdControlTest, TheClippingPanelShowsTheClippedPicture) {
+  QImage preview(120, 80, QImage::Format_RGB32);
+  preview.fill(QColor(200, 30, 30));
+  const std::string file = (folder_ / "preview.png").string();
+  ASSERT_TRUE(preview.save(QString::fromStdString(file)));
+  window_->resize(460, 340);
+  control_->CutInitSys(adctl::kHostIdentifier, (folder_ / "none.ini").string(), "x##y##y##1##300##",
+                       "2000;1000;1400;700;307;110;120;610;420;", file, "");
+  auto* picture = Child<QLabel>("picture");
+  ASSERT_TRUE(picture->isVisibleTo(window_));
+  const QImage shown = picture->pixmap().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 30, 30));
+  // Without an ini page the panel shows no empty white sheet.
+  EXPECT_FALSE(Child<QTextBrowser>("page")->isVisibleTo(window_));
+}
+
+// The reader's repeat flag starts on; the box says so, and keeps what the user chose for the
+// next clipping panel, which tells the reader at once.
+TEST_F(AdControlTest, TheRepeatBoxAndTheReadersFlagNeverStartApart) {
+  const std::string ini = (folder_ / "CutConfig.ini").string();
+  control_->CutInitSys(adctl::kHostIdentifier, ini, "", "", "", "");
+  EXPECT_TRUE(Child<QCheckBox>("option")->isChecked());
+  EXPECT_EQ(Child<QCheckBox>("option")->text().toStdString(), "连续裁剪");
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"4 1"}));
+  Child<QCheckBox>("option")->click();
+
+  auto next = com::CreateInstance(adctl::kControlClsid);
+  ASSERT_TRUE(next);
+  auto* control = com::As<_DKXFFirstGG_OCX>(next.get());
+  QWidget host;
+  QWidget* window = com::As<IControlWindow>(next.get())->CreateControlWindow(&host);
+  RecordingSink sink;
+  const auto cookie = control->Events().Advise(&sink);
+  control->CutInitSys(adctl::kHostIdentifier, ini, "", "", "", "");
+  EXPECT_FALSE(window->findChild<QCheckBox*>(QStringLiteral("option"))->isChecked());
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"4 0"}));
+  control->Events().Unadvise(cookie);
 }
 
 TEST_F(AdControlTest, TheSettingsPanelReportsAcceptedOrUnchangedSettings) {
@@ -143,6 +201,33 @@ TEST_F(AdControlTest, TheSettingsPanelReportsAcceptedOrUnchangedSettings) {
   Child<QPushButton>("accept")->click();
   EXPECT_EQ(sink_.events, (std::vector<std::string>{"14 200", "15 1|晨报##360##1.000000##0##0"}));
   EXPECT_EQ(kxw::ReadProfileString(setRead, "MAIN", "BInZoon", ""), "1");
+}
+
+// The publication's zoom and tone are set in a form and stored where the reader reads its
+// reading state at the next open (the WorkPar file), as the line it takes first.
+TEST_F(AdControlTest, TheSettingsPanelStoresThePublicationsZoomAndTone) {
+  const std::string setRead = (folder_ / "SetRead.ini").string();
+  WriteFile(setRead, "[MAIN]\r\nWorkPar=state\\pubs.dat\r\n");
+  std::filesystem::create_directories(folder_ / "state");
+  WriteFile(folder_ / "state" / "pubs.dat",
+            kxw::ToGbk("晨报周刊;200;1;0;0\r\n晨报;100;2;5;5\r\n晚报;300;1.2;0;0\r\n"));
+  control_->SetReadInitSys(adctl::kSettingsIdentifier, (folder_ / "SetConfig.ini").string(),
+                           "晨报##360##1.000000##0##0", setRead);
+  // In words: the publication and its values, never the protocol's text.
+  EXPECT_EQ(Child<QLabel>("line")->text().toStdString(), "刊物：晨报");
+  ASSERT_TRUE(Child<QWidget>("settings")->isVisibleTo(window_));
+  EXPECT_EQ(Child<QSpinBox>("zoom")->value(), 360);
+  EXPECT_EQ(Child<QDoubleSpinBox>("gamma")->value(), 1.0);
+  Child<QSpinBox>("zoom")->setValue(250);
+  Child<QDoubleSpinBox>("gamma")->setValue(1.5);
+  Child<QSpinBox>("contrast")->setValue(10);
+  Child<QSpinBox>("brightness")->setValue(-20);
+  Child<QPushButton>("accept")->click();
+
+  EXPECT_EQ(kxw::FromGbk(kxw::test::ReadFile(folder_ / "state" / "pubs.dat")),
+            "晨报;250;1.5;10;-20\r\n晨报周刊;200;1;0;0\r\n晚报;300;1.2;0;0\r\n");
+  ASSERT_EQ(sink_.events.size(), 1u);
+  EXPECT_EQ(sink_.events[0], "15 1|晨报##250##1.500000##10##-20");
 }
 
 TEST_F(AdControlTest, TheWindowAndTheControlMayGoInEitherOrder) {

@@ -59,6 +59,21 @@ TEST(CjkFontsTest, EveryFontIsRegisteredUnderItsGbkAndUtf8Names) {
   }
 }
 
+// The set-up script installs the fonts that the table names first: each font with its own
+// candidate gets that file on this machine, not the general fallback.
+TEST(CjkFontsTest, TheSetUpScriptInstallsEveryNamedCandidate) {
+  int named = 0;
+  for (const CjkDisplayFont& font : cjkDisplayFontTable()) {
+    if (font.candidates.empty()) continue;
+    ++named;
+    const std::string expected =
+        (std::filesystem::path(kSystemFontRoot) / font.candidates.front()).string();
+    EXPECT_EQ(InstalledFontFile(font), expected)
+        << font.name << ": fonts-arphic-ukai and fonts-arphic-uming are installed by setup.sh";
+  }
+  EXPECT_EQ(named, 3);
+}
+
 struct FallbackCase {
   std::string name;
   bool cid;

@@ -118,6 +118,29 @@ TEST_F(MainFrameTest, StartsInTheFullScreenStateAndMaximiseReturnsToIt) {
   }
 }
 
+TEST_F(MainFrameTest, LeavingFullScreenRestoresTheWindowFromBeforeIt) {
+  // The frame started in full screen: leaving it gives the initial rectangle (within the
+  // frame's minimum size), not the size the frame was made with.
+  const QRect screen = Screen();
+  const int w = screen.width() / 6, h = screen.height() / 6;
+  const QRect initial(w / 2, h / 2, std::max(5 * w, 600) - w / 2, std::max(5 * h, 400) - h / 2);
+  frame_->ToolBar()->ToggleFullScreen();
+  Pump();
+  EXPECT_EQ(frame_->pos(), initial.topLeft());
+  EXPECT_EQ(frame_->width(), std::max(initial.width(), frame_->minimumWidth()));
+  EXPECT_EQ(frame_->height(), std::max(initial.height(), frame_->minimumHeight()));
+
+  // A window the user placed comes back where it was.
+  const QRect placed(20, 30, 700, 480);
+  frame_->setGeometry(placed);
+  Pump();
+  frame_->ToolBar()->ToggleFullScreen();
+  EXPECT_EQ(frame_->geometry(), FullScreenRect());
+  frame_->ToolBar()->ToggleFullScreen();
+  Pump();
+  EXPECT_EQ(frame_->geometry(), placed);
+}
+
 TEST_F(MainFrameTest, CloseCommandWritesExitThenCloses) {
   frame_->close();  // as the window system asks
   EXPECT_EQ(UsageLog().substr(0, 7), "EXIT#0#");

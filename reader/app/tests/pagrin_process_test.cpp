@@ -173,6 +173,20 @@ TEST_F(PagrinProcessTest, StoppedReaderIsEndedAnAnsweringOneIsLeftAlone) {
   EXPECT_EQ(Opened(), (std::vector<std::string>{"/after/kill.KXW"}));
 }
 
+// A second start finds the running reader hung: after the probe's two seconds it ends it
+// and becomes the reader itself, with its path, instead of waiting for ever.
+TEST_F(PagrinProcessTest, SecondStartWhileTheReaderHangsEndsItAndOpensItsPath) {
+  const pid_t hung = StartFirst();
+  kill(hung, SIGSTOP);
+  const pid_t second = processes_.Start(pagrin_, {"/after/hang.KXW"});
+  const int status = processes_.Wait(hung);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return !Opened().empty(); }));
+  EXPECT_EQ(Opened(), (std::vector<std::string>{"/after/hang.KXW"}));
+  EXPECT_TRUE(Processes::Running(second));
+  ASSERT_EQ(ReaderWindows().size(), 1u);
+}
+
 TEST_F(PagrinProcessTest, ProcessOfAnotherUserCannotHandAPath) {
   if (!kxw::test::CanActAsOtherUser()) GTEST_SKIP() << "needs root to act as another user";
   const pid_t reader = StartFirst();

@@ -12,6 +12,7 @@
 #include "common/codepage.h"
 #include "common/pack_reader.h"
 #include "common/profile.h"
+#include "common/scramble.h"
 #include "platform/win/message_box.h"
 #include "reader/document/readiness.h"
 #include "reader/document/temp_folder.h"
@@ -348,6 +349,70 @@ TEST_F(DocumentTest, HostilePacksGetTheFormatMessageOnce) {
     EXPECT_EQ(messages_[0].title, "Tessaly");
     EXPECT_EQ(messages_[0].text, kFormatMessage) << c.what;
     EXPECT_EQ(messages_[0].icon, win::MessageIcon::kInformation);
+  }
+}
+
+// Rewrites entry `page` of a pack's scrambled directory in place.
+void DamageEntry(const std::string& pack, int page, void (*damage)(kxw::PageEntry&)) {
+  const kxw::PackHeader header = pagrin::test::ReadHeader(pack);
+  std::string bytes = pagrin::test::ReadBytes(pack);
+  const int parameter = kxw::PackReader::DirectoryParameter(header);
+  const std::size_t blockLength =
+      static_cast<std::size_t>(header.blockLengthField - kxw::kBlockLengthOffset);
+  char* block = bytes.data() + sizeof(kxw::PackHeader);
+  kxw::ScrambleInto(block, block, blockLength, parameter);
+  auto* entry = reinterpret_cast<kxw::PageEntry*>(block + sizeof(kxw::PackDirectoryHead)) + page;
+  damage(*entry);
+  kxw::ScrambleInto(block, block, blockLength, parameter);
+  WriteFile(pack, bytes);
+}
+
+TEST_F(DocumentTest, ADamagedEntryFailsOnlyItsOwnPageAndSpread) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& pack);
+  } cases[] = {
+      {"negative length",
+       [](const std::string& p) { DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataLength = -1; }); }},
+      {"negative offset",
+       [](const std::string& p) { DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataOffset = -7; }); }},
+      {"range past the total length",
+       [](const std::string& p) {
+         DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataOffset = 0x7FFF0000; });
+       }},
+      {"directory block longer than its entries need",
+       [](const std::string& p) {
+         kxw::PackHeader h = pagrin::test::ReadHeader(p);
+         h.blockLengthField += 52;
+         pagrin::test::WriteHeader(p, h);
+         // The page stays damaged as well, so that the case checks both.
+         DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataLength = -1; });
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string pack =
+        pagrin::test::MakeInsidePack(downloads_ / "Index.KXW", {60000, 800, 900, 700, 600});
+    c.damage(pack);
+    messages_.clear();
+    CPagrinDoc doc(reader_.path().string());
+    doc.SetView(&view_);
+    doc.OnOpenDocument(pack);
+    for (int i = 0; i < 5 && doc.IsPolling(); ++i) doc.BufferingTimerProc();
+    ASSERT_TRUE(doc.State().DocumentLoaded) << c.what;
+    EXPECT_TRUE(messages_.empty()) << c.what;
+    EXPECT_EQ(doc.PageCount(), 5) << c.what;
+    EXPECT_EQ(doc.CountDownloadedPages(), 5) << c.what;
+    EXPECT_TRUE(doc.IsSpreadDownloaded(0)) << c.what;
+    EXPECT_FALSE(doc.IsSpreadDownloaded(1)) << c.what << ": the spread of the damaged page";
+    EXPECT_TRUE(doc.IsSpreadDownloaded(2)) << c.what;
+    EXPECT_FALSE(doc.ReadPageData(2)) << c.what;
+    for (int page : {0, 1, 3, 4}) {
+      const auto data = doc.ReadPageData(page);
+      ASSERT_TRUE(data) << c.what << " page " << page;
+      EXPECT_EQ(std::string(data->bytes.begin(), data->bytes.end()),
+                pagrin::test::ReadBytes(pack + ".page" + std::to_string(page)))
+          << c.what << " page " << page;
+    }
   }
 }
 

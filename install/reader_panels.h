@@ -1,0 +1,24 @@
+// The files of the reader's four advertising panels in a new install tree: the ini files
+// that SetRead.ini names by default (FirstConfig.ini, TopConfig.ini, CutConfig.ini,
+// SetConfig.ini) and the pages they name, under Reader/Panels. Pages may hold %BN%, %BD%
+// and %BI%, which the panel fills in with the open issue's names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace install {
+
+struct PanelFile {
+  const char* path;  // relative to the reader's folder
+  const char* text;  // UTF-8; written as GBK
+};
+
+// Every file, in the order they are written.
+const std::vector<PanelFile>& ReaderPanelFiles();
+
+// Writes each file into `readerFolder` unless it exists (what the user changed stays).
+// Answers an error text, empty on success.
+std::string WriteReaderPanelFiles(const std::string& readerFolder);
+
+}  // namespace install
