@@ -68,6 +68,7 @@ CMainFrame::CMainFrame(CPagrinDoc* document, QWidget* parent)
   });
 
   new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this, [this] { ChooseFileToOpen(); });
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] { NewDocument(); });
   new QShortcut(QKeySequence(Qt::Key_F6), this, [this] { MoveFocusToPane(1); });
   new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this, [this] { MoveFocusToPane(-1); });
 
@@ -86,6 +87,11 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::OpenInDocument(const std::string& path) {
   pagrin::TraceDocumentOpenForTests(path);
   return document_ && document_->OnOpenDocument(path);
+}
+
+void CMainFrame::NewDocument() {
+  if (document_ && document_->OnNewDocument())
+    setWindowTitle(QString::fromUtf8(pagrin::kReaderTitle));
 }
 
 void CMainFrame::OnCloseCommand() { close(); }

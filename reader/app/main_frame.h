@@ -40,6 +40,9 @@ class CMainFrame : public QWidget {
 
   // Hands a path to the document's open operation; its answer.
   bool OpenInDocument(const std::string& path);
+  // The new-document command (Ctrl+N): the document closes and the view waits for another;
+  // the title is the reader's alone.
+  void NewDocument();
 
   // The close command (the user closing the window, as the window system's close does): the
   // document empties the temporary folder and writes the usage log's "EXIT" record; then

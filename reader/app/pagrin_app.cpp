@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/win/file_types.h"
+#include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
 #include "reader/app/tool_ex.h"
 #include "reader/app/pack_file_type.h"
@@ -66,8 +67,20 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   if (const std::string program = ThisProgram(); !program.empty())
     win::RegisterFileType(pagrin::PackFileType(program));
 
-  // A print form of the command line opens its document like a plain path.
+  // A print form of the command line opens its document like a plain path, then prints it.
+  const bool print = command.print || command.printTo;
+  if (print && !std::filesystem::is_regular_file(pagrin::FullPath(command.fileName))) {
+    exitCode_ = 1;
+    return false;
+  }
   if (!command.fileName.empty() && !OpenDocumentFile(command.fileName)) return false;
+  if (print) {
+    printJob_ = std::make_unique<pagrin::CommandLinePrintJob>(
+        *frame_, *document_, command.printTo ? command.printer : std::string(), [this](bool printed) {
+          document_->FlushUsageLog();
+          QApplication::exit(printed ? 0 : 1);
+        });
+  }
 
   frame_->show();
   frame_->setAcceptDrops(true);
@@ -81,6 +94,7 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
 int CPagrinApp::ExitInstance() {
   // The window leaves the directory before the mutex is released, so that a new start never
   // finds the old window as the running reader.
+  printJob_.reset();
   frame_.reset();
   document_.reset();
   qtApp_.reset();

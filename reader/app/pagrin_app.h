@@ -15,6 +15,9 @@
 class CMainFrame;
 class CPagrinDoc;
 class QApplication;
+namespace pagrin {
+class CommandLinePrintJob;
+}
 
 class CPagrinApp {
  public:
@@ -31,7 +34,9 @@ class CPagrinApp {
   int Run(int argc, char** argv);
 
   // Start-up; false when the program is to end at once (a second start, or a document the
-  // command line names that cannot be opened).
+  // command line names that cannot be opened). A print form of the command line ("/p",
+  // "/pt") prints the document's first spread once shown and then ends the program (exit
+  // code 0 when a page was printed, else 1).
   bool InitInstance(const std::vector<std::string>& args);
   // Leaves the window directory, releases the mutex; the exit code.
   int ExitInstance();
@@ -63,6 +68,7 @@ class CPagrinApp {
   std::unique_ptr<QApplication> qtApp_;
   std::unique_ptr<CPagrinDoc> document_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<pagrin::CommandLinePrintJob> printJob_;
   pagrin::RecentFileList recent_;
   int exitCode_ = 0;
 };

@@ -105,6 +105,27 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   return true;
 }
 
+bool CPagrinDoc::OnNewDocument() {
+  if (loading_) return false;
+  pollTimer_.stop();
+  if (view_) view_->StopSpreadWorkers();
+  state_.DocumentLoaded = false;
+  ForgetPack();
+  packPath_.clear();
+  packFolder_.clear();
+  bn_.clear();
+  bd_.clear();
+  bi_.clear();
+  displayPageCount_ = 0;
+  packRefused_ = false;
+  ++openCount_;  // a message box still up belongs to the document that went
+  if (view_) {
+    view_->BeginWaiting(WaitPanelContent());
+    view_->ClearDisplay();
+  }
+  return true;
+}
+
 void CPagrinDoc::StartPoll(int milliseconds) {
   pollTimer_.stop();
   pollTimer_.start(milliseconds);
@@ -160,7 +181,7 @@ void CPagrinDoc::ShowFormatMessage() {
                   " 网站上获取最新软件版本打开此文件");
 }
 
-bool CPagrinDoc::LoadDocument(const std::string& packPath) {
+void CPagrinDoc::ForgetPack() {
   ResetTempFolder();
   state_.LastSpreadIndex = -1;
   state_.CurrentSpreadIndex = -1;
@@ -173,6 +194,10 @@ bool CPagrinDoc::LoadDocument(const std::string& packPath) {
   pageCount_ = 0;
   downloadedCount_ = 0;
   allDownloaded_ = false;
+}
+
+bool CPagrinDoc::LoadDocument(const std::string& packPath) {
+  ForgetPack();
 
   kxw::PackError error = kxw::PackError::kNone;
   pack_ = kxw::PackReader::Open(packPath, &error);

@@ -47,6 +47,12 @@ class CPagrinDoc {
   // the view into waiting when a pack was open before, and starts the buffering poll.
   bool OnOpenDocument(const std::string& path);
 
+  // The new-document command: the document shown or being opened is closed (its poll and
+  // workers stopped, its spreads and temporary files gone) and the view waits for a
+  // document, as after a start without a path. False (nothing done) while a document is
+  // being loaded.
+  bool OnNewDocument();
+
   // One tick of the buffering poll (its timer calls it; a test may call it directly).
   void BufferingTimerProc();
   // True while the buffering poll waits for its next tick.
@@ -113,6 +119,9 @@ class CPagrinDoc {
   void FlushUsageLog() { usage_.Flush(); }
 
  private:
+  // Stops the workers, drops the spreads, the temporary files and everything read of the
+  // pack; the pack's path and names stay.
+  void ForgetPack();
   void StartPoll(int milliseconds);
   void ShowFormatMessage();
   void ApplyHeaderValues(const kxw::PackHeader& header);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace pdf2::test {
 namespace {
@@ -80,9 +81,9 @@ PdfPage ChinesePage() {
       "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun " + cidInfo +
       " /FontDescriptor << /Type /FontDescriptor /FontName /SimSun " + descriptor +
       " >> /DW 1000 >>] >> "
-      "/F3 << /Type /Font /Subtype /Type0 /BaseFont /#BA#DA#CC#E5 /Encoding /GBK-EUC-H "
-      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /#BA#DA#CC#E5 " +
-      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /#BA#DA#CC#E5 " +
+      "/F3 << /Type /Font /Subtype /Type0 /BaseFont /#CB#CE#CC#E5 /Encoding /GBK-EUC-H "
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /#CB#CE#CC#E5 " +
+      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /#CB#CE#CC#E5 " +
       descriptor + " >> /DW 1000 >>] >>";
   page.content =
       "0 g BT /F2 48 Tf 20 40 Td <4E2D> Tj ET\n"
@@ -103,7 +104,23 @@ QImage RenderWithPdftoppm(const std::filesystem::path& pdf, int page, double xDp
       "-W", QString::number(slice.width()), "-H", QString::number(slice.height()),
       "-cropbox", "-singlefile",
       QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())};
+  // pdftoppm finds fonts through fontconfig, which draws every Chinese font that a page
+  // does not carry with its first Chinese font; the reader draws them with the Song face
+  // that its display-font table names first. The reference takes that face too.
+  const std::filesystem::path fontConfig = workFolder / "reference-fonts.conf";
+  {
+    std::ofstream conf(fontConfig);
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+            "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+            "  <match target=\"pattern\"><test name=\"lang\" compare=\"contains\">"
+            "<string>zh</string></test><edit name=\"family\" mode=\"prepend\" "
+            "binding=\"strong\"><string>AR PL UMing CN</string></edit></match>\n"
+            "</fontconfig>\n";
+  }
   QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("FONTCONFIG_FILE", QString::fromStdString(fontConfig.string()));
+  process.setProcessEnvironment(environment);
   process.start("pdftoppm", arguments);
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {

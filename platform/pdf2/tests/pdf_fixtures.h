@@ -35,12 +35,14 @@ struct GlyphSquare {
 inline constexpr GlyphSquare kChineseGlyphs[4] = {{20, 40}, {80, 40}, {160, 40}, {220, 40}};
 
 // A 300 x 120 point page with "中文" twice, in fonts that are not embedded: first through
-// a CID font named SimSun (Adobe-GB1, encoding UniGB-UCS2-H), then through a CID font
-// named 黑体 in GBK bytes (encoding GBK-EUC-H).
+// a CID font named SimSun (Adobe-GB1, encoding UniGB-UCS2-H), which no display font is
+// registered under, then through a CID font named 宋体 in GBK bytes (encoding GBK-EUC-H),
+// which is; both come out in the Song face.
 PdfPage ChinesePage();
 
 // The slice (x, y, width, height) of the page (from 1) rendered by pdftoppm at the
-// resolutions, from the crop box. Null when pdftoppm fails.
+// resolutions, from the crop box, with Chinese fonts that the file does not carry drawn in
+// the Song face (AR PL UMing) as the reader draws them. Null when pdftoppm fails.
 QImage RenderWithPdftoppm(const std::filesystem::path& pdf, int page, double xDpi, double yDpi,
                           const QRect& slice, const std::filesystem::path& workFolder);
 

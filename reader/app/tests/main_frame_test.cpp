@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 
@@ -19,6 +20,7 @@
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/document/tests/pack_maker.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -209,6 +211,37 @@ TEST_F(MainFrameTest, DroppedFilesAreOpenedThroughTheFramework) {
   QDropEvent drop(QPointF(50, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(frame_.get(), &drop);
   EXPECT_EQ(opened, (std::vector<std::string>{"/a b/晨报.KXW"}));
+}
+
+// Ctrl+N, the framework's new-document command: the shown document goes and the view waits
+// for another, as after a start without a path.
+TEST_F(MainFrameTest, TheNewDocumentCommandClosesTheShownDocument) {
+  kxw::test::TempFolder downloads;
+  const std::string pack =
+      pagrin::test::MakeInsidePack(downloads / "晨报2011-02-13A01.KXW", {60000, 800, 900});
+  frame_->OpenInDocument(pack);
+  frame_->setWindowTitle("晨报2011-02-13A01.KXW - Tessaly 阅读器");
+  PumpUntil([&] { return document_.State().DocumentLoaded; });
+  ASSERT_TRUE(document_.State().DocumentLoaded);
+  ASSERT_FALSE(frame_->View()->DisplayBuffer().isNull());
+
+  QShortcut* newDocument = nullptr;
+  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_N)) newDocument = shortcut;
+  ASSERT_NE(newDocument, nullptr);
+  emit newDocument->activated();
+  Pump();
+  EXPECT_FALSE(document_.State().DocumentLoaded);
+  EXPECT_TRUE(document_.PackPath().empty());
+  EXPECT_FALSE(document_.IsPolling());
+  EXPECT_EQ(document_.State().Spreads.size(), 0u);
+  EXPECT_TRUE(frame_->View()->DisplayBuffer().isNull());
+  EXPECT_EQ(frame_->windowTitle().toStdString(), "Tessaly 阅读器");
+
+  // Another document opens as usual afterwards.
+  frame_->OpenInDocument(pack);
+  PumpUntil([&] { return document_.State().DocumentLoaded; });
+  EXPECT_TRUE(document_.State().DocumentLoaded);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/win/window_directory.h"
 #include "platform/win/window_ops.h"
 #include "platform/win/window_protocol.h"
+#include "reader/document/tests/pack_maker.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -185,6 +186,28 @@ TEST_F(PagrinProcessTest, SecondStartWhileTheReaderHangsEndsItAndOpensItsPath) {
   EXPECT_EQ(Opened(), (std::vector<std::string>{"/after/hang.KXW"}));
   EXPECT_TRUE(Processes::Running(second));
   ASSERT_EQ(ReaderWindows().size(), 1u);
+}
+
+// The file manager's print commands print the document's first spread, on the default
+// printer or the one named, and the reader then ends. A PDF printer stands in for both.
+TEST_F(PagrinProcessTest, PrintCommandsPrintTheFirstSpreadAndEnd) {
+  const std::string pack =
+      pagrin::test::MakeInsidePack(folder_ / "晨报2011-02-13A01.KXW", {60000, 800, 900});
+  const std::vector<std::vector<std::string>> commands = {
+      {"/p", pack}, {"/pt", pack, "PDF 打印机", "driver", "port"}};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const std::string pdf = (folder_ / ("printed" + std::to_string(i) + ".pdf")).string();
+    setenv("KXW_PRINTER_PDF_FILE", pdf.c_str(), 1);
+    const int status = processes_.Wait(processes_.Start(pagrin_, commands[i]));
+    EXPECT_TRUE(ExitedWith(status, 0)) << commands[i][0];
+    const std::string printed = ReadFile(pdf);
+    EXPECT_EQ(printed.substr(0, 5), "%PDF-") << commands[i][0];
+    EXPECT_NE(printed.find("/Count 1"), std::string::npos) << commands[i][0] << ": one page";
+    EXPECT_TRUE(ReaderWindows().empty());
+  }
+  unsetenv("KXW_PRINTER_PDF_FILE");
+  // A file that is not there prints nothing and ends at once.
+  EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(pagrin_, {"/p", "/no/such.KXW"})), 1));
 }
 
 TEST_F(PagrinProcessTest, ProcessOfAnotherUserCannotHandAPath) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "common/codepage.h"
@@ -137,7 +138,6 @@ TEST_F(ClipSessionTest, AnOutlineKeepsOnlyItsInside) {
   ASSERT_NE(view_.session.Panel(), nullptr);
   // Without the repeat flag the menu stays closed after the clip.
   view_.session.Panel()->findChild<QCheckBox*>(QStringLiteral("option"))->click();
-  view_.session.Panel()->findChild<QCheckBox*>(QStringLiteral("option"))->click();
   Flush();
   EXPECT_FALSE(view_.session.AutoSend());
   Press("accept");
@@ -149,6 +149,48 @@ TEST_F(ClipSessionTest, AnOutlineKeepsOnlyItsInside) {
   EXPECT_EQ(picture.pixel(20, 20), view_.maxZoom.pixel(220, 220));
   EXPECT_EQ(picture.pixel(390, 390), kBackground.rgb());
   EXPECT_FALSE(cut.opened);
+  EXPECT_EQ(view_.menuReopened, 0);
+}
+
+// The clipping panel shows the region being clipped, cut from the fit image, and names the
+// clip in words.
+TEST_F(ClipSessionTest, ThePanelShowsTheClippedPicture) {
+  Options("AUTOOUT");
+  Draw(ClipShape::kRectangle, {{100, 50}, {300, 250}});
+  ASSERT_NE(view_.session.Panel(), nullptr);
+  auto* picture = view_.session.Panel()->findChild<QLabel*>(QStringLiteral("picture"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->isVisible());
+  const QImage shown = picture->pixmap().toImage();
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_EQ(shown.width(), shown.height());  // the square region, kept square
+  EXPECT_EQ(view_.session.Panel()->findChild<QLabel*>(QStringLiteral("line"))->text(),
+            QStringLiteral("晨报 2011-02-13 第4版"));
+  Press("cancel");
+}
+
+// The repeat box that the user unticked stays unticked for the next clip, and the reader's
+// flag follows it: the clipping menu does not come back.
+TEST_F(ClipSessionTest, TheRepeatFlagFollowsTheBoxFromClipToClip) {
+  Options("");
+  Draw(ClipShape::kRectangle, {{100, 50}, {300, 250}});
+  auto* box = view_.session.Panel()->findChild<QCheckBox*>(QStringLiteral("option"));
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(view_.session.AutoSend());
+  box->click();
+  Flush();
+  Press("accept");
+  EXPECT_EQ(view_.menuReopened, 0);
+
+  view_.session.Start(ClipShape::kRectangle);
+  view_.session.MouseDown({100, 50});
+  view_.session.MouseUp({300, 250}, kView);
+  view_.session.SendToPanel(view_.context);  // the tool bar's clip button
+  ASSERT_NE(view_.session.Panel(), nullptr);
+  Flush();
+  EXPECT_FALSE(view_.session.Panel()->findChild<QCheckBox*>(QStringLiteral("option"))->isChecked());
+  EXPECT_FALSE(view_.session.AutoSend());
+  Press("accept");
   EXPECT_EQ(view_.menuReopened, 0);
 }
 

@@ -31,8 +31,15 @@ class CutDialogTest : public ::testing::Test {
     view_.show();
     panel_ = new CCutDialog(&view_);
     panel_->SetNotifyWindow(&view_);
-    panel_->Start((folder_ / "CutConfig.ini").string(), "晨报##第4版##",
+    panel_->Start((folder_ / "CutConfig.ini").string(),
+                  "晨报##2011-02-13##2011-02-13##4##360##2011-02-13晨报第4版##",
                   "2000;1000;1400;700;307;110;120;610;420;");
+    // The control tells its repeat box's state at once: the reader's flag and the box agree.
+    Flush();
+    EXPECT_EQ(view_.codes, (std::vector<int>{kSysClipRepeatFlag}));
+    EXPECT_EQ(panel_->RepeatFlag(), "1");
+    EXPECT_TRUE(Child<QCheckBox>("option")->isChecked());
+    view_.codes.clear();
   }
   void TearDown() override {
     if (panel_) panel_->Dismiss();
@@ -50,16 +57,13 @@ class CutDialogTest : public ::testing::Test {
 TEST_F(CutDialogTest, PassesTheControlsEventsOnAsPostedCommands) {
   EXPECT_TRUE(panel_->isVisible());
   EXPECT_EQ(panel_->windowTitle(), QStringLiteral("裁剪区域内容"));
-  EXPECT_EQ(Child<QLabel>("line")->text(), QStringLiteral("晨报##第4版##"));
-  EXPECT_EQ(panel_->RepeatFlag(), "1");
+  EXPECT_EQ(Child<QLabel>("line")->text(), QStringLiteral("晨报 2011-02-13 第4版"));
 
-  Child<QCheckBox>("option")->click();  // repeat flag "1"
-  Child<QCheckBox>("option")->click();  // "0"
+  Child<QCheckBox>("option")->click();  // repeat flag "0"
   Child<QPushButton>("accept")->click();  // the control wants the picture
   EXPECT_TRUE(view_.codes.empty());  // posted, not sent
   Flush();
-  EXPECT_EQ(view_.codes, (std::vector<int>{kSysClipRepeatFlag, kSysClipRepeatFlag,
-                                           kSysClipPictureRequest}));
+  EXPECT_EQ(view_.codes, (std::vector<int>{kSysClipRepeatFlag, kSysClipPictureRequest}));
   EXPECT_EQ(panel_->RepeatFlag(), "0");
 
   panel_->Control()->StartCutCheckToFile("", "", "", "", "");
@@ -74,7 +78,7 @@ TEST_F(CutDialogTest, PassesTheControlsEventsOnAsPostedCommands) {
   // Closing after done posts nothing more.
   panel_->close();
   Flush();
-  EXPECT_EQ(view_.codes.size(), 4u);
+  EXPECT_EQ(view_.codes.size(), 3u);
   EXPECT_TRUE(panel_.isNull());
 }
 
