@@ -16,6 +16,8 @@ namespace {
 
 // The reader's background colour, behind the pages.
 const QColor kBackground(247, 243, 247);
+// The page's height beside the clipping and settings panels' own parts.
+constexpr int kPageLinesHeight = 48;
 
 template <class Box>
 Box* NumberBox(QWidget* parent, const char* name, double low, double high) {
@@ -102,10 +104,12 @@ void AdPanelWidget::Show(const Content& content) {
   } else {
     page_->setPlainText(text);
   }
-  // An empty page is no white sheet: the panel's own parts take the room.
-  page_->setVisible(!content.page.empty() || mode_ == Mode::kPage);
-
+  // An empty page is no white sheet: the panel's own parts take the room; beside them the
+  // page is a few lines at the top.
   const bool interactive = mode_ == Mode::kCut || mode_ == Mode::kSettings;
+  page_->setVisible(!content.page.empty() || mode_ == Mode::kPage);
+  page_->setMaximumHeight(interactive ? kPageLinesHeight : QWIDGETSIZE_MAX);
+
   picture_ = mode_ == Mode::kCut ? content.picture : QImage();
   pictureLabel_->setVisible(!picture_.isNull());
   ShowPicture();

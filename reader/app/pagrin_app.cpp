@@ -58,14 +58,15 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   pagrin::InstallQtChineseTranslations(*qtApp_);
 
   recent_.Load();
+  // The document type, at every start; before the frame's window can be found, so that a
+  // second start never waits on a reader that is still busy registering it.
+  if (const std::string program = ThisProgram(); !program.empty())
+    win::RegisterFileType(pagrin::PackFileType(program));
+
   document_ = std::make_unique<CPagrinDoc>();
   frame_ = std::make_unique<CMainFrame>(document_.get());
   QObject::connect(frame_.get(), &CMainFrame::openFileRequested, frame_.get(),
                    [this](const QString& path) { OpenDocumentFile(path.toStdString()); });
-
-  // The document type, at every start.
-  if (const std::string program = ThisProgram(); !program.empty())
-    win::RegisterFileType(pagrin::PackFileType(program));
 
   // A print form of the command line opens its document like a plain path, then prints it.
   const bool print = command.print || command.printTo;
@@ -120,12 +121,19 @@ bool CPagrinApp::ForwardToRunningInstance(const std::string& path) {
   if (path.empty()) return false;
   const auto window = FindReaderWindow(pagrin::kReaderTitle);
   if (!window) return false;
-  // A reader that does not answer the probe in time hangs: it is ended, and this start goes
-  // on as when no reader runs.
-  if (win::ProbeWindow(*window, kProbeTimeoutMs) != win::ProbeResult::kAnswered) return false;
   bool delivered = false;
-  win::SendWindowMessage(*window, win::CopyDataMessage(path), kProbeTimeoutMs, &delivered);
-  return delivered;
+  const auto sent = std::chrono::steady_clock::now();
+  if (win::SendWindowMessage(*window, win::CopyDataMessage(path), kProbeTimeoutMs, &delivered))
+    return true;
+  if (!delivered) return false;
+  // The reader ended on the message (as for "exit") before its time was up.
+  if (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(kProbeTimeoutMs))
+    return true;
+  // No answer in time: a reader still starting answers the probe (and then takes the path
+  // waiting for it); one that does not hangs. It is ended, and this start goes on as when
+  // no reader runs.
+  const win::ProbeResult probe = win::ProbeWindow(*window, kProbeTimeoutMs);
+  return probe == win::ProbeResult::kAnswered || probe == win::ProbeResult::kGone;
 }
 
 bool CPagrinApp::GoOnAfterHandOver(const std::string& path) {
