@@ -9,7 +9,7 @@
 
 #include "swarmlet/tests/control_harness.h"
 #include "swarmlet/tests/loopback_swarm.h"
-#include "tests/fixtures/http_server.h"
+#include "service/http_server.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {
