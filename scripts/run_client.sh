@@ -7,6 +7,8 @@ set -euo pipefail
 root="$1"
 port="$2"
 shift 2
+# The embedded browser's engine refuses its sandbox as root.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 data="$(cd "$(dirname "$0")/../service/data" && pwd)"
 state="$(mktemp -d)"  # private (0700): the stand-in's port file
 

@@ -16,6 +16,8 @@
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
+#include "platform/web/url_cache.h"
+#include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/user_paths.h"
@@ -217,4 +219,14 @@ bool TMainForm::OpenPicDataDb(const std::string& file) {
 bool TMainForm::SaveBlobToFile(const db::Query& query, const std::string& field,
                                const std::string& file) {
   return db::SaveBlobToFile(query, field, file);
+}
+
+std::string TMainForm::BrowseForFolder(const std::string& prompt) {
+  return win::BrowseForFolder(prompt, this);
+}
+
+bool TMainForm::PurgeUrlCache(const std::string& text) { return web::Cache().PurgeUrlCache(text); }
+
+bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& folder) {
+  return web::Cache().CopyCachedEntries(text, folder);
 }

@@ -63,6 +63,13 @@ class TMainForm : public QWidget {
   static bool SaveBlobToFile(const db::Query& query, const std::string& field,
                              const std::string& file);
 
+  // The folder picker over this window; the chosen folder or an empty text.
+  std::string BrowseForFolder(const std::string& prompt);
+  // The embedded browsers' URL cache: a purge before every service page makes the browser
+  // fetch it fresh; a copy hands out the pages loaded. True when the whole cache was walked.
+  static bool PurgeUrlCache(const std::string& text);
+  static bool CopyCachedEntries(const std::string& text, const std::string& folder);
+
   // Shared members (names as the other windows use them).
   std::string InstallDir;
   std::string ReaderCommand, DownCommand, SettingsFile, SoundFile, LinksFile;

@@ -80,6 +80,7 @@ int WinMain(int argc, char** argv) {
 
   int exitCode = 0;
   {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the embedded browsers
     QApplication app(qtArgc, qtArgv);
     setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
