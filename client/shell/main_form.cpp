@@ -54,7 +54,8 @@ QPixmap CaptionPicture() {
 
 TMainForm::TMainForm(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
-      directoryWindow_(harrowen::kMainFormClass, harrowen::kMainFormTitle) {
+      directoryWindow_(std::make_unique<win::Window>(harrowen::kMainFormClass,
+                                                     harrowen::kMainFormTitle)) {
   setWindowTitle(QString::fromUtf8(harrowen::kMainFormTitle));
   resize(kFormWidth, kFormHeight);
   QFont font(QStringLiteral("宋体"));
@@ -67,7 +68,7 @@ TMainForm::TMainForm(QWidget* owner)
   connect(&Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
   Timer9.setSingleShot(true);
 
-  directoryWindow_.SetMessageHandler(
+  directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
@@ -177,6 +178,7 @@ void TMainForm::CloseRegisteredWindows() {
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (!closed_) {
     closed_ = true;
+    directoryWindow_.reset();
     FormClose();
   }
   event->accept();

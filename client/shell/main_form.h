@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,8 +100,6 @@ class TMainForm : public QWidget {
   QTimer Timer2;  // first show
   QTimer Timer9;  // guide queue (armed by the hand-over)
 
-  const win::Window& DirectoryWindow() const { return directoryWindow_; }
-
  signals:
   // The window is shown and the guide type registered: the login starts from here.
   void firstShown();
@@ -113,7 +112,9 @@ class TMainForm : public QWidget {
   bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
   void CloseRegisteredWindows();
 
-  win::Window directoryWindow_;
+  // In the window directory from construction until the end begins: a second start that
+  // comes while this instance ends waits for the next instance instead.
+  std::unique_ptr<win::Window> directoryWindow_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
   QWidget* Panel5 = nullptr;   // caption bar
