@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "client/shell/win_main.h"
+#include "install/client_databases.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
@@ -96,6 +97,24 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
   EXPECT_EQ(main.PendingGuidePath, "/a b/x.KXG");
   EXPECT_TRUE(main.Timer9.isActive());
   EXPECT_EQ(main.Timer9.interval(), 10);
+}
+
+TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/data.mdb"));  // not installed yet
+  EXPECT_FALSE(main.ADOConnection1.IsOpen());
+  EXPECT_FALSE(fs::exists(install_ / "data.mdb"));
+  ASSERT_EQ(install::CreateDataDb(main.InstallDir + "/data.mdb"), "");
+  ASSERT_EQ(install::CreatePicDataDb(main.InstallDir + "/PicData.mdb"), "");
+  EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/PicData.mdb"));  // no InitStart there
+  EXPECT_TRUE(main.OpenDataDb(main.InstallDir + "/data.mdb"));
+  EXPECT_TRUE(main.OpenPicDataDb(main.InstallDir + "/PicData.mdb"));
+  db::Query buttons;
+  ASSERT_TRUE(buttons.Open(main.ADOConnection2, "SELECT * FROM ButBmp ORDER BY SNID ASC"));
+  const std::string picture = main.InstallDir + "/Pictemp.bmp";
+  ASSERT_TRUE(TMainForm::SaveBlobToFile(buttons, "ButBmpZC", picture));
+  EXPECT_EQ(ReadFile(picture), buttons.FieldBytes("ButBmpZC").value());
 }
 
 TEST_F(MainFormTest, CloseEndsOnlyTheReaderAndGuideWindowsAndEveryGroup) {
