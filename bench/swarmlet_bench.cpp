@@ -23,8 +23,8 @@
 
 #include "platform/win/user_paths.h"
 #include "swarmlet/swarmlet_ctrl.h"
-#include "swarmlet/tests/loopback_swarm.h"
-#include "tests/fixtures/http_server.h"
+#include "service/loopback_swarm.h"
+#include "service/http_server.h"
 
 extern char** environ;
 

@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include "install/client_databases.h"
 #include "install/reader_panels.h"
 #include "install/sample_pack.h"
 #include "platform/win/file_types.h"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (const std::string error = install::WriteSamplePack(root + "/MyData"); !error.empty()) {
     std::fprintf(stderr, "installtree: no sample issue: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::string error = install::PrepareClient(root); !error.empty()) {
+    std::fprintf(stderr, "installtree: the client is not ready: %s\n", error.c_str());
     return 1;
   }
   return 0;

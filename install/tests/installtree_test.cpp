@@ -53,7 +53,9 @@ TEST_F(InstallTreeTest, RecordsTheTreeAndThePackTypeAgainAndAgain) {
     EXPECT_EQ(win::OpenCommandFor("/a b/晨报.KXW"),
               (std::vector<std::string>{(root_ / "Reader" / "Pagrin").string(), "/a b/晨报.KXW"}));
     const std::string list = ReadFile(fs::path(getenv("XDG_CONFIG_HOME")) / "mimeapps.list");
-    EXPECT_EQ(list, "[Default Applications]\napplication/x-kxw=kxw.doc.desktop\n");
+    EXPECT_EQ(list,
+              "[Default Applications]\napplication/x-kxw=kxw.doc.desktop\n"
+              "application/x-kxg=kxwdownfile.desktop\n");
   }
 }
 

@@ -52,17 +52,21 @@ std::string TempDir() {
 
 std::string InstallDirOverride() { return WithoutTrailingSlash(Env("KXW_INSTALL_DIR")); }
 
-std::string ProgramDir() {
+std::string ProgramPath() {
   std::string exe(256, '\0');
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
     if (n < 0) return "";
     if (static_cast<std::size_t>(n) < exe.size()) {
       exe.resize(static_cast<std::size_t>(n));
-      break;
+      return exe;
     }
     exe.resize(exe.size() * 2);
   }
+}
+
+std::string ProgramDir() {
+  const std::string exe = ProgramPath();
   const std::size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : exe.substr(0, slash);

@@ -21,6 +21,9 @@ std::string TempDir();
 // callers then fall back to the registry or their own folder.
 std::string InstallDirOverride();
 
+// The running program's absolute path ("" when unknown).
+std::string ProgramPath();
+
 // The folder of the running program (no trailing "/").
 std::string ProgramDir();
 

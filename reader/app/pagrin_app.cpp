@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "platform/win/file_types.h"
+#include "platform/win/instance_handover.h"
 #include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
 #include "reader/app/tool_ex.h"
@@ -139,11 +139,7 @@ bool CPagrinApp::ForwardToRunningInstance(const std::string& path) {
 bool CPagrinApp::GoOnAfterHandOver(const std::string& path) {
   if (path.empty()) return false;  // nothing to hand over
   // The running reader may not have its window yet (two starts racing), or may be ending.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitMs);
-  for (;;) {
-    if (ForwardToRunningInstance(path)) return false;
-    if (mutex_->TryAcquire()) return true;  // it has ended: this start is the reader now
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  return win::HandOverToRunningInstance(
+             *mutex_, [&] { return ForwardToRunningInstance(path); }, kHandOverWaitMs) ==
+         win::HandOver::kBecameFirst;
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "swarmlet/tests/control_harness.h"
-#include "swarmlet/tests/loopback_swarm.h"
-#include "tests/fixtures/http_server.h"
+#include "service/loopback_swarm.h"
+#include "service/http_server.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {

@@ -10,7 +10,7 @@
 #include "swarmlet/swarmlet_ctrl.h"
 #include "swarmlet/swarmlet_interface.h"
 #include "swarmlet/tests/control_harness.h"
-#include "tests/fixtures/http_server.h"
+#include "service/http_server.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kxw::test {
 
@@ -26,6 +27,8 @@ class TempFolder {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// The lines of a text, each without its "\n"; a last line without one is dropped.
+std::vector<std::string> Lines(const std::string& text);
 
 // The folder where the build lays out the install tree's programs and libraries.
 std::filesystem::path StageDir();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/bt/tests/seed_session.h"
-#include "tests/fixtures/http_server.h"
+#include "service/http_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 

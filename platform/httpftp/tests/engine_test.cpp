@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "tests/fixtures/http_server.h"
+#include "service/http_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 

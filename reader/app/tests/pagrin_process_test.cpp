@@ -21,17 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using kxw::test::ExitedWith;
+using kxw::test::Lines;
 using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 using Processes = kxw::test::ChildProcesses;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
 
 std::vector<win::WindowInfo> ReaderWindows() {
   std::vector<win::WindowInfo> readers;

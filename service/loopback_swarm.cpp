@@ -1,4 +1,4 @@
-#include "swarmlet/tests/loopback_swarm.h"
+#include "service/loopback_swarm.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/bencode.hpp>
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <random>
 
-namespace swarmlet::test {
+namespace kxw::service {
 
 namespace lt = libtorrent;
 namespace fs = std::filesystem;
@@ -148,4 +148,4 @@ std::vector<std::string> LoopbackSeed::PeerClients() {
   return clients;
 }
 
-}  // namespace swarmlet::test
+}  // namespace kxw::service

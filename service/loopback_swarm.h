@@ -1,5 +1,5 @@
-// A BitTorrent swarm on 127.0.0.1 for tests and benchmarks: torrents made at run time, a
-// plain libtorrent session that seeds them, and the tracker reply that points downloaders
+// A BitTorrent swarm on 127.0.0.1 for the service's stand-in, tests and benchmarks: torrents
+// made at run time, a plain libtorrent session that seeds them, and the tracker reply that points downloaders
 // at that seed (served by any HTTP server as a fixed body). Nothing is discovered or
 // announced beyond 127.0.0.1.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace swarmlet::test {
+namespace kxw::service {
 
 struct TorrentSpec {
   std::string name;          // the single file's name
@@ -69,4 +69,17 @@ class LoopbackSeed {
   std::unique_ptr<libtorrent::session> session_;
 };
 
+}  // namespace kxw::service
+
+// The names under which the download control's tests know the swarm.
+namespace swarmlet::test {
+using kxw::service::AnnounceReply;
+using kxw::service::InfoHash;
+using kxw::service::kSeedClient;
+using kxw::service::LoopbackSeed;
+using kxw::service::LoopbackSessionSettings;
+using kxw::service::MakeTorrent;
+using kxw::service::MakeZeroTorrent;
+using kxw::service::RandomBytes;
+using kxw::service::TorrentSpec;
 }  // namespace swarmlet::test

@@ -1,0 +1,234 @@
+#include "client/shell/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "client/shell/guide_file_type.h"
+#include "client/shell/harrowen_texts.h"
+#include "client/shell/install_paths.h"
+#include "client/shell/service_addresses.h"
+#include "platform/web/url_cache.h"
+#include "platform/win/folder_dialog.h"
+#include "platform/win/message_box.h"
+#include "platform/win/registry.h"
+#include "platform/win/user_paths.h"
+#include "platform/win/window_ops.h"
+
+namespace {
+
+constexpr int kFormWidth = 281;
+constexpr int kFormHeight = 556;
+constexpr int kCaptionHeight = 22;
+
+// Test hook: when HARROWEN_TEST_HANDOVER_TRACE names a file, every hand-over received is
+// appended to it as "<record length> <1 when its last byte is zero> <text>".
+void TraceHandOver(const win::WindowMessage& message, const std::string& text) {
+  const char* file = std::getenv("HARROWEN_TEST_HANDOVER_TRACE");
+  if (!file || !*file) return;
+  std::ofstream(file, std::ios::app) << message.data.size() << ' '
+                                     << (message.data.back() == '\0' ? 1 : 0) << ' ' << text
+                                     << '\n';
+}
+
+// The caption bar's picture (Image2): a vertical band of the caption's blues.
+QPixmap CaptionPicture() {
+  QPixmap picture(8, kCaptionHeight);
+  QPainter painter(&picture);
+  QLinearGradient band(0, 0, 0, kCaptionHeight);
+  band.setColorAt(0, QColor(74, 128, 201));
+  band.setColorAt(1, QColor(16, 44, 99));
+  painter.fillRect(picture.rect(), band);
+  return picture;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+      directoryWindow_(std::make_unique<win::Window>(harrowen::kMainFormClass,
+                                                     harrowen::kMainFormTitle)) {
+  setWindowTitle(QString::fromUtf8(harrowen::kMainFormTitle));
+  resize(kFormWidth, kFormHeight);
+  QFont font(QStringLiteral("宋体"));
+  font.setPixelSize(12);
+  setFont(font);
+  BuildCaptionBar();
+
+  Timer2.setSingleShot(true);
+  Timer2.setInterval(10);
+  connect(&Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+  Timer9.setSingleShot(true);
+
+  directoryWindow_->SetMessageHandler(
+      [this](const win::WindowMessage& message) { return Dispatch(message); });
+  AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
+  FormCreate();
+  Timer2.start();  // enabled in the form: the window shows once the event loop runs
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildCaptionBar() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Panel5 = new QWidget(this);
+  Panel5->setFixedHeight(kCaptionHeight);
+  auto* caption = new QHBoxLayout(Panel5);
+  caption->setContentsMargins(0, 0, 0, 0);
+  Image1 = new QLabel(Panel5);
+  Image1->setText(QString::fromUtf8(harrowen::kCaptionText));
+  Image1->setStyleSheet(QStringLiteral("color: white; padding-left: 6px;"));
+  Image1->setAutoFillBackground(true);
+  caption->addWidget(Image1);
+  layout->addWidget(Panel5);
+  Panel15 = new QWidget(this);
+  Panel15->setAutoFillBackground(true);
+  QPalette body = Panel15->palette();
+  body.setColor(QPalette::Window, QColor(236, 242, 250));
+  Panel15->setPalette(body);
+  layout->addWidget(Panel15, 1);
+}
+
+void TMainForm::FormCreate() {
+  try {
+    InitPaths();
+  } catch (...) {
+    win::ShowMessage({"", harrowen::kStartFailed});
+  }
+}
+
+void TMainForm::InitPaths() {
+  InstallDir = harrowen::ResolveInstallDir(win::ProgramDir());
+  const harrowen::InstallPaths paths = harrowen::PathsUnder(InstallDir);
+  ReaderCommand = paths.readerCommand;
+  DownCommand = paths.downCommand;
+  SettingsFile = paths.settingsFile;
+  SoundFile = paths.soundFile;
+  LinksFile = paths.linksFile;
+  PopupReader = true;
+  std::ofstream(InstallDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc)
+      << "down=http2";
+  const auto htmClass = win::Registry::ReadText(win::Hive::ClassesRoot, ".htm", "");
+  HtmIsSogouEx = htmClass && htmClass->find("SogouEx") != std::string::npos;
+  ShowTrayIcon = true;
+  BtBases = harrowen::BuiltInBtBases(InstallDir);
+  BtBaseCount = static_cast<int>(BtBases.size());
+  BtBases.resize(100);
+}
+
+void TMainForm::Timer2Timer() {
+  Timer2.stop();
+  try {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.width() - width() - 150, (screen.height() - height()) / 2 - 20);
+    show();
+    raise();
+    activateWindow();
+    QPalette picture = Image1->palette();
+    picture.setBrush(QPalette::Window, QBrush(CaptionPicture()));
+    Image1->setPalette(picture);
+    Image1->update();
+  } catch (...) {
+    win::ShowMessage({"", harrowen::kFirstShowFailed});
+  }
+  try {
+    if (const std::string program = win::ProgramPath(); !program.empty())
+      harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档", "System/KXWDoc.ico",
+                                      true, program);
+  } catch (...) {
+  }
+  try {
+    emit firstShown();
+  } catch (...) {
+    win::ShowMessage({"", harrowen::kFirstShowFailed});
+  }
+}
+
+void TMainForm::AddExitStep(int step, std::function<void()> run) {
+  exitSteps_.emplace(step, std::move(run));
+}
+
+void TMainForm::FormClose() {
+  int skippedGroup = -1;
+  for (auto& [step, run] : exitSteps_) {
+    if (step / 10 == skippedGroup) continue;
+    try {
+      run();
+    } catch (...) {
+      skippedGroup = step / 10;
+    }
+  }
+}
+
+void TMainForm::CloseRegisteredWindows() {
+  win::FindWindowsByTitle(harrowen::kReaderWindowTitle, true);
+  win::FindWindowsByTitle(harrowen::kGuideWindowTitle, true);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    directoryWindow_.reset();
+    FormClose();
+  }
+  event->accept();
+  QApplication::quit();  // closing the main window ends the program
+}
+
+std::int64_t TMainForm::Dispatch(const win::WindowMessage& message) {
+  switch (message.message) {
+    case win::kMsgCopyData: return WMCopyData(message);
+    case win::kMsgClose:
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      return 0;
+    default: return 0;
+  }
+}
+
+std::int64_t TMainForm::WMCopyData(const win::WindowMessage& message) {
+  if (message.data.empty()) return 0;
+  PendingGuidePath = win::CopyDataText(message);
+  TraceHandOver(message, PendingGuidePath);
+  Timer9.start(10);
+  return 0;
+}
+
+bool TMainForm::OpenDatabase(db::Connection& connection, const std::string& file,
+                             const char* table) {
+  if (connection.Open(file) && connection.HasTable(table)) return true;
+  connection.Close();
+  return false;
+}
+
+bool TMainForm::OpenDataDb(const std::string& file) {
+  return OpenDatabase(ADOConnection1, file, "InitStart");
+}
+
+bool TMainForm::OpenPicDataDb(const std::string& file) {
+  return OpenDatabase(ADOConnection2, file, "Main");
+}
+
+bool TMainForm::SaveBlobToFile(const db::Query& query, const std::string& field,
+                               const std::string& file) {
+  return db::SaveBlobToFile(query, field, file);
+}
+
+std::string TMainForm::BrowseForFolder(const std::string& prompt) {
+  return win::BrowseForFolder(prompt, this);
+}
+
+bool TMainForm::PurgeUrlCache(const std::string& text) { return web::Cache().PurgeUrlCache(text); }
+
+bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& folder) {
+  return web::Cache().CopyCachedEntries(text, folder);
+}

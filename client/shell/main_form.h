@@ -1,0 +1,123 @@
+// Harrowen's main window, the hub of the client: the install folder and the paths derived from
+// it, the shared members that the other windows read and write, the first show, the
+// hand-over of a guide path by a second start, and the ordered end of the program.
+//
+// Other programs find it in the window directory by its class "TMainForm" and its title
+// "QZVMang Reader". Lives on the main thread; the other windows of the program are created
+// after it and end before it.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.h"
+#include "platform/win/window.h"
+
+class QLabel;
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The steps of the end (FormClose), run in this order; a step that throws skips the rest of
+  // its group (the tens) and the end goes on with the next group. The parts of the program
+  // that own something to end add their step with AddExitStep.
+  enum ExitStep {
+    kExitLoginAnimation = 10,   // group 1: the login animation timer
+    kExitHotKeys = 20,          // group 2: hot keys,
+    kExitBrowsers = 21,         //          the embedded browsers
+    kExitTrayIcon = 31,         // group 3: the tray icon,
+    kExitCloseWindows = 32,     //          the reader and guide windows
+    kExitDownloadCentre = 40,   // group 4: the download engines and task lists
+  };
+
+  explicit TMainForm(QWidget* owner = nullptr);
+  ~TMainForm() override;
+
+  // The form's creation handler; its body is InitPaths.
+  void FormCreate();
+  void InitPaths();
+
+  // The first show, once, 10 ms into the event loop.
+  void Timer2Timer();
+
+  void AddExitStep(int step, std::function<void()> run);
+  // The end of the program, when the window closes.
+  void FormClose();
+
+  // The message map of the window directory's messages.
+  std::int64_t Dispatch(const win::WindowMessage& message);
+  // A second start's hand-over: the guide path is kept as the pending path and the guide
+  // queue's timer (Timer9) is armed with 10 ms. An empty record is ignored.
+  std::int64_t WMCopyData(const win::WindowMessage& message);
+
+  // The local databases, each opened for a use and closed again (data.mdb also stays open for
+  // the portal and the downloads). False when the file or its table cannot be opened.
+  bool OpenDataDb(const std::string& file);
+  bool OpenPicDataDb(const std::string& file);
+  static bool SaveBlobToFile(const db::Query& query, const std::string& field,
+                             const std::string& file);
+
+  // The folder picker over this window; the chosen folder or an empty text.
+  std::string BrowseForFolder(const std::string& prompt);
+  // The embedded browsers' URL cache: a purge before every service page makes the browser
+  // fetch it fresh; a copy hands out the pages loaded. True when the whole cache was walked.
+  static bool PurgeUrlCache(const std::string& text);
+  static bool CopyCachedEntries(const std::string& text, const std::string& folder);
+
+  // Shared members (names as the other windows use them).
+  std::string InstallDir;
+  std::string ReaderCommand, DownCommand, SettingsFile, SoundFile, LinksFile;
+  std::string DownloadDir;
+  std::vector<std::string> BtBases;
+  int BtBaseCount = 0;
+  std::vector<std::string> LoginHosts = std::vector<std::string>(10);
+  std::vector<std::string> PageHosts = std::vector<std::string>(10);
+  std::string LoginQuery, MainUrl, ClientId;
+  int AfterReadAction = 2;
+  bool ShowTrayIcon = true;
+  bool PopupReader = true;
+  bool OwnBrowser = false;
+  bool HtmIsSogouEx = false;
+  bool FirstRun = false;
+  std::string ProgramUpdateUrl;
+  bool UpdateIsProgram = false;
+  int PanelRefreshMs = 180000;
+  int PopupPollMs = 600000;
+  int FirstBut = -1;
+  std::string PendingGuidePath;
+
+  // data.mdb (with InitStart) and PicData.mdb (with Main).
+  db::Connection ADOConnection1;
+  db::Connection ADOConnection2;
+
+  QTimer Timer2;  // first show
+  QTimer Timer9;  // guide queue (armed by the hand-over)
+
+ signals:
+  // The window is shown and the guide type registered: the login starts from here.
+  void firstShown();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildCaptionBar();
+  bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
+  void CloseRegisteredWindows();
+
+  // In the window directory from construction until the end begins: a second start that
+  // comes while this instance ends waits for the next instance instead.
+  std::unique_ptr<win::Window> directoryWindow_;
+  std::multimap<int, std::function<void()>> exitSteps_;
+  bool closed_ = false;
+  QWidget* Panel5 = nullptr;   // caption bar
+  QLabel* Image1 = nullptr;    // its picture, tiled from Image2
+  QWidget* Panel15 = nullptr;  // the login area
+};

@@ -1,0 +1,118 @@
+// Whole Harrowen processes under the offscreen platform: one instance, the hand-over of a
+// second start's guide path with its terminating zero, the message of a second start without
+// one, and starts that race.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "platform/win/tests/child_processes.h"
+#include "platform/win/window_directory.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ExitedWith;
+using kxw::test::Lines;
+using kxw::test::ReadFile;
+using kxw::test::WaitUntil;
+using Processes = kxw::test::ChildProcesses;
+
+std::size_t MainWindows() {
+  const auto windows = win::ListWindows();
+  return std::count_if(windows.begin(), windows.end(), [](const win::WindowInfo& window) {
+    return window.className == "TMainForm" && window.title == "QZVMang Reader";
+  });
+}
+
+class HarrowenProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HARROWEN_TEST_HANDOVER_TRACE", trace_.c_str(), 1);
+    setenv("KXW_MESSAGE_LOG", messages_.c_str(), 1);  // no message box blocks
+  }
+  pid_t StartFirst() {
+    const pid_t pid = processes_.Start(harrowen_, {});
+    EXPECT_TRUE(WaitUntil([] { return MainWindows() == 1; }));
+    return pid;
+  }
+  void CloseFirst(pid_t pid) {
+    const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
+    ASSERT_TRUE(window);
+    win::WindowMessage close;
+    close.message = win::kMsgClose;
+    ASSERT_TRUE(win::PostWindowMessage(*window, close));
+    EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
+    EXPECT_EQ(MainWindows(), 0u);
+  }
+
+  kxw::test::TempFolder folder_;
+  std::string trace_ = (folder_ / "handed").string();
+  std::string messages_ = (folder_ / "messages").string();
+  std::string harrowen_ = (kxw::test::StageDir() / "Harrowen").string();
+  Processes processes_;
+};
+
+TEST_F(HarrowenProcessTest, SecondStartHandsItsJoinedPathOverWithItsTerminatingZero) {
+  const pid_t first = StartFirst();
+  struct Case {
+    std::vector<std::string> args;
+    std::string received;
+  } cases[] = {
+      {{"C:\\a b\\x.KXG"}, "13 1 C:\\a b\\x.KXG"},  // quoted: one argument
+      {{"C:\\a", "b\\x.KXG"}, "13 1 C:\\a b\\x.KXG"},  // unquoted: joined again
+      {{"/home/u/My", "Papers/晨报", "A01.KXG"}, "33 1 /home/u/My Papers/晨报 A01.KXG"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(harrowen_, c.args)), 0));
+    expected.push_back(c.received);
+    EXPECT_EQ(Lines(ReadFile(trace_)), expected);
+  }
+  EXPECT_EQ(MainWindows(), 1u);
+  EXPECT_TRUE(Processes::Running(first));
+  EXPECT_EQ(ReadFile(messages_), "");
+  CloseFirst(first);
+}
+
+TEST_F(HarrowenProcessTest, SecondStartWithoutPathTellsTheUserAndChangesNothing) {
+  const pid_t first = StartFirst();
+  EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(harrowen_, {})), 0));
+  EXPECT_EQ(ReadFile(messages_),
+            "提示\t本软件已经启动，在任务栏的右下角！或者正在退出中，请稍候再启动！\n");
+  EXPECT_EQ(ReadFile(trace_), "");
+  EXPECT_EQ(MainWindows(), 1u);
+  CloseFirst(first);
+}
+
+TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {
+  const std::vector<std::string> paths = {"/g/一.KXG", "/g/two words.KXG", "/g/3.KXG",
+                                          "/g/四 4.KXG"};
+  std::vector<pid_t> pids;
+  for (const std::string& path : paths) pids.push_back(processes_.Start(harrowen_, {path}));
+  // Three hand over and end; one stays as the instance.
+  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(trace_)).size() == 3; }));
+  auto running = [&] {
+    return std::count_if(pids.begin(), pids.end(), [](pid_t pid) { return Processes::Running(pid); });
+  };
+  ASSERT_TRUE(WaitUntil([&] { return running() == 1; }));
+  const pid_t instance =
+      *std::find_if(pids.begin(), pids.end(), [](pid_t pid) { return Processes::Running(pid); });
+  std::set<std::string> received, sent(paths.begin(), paths.end());
+  for (const std::string& line : Lines(ReadFile(trace_))) {
+    const auto second = line.find(' ', line.find(' ') + 1);
+    EXPECT_EQ(line.substr(line.find(' ') + 1, 1), "1");  // the terminating zero came along
+    received.insert(line.substr(second + 1));
+  }
+  EXPECT_EQ(received.size(), 3u);
+  for (const std::string& path : received) EXPECT_TRUE(sent.count(path)) << path;
+  for (pid_t pid : pids)
+    if (pid != instance) EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
+  EXPECT_EQ(MainWindows(), 1u);
+  CloseFirst(instance);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "client/shell/win_main.h"
+
+#include <locale.h>
+
+#include <QApplication>
+
+#include "client/downloads/bt_form.h"
+#include "client/shell/harrowen_texts.h"
+#include "client/shell/main_form.h"
+#include "client/shell/shell_forms.h"
+#include "platform/win/instance_handover.h"
+#include "platform/win/message_box.h"
+#include "platform/win/named_mutex.h"
+
+namespace harrowen {
+
+std::string JoinArguments(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const std::string& arg : args) {
+    if (&arg != &args.front()) joined += ' ';
+    joined += arg;
+  }
+  return joined;
+}
+
+HarrowenForms::HarrowenForms()
+    : MainForm(std::make_unique<TMainForm>()),
+      Form3(std::make_unique<TForm3>()),
+      Form4(std::make_unique<TForm4>()),
+      BT_Form(std::make_unique<TBT_Form>()),
+      Form5(std::make_unique<TForm5>()),
+      LongForm(std::make_unique<TLongForm>()),
+      MangUser(std::make_unique<TMangUser>()),
+      Form2(std::make_unique<TForm2>()) {}
+
+HarrowenForms::~HarrowenForms() {
+  Form2.reset();
+  MangUser.reset();
+  LongForm.reset();
+  Form5.reset();
+  BT_Form.reset();
+  Form4.reset();
+  Form3.reset();
+  MainForm.reset();
+}
+
+namespace {
+
+std::optional<win::WindowInfo> RunningMainWindow() {
+  return win::FindWindow(kMainFormClass, kMainFormTitle);
+}
+
+// A second start: hands the path over or tells the user; true when instead this start is to
+// go on as the instance (the first one ended before its window took the path).
+bool GoOnAfterSecondStart(win::NamedMutex& mutex, const std::string& path, int argc,
+                          char** argv) {
+  if (path.empty()) {
+    QApplication app(argc, argv);
+    win::ShowMessage({kHintTitle, kAlreadyRunning, win::MessageButtons::kOk,
+                      win::MessageIcon::kInformation});
+    return false;
+  }
+  return win::HandOverToRunningInstance(mutex, RunningMainWindow, win::CopyDataMessage(path),
+                                        kHandOverWaitMs) == win::HandOver::kBecameFirst;
+}
+
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const std::string path = JoinArguments(args);
+  // Qt takes no arguments of the command line: they are a guide path.
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("Harrowen"), nullptr};
+
+  win::NamedMutex mutex(kInstanceMutexName);
+  if (mutex.state() == win::NamedMutex::State::kAlreadyExists &&
+      !GoOnAfterSecondStart(mutex, path, qtArgc, qtArgv))
+    return 0;
+
+  int exitCode = 0;
+  {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the embedded browsers
+    QApplication app(qtArgc, qtArgv);
+    setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
+    QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
+    try {
+      HarrowenForms forms;
+      exitCode = QApplication::exec();
+    } catch (const std::exception& error) {
+      win::ShowMessage({"", error.what(), win::MessageButtons::kOk, win::MessageIcon::kError});
+    } catch (...) {
+      win::ShowMessage({"", "", win::MessageButtons::kOk, win::MessageIcon::kError});
+    }
+  }
+  // The windows have left the directory: a new start never finds this one as the instance.
+  return exitCode;
+}
+
+}  // namespace harrowen

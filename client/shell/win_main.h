@@ -1,0 +1,41 @@
+// Harrowen's process entry: one instance per user, the hand-over of a second start's guide
+// path to the running instance, the program's windows created in their order, the event loop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMainForm;
+class TForm3;
+class TForm4;
+class TBT_Form;
+class TForm5;
+class TLongForm;
+class TMangUser;
+class TForm2;
+
+namespace harrowen {
+
+// The arguments from the first on, joined with one blank; none give an empty text.
+std::string JoinArguments(const std::vector<std::string>& args);
+
+// The program's windows, created in this order and destroyed in the reverse one. Needs the
+// application object.
+struct HarrowenForms {
+  HarrowenForms();
+  ~HarrowenForms();
+  std::unique_ptr<TMainForm> MainForm;
+  std::unique_ptr<TForm3> Form3;
+  std::unique_ptr<TForm4> Form4;
+  std::unique_ptr<TBT_Form> BT_Form;
+  std::unique_ptr<TForm5> Form5;
+  std::unique_ptr<TLongForm> LongForm;
+  std::unique_ptr<TMangUser> MangUser;
+  std::unique_ptr<TForm2> Form2;
+};
+
+// The whole program; its exit code.
+int WinMain(int argc, char** argv);
+
+}  // namespace harrowen

@@ -1,0 +1,23 @@
+// The client's part of the install step: its two databases, created and seeded when the tree
+// has none (the program itself never creates or alters a table), the service settings that
+// point the tree at a service, and the guide files' type.
+#pragma once
+
+#include <string>
+
+namespace install {
+
+// Creates "<root>/data.mdb" (InitStart with its one row, DownName, province, city) when it is
+// missing; the empty string, else the error.
+std::string CreateDataDb(const std::string& file);
+// Creates "<root>/PicData.mdb" (Main, TopOpenUrl, ButBmp, JPG_File with the channels'
+// pictures) when it is missing; needs a Qt GUI application for the pictures.
+std::string CreatePicDataDb(const std::string& file);
+
+// Everything above for the tree, plus: when the environment names a service
+// (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
+// settings name it for every built-in address; and the ".KXG" type. The empty string, else
+// the error.
+std::string PrepareClient(const std::string& root);
+
+}  // namespace install

@@ -1,0 +1,86 @@
+// The client's databases as the install step creates them: every table the client reads,
+// seeded; a second run keeps what the client wrote; the pictures come out whole.
+#include "install/client_databases.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include "client/shell/service_addresses.h"
+#include "platform/db/database.h"
+#include "platform/win/registry.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClientDatabasesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "client_databases_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QGuiApplication(argc, argv);
+  }
+  static void TearDownTestSuite() { delete app_; }
+
+  static QGuiApplication* app_;
+  kxw::test::TempFolder root_;
+};
+QGuiApplication* ClientDatabasesTest::app_ = nullptr;
+
+TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
+  setenv("KXW_SERVICE_URL", "http://127.0.0.1:5999", 1);
+  ASSERT_EQ(install::PrepareClient(root_.path().string()), "");
+  db::Connection data, pictures;
+  ASSERT_TRUE(data.Open((root_ / "data.mdb").string()));
+  ASSERT_TRUE(pictures.Open((root_ / "PicData.mdb").string()));
+  for (const char* table : {"InitStart", "DownName", "province", "city"})
+    EXPECT_TRUE(data.HasTable(table)) << table;
+  for (const char* table : {"Main", "TopOpenUrl", "ButBmp", "JPG_File"})
+    EXPECT_TRUE(pictures.HasTable(table)) << table;
+
+  db::Query cities;
+  ASSERT_TRUE(cities.Open(data,
+                          "SELECT * FROM city WHERE father IN (SELECT provinceID FROM province "
+                          "WHERE province LIKE ? || '%')",
+                          {std::string("广东")}));
+  EXPECT_EQ(cities.RecordCount(), 4u);
+  EXPECT_EQ(cities.FieldText("city"), "广州");
+
+  db::Query main;
+  ASSERT_TRUE(main.Open(pictures, "SELECT * FROM Main"));
+  const int count = std::stoi(main.FieldText("ButCount"));
+  db::Query buttons;
+  ASSERT_TRUE(buttons.Open(pictures, "SELECT * FROM ButBmp ORDER BY SNID ASC"));
+  EXPECT_EQ(buttons.RecordCount(), static_cast<std::size_t>(count));
+  const std::string picture = (root_ / ("Pictemp" + main.FieldText("BmpType"))).string();
+  ASSERT_TRUE(db::SaveBlobToFile(buttons, "ButBmpYD", picture));
+  EXPECT_FALSE(QImage(QString::fromStdString(picture)).isNull());
+  db::Query strips;
+  ASSERT_TRUE(strips.Open(pictures, "SELECT * FROM JPG_File ORDER BY SNID ASC"));
+  ASSERT_TRUE(strips.MoveTo(count - 1));
+  ASSERT_TRUE(db::SaveBlobToFile(strips, "JPG", (root_ / "Pictemp.jpg").string()));
+  EXPECT_FALSE(QImage(QString::fromStdString((root_ / "Pictemp.jpg").string())).isNull());
+  EXPECT_NE(buttons.FieldText("UrlLink").find(harrowen::kPlaceholderPageHost), std::string::npos);
+
+  // The tree points at the service named, and the guide type opens in the client.
+  EXPECT_EQ(harrowen::BuiltInBtBases(root_.path().string()),
+            std::vector<std::string>(6, "http://127.0.0.1:5999"));
+  EXPECT_EQ(win::Registry::ReadText(win::Hive::ClassesRoot, ".KXG"), "KXWDownFile");
+
+  // A second run keeps what the client has written.
+  ASSERT_TRUE(data.Execute("UPDATE InitStart SET IDName=?", {std::string("u1")}));
+  data.Close();
+  ASSERT_EQ(install::PrepareClient(root_.path().string()), "");
+  ASSERT_TRUE(data.Open((root_ / "data.mdb").string()));
+  db::Query state;
+  ASSERT_TRUE(state.Open(data, "SELECT IDName FROM InitStart"));
+  EXPECT_EQ(state.FieldText("IDName"), "u1");
+  EXPECT_FALSE(fs::exists(root_ / "data.mdb.new"));
+}
+
+}  // namespace

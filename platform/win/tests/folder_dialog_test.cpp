@@ -1,0 +1,38 @@
+// The folder picker answered as a user would (offscreen).
+#include "platform/win/folder_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "tests/support/test_folder.h"
+
+namespace {
+
+// Answers the next folder dialog: chooses `folder`, or cancels when it is empty.
+void AnswerDialog(const std::string& folder) {
+  QTimer::singleShot(50, [folder] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return AnswerDialog(folder);  // not up yet
+    if (folder.empty()) return dialog->reject();
+    dialog->setDirectory(QString::fromStdString(folder));
+    dialog->selectFile(QString::fromStdString(folder));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+}
+
+TEST(FolderDialogTest, GivesTheChosenFolderOrNothing) {
+  kxw::test::TempFolder folder;
+  const std::filesystem::path chosen = folder / "下载 文件夹";
+  std::filesystem::create_directories(chosen);
+  AnswerDialog(chosen.string());
+  EXPECT_EQ(win::BrowseForFolder("请选择文件夹"), chosen.string());
+  AnswerDialog("");
+  EXPECT_EQ(win::BrowseForFolder("请选择文件夹"), "");
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Starts the service's local stand-in in the background, then Harrowen against it; when
+# Harrowen ends (or this script is stopped) the stand-in ends too.
+#   run_client.sh INSTALL_DIR PORT [GUIDE FILE PATH]
+# PORT 0 takes a free port. The stand-in serves service/data of this source tree.
+set -euo pipefail
+root="$1"
+port="$2"
+shift 2
+# The embedded browser's engine refuses its sandbox as root.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+data="$(cd "$(dirname "$0")/../service/data" && pwd)"
+state="$(mktemp -d)"  # private (0700): the stand-in's port file
+
+"$root/System/standin" --port "$port" --data "$data" --port-file "$state/port" &
+standin=$!
+stop() {
+  kill "$standin" 2>/dev/null || true
+  wait "$standin" 2>/dev/null || true
+  rm -rf "$state"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+until [ -s "$state/port" ]; do
+  if ! kill -0 "$standin" 2>/dev/null; then
+    echo "run_client.sh: the service stand-in did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+status=0
+"$root/Harrowen" "$@" || status=$?
+exit "$status"

@@ -1,0 +1,25 @@
+// What the stand-in of the service answers. Every group of requests of the service has its
+// routes here, registered on the one server; tests switch each path's behaviour (good, error
+// page, slow, refused) through the server or, for a stand-in running as its own process,
+// through its control requests.
+#pragma once
+
+#include <filesystem>
+
+#include "service/http_server.h"
+
+namespace kxw::service {
+
+// The control requests of a stand-in process, under "/__standin/":
+//   ping                                  answers "ok"
+//   behaviour?path=/a/b&mode=good|error|slow|refused
+//                                         switches one path ("path=" empty: every path)
+//   slow?ms=N                             the delay of slow paths
+//   requests                              the targets received so far, one per line
+inline constexpr char kControlPrefix[] = "/__standin/";
+
+// Registers the control requests and serves the data folder's files (the service's static
+// pages, guide files, torrents, packs and archives lie there).
+void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder);
+
+}  // namespace kxw::service

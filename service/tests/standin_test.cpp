@@ -1,0 +1,77 @@
+// The stand-in as its own process: port file, data folder, switching a path's behaviour
+// through its control requests, and its end.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "platform/win/tests/child_processes.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+using kxw::test::ReadFile;
+
+struct Reply {
+  long status = 0;
+  std::string body;
+};
+
+size_t Append(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+Reply Get(const std::string& url) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  if (curl_easy_perform(curl) == CURLE_OK)
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+TEST(StandInTest, ServesItsDataFolderAndSwitchesBehaviourOnRequest) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "pages");
+  kxw::test::WriteFile(folder / "data" / "pages" / "a.htm", "<html>a</html>");
+  const std::string portFile = (folder / "port").string();
+  kxw::test::ChildProcesses processes;
+  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
+                                    {"--port", "0", "--data", (folder / "data").string(),
+                                     "--port-file", portFile});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
+  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+
+  EXPECT_EQ(Get(base + "/__standin/ping").body, "ok\n");
+  EXPECT_EQ(Get(base + "/pages/a.htm").body, "<html>a</html>");
+  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=error").status, 200);
+  EXPECT_EQ(Get(base + "/pages/a.htm").status, 500);
+  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=refused").status, 200);
+  EXPECT_EQ(Get(base + "/pages/a.htm").status, 0);
+  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=bogus").status, 400);
+  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/__standin/ping&mode=error").status, 400);
+  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=good").status, 200);
+  EXPECT_EQ(Get(base + "/pages/a.htm").status, 200);
+  EXPECT_EQ(Get(base + "/__standin/requests").body,
+            "/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n");
+
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+}
+
+TEST(StandInTest, RefusesABadCommandLine) {
+  kxw::test::ChildProcesses processes;
+  const std::string program = (kxw::test::StageDir() / "System" / "standin").string();
+  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(processes.Start(program, {"--port", "x"})), 2));
+  EXPECT_TRUE(kxw::test::ExitedWith(
+      processes.Wait(processes.Start(program, {"--port", "0", "--data", "/no/such/folder"})), 1));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The client's run script on a small tree: the service stand-in starts in the background,
+// Harrowen shows its window, and closing Harrowen ends the reader windows and leaves no
+// stand-in behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/win/tests/child_processes.h"
+#include "platform/win/window_directory.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ExitedWith;
+using kxw::test::WaitUntil;
+using Processes = kxw::test::ChildProcesses;
+
+// The child of `parent` whose program name is `name`.
+std::optional<pid_t> ChildNamed(pid_t parent, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == name)
+      return static_cast<pid_t>(std::stoi(line.substr(0, open)));
+  }
+  return std::nullopt;
+}
+
+TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) {
+  kxw::test::TempFolder folder;
+  const fs::path tree = folder / "Tessaly 看报";
+  fs::create_directories(tree / "System");
+  fs::create_directories(tree / "default");
+  const fs::path stage = kxw::test::StageDir();
+  fs::copy_file(stage / "Harrowen", tree / "Harrowen");
+  fs::copy_file(stage / "System" / "standin", tree / "System" / "standin");
+  setenv("KXW_INSTALL_DIR", tree.c_str(), 1);
+  setenv("KXW_MESSAGE_LOG", (folder / "messages").c_str(), 1);
+
+  Processes processes;
+  const pid_t reader = processes.Start(WINDOW_STUB_PROGRAM,
+                                       {"PagrinMainFrame", "Tessaly 阅读器", (folder / "log").string()});
+  ASSERT_TRUE(WaitUntil([] { return win::FindWindow("PagrinMainFrame", "").has_value(); }));
+  const std::string script = std::string(getenv("KXW_SOURCE_DIR")) + "/scripts/run_client.sh";
+  const pid_t run = processes.Start("/bin/bash", {script, tree.string(), "0"});
+  ASSERT_TRUE(WaitUntil([] { return win::FindWindow("TMainForm", "QZVMang Reader").has_value(); }));
+  const auto standin = ChildNamed(run, "standin");
+  ASSERT_TRUE(standin);
+  EXPECT_TRUE(ChildNamed(run, "Harrowen"));
+
+  win::WindowMessage close;
+  close.message = win::kMsgClose;
+  ASSERT_TRUE(win::PostWindowMessage(*win::FindWindow("TMainForm", "QZVMang Reader"), close));
+  EXPECT_TRUE(ExitedWith(processes.Wait(run), 0));
+  EXPECT_NE(kill(*standin, 0), 0);  // ended and reaped by the script
+  EXPECT_TRUE(ExitedWith(processes.Wait(reader), 0));
+  EXPECT_TRUE(win::ListWindows().empty());
+  EXPECT_EQ(kxw::test::ReadFile(folder / "messages"), "");
+}
+
+}  // namespace
