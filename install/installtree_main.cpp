@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include "fetchwell/install_files.h"
 #include "install/sample_pack.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   if (const std::string error = install::WriteSamplePack(root + "/MyData"); !error.empty()) {
     std::fprintf(stderr, "installtree: no sample issue: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::string error = fetchwell::WriteInstallFiles(root); !error.empty()) {
+    std::fprintf(stderr, "installtree: %s\n", error.c_str());
     return 1;
   }
   return 0;

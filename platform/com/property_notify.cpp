@@ -1,0 +1,39 @@
+#include "platform/com/property_notify.h"
+
+#include <exception>
+#include <utility>
+
+namespace com {
+
+namespace {
+thread_local std::optional<ErrorInfo> t_errorInfo;
+}  // namespace
+
+int PropertyNotifier::Put(std::int32_t dispid, const std::function<void()>& apply) {
+  bool refused = false;
+  sinks_.Fire([&](PropertyNotifySink& sink) {
+    if (!refused && sink.OnRequestEdit(dispid) == S_FALSE) refused = true;
+  });
+  if (refused) return S_FALSE;
+  apply();
+  sinks_.Fire([&](PropertyNotifySink& sink) { sink.OnChanged(dispid); });
+  return S_OK;
+}
+
+void SetErrorInfo(ErrorInfo info) { t_errorInfo = std::move(info); }
+
+std::optional<ErrorInfo> TakeErrorInfo() { return std::exchange(t_errorInfo, std::nullopt); }
+
+int GuardedCall(const std::string& clsid, const std::string& iid,
+                const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    SetErrorInfo({e.what(), clsid, iid});
+  } catch (...) {
+    SetErrorInfo({"unknown failure", clsid, iid});
+  }
+  return E_FAIL;
+}
+
+}  // namespace com
