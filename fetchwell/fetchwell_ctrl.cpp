@@ -32,6 +32,8 @@ TQZRHxDownImpl::~TQZRHxDownImpl() {
 void* TQZRHxDownImpl::QueryInterface(std::string_view iid) {
   if (com::SameGuid(iid, IQZRHxDown::kIid)) return static_cast<IQZRHxDown*>(this);
   if (com::SameGuid(iid, IQZRHxDownWindow::kIid)) return static_cast<IQZRHxDownWindow*>(this);
+  if (com::SameGuid(iid, com::ErrorInfoSource::kIid))
+    return static_cast<com::ErrorInfoSource*>(this);
   return nullptr;
 }
 
@@ -78,7 +80,7 @@ void TQZRHxDownImpl::ApplyToForm() {
 
 template <class T>
 int TQZRHxDownImpl::Get(T* out, const T& value) {
-  return com::GuardedCall(kControlClsid, IQZRHxDown::kIid, [&] {
+  return com::GuardedCall(errors_, kControlClsid, IQZRHxDown::kIid, [&] {
     if (!out) throw std::invalid_argument("no place for the value");
     *out = value;
     return com::S_OK;
@@ -87,7 +89,7 @@ int TQZRHxDownImpl::Get(T* out, const T& value) {
 
 template <class T>
 int TQZRHxDownImpl::Put(std::int32_t dispid, T& member, const T& value) {
-  return com::GuardedCall(kControlClsid, IQZRHxDown::kIid, [&] {
+  return com::GuardedCall(errors_, kControlClsid, IQZRHxDown::kIid, [&] {
     return notifier_.Put(dispid, [&] {
       member = value;
       ApplyToForm();
@@ -112,7 +114,7 @@ int TQZRHxDownImpl::get_AxBorderStyle(TxActiveFormBorderStyle* v) {
 }
 int TQZRHxDownImpl::put_AxBorderStyle(TxActiveFormBorderStyle v) {
   if (v < afbNone || v > afbRaised)
-    return com::GuardedCall(kControlClsid, IQZRHxDown::kIid,
+    return com::GuardedCall(errors_, kControlClsid, IQZRHxDown::kIid,
                             []() -> int { throw std::out_of_range("无效的边框样式"); });
   return Put(kAxBorderStyle, properties_.borderStyle, v);
 }

@@ -1,6 +1,7 @@
 // TQZRHxDownImpl: the control class over the form. It implements IQZRHxDown (the form's
 // properties, each put through the property-notify sinks), the connection point of
-// IQZRHxDownEvents, and IQZRHxDownWindow for hosts that place the form. It owns the control's
+// IQZRHxDownEvents, IQZRHxDownWindow for hosts that place the form, and ErrorInfoSource for
+// the error information of a failed member. It owns the control's
 // work (HxDownLogic) and, when the process runs a widget application, the form.
 #pragma once
 
@@ -14,7 +15,11 @@
 
 namespace fetchwell {
 
-class TQZRHxDownImpl : public com::Unknown, public IQZRHxDown, public IQZRHxDownWindow, QObject {
+class TQZRHxDownImpl : public com::Unknown,
+                       public IQZRHxDown,
+                       public IQZRHxDownWindow,
+                       public com::ErrorInfoSource,
+                       QObject {
  public:
   explicit TQZRHxDownImpl(HxDownLogic::Environment environment);
   // Stops all work, fires OnDestroy, then the form goes.
@@ -22,6 +27,7 @@ class TQZRHxDownImpl : public com::Unknown, public IQZRHxDown, public IQZRHxDown
 
   void* QueryInterface(std::string_view iid) override;
   QWidget* Window() override { return form_.get(); }
+  std::optional<com::ErrorInfo> TakeErrorInfo() override { return errors_.Take(); }
   HxDownLogic& logic() { return *logic_; }
 
   int get_Visible(bool* value) override;
@@ -102,6 +108,7 @@ class TQZRHxDownImpl : public com::Unknown, public IQZRHxDown, public IQZRHxDown
 
   com::ConnectionPoint<IQZRHxDownEvents> events_;
   com::PropertyNotifier notifier_;
+  com::ErrorInfoHolder errors_;
   FormProperties properties_;
   std::unique_ptr<HxDownLogic> logic_;
   std::unique_ptr<TQZRHxDown> form_;

@@ -5,10 +5,6 @@
 
 namespace com {
 
-namespace {
-thread_local std::optional<ErrorInfo> t_errorInfo;
-}  // namespace
-
 int PropertyNotifier::Put(std::int32_t dispid, const std::function<void()>& apply) {
   bool refused = false;
   sinks_.Fire([&](PropertyNotifySink& sink) {
@@ -20,18 +16,14 @@ int PropertyNotifier::Put(std::int32_t dispid, const std::function<void()>& appl
   return S_OK;
 }
 
-void SetErrorInfo(ErrorInfo info) { t_errorInfo = std::move(info); }
-
-std::optional<ErrorInfo> TakeErrorInfo() { return std::exchange(t_errorInfo, std::nullopt); }
-
-int GuardedCall(const std::string& clsid, const std::string& iid,
+int GuardedCall(ErrorInfoHolder& errors, const std::string& clsid, const std::string& iid,
                 const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    SetErrorInfo({e.what(), clsid, iid});
+    errors.Set({e.what(), clsid, iid});
   } catch (...) {
-    SetErrorInfo({"unknown failure", clsid, iid});
+    errors.Set({"unknown failure", clsid, iid});
   }
   return E_FAIL;
 }

@@ -6,15 +6,17 @@
 // nothing and answers S_FALSE. Otherwise the change is applied, every sink is told
 // OnChanged, and the put answers S_OK. All of it runs on the control's thread.
 //
-// Error information: a member that fails answers E_FAIL and leaves, for its caller's thread,
-// an ErrorInfo with the failure's message, the control's class id and the interface id.
-// GuardedCall turns an exception inside a member into exactly that.
+// Error information: a member that fails answers E_FAIL and leaves, for its caller, an
+// ErrorInfo with the failure's message, the control's class id and the interface id, which
+// the caller takes through the object's ErrorInfoSource. GuardedCall turns an exception
+// inside a member into exactly that.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/com/com.h"
 
@@ -48,13 +50,30 @@ struct ErrorInfo {
   std::string iid;          // the interface the failing member belongs to
 };
 
-// Sets or takes (and clears) the error information of the calling thread.
-void SetErrorInfo(ErrorInfo info);
-std::optional<ErrorInfo> TakeErrorInfo();
+// What an object keeps of its last failed member until its caller takes it.
+class ErrorInfoHolder {
+ public:
+  void Set(ErrorInfo info) { info_ = std::move(info); }
+  std::optional<ErrorInfo> Take() { return std::exchange(info_, std::nullopt); }
 
-// Runs `body` and answers its result; an exception inside it answers E_FAIL with the error
-// information set from the exception's message.
-int GuardedCall(const std::string& clsid, const std::string& iid,
+ private:
+  std::optional<ErrorInfo> info_;
+};
+
+// The interface through which a caller takes the error information of an object's failed
+// member (com::As<ErrorInfoSource>(object)); it is cleared by the taking.
+class ErrorInfoSource {
+ public:
+  static constexpr const char* kIid = "{6B2E4F1A-9C3D-4E8B-A7F0-2D5C1B9E8A34}";
+  virtual std::optional<ErrorInfo> TakeErrorInfo() = 0;
+
+ protected:
+  ~ErrorInfoSource() = default;
+};
+
+// Runs `body` and answers its result; an exception inside it answers E_FAIL and leaves its
+// message, the class id and the interface id in `errors`.
+int GuardedCall(ErrorInfoHolder& errors, const std::string& clsid, const std::string& iid,
                 const std::function<int()>& body);
 
 }  // namespace com

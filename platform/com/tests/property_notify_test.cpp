@@ -61,19 +61,20 @@ TEST(PropertyNotify, WithoutSinksAPutSimplyApplies) {
 }
 
 TEST(PropertyNotify, AnExceptionInsideAMemberBecomesAnErrorWithItsMessage) {
-  EXPECT_FALSE(com::TakeErrorInfo());
-  int result = com::GuardedCall("{C}", "{I}", []() -> int {
+  com::ErrorInfoHolder errors;
+  EXPECT_FALSE(errors.Take());
+  int result = com::GuardedCall(errors, "{C}", "{I}", []() -> int {
     throw std::runtime_error("无效的属性值");
   });
   EXPECT_EQ(result, com::E_FAIL);
-  auto info = com::TakeErrorInfo();
+  auto info = errors.Take();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->description, "无效的属性值");
   EXPECT_EQ(info->source, "{C}");
   EXPECT_EQ(info->iid, "{I}");
-  EXPECT_FALSE(com::TakeErrorInfo());
-  EXPECT_EQ(com::GuardedCall("{C}", "{I}", [] { return com::S_OK; }), com::S_OK);
-  EXPECT_FALSE(com::TakeErrorInfo());
+  EXPECT_FALSE(errors.Take());
+  EXPECT_EQ(com::GuardedCall(errors, "{C}", "{I}", [] { return com::S_OK; }), com::S_OK);
+  EXPECT_FALSE(errors.Take());
 }
 
 }  // namespace
