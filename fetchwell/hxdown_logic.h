@@ -175,6 +175,8 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   // Queue row `row` (from 1) when it has a task that is neither finished nor skipped.
   QueueRow* UnfinishedTaskRow(int row);
   void OpenReaderIfDue();
+  // Writes the host marker named by the marker base and `suffix`.
+  void HostMarker(const char* suffix);
   std::string QueueFilePath(const QueueRow& row) const;
   void Log(const std::string& line);
   void LogFailure(const std::string& line);

@@ -58,7 +58,7 @@ void HxDownLogic::FillQueue() {
   activePage_ = 1;
   emit pageChanged();
   finishedRowCount_ = 0;
-  WriteHostMarker(markerBase_ + "Max");
+  HostMarker("Max");
   StartQueue();
   emit queueChanged();
   for (int n : {3, 4}) {
@@ -209,7 +209,7 @@ void HxDownLogic::Timer4Timer() {
   if (!readerMomentPassed_ && wanted > 0 && finishedRows >= wanted) {
     readerMomentPassed_ = true;
     if (settings_.user.startDownMinIE) {
-      WriteHostMarker(markerBase_ + "Min");
+      HostMarker("Min");
       Fire([](IQZRHxDownEvents& sink) { sink.OnStartDownMin({}, 0); });
     }
   }
@@ -226,7 +226,7 @@ void HxDownLogic::Timer4Timer() {
   std::filesystem::remove(env_.handOverPath, ignored);
   if (!page_.sourceFile.empty()) std::filesystem::remove(page_.sourceFile, ignored);
   if (settings_.user.downEndCloseIe) {
-    WriteHostMarker(markerBase_ + "Cls");
+    HostMarker("Cls");
     Fire([](IQZRHxDownEvents& sink) { sink.OnDownEndCloseIE({}, 0); });
   }
   Fire([](IQZRHxDownEvents& sink) { sink.OnDownFileEnd({}, 0); });
@@ -248,10 +248,16 @@ void HxDownLogic::Timer5Timer() {
   OpenReaderIfDue();
 }
 
+void HxDownLogic::HostMarker(const char* suffix) {
+  // Without a page-text file the browser watches for no marker: none is written (rather
+  // than a file named only by its suffix in whatever folder the browser runs in).
+  if (!markerBase_.empty()) WriteHostMarker(markerBase_ + suffix);
+}
+
 void HxDownLogic::Timer7Timer() {
   timer(7).stop();
-  WriteHostMarker(markerBase_ + "Full");
-  WriteHostMarker(markerBase_ + "Dsp");
+  HostMarker("Full");
+  HostMarker("Dsp");
 }
 
 void HxDownLogic::Button5Click() {

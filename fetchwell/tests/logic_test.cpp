@@ -102,6 +102,23 @@ TEST(FetchwellStartUp, DeclinedPromptWithItsBoxOnRemembersItAndMarksThePage) {
   EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 1"}));
 }
 
+TEST(FetchwellStartUp, WithoutAPageTextFileNoHostMarkerIsWritten) {
+  LogicFixture f;
+  const fs::path folder = kxw::test::MakeTempFolder("cwd-");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  f.HandOver(ThreePdfs(), /*autoexec=*/true);
+  kxw::WriteProfileString(f.handOverPath, "MAIN", "SoureFile", "");
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  f.StopQueueTimers();
+  fs::current_path(before);
+  EXPECT_EQ(logic.queue().size(), 3u);
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+}
+
 TEST(FetchwellLinks, AddingALinkByHandChecksItsType) {
   struct Answers : UserPrompts {
     std::vector<std::string> given;
