@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,8 +38,9 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 double Curl(const std::vector<std::string>& urls, const fs::path& folder) {
   fs::create_directories(folder);
-  std::vector<std::string> args = {"curl", "-s", "--parallel", "--parallel-max",
-                                   std::to_string(kParallel), "--output-dir", folder.string()};
+  std::vector<std::string> args = {
+      "curl",         "-s",           "--parallel", "--parallel-max", std::to_string(kParallel),
+      "--output-dir", folder.string()};
   for (const std::string& url : urls) {
     args.push_back("-O");
     args.push_back(url);
@@ -93,8 +93,11 @@ int main(int argc, char** argv) {
 
   const std::string install = (root / "install").string();
   const std::string ini = install + "/HxDown.INI";
-  for (auto [key, value] : {std::pair{"DownThread", "4"}, {"QzrHxAutoDown", "1"},
-                            {"StartDownReader", "1"}, {"UpModi", "0"}, {"ExtFileCount", "1"}})
+  for (auto [key, value] : {std::pair{"DownThread", "4"},
+                            {"QzrHxAutoDown", "1"},
+                            {"StartDownReader", "1"},
+                            {"UpModi", "0"},
+                            {"ExtFileCount", "1"}})
     kxw::WriteProfileString(ini, "MAIN", key, value);
   kxw::WriteProfileString(ini, "ExtFile0", "UrlFileExt", ".pdf");
   kxw::WriteProfileString(ini, "ExtFile0", "ReaderFileExt", "PDF");
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
   kxw::WriteProfileString(handOver, "MAIN", "LocalTitle", "基准");
   kxw::WriteProfileString(handOver, "MAIN", "Count", std::to_string(kFiles));
   for (int n = 0; n < kFiles; ++n)
-    kxw::WriteProfileString(handOver, "URL" + std::to_string(n), "strUrl", urls[static_cast<std::size_t>(n)]);
+    kxw::WriteProfileString(handOver, "URL" + std::to_string(n), "strUrl",
+                            urls[static_cast<std::size_t>(n)]);
 
   com::ConnectionPoint<IQZRHxDownEvents> events;
   EndSink sink;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-
 #include <stdexcept>
 
 namespace fetchwell {
@@ -49,12 +48,23 @@ void TQZRHxDownImpl::FireForm(const std::function<void(IQZRHxDownEvents&)>& call
 
 bool TQZRHxDownImpl::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::WindowActivate: FireForm([](IQZRHxDownEvents& s) { s.OnActivate(); }); break;
-    case QEvent::WindowDeactivate: FireForm([](IQZRHxDownEvents& s) { s.OnDeactivate(); }); break;
-    case QEvent::MouseButtonRelease: FireForm([](IQZRHxDownEvents& s) { s.OnClick(); }); break;
-    case QEvent::MouseButtonDblClick: FireForm([](IQZRHxDownEvents& s) { s.OnDblClick(); }); break;
-    case QEvent::Paint: FireForm([](IQZRHxDownEvents& s) { s.OnPaint(); }); break;
-    default: break;
+    case QEvent::WindowActivate:
+      FireForm([](IQZRHxDownEvents& s) { s.OnActivate(); });
+      break;
+    case QEvent::WindowDeactivate:
+      FireForm([](IQZRHxDownEvents& s) { s.OnDeactivate(); });
+      break;
+    case QEvent::MouseButtonRelease:
+      FireForm([](IQZRHxDownEvents& s) { s.OnClick(); });
+      break;
+    case QEvent::MouseButtonDblClick:
+      FireForm([](IQZRHxDownEvents& s) { s.OnDblClick(); });
+      break;
+    case QEvent::Paint:
+      FireForm([](IQZRHxDownEvents& s) { s.OnPaint(); });
+      break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -68,8 +78,10 @@ void TQZRHxDownImpl::ApplyToForm() {
                    QColor(p.color & 0xFF, (p.color >> 8) & 0xFF, (p.color >> 16) & 0xFF));
   form_->setPalette(palette);
   QFont font(QString::fromStdString(p.font.name));
-  if (p.font.height < 0) font.setPixelSize(-p.font.height);
-  else if (p.font.height > 0) font.setPixelSize(p.font.height);
+  if (p.font.height < 0)
+    font.setPixelSize(-p.font.height);
+  else if (p.font.height > 0)
+    font.setPixelSize(p.font.height);
   font.setBold(p.font.bold);
   font.setItalic(p.font.italic);
   form_->setFont(font);
@@ -123,7 +135,9 @@ int TQZRHxDownImpl::put_BorderWidth(std::int32_t v) {
   return Put(kBorderWidth, properties_.borderWidth, v);
 }
 int TQZRHxDownImpl::get_Caption(std::string* v) { return Get(v, properties_.caption); }
-int TQZRHxDownImpl::put_Caption(const std::string& v) { return Put(kCaption, properties_.caption, v); }
+int TQZRHxDownImpl::put_Caption(const std::string& v) {
+  return Put(kCaption, properties_.caption, v);
+}
 int TQZRHxDownImpl::get_Color(std::uint32_t* v) { return Get(v, properties_.color); }
 int TQZRHxDownImpl::put_Color(std::uint32_t v) { return Put(kColor, properties_.color, v); }
 int TQZRHxDownImpl::get_Font(FormFont* v) { return Get(v, properties_.font); }
@@ -141,9 +155,7 @@ int TQZRHxDownImpl::put_PrintScale(TxPrintScale v) {
 }
 int TQZRHxDownImpl::get_Scaled(bool* v) { return Get(v, properties_.scaled); }
 int TQZRHxDownImpl::put_Scaled(bool v) { return Put(kScaled, properties_.scaled, v); }
-int TQZRHxDownImpl::get_Active(bool* v) {
-  return Get(v, form_ ? form_->isActiveWindow() : false);
-}
+int TQZRHxDownImpl::get_Active(bool* v) { return Get(v, form_ ? form_->isActiveWindow() : false); }
 int TQZRHxDownImpl::get_DropTarget(bool* v) { return Get(v, properties_.dropTarget); }
 int TQZRHxDownImpl::put_DropTarget(bool v) { return Put(kDropTarget, properties_.dropTarget, v); }
 int TQZRHxDownImpl::get_HelpFile(std::string* v) { return Get(v, properties_.helpFile); }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <memory>
 
 #include "fetchwell/fetchwell_interface.h"
@@ -67,8 +66,8 @@ class TQZRHxDownImpl : public com::Unknown,
   int get_Enabled(bool* value) override;
   int put_Enabled(bool value) override;
   int AboutBox() override;
-  int StartDownFile(const std::string& Param1, const std::string& Param2,
-                    const std::string& Param3, std::int32_t Param4) override;
+  int StartDownFile(const std::string& Param1, const std::string& Param2, const std::string& Param3,
+                    std::int32_t Param4) override;
 
   com::ConnectionPoint<IQZRHxDownEvents>& Events() override { return events_; }
   com::ConnectionPoint<com::PropertyNotifySink>& PropertyNotify() override {

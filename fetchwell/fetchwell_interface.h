@@ -63,7 +63,12 @@ enum EventDispId : std::int32_t {
   kOnPaint = 16,
 };
 
-enum TxActiveFormBorderStyle : std::int32_t { afbNone = 0, afbSingle = 1, afbSunken = 2, afbRaised = 3 };
+enum TxActiveFormBorderStyle : std::int32_t {
+  afbNone = 0,
+  afbSingle = 1,
+  afbSunken = 2,
+  afbRaised = 3
+};
 enum TxPrintScale : std::int32_t { poNone = 0, poProportional = 1, poPrintToFit = 2 };
 enum TxMouseButton : std::int32_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 

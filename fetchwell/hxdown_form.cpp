@@ -71,7 +71,9 @@ TQZRHxDownAbout::TQZRHxDownAbout(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFont(SongFont(14));
   setFixedSize(492, 115);
-  auto* label = new QLabel(QStringLiteral("没有找到PDF或者JPG文档下载链接，是否使用Tessaly网络蜘蛛分析网页链接？"), this);
+  auto* label = new QLabel(
+      QStringLiteral("没有找到PDF或者JPG文档下载链接，是否使用Tessaly网络蜘蛛分析网页链接？"),
+      this);
   label->setObjectName("Label1");
   label->setWordWrap(true);
   CheckBox1 = new QCheckBox(QStringLiteral("不再提示我，默认使用网络蜘蛛分析。"), this);
@@ -132,8 +134,8 @@ void TQZRHxDown::BuildLinkPage() {
   layout->setSpacing(0);
 
   StringGrid1 = MakeGrid({25, 127, 47, 138, 352}, page);
-  StringGrid1->setHorizontalHeaderLabels(
-      {"", QStringLiteral("文件名称"), QStringLiteral("类型"), QStringLiteral("名称"), QStringLiteral("链接")});
+  StringGrid1->setHorizontalHeaderLabels({"", QStringLiteral("文件名称"), QStringLiteral("类型"),
+                                          QStringLiteral("名称"), QStringLiteral("链接")});
   StringGrid1->setStyleSheet(QStringLiteral("QTableWidget { background: white; border: none; }"));
   layout->addWidget(StringGrid1, 1);
 
@@ -145,7 +147,8 @@ void TQZRHxDown::BuildLinkPage() {
   Button1 = new QPushButton(QStringLiteral("开始下载阅读 >>"), panel2);
   CheckBox2 = new QCheckBox(QStringLiteral("我愿意将获取到的链接上传共享给其他用户使用"), panel2);
   CheckBox4 = new QCheckBox(QStringLiteral("有获取到下载链接时，自动启动文件下载"), panel2);
-  CheckBox4->setToolTip(QStringLiteral("当通过面板引导打开网站时,此设置会失效,会自动进入全程自动化"));
+  CheckBox4->setToolTip(
+      QStringLiteral("当通过面板引导打开网站时,此设置会失效,会自动进入全程自动化"));
   row2->addWidget(Label1);
   row2->addWidget(Button1);
   row2->addWidget(CheckBox2);
@@ -161,7 +164,8 @@ void TQZRHxDown::BuildLinkPage() {
   Button4 = new QPushButton(QStringLiteral("↑"), panel4);
   Button4->setToolTip(QStringLiteral("显示/隐藏网络蜘蛛分析界面"));
   Button2 = new QPushButton(QStringLiteral("增加一个下载链接"), panel4);
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, Button3, Button4, Button2}) row4->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, Button3, Button4, Button2})
+    row4->addWidget(w);
   row4->addStretch();
   layout->addWidget(panel4);
 
@@ -194,10 +198,11 @@ void TQZRHxDown::BuildQueuePage() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   StringGrid2 = MakeGrid({43, 115, 119, 51, 52, 37, 52, 50, 55, 64}, page);
-  StringGrid2->setHorizontalHeaderLabels(
-      {QStringLiteral("名称 "), QStringLiteral("下载链接 "), QStringLiteral("文件名称 "), QStringLiteral("文件大小 "),
-       QStringLiteral("下载完成 "), QStringLiteral("进度 "), QStringLiteral("下载速度 "), QStringLiteral("任务状态 "),
-       QStringLiteral("下载序列 "), QStringLiteral("时间(秒)")});
+  StringGrid2->setHorizontalHeaderLabels({QStringLiteral("名称 "), QStringLiteral("下载链接 "),
+                                          QStringLiteral("文件名称 "), QStringLiteral("文件大小 "),
+                                          QStringLiteral("下载完成 "), QStringLiteral("进度 "),
+                                          QStringLiteral("下载速度 "), QStringLiteral("任务状态 "),
+                                          QStringLiteral("下载序列 "), QStringLiteral("时间(秒)")});
   StringGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(StringGrid2, 1);
 
@@ -210,7 +215,8 @@ void TQZRHxDown::BuildQueuePage() {
   Edit1->setFixedWidth(31);
   line1->addWidget(new QLabel(QStringLiteral("如果一个文件下载时间超过"), panel5));
   line1->addWidget(Edit1);
-  line1->addWidget(new QLabel(QStringLiteral("秒，自动设置为跳过下载，以便可以继续后续版面的阅读！"), panel5));
+  line1->addWidget(
+      new QLabel(QStringLiteral("秒，自动设置为跳过下载，以便可以继续后续版面的阅读！"), panel5));
   line1->addStretch();
   Button5 = new QPushButton(QStringLiteral("开始阅读"), panel5);
   line1->addWidget(Button5);
@@ -219,7 +225,8 @@ void TQZRHxDown::BuildQueuePage() {
   CheckBox5 = new QCheckBox(QStringLiteral("文件下载启动时，同时启动Tessaly原版阅读器"), panel5);
   CheckBox5->setToolTip(CheckBox4->toolTip());
   CheckBox6 = new QCheckBox(QStringLiteral("文件下载启动时，将Tessaly浏览器最小化"), panel5);
-  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, CheckBox5, CheckBox6}) line2->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox3, CheckBox5, CheckBox6})
+    line2->addWidget(w);
   line2->addStretch();
   rows->addLayout(line1);
   rows->addLayout(line2);
@@ -240,8 +247,9 @@ void TQZRHxDown::BuildQueuePage() {
   PopupMenu1->addSeparator();
   item("打开文件夹&", [this] { logic_.N9Click(); });
   item("打开文件&", [this] { logic_.N10Click(SelectedQueueRow()); });
-  connect(StringGrid2, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(StringGrid2->viewport()->mapToGlobal(at)); });
+  connect(StringGrid2, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMenu1->popup(StringGrid2->viewport()->mapToGlobal(at));
+  });
   connect(StringGrid2, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { logic_.N10Click(row + 1); });
 
@@ -329,8 +337,8 @@ bool TQZRHxDown::AskUseSpider(bool& dontAsk) {
 std::optional<std::string> TQZRHxDown::AskLink(const std::string& title, const std::string& prompt,
                                                const std::string& initial) {
   bool ok = false;
-  const QString text = QInputDialog::getText(this, Q(title), Q(prompt), QLineEdit::Normal,
-                                             Q(initial), &ok);
+  const QString text =
+      QInputDialog::getText(this, Q(title), Q(prompt), QLineEdit::Normal, Q(initial), &ok);
   if (!ok) return std::nullopt;
   return text.toStdString();
 }

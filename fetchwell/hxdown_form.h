@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 

@@ -28,8 +28,8 @@ bool IsWebAddress(const std::string& url) {
 
 void HxDownLogic::Button2Click() {
   const std::string& ext = currentType_.linkExtension;
-  const auto answer = prompts_->AskLink("请输入下载链接", "注意：只能增加一个" + ext + "文件的下载链接！",
-                                        "http://www.");
+  const auto answer = prompts_->AskLink(
+      "请输入下载链接", "注意：只能增加一个" + ext + "文件的下载链接！", "http://www.");
   if (!answer || answer->empty() || *answer == "http://www.") return;
   if (SameNoCase(FileExtension(GetUrlFileName(*answer)), ext)) {
     list_.links.push_back(*answer);

@@ -31,7 +31,8 @@ constexpr std::array<TimerDesign, 8> kTimers{{{300, true},
 std::string FindInstallDir() {
   if (std::string dir = win::InstallDirOverride(); !dir.empty()) return dir;
   if (win::Registry::KeyExists(win::Hive::LocalMachine, "SOFTWARE\\KXWSoft"))
-    return IniPath(win::Registry::ReadText(win::Hive::LocalMachine, "SOFTWARE\\KXWSoft").value_or(""));
+    return IniPath(
+        win::Registry::ReadText(win::Hive::LocalMachine, "SOFTWARE\\KXWSoft").value_or(""));
   return win::ProgramDir();
 }
 
@@ -41,10 +42,10 @@ HxDownLogic::HxDownLogic(Environment environment, com::ConnectionPoint<IQZRHxDow
   if (!env_.openWithShell)
     env_.openWithShell = [](const std::string& path) { win::RunFile(path, {}, false); };
   using Handler = void (HxDownLogic::*)();
-  constexpr std::array<Handler, 8> handlers{
-      &HxDownLogic::Timer1Timer, &HxDownLogic::Timer2Timer, &HxDownLogic::Timer3Timer,
-      &HxDownLogic::Timer4Timer, &HxDownLogic::Timer5Timer, &HxDownLogic::Timer6Timer,
-      &HxDownLogic::Timer7Timer, &HxDownLogic::Timer8Timer};
+  constexpr std::array<Handler, 8> handlers{&HxDownLogic::Timer1Timer, &HxDownLogic::Timer2Timer,
+                                            &HxDownLogic::Timer3Timer, &HxDownLogic::Timer4Timer,
+                                            &HxDownLogic::Timer5Timer, &HxDownLogic::Timer6Timer,
+                                            &HxDownLogic::Timer7Timer, &HxDownLogic::Timer8Timer};
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     timers_[i] = new QTimer(this);
     timers_[i]->setInterval(kTimers[i].intervalMs);

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -119,14 +118,14 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   void SetRowTicked(std::size_t row, bool ticked);
 
   // --- Handlers (also driven directly by tests) -------------------------------------------
-  void Timer1Timer();  // start-up
-  void Timer2Timer();  // hide the analysis panel
-  void Timer3Timer();  // scheduler
-  void Timer4Timer();  // watchdog and end of downloads
-  void Timer5Timer();  // build the document pack
-  void Timer6Timer();  // write the settings back
-  void Timer7Timer();  // "Full" and "Dsp" host markers
-  void Timer8Timer();  // start downloading after an analysis
+  void Timer1Timer();   // start-up
+  void Timer2Timer();   // hide the analysis panel
+  void Timer3Timer();   // scheduler
+  void Timer4Timer();   // watchdog and end of downloads
+  void Timer5Timer();   // build the document pack
+  void Timer6Timer();   // write the settings back
+  void Timer7Timer();   // "Full" and "Dsp" host markers
+  void Timer8Timer();   // start downloading after an analysis
   void Button1Click();  // start downloading
   void Button2Click();  // add a link by hand
   void Button3Click();  // start the analysis
@@ -137,12 +136,12 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   // Swarmlet's progress text.
   void Swarmlet1RunDownInfo(const std::string& text);
   // Queue menu on the selected queue row (from 1).
-  void N1Click(int row);  // start current task
-  void N2Click(int row);  // stop current task
-  void N7Click(int row);  // skip this file
-  void N5Click();         // start all
-  void N6Click();         // stop all
-  void N9Click();         // open folder
+  void N1Click(int row);   // start current task
+  void N2Click(int row);   // stop current task
+  void N7Click(int row);   // skip this file
+  void N5Click();          // start all
+  void N6Click();          // stop all
+  void N9Click();          // open folder
   void N10Click(int row);  // open file
   // Stops the timers, the requests and the downloads and deletes the hand-over files.
   void StopAll();

@@ -22,13 +22,19 @@ int ToInt(const std::string& text, int fallback = 0) {
 
 std::string StateText(int engineState) {
   switch (engineState) {
-    case 1: return kStateRunning;
-    case 2: return kStatePaused;
-    case 3: return kStateStopped;
+    case 1:
+      return kStateRunning;
+    case 2:
+      return kStatePaused;
+    case 3:
+      return kStateStopped;
     case 0:  // the engine does not know the download: it cannot finish
-    case 4: return kStateFailed;
-    case 5: return kStateFinished;
-    default: return kStateUnknown;
+    case 4:
+      return kStateFailed;
+    case 5:
+      return kStateFinished;
+    default:
+      return kStateUnknown;
   }
 }
 
@@ -122,8 +128,8 @@ bool HxDownLogic::StartTask(std::size_t index) {
   QueueRow& row = queue_[index];
   std::string file, size, hash, comment;
   const std::string id = swarmlet_->AddRwHttpBt(
-      row.cells[kColLink], row.cells[kColFileName], downloadFolder_, {}, {}, "HTTP", &file,
-      &size, &hash, &comment, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+      row.cells[kColLink], row.cells[kColFileName], downloadFolder_, {}, {}, "HTTP", &file, &size,
+      &hash, &comment, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
   if (id.size() < 2) return false;
   const long long bytes = [&] {
     long long value = -1;
@@ -148,9 +154,8 @@ void HxDownLogic::Swarmlet1RunDownInfo(const std::string& text) {
     if (entry.empty()) continue;
     const auto fields = kxw::SplitText(entry, "#");
     if (fields.size() < 5) continue;
-    auto it = std::find_if(queue_.begin(), queue_.end(), [&](const QueueRow& row) {
-      return row.cells[kColTaskId] == fields[0];
-    });
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const QueueRow& row) { return row.cells[kColTaskId] == fields[0]; });
     if (it == queue_.end()) continue;
     QueueRow& row = *it;
     row.cells[kColDone] = fields[1];
@@ -166,7 +171,8 @@ void HxDownLogic::Swarmlet1RunDownInfo(const std::string& text) {
     // A skipped row stays skipped, whatever its ending task still reports.
     if (before != kStateSkipped) row.cells[kColState] = StateText(ToInt(fields[4]));
     if (row.cells[kColState] == kStateFinished) {
-      if (row.cells[kColSize] == "0 B") CopyPlaceholder(currentType_.placeholderFile, QueueFilePath(row));
+      if (row.cells[kColSize] == "0 B")
+        CopyPlaceholder(currentType_.placeholderFile, QueueFilePath(row));
       WritePageMarker(QueueFilePath(row));
     }
   }
@@ -193,8 +199,7 @@ void HxDownLogic::Timer4Timer() {
   for (QueueRow& row : queue_) {
     const std::string& state = row.cells[kColState];
     const bool overdue = state != kStateFinished && ToInt(row.cells[kColSeconds]) > limit;
-    if ((state == kStateFailed || overdue) && HasTask(row) && state != kStateSkipped)
-      SkipRow(row);
+    if ((state == kStateFailed || overdue) && HasTask(row) && state != kStateSkipped) SkipRow(row);
     if (row.cells[kColState] == kStateFinished) {
       if (!row.released) {
         swarmlet_->DeleteRw(row.cells[kColTaskId], 0);

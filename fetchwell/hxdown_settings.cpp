@@ -66,8 +66,7 @@ HxDownSettings ReadSettings(const std::string& path, const std::string& installD
   s.user.no1To2AutoZZ = ReadBool(path, "No1To2AutoZZ", false);
   s.analysisUrl = kxw::ReadProfileString(path, kMain, "QZRHxSendUrl", "");
   s.sharingUrl = kxw::ReadProfileString(path, kMain, "UpModiSendUrl", "");
-  s.parallelDownloads =
-      std::clamp(ReadInt(path, kMain, "DownThread", 2), 1, kMaxParallelDownloads);
+  s.parallelDownloads = std::clamp(ReadInt(path, kMain, "DownThread", 2), 1, kMaxParallelDownloads);
   s.fileTypeCount = std::clamp(ReadInt(path, kMain, "ExtFileCount", 0), 0, kMaxFileTypes);
   for (int n = 0; n < s.fileTypeCount; ++n) {
     const std::string section = "ExtFile" + std::to_string(n);

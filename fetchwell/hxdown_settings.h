@@ -20,14 +20,14 @@ struct FileType {
 // The eight user settings, as held by the form's check boxes and edit; the values are the
 // file's defaults.
 struct UserSettings {
-  bool upModi = true;             // CheckBox2: share the links when downloading starts
-  bool qzrHx = false;             // CheckBox1: no link found: analyse without asking
-  std::string downMaxS = "150";   // Edit1: seconds after which a file is skipped
-  bool downEndCloseIe = false;    // CheckBox3: "Cls" marker and OnDownEndCloseIE at the end
-  bool qzrHxAutoDown = false;     // CheckBox4: start downloading as soon as links are listed
-  bool startDownReader = true;    // CheckBox5: open the pack once the first files are there
-  bool startDownMinIE = false;    // CheckBox6: "Min" marker and OnStartDownMin then
-  bool no1To2AutoZZ = false;      // few links listed: analyse instead of asking
+  bool upModi = true;            // CheckBox2: share the links when downloading starts
+  bool qzrHx = false;            // CheckBox1: no link found: analyse without asking
+  std::string downMaxS = "150";  // Edit1: seconds after which a file is skipped
+  bool downEndCloseIe = false;   // CheckBox3: "Cls" marker and OnDownEndCloseIE at the end
+  bool qzrHxAutoDown = false;    // CheckBox4: start downloading as soon as links are listed
+  bool startDownReader = true;   // CheckBox5: open the pack once the first files are there
+  bool startDownMinIE = false;   // CheckBox6: "Min" marker and OnStartDownMin then
+  bool no1To2AutoZZ = false;     // few links listed: analyse instead of asking
   bool operator==(const UserSettings&) const = default;
 };
 
@@ -36,8 +36,8 @@ UserSettings DesignUserSettings();
 
 struct HxDownSettings {
   UserSettings user;
-  std::string analysisUrl;  // QZRHxSendUrl
-  std::string sharingUrl;   // UpModiSendUrl
+  std::string analysisUrl;    // QZRHxSendUrl
+  std::string sharingUrl;     // UpModiSendUrl
   int parallelDownloads = 2;  // DownThread, clamped to 1..kMaxParallelDownloads
   int fileTypeCount = 0;      // ExtFileCount, clamped to 0..kMaxFileTypes
   std::array<FileType, kMaxFileTypes> fileTypes;

@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -87,10 +86,12 @@ std::string WriteInstallFiles(const std::string& root) {
                       {"DownThread", "2"},
                       {"ExtFileCount", "2"}}},
                     {"ExtFile0",
-                     {{"UrlFileExt", ".pdf"}, {"ExtImpFile", "\\System\\HxSkip.pdf"},
+                     {{"UrlFileExt", ".pdf"},
+                      {"ExtImpFile", "\\System\\HxSkip.pdf"},
                       {"ReaderFileExt", "PDF"}}},
                     {"ExtFile1",
-                     {{"UrlFileExt", ".jpg"}, {"ExtImpFile", "\\System\\HxSkip.jpg"},
+                     {{"UrlFileExt", ".jpg"},
+                      {"ExtImpFile", "\\System\\HxSkip.jpg"},
                       {"ReaderFileExt", "JPG"}}}}) &&
       WriteIniOnce(root + "/TB.INI", {{"MAIN", {{"TBPath", "\\MyData"}, {"TBZZ", "\\TBZZ"}}}}) &&
       WriteIniOnce(root + "/mupdfurl.INI", {{"MAIN", {{"Count", "0"}}}});

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-
 #include <cstdio>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 
 #include "common/codepage.h"

@@ -26,8 +26,8 @@ void ReadHandOverFile(const std::string& path, PageInfo& page, LinkList& list) {
 }
 
 std::string FrameRecord(const std::string& prefix, const PageInfo& page, const std::string& body) {
-  return prefix + kRecordFrame + page.url + "#*#" + kxw::GetUrlHost(page.url) + "#*#" +
-         page.title + kRecordFrame + body + kRecordFrame;
+  return prefix + kRecordFrame + page.url + "#*#" + kxw::GetUrlHost(page.url) + "#*#" + page.title +
+         kRecordFrame + body + kRecordFrame;
 }
 
 std::string LinkBody(const std::vector<std::string>& links, const std::vector<std::string>& names) {

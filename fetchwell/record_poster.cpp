@@ -34,9 +34,9 @@ QString DecodeEntities(QString text) {
 }
 
 QString StripTags(QString html) {
-  static const QRegularExpression hidden("<(script|style)\\b[^>]*>.*?</\\1\\s*>",
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression hidden(
+      "<(script|style)\\b[^>]*>.*?</\\1\\s*>",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression breaks("<(br|/p|/div|/tr|/li)\\b[^>]*>",
                                          QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression tags("<[^>]*>");
@@ -59,12 +59,12 @@ ReplyPage ReadReplyPage(const std::string& url, const QByteArray& body,
     page.bodyText = text.toStdString();
     return page;
   }
-  static const QRegularExpression title("<title[^>]*>(.*?)</title\\s*>",
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression bodyPart("<body[^>]*>(.*)(</body\\s*>|$)",
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression title(
+      "<title[^>]*>(.*?)</title\\s*>",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression bodyPart(
+      "<body[^>]*>(.*)(</body\\s*>|$)",
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   if (auto m = title.match(text); m.hasMatch())
     page.title = StripTags(m.captured(1)).trimmed().toStdString();
   const auto m = bodyPart.match(text);

@@ -6,7 +6,6 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
-
 #include <functional>
 #include <string>
 
@@ -22,8 +21,7 @@ struct ReplyPage {
 
 // Reads a returned body: HTML gives its title and body text; other types are their text.
 // Bytes are GBK unless the content type names UTF-8.
-ReplyPage ReadReplyPage(const std::string& url, const QByteArray& body,
-                        const QString& contentType);
+ReplyPage ReadReplyPage(const std::string& url, const QByteArray& body, const QString& contentType);
 
 class RecordPoster : public QObject {
  public:

@@ -3,15 +3,14 @@
 // form in a window, logs the control's events and the host marker files it leaves.
 //   fetchwell_host [--autoexec] [--log FILE] [--quit-on-end] URL
 // Each logged line: "EVENT <name> <count>" or "MARKER <suffix>", also on standard output.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -70,10 +69,14 @@ int main(int argc, char** argv) {
   std::string logPath, url;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
-    if (args[i] == "--autoexec") autoexec = true;
-    else if (args[i] == "--quit-on-end") quitOnEnd = true;
-    else if (args[i] == "--log" && i + 1 < args.size()) logPath = args[++i].toStdString();
-    else url = args[i].toStdString();
+    if (args[i] == "--autoexec")
+      autoexec = true;
+    else if (args[i] == "--quit-on-end")
+      quitOnEnd = true;
+    else if (args[i] == "--log" && i + 1 < args.size())
+      logPath = args[++i].toStdString();
+    else
+      url = args[i].toStdString();
   }
   if (url.empty()) {
     std::fprintf(stderr, "usage: fetchwell_host [--autoexec] [--log FILE] [--quit-on-end] URL\n");
@@ -86,8 +89,7 @@ int main(int argc, char** argv) {
   com::Object control;
   // The hand-over file lies in the user's private temporary folder.
   const std::string handOverPath = win::TempDir() + "/" + fetchwell::kHandOverFileName;
-  const std::string pageTextFile =
-      win::TempDir() + "/QZRPage" + std::to_string(getpid()) + ".txt";
+  const std::string pageTextFile = win::TempDir() + "/QZRPage" + std::to_string(getpid()) + ".txt";
 
   QNetworkAccessManager network;
   QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QString::fromStdString(url))));
@@ -103,8 +105,8 @@ int main(int argc, char** argv) {
                           .toString()
                           .contains("utf-8", Qt::CaseInsensitive) ||
                       body.contains("charset=utf-8") || body.contains("charset=UTF-8");
-    const QString html = utf8 ? QString::fromUtf8(body)
-                              : QString::fromStdString(kxw::FromGbk(body.toStdString()));
+    const QString html =
+        utf8 ? QString::fromUtf8(body) : QString::fromStdString(kxw::FromGbk(body.toStdString()));
     const auto page = fetchwell::host::ReadPage(url, html);
     log.Line("PAGE " + page.title + " " + std::to_string(page.links.size()));
     if (!fetchwell::host::WriteHandOver(handOverPath, pageTextFile, page, autoexec)) {

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-
 #include <fstream>
 
 #include "common/codepage.h"
@@ -28,7 +27,8 @@ LoadedPage ReadPage(const std::string& url, const QString& html) {
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
   static const QRegularExpression title("<title[^>]*>(.*?)</title\\s*>", options);
   static const QRegularExpression anchor(
-      "<a\\b[^>]*\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))[^>]*>(.*?)</a\\s*>", options);
+      "<a\\b[^>]*\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))[^>]*>(.*?)</a\\s*>",
+      options);
   static const QRegularExpression body("<body[^>]*>(.*)(</body\\s*>|$)", options);
   if (auto m = title.match(html); m.hasMatch()) page.title = PlainText(m.captured(1)).toStdString();
   const QUrl base(QString::fromStdString(url));
@@ -37,7 +37,8 @@ LoadedPage ReadPage(const std::string& url, const QString& html) {
     QString href = m.captured(1) + m.captured(2) + m.captured(3);
     href.replace("&amp;", "&");
     const QUrl resolved = base.resolved(QUrl(href));
-    page.links.push_back({resolved.toString().toStdString(), PlainText(m.captured(4)).toStdString()});
+    page.links.push_back(
+        {resolved.toString().toStdString(), PlainText(m.captured(4)).toStdString()});
   }
   const auto m = body.match(html);
   page.text = PlainText(m.hasMatch() ? m.captured(1) : html).toStdString();
@@ -52,12 +53,12 @@ bool WriteHandOver(const std::string& handOverPath, const std::string& pageTextF
     if (!text) return false;
   }
   std::remove(handOverPath.c_str());
-  bool ok = kxw::WriteProfileString(handOverPath, "MAIN", "LocalUrl", page.url) &&
-            kxw::WriteProfileString(handOverPath, "MAIN", "LocalTitle", page.title) &&
-            kxw::WriteProfileString(handOverPath, "MAIN", "SoureFile", pageTextFile) &&
-            kxw::WriteProfileString(handOverPath, "MAIN", "Autoexec", autoexec ? "1" : "0") &&
-            kxw::WriteProfileString(handOverPath, "MAIN", "Count",
-                                    std::to_string(page.links.size()));
+  bool ok =
+      kxw::WriteProfileString(handOverPath, "MAIN", "LocalUrl", page.url) &&
+      kxw::WriteProfileString(handOverPath, "MAIN", "LocalTitle", page.title) &&
+      kxw::WriteProfileString(handOverPath, "MAIN", "SoureFile", pageTextFile) &&
+      kxw::WriteProfileString(handOverPath, "MAIN", "Autoexec", autoexec ? "1" : "0") &&
+      kxw::WriteProfileString(handOverPath, "MAIN", "Count", std::to_string(page.links.size()));
   for (std::size_t n = 0; ok && n < page.links.size(); ++n) {
     const std::string section = "URL" + std::to_string(n);
     ok = kxw::WriteProfileString(handOverPath, section, "strUrl", page.links[n].url) &&

@@ -1,5 +1,7 @@
 // The control as a host sees it: created by class id, its properties through the
 // property-notify sinks, its form and its key events.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "fetchwell/fetchwell_interface.h"
 #include "fetchwell/hxdown_form.h"
@@ -23,7 +24,9 @@ struct Sink : com::PropertyNotifySink {
     seen.push_back("ask " + std::to_string(dispid));
     return refuse ? com::S_FALSE : com::S_OK;
   }
-  void OnChanged(std::int32_t dispid) override { seen.push_back("changed " + std::to_string(dispid)); }
+  void OnChanged(std::int32_t dispid) override {
+    seen.push_back("changed " + std::to_string(dispid));
+  }
 };
 
 struct KeySink : EventRecorder {
@@ -110,7 +113,8 @@ TEST(FetchwellControl, TheFormShowsTheLinksAndItsSettings) {
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
   f.Setting("DownMaxS", "90");
-  f.HandOver({{"http://h/p/01.pdf", "一版"}, {"http://h/p/02.pdf", "二版"}, {"http://h/x.htm", ""}});
+  f.HandOver(
+      {{"http://h/p/01.pdf", "一版"}, {"http://h/p/02.pdf", "二版"}, {"http://h/x.htm", ""}});
   HxDownLogic& logic = f.Make();
   TQZRHxDown form(logic);
   ASSERT_TRUE(RunUntil([&] { return !logic.linkRows().empty(); }));

@@ -1,12 +1,12 @@
 // End to end with the browser stand-in: a page on a loopback server, the control created by
 // class id in the stand-in's process, real downloads, the pack opened through the file-type
 // table (by a recorder in the reader's place), the events and the host marker files.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <mutex>
 
@@ -67,12 +67,14 @@ class FetchwellHost : public ::testing::Test {
 
   // A page titled 晨报 with three PDF links, the third on `third`.
   void ServePage(HttpServer& site, HttpServer& third) {
-    for (const char* name : {"/p/01.pdf", "/p/02.pdf"}) site.AddBody(name, placeholder_, "application/pdf");
+    for (const char* name : {"/p/01.pdf", "/p/02.pdf"})
+      site.AddBody(name, placeholder_, "application/pdf");
     third.AddBody("/p/03.pdf", placeholder_, "application/pdf");
     site.AddBody("/page.htm",
                  "<html><head><meta charset=utf-8><title>晨报 2026年12月13日</title></head><body>"
                  "<a href=\"p/01.pdf\">第一版</a> <a href='/p/02.pdf'>第二版</a> <a href=\"" +
-                     third.Url("/p/03.pdf") + "\">第三版</a> <a href=\"index.htm\">目录</a>"
+                     third.Url("/p/03.pdf") +
+                     "\">第三版</a> <a href=\"index.htm\">目录</a>"
                      "</body></html>",
                  "text/html; charset=utf-8");
   }
@@ -115,8 +117,8 @@ TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheE
   third.SetThrottle(64);  // the third file is held back until the reader has opened the pack
   StartHost(site.Url("/page.htm"));
 
-  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !Lines(openLog_).empty(); },
-                                   std::chrono::seconds(120)));
+  ASSERT_TRUE(
+      kxw::test::WaitUntil([&] { return !Lines(openLog_).empty(); }, std::chrono::seconds(120)));
   const auto opened = Lines(openLog_);
   const std::string folder = PageFolder();
   EXPECT_EQ(opened[0], "OPEN " + folder + "/Index.KXW ready=1 type=221 pages=3 markers=2");

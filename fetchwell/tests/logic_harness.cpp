@@ -1,8 +1,8 @@
 #include "fetchwell/tests/logic_harness.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 
 #include "common/codepage.h"
@@ -55,14 +55,15 @@ LogicFixture::LogicFixture() {
   Setting("ExtFileCount", "1");
   Setting("StartDownReader", "1");
   kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "UrlFileExt", ".pdf");
-  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ExtImpFile", "\\System\\skip.pdf");
+  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ExtImpFile",
+                          "\\System\\skip.pdf");
   kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ReaderFileExt", "PDF");
   events.Advise(&recorder);
   win::SetMessageAnswerer([this](const win::Message& m) {
     messages.push_back(m.text);
     return answerYes ? win::MessageAnswer::kYes
                      : (m.buttons == win::MessageButtons::kYesNo ? win::MessageAnswer::kNo
-                                                                : win::MessageAnswer::kOk);
+                                                                 : win::MessageAnswer::kOk);
   });
 }
 
@@ -75,8 +76,8 @@ void LogicFixture::Setting(const std::string& key, const std::string& value) {
   kxw::WriteProfileString(installDir + "/HxDown.INI", "MAIN", key, value);
 }
 
-void LogicFixture::HandOver(const std::vector<Link>& links, bool autoexec,
-                            const std::string& title, const std::string& url) {
+void LogicFixture::HandOver(const std::vector<Link>& links, bool autoexec, const std::string& title,
+                            const std::string& url) {
   kxw::test::WriteFile(pageTextFile, kxw::ToGbk("晨报 第一版\n要闻"));
   const std::string& f = handOverPath;
   kxw::WriteProfileString(f, "MAIN", "LocalUrl", url);

@@ -46,8 +46,8 @@ class LogicFixture {
 
   std::string installDir;
   std::string handOverPath;
-  std::string pageTextFile;  // also the host markers' base
-  std::string placeholder;   // System/skip.pdf
+  std::string pageTextFile;           // also the host markers' base
+  std::string placeholder;            // System/skip.pdf
   std::vector<std::string> opened;    // what the shell was asked to open
   std::vector<std::string> messages;  // every message shown, as its text
   EventRecorder recorder;
@@ -58,7 +58,8 @@ class LogicFixture {
   void Setting(const std::string& key, const std::string& value);
   // Writes the hand-over file of a page with these links.
   void HandOver(const std::vector<Link>& links, bool autoexec = false,
-                const std::string& title = "晨报", const std::string& url = "http://news.example.cn/a.htm");
+                const std::string& title = "晨报",
+                const std::string& url = "http://news.example.cn/a.htm");
   // Creates the work (Timer1 armed, not run).
   HxDownLogic& Make();
   HxDownLogic& logic() { return *logic_; }

@@ -40,8 +40,7 @@ TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
   HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
-  EXPECT_EQ(f.recorder.events,
-            (std::vector<std::string>{"OnAllLinks 4", "OnAllDownLinks 2"}));
+  EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 4", "OnAllDownLinks 2"}));
   EXPECT_TRUE(f.messages.empty());
   ASSERT_EQ(logic.queue().size(), 3u);
   EXPECT_EQ(f.Row(0).cells[kColFileName], "001_01.pdf");
@@ -238,10 +237,13 @@ TEST(FetchwellAnalysis, FailuresAreLoggedAndOnlyTheFirstMarksThePage) {
     ReplyPage page;
     std::string line;  // empty: the page is ignored
   } cases[] = {
-      {{"http://h/fx", "", "", /*failed=*/true}, "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"http://h/fx", "", "", /*failed=*/true},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
       {{"about:blank", "", "#**#http://h/1.pdf##a;", false}, ""},
-      {{"http://h/fx", "找不到服务器", "", false}, "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
-      {{"http://h/fx", "", "请尝试以下操作", false}, "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"http://h/fx", "找不到服务器", "", false},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"http://h/fx", "", "请尝试以下操作", false},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
       {{"http://h/fx", "", "nothing here", false}, "分析完成，获取链接总个数为0！"},
       {{"https://h/fx", "", "#**#", false}, "分析完成，获取链接总个数为0！"},
       {{"https://h/fx", "", "#**#http://h/1.htm##a;", false},
@@ -333,7 +335,8 @@ TEST(FetchwellQueue, TheWatchdogSkipsOverdueAndFailedRowsButNeverFinishedOnes) {
   logic.Timer4Timer();
   EXPECT_EQ(f.Row(0).cells[kColState], kStateRunning);
   // The report that finishes row 2 pushes its seconds past the limit too.
-  logic.Swarmlet1RunDownInfo("H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 MB#100#0 B/s#5;H_2#?*0 B#0#0 B/s#4;");
+  logic.Swarmlet1RunDownInfo(
+      "H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 MB#100#0 B/s#5;H_2#?*0 B#0#0 B/s#4;");
   logic.Timer4Timer();
   const struct {
     std::size_t row;
@@ -343,7 +346,8 @@ TEST(FetchwellQueue, TheWatchdogSkipsOverdueAndFailedRowsButNeverFinishedOnes) {
   for (const auto& e : expected) {
     EXPECT_EQ(f.Row(e.row).cells[kColState], e.state) << e.row;
     EXPECT_EQ(fs::exists(f.RowFile(e.row)) && ReadFile(f.RowFile(e.row)) == ReadFile(f.placeholder),
-              e.placeholder) << e.row;
+              e.placeholder)
+        << e.row;
     EXPECT_TRUE(fs::exists(f.RowFile(e.row) + ".lid")) << e.row;
   }
   EXPECT_TRUE(f.Row(1).released);
@@ -421,13 +425,12 @@ TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
     for (const QueueRow& row : logic.queue()) running += row.cells[kColState] == kStateRunning;
     most = std::max(most, running);
   });
-  ASSERT_TRUE(RunUntil([&] {
-    return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd";
-  }, std::chrono::seconds(120)));
+  ASSERT_TRUE(RunUntil(
+      [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
+      std::chrono::seconds(120)));
   EXPECT_LE(most, 2);
-  EXPECT_EQ(f.recorder.events,
-            (std::vector<std::string>{"OnAllLinks 5", "OnAllDownLinks 4", "OnDownEndCloseIE",
-                                      "OnDownFileEnd"}));
+  EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 5", "OnAllDownLinks 4",
+                                                         "OnDownEndCloseIE", "OnDownFileEnd"}));
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(f.Row(i).cells[kColState], kStateFinished);
     EXPECT_EQ(ReadFile(f.RowFile(i)).size(), 48u * 1024);

@@ -34,13 +34,13 @@ TEST(HxDownSettings, MissingFileGivesEveryDefault) {
 TEST(HxDownSettings, ValuesAreReadAsTheFileHoldsThem) {
   TempFolder dir;
   const std::string ini = (dir / "HxDown.INI").string();
-  WriteFile(ini, kxw::ToGbk(
-                     "[MAIN]\r\nUpModi=0\r\nQZRHx=7\r\nDownMaxS=60\r\nQzrHxAutoDown=abc\r\n"
-                     "StartDownReader=0\r\nQZRHxSendUrl=http://127.0.0.1/fx\r\nDownThread=-4\r\n"
-                     "ExtFileCount=12\r\n[ExtFile0]\r\nUrlFileExt=.PDF\r\n"
-                     "ExtImpFile=\\System\\空白.pdf\r\nReaderFileExt=PDF\r\n[ExtFile1]\r\n"
-                     "UrlFileExt=.jpg\r\nExtImpFile=skip.jpg\r\nReaderFileExt=JPG\r\n"
-                     "[ExtFile10]\r\nUrlFileExt=.gif\r\n"));
+  WriteFile(ini,
+            kxw::ToGbk("[MAIN]\r\nUpModi=0\r\nQZRHx=7\r\nDownMaxS=60\r\nQzrHxAutoDown=abc\r\n"
+                       "StartDownReader=0\r\nQZRHxSendUrl=http://127.0.0.1/fx\r\nDownThread=-4\r\n"
+                       "ExtFileCount=12\r\n[ExtFile0]\r\nUrlFileExt=.PDF\r\n"
+                       "ExtImpFile=\\System\\空白.pdf\r\nReaderFileExt=PDF\r\n[ExtFile1]\r\n"
+                       "UrlFileExt=.jpg\r\nExtImpFile=skip.jpg\r\nReaderFileExt=JPG\r\n"
+                       "[ExtFile10]\r\nUrlFileExt=.gif\r\n"));
   const HxDownSettings s = ReadSettings(ini, "/opt/kxw");
   EXPECT_FALSE(s.user.upModi);
   EXPECT_TRUE(s.user.qzrHx);           // any non-zero integer is on
@@ -115,8 +115,10 @@ TEST(AnalysisReply, EntriesLieBetweenTheFirstTwoMarkers) {
   } cases[] = {
       {"no marker", false, {}, {}},
       {"head#**#", true, {}, {}},
-      {"x#**#http://h/1.pdf##一版;http://h/2.pdf##二版;tail#**#http://h/3.pdf##x;", true,
-       {"http://h/1.pdf", "http://h/2.pdf"}, {"一版", "二版"}},
+      {"x#**#http://h/1.pdf##一版;http://h/2.pdf##二版;tail#**#http://h/3.pdf##x;",
+       true,
+       {"http://h/1.pdf", "http://h/2.pdf"},
+       {"一版", "二版"}},
       {"#**#http://h/1.pdf;", true, {"http://h/1.pdf"}, {""}},
   };
   for (const auto& c : cases) {
@@ -134,13 +136,13 @@ TEST(LinkFilter, ListsEachHttpLinkOfTheExtensionOnce) {
     list.links.push_back(link);
     list.names.push_back(name);
   };
-  add("http://h/a/01.PDF", " 一版 ");          // extension differs only in case
-  add("HTTP://H/A/01.pdf", "again");           // the same link in other letters
-  add("http://h/a/02.pdf?x=1", "\t  \r\n");    // blank text: its file name
-  add("a/03.pdf", "short");                    // "/" as second character
-  add("/04.pdf", "root");                      // "/" first
-  add("http://h/a/", "dir");                   // no file name
-  add("ftp://h/05.pdf", "ftp");                // not http(s)
+  add("http://h/a/01.PDF", " 一版 ");        // extension differs only in case
+  add("HTTP://H/A/01.pdf", "again");         // the same link in other letters
+  add("http://h/a/02.pdf?x=1", "\t  \r\n");  // blank text: its file name
+  add("a/03.pdf", "short");                  // "/" as second character
+  add("/04.pdf", "root");                    // "/" first
+  add("http://h/a/", "dir");                 // no file name
+  add("ftp://h/05.pdf", "ftp");              // not http(s)
   add("https://h/06.pdf", "六");
   add("http://h/07.jpg", "jpg");
   const auto rows = ListLinks(list, ".pdf");
@@ -218,9 +220,10 @@ TEST(PageFolder, QueueFileNamesStayInsideTheFolder) {
 TEST(PageFolder, PdfModeComesFromTheFirstMatchingSection) {
   TempFolder dir;
   const std::string ini = (dir / "mupdfurl.INI").string();
-  WriteFile(ini, "[MAIN]\r\nCount=3\r\n[URL1]\r\nUrl= \r\nMode=GIF\r\n[URL2]\r\n"
-                 "Url=paper.cn | epaper.example |\r\nMode=MUPDF\r\n[URL3]\r\nUrl=example\r\n"
-                 "Mode=JPG\r\n");
+  WriteFile(ini,
+            "[MAIN]\r\nCount=3\r\n[URL1]\r\nUrl= \r\nMode=GIF\r\n[URL2]\r\n"
+            "Url=paper.cn | epaper.example |\r\nMode=MUPDF\r\n[URL3]\r\nUrl=example\r\n"
+            "Mode=JPG\r\n");
   EXPECT_EQ(LookupPdfMode(ini, "http://epaper.example/1.htm"), "MUPDF");
   EXPECT_EQ(LookupPdfMode(ini, "http://www.example/1.htm"), "JPG");
   EXPECT_EQ(LookupPdfMode(ini, "http://EPAPER.EXAMPLE/"), "");  // case counts

@@ -30,10 +30,12 @@ TEST(PropertyNotify, APutAsksEverySinkFirstThenTellsThemAfter) {
   notifier.Sinks().Advise(&a);
   notifier.Sinks().Advise(&b);
   int value = 0;
-  EXPECT_EQ(notifier.Put(-501, [&] {
-    journal.push_back("apply");
-    value = 7;
-  }), com::S_OK);
+  EXPECT_EQ(notifier.Put(-501,
+                         [&] {
+                           journal.push_back("apply");
+                           value = 7;
+                         }),
+            com::S_OK);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(journal, (std::vector<std::string>{"a ask -501", "b ask -501", "apply",
                                                "a changed -501", "b changed -501"}));
@@ -63,9 +65,8 @@ TEST(PropertyNotify, WithoutSinksAPutSimplyApplies) {
 TEST(PropertyNotify, AnExceptionInsideAMemberBecomesAnErrorWithItsMessage) {
   com::ErrorInfoHolder errors;
   EXPECT_FALSE(errors.Take());
-  int result = com::GuardedCall(errors, "{C}", "{I}", []() -> int {
-    throw std::runtime_error("无效的属性值");
-  });
+  int result = com::GuardedCall(errors, "{C}", "{I}",
+                                []() -> int { throw std::runtime_error("无效的属性值"); });
   EXPECT_EQ(result, com::E_FAIL);
   auto info = errors.Take();
   ASSERT_TRUE(info);
