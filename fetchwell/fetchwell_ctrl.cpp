@@ -100,11 +100,13 @@ int TQZRHxDownImpl::Get(T* out, const T& value) {
 }
 
 template <class T>
-int TQZRHxDownImpl::Put(std::int32_t dispid, T& member, const T& value) {
+int TQZRHxDownImpl::Put(std::int32_t dispid, T& member, const T& value,
+                        const std::function<void()>& alsoApply) {
   return com::GuardedCall(errors_, kControlClsid, IQZRHxDown::kIid, [&] {
     return notifier_.Put(dispid, [&] {
       member = value;
       ApplyToForm();
+      if (alsoApply) alsoApply();
     });
   });
 }
@@ -113,9 +115,9 @@ int TQZRHxDownImpl::get_Visible(bool* v) {
   return Get(v, form_ ? form_->isVisible() : properties_.visible);
 }
 int TQZRHxDownImpl::put_Visible(bool v) {
-  const int result = Put(kVisible, properties_.visible, v);
-  if (result == com::S_OK && form_) form_->setVisible(v);
-  return result;
+  return Put(kVisible, properties_.visible, v, [&] {
+    if (form_) form_->setVisible(v);
+  });
 }
 int TQZRHxDownImpl::get_AutoScroll(bool* v) { return Get(v, properties_.autoScroll); }
 int TQZRHxDownImpl::put_AutoScroll(bool v) { return Put(kAutoScroll, properties_.autoScroll, v); }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "fetchwell/fetchwell_interface.h"
@@ -101,7 +102,10 @@ class TQZRHxDownImpl : public com::Unknown,
   template <class T>
   int Get(T* out, const T& value);
   template <class T>
-  int Put(std::int32_t dispid, T& member, const T& value);
+  // A put through the property-notify sinks: sets `member`, applies the properties to the
+  // form and runs `alsoApply`, unless a sink refused.
+  int Put(std::int32_t dispid, T& member, const T& value,
+          const std::function<void()>& alsoApply = {});
   void ApplyToForm();
   void FireForm(const std::function<void(IQZRHxDownEvents&)>& call);
 

@@ -324,6 +324,8 @@ void TQZRHxDown::ShowLog() {
   QString text;
   for (const std::string& line : logic_.log()) text += Q(line) + "\n";
   Memo1->setPlainText(text);
+  if (CppWebBrowser1->toPlainText() != Q(logic_.replyText()))
+    CppWebBrowser1->setPlainText(Q(logic_.replyText()));
 }
 
 bool TQZRHxDown::AskUseSpider(bool& dontAsk) {

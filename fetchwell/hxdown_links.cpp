@@ -70,6 +70,8 @@ void HxDownLogic::Timer2Timer() {
 
 void HxDownLogic::CppWebBrowser1DocumentComplete(const ReplyPage& page) {
   if (repliesClosed_ || !IsWebAddress(page.url)) return;
+  replyText_ = page.bodyText;
+  emit logChanged();
   if (page.failed || page.bodyText.find("请尝试以下操作") != std::string::npos ||
       page.title.find("找不到服务器") != std::string::npos ||
       page.title.find("没有可以显示的页面") != std::string::npos) {

@@ -99,6 +99,8 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   const std::vector<QueueRow>& queue() const { return queue_; }
   const FileType& currentType() const { return currentType_; }
   const std::vector<std::string>& log() const { return log_; }
+  // The text of the last page the analysis request returned.
+  const std::string& replyText() const { return replyText_; }
   const std::string& label1() const { return label1_; }
   bool button1Enabled() const { return !linkRows_.empty(); }
   bool analysisPanelVisible() const { return analysisPanelVisible_; }
@@ -197,6 +199,7 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   std::vector<LinkRow> linkRows_;
   std::vector<QueueRow> queue_;
   std::vector<std::string> log_;
+  std::string replyText_;
   std::string label1_ = "提示：找到0个PDF下载链接";
   bool analysisPanelVisible_ = false;
   int activePage_ = 0;
