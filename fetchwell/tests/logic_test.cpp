@@ -57,6 +57,20 @@ TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {
   EXPECT_NE(f.recorder.records[1].find("p/03.pdf##三版;*Q#Z#R*"), std::string::npos);
 }
 
+TEST(FetchwellStartUp, TheListedLinksAreSharedWhenTheUserAgreed) {
+  HttpServer service;
+  service.AddBody("/share.asp", "ok", "text/html");
+  LogicFixture f;
+  f.Setting("UpModi", "1");
+  f.Setting("UpModiSendUrl", service.Url("/share.asp"));
+  StartHeldQueue(f, ThreePdfs());
+  ASSERT_TRUE(RunUntil([&] { return !service.Requests().empty(); }));
+  const auto request = service.Requests().front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(kxw::FromGbk(request.body), f.recorder.records.at(1));
+  EXPECT_EQ(kxw::FromGbk(request.body).rfind("共享链接数据*Q#Z#R*", 0), 0u);
+}
+
 TEST(FetchwellStartUp, WithoutAutoStartTheLinksWaitForTheUser) {
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
