@@ -114,7 +114,7 @@ class FetchwellHost : public ::testing::Test {
 TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheEvents) {
   HttpServer site, third;
   ServePage(site, third);
-  third.SetThrottle(64);  // the third file is held back until the reader has opened the pack
+  third.SetThrottle(16);  // the third file is held back until the reader has opened the pack
   StartHost(site.Url("/page.htm"));
 
   ASSERT_TRUE(
