@@ -125,6 +125,7 @@ void HxDownLogic::Timer3Timer() {
 }
 
 bool HxDownLogic::StartTask(std::size_t index) {
+  if (!swarmlet_) return false;
   QueueRow& row = queue_[index];
   std::string file, size, hash, comment;
   const std::string id = swarmlet_->AddRwHttpBt(

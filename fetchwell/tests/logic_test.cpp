@@ -132,6 +132,18 @@ TEST(FetchwellStartUp, WithoutAPageTextFileNoHostMarkerIsWritten) {
   fs::remove_all(folder);
 }
 
+TEST(FetchwellQueue, WithoutTheDownloadControlTheStartFailsVisiblyAndNothingBreaks) {
+  LogicFixture f;
+  ASSERT_EQ(com::UnregisterLibrary(SWARMLET_LIBRARY), com::S_OK);
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"启动程序时出现异常,程序运行失败!", "D1"}));
+  logic.Timer3Timer();
+  logic.Timer4Timer();
+  ASSERT_EQ(logic.queue().size(), 3u);
+  EXPECT_EQ(f.Row(0).cells[kColState], "");  // offered again at every pass
+  EXPECT_TRUE(f.recorder.events.back().rfind("OnAllDownLinks", 0) == 0);
+}
+
 TEST(FetchwellLinks, AddingALinkByHandChecksItsType) {
   struct Answers : UserPrompts {
     std::vector<std::string> given;
