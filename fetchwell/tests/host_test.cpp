@@ -82,6 +82,8 @@ class FetchwellHost : public ::testing::Test {
   void StartHost(const std::string& url) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FETCHWELL_OPEN_LOG", QString::fromStdString(openLog_));
+    // A message the control would show is logged and answered instead.
+    env.insert("KXW_MESSAGE_LOG", QString::fromStdString((root_ / "messages.log").string()));
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedChannels);
     host_.start(HOST_PROGRAM, {"--log", QString::fromStdString(log_), "--quit-on-end",
@@ -137,6 +139,7 @@ TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheE
                                       "OnDownEndCloseIE 0", "OnDownFileEnd 0", "OnDestroy 0"}));
   EXPECT_EQ(Logged(log_, "MARKER "), (std::vector<std::string>{"Max", "Min", "Cls"}));
   EXPECT_EQ(Lines(openLog_).size(), 1u);
+  EXPECT_FALSE(fs::exists(root_ / "messages.log"));
   EXPECT_FALSE(fs::exists(win::TempDir() + "/QZRYbhx.INI"));
 }
 
