@@ -1,5 +1,7 @@
 #include "fetchwell/page_records.h"
 
+#include <algorithm>
+
 #include "common/profile.h"
 #include "common/text_ops.h"
 #include "fetchwell/hxdown_settings.h"
@@ -16,8 +18,9 @@ void ReadHandOverFile(const std::string& path, PageInfo& page, LinkList& list) {
   page.title = kxw::ReadProfileString(path, "MAIN", "LocalTitle", "");
   page.sourceFile = IniPath(kxw::ReadProfileString(path, "MAIN", "SoureFile", ""));
   page.autoexec = kxw::ReadProfileInt(path, "MAIN", "Autoexec", 0) != 0;
-  // One link per section; the control lists at most 1,000 of them, so more are not read.
-  const int count = std::min(kxw::ReadProfileInt(path, "MAIN", "Count", 0), 100000);
+  // One link per section: a count beyond the sections the file holds reads nothing more.
+  const int sections = static_cast<int>(kxw::ProfileSections(path).size());
+  const int count = std::min(kxw::ReadProfileInt(path, "MAIN", "Count", 0), sections);
   for (int n = 0; n < count; ++n) {
     const std::string section = "URL" + std::to_string(n);
     list.links.push_back(kxw::ReadProfileString(path, section, "strUrl", ""));

@@ -102,6 +102,12 @@ TEST(HandOverFile, IsReadWithItsLinksAndGivesTheAllLinksRecord) {
             "*Q#Z#R*http://news.example.cn:8080/a/b.htm#*#http://news.example.cn:8080"
             "#*#晨报 第一版*Q#Z#R*a\r\nb\r\nc\r\n*Q#Z#R*");
 
+  // A count far beyond the file's sections reads no more than the file holds.
+  kxw::WriteProfileString(path, "MAIN", "Count", "2000000000");
+  ReadHandOverFile(path, page, list);
+  EXPECT_LE(list.links.size(), 3u);
+  EXPECT_EQ(list.links[1], "http://h/x.htm");
+
   ReadHandOverFile((dir / "missing.INI").string(), page, list);
   EXPECT_TRUE(list.links.empty());
   EXPECT_EQ(AllLinksRecord(page, list), "AllLinks*Q#Z#R*#*##*#*Q#Z#R**Q#Z#R*");
