@@ -35,7 +35,11 @@ struct KeySink : EventRecorder {
   }
 };
 
-com::Object CreateControl() {
+// The control as created by class id, on a page whose link waits for the user (so that no
+// question is asked while a test runs).
+com::Object CreateControl(LogicFixture& f) {
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}});
   EXPECT_EQ(com::RegisterLibrary(FETCHWELL_LIBRARY), com::S_OK);
   std::string error;
   com::Object object = com::CreateInstance(kControlProgId, &error);
@@ -46,7 +50,7 @@ com::Object CreateControl() {
 
 TEST(FetchwellControl, APutAsksTheSinksAndARefusedPutChangesNothing) {
   LogicFixture f;  // registers the controls the form holds
-  com::Object object = CreateControl();
+  com::Object object = CreateControl(f);
   auto* control = com::As<IQZRHxDown>(object.get());
   ASSERT_NE(control, nullptr);
   Sink sink;
@@ -92,7 +96,7 @@ TEST(FetchwellControl, APutAsksTheSinksAndARefusedPutChangesNothing) {
 
 TEST(FetchwellControl, AKeyChangedByASinkIsTheKeyTheFormHandles) {
   LogicFixture f;
-  com::Object object = CreateControl();
+  com::Object object = CreateControl(f);
   auto* control = com::As<IQZRHxDown>(object.get());
   KeySink sink;
   control->Events().Advise(&sink);
