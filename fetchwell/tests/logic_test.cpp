@@ -81,8 +81,11 @@ TEST(FetchwellStartUp, WithoutAutoStartTheLinksWaitForTheUser) {
   EXPECT_EQ(logic.label1(), "提示：找到 3 个下载链接");
   EXPECT_TRUE(logic.button1Enabled());
   EXPECT_TRUE(logic.queue().empty());
-  // A stored value that differs from the form's design is written back two seconds later.
-  EXPECT_TRUE(logic.timer(6).isActive());
+  // A stored value that differs from the form's design (QzrHxAutoDown) is a click of its box:
+  // the eight settings are written back two seconds later.
+  const std::string ini = f.installDir + "/HxDown.INI";
+  EXPECT_TRUE(RunUntil([&] { return kxw::ReadProfileString(ini, "MAIN", "UpModi", "") == "1"; }));
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QzrHxAutoDown", ""), "0");
 }
 
 // The prompt answers "否" and leaves its check box on.
