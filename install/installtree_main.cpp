@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include "fetchwell/install_files.h"
 #include "install/client_databases.h"
 #include "install/reader_panels.h"
 #include "install/sample_pack.h"
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
   }
   if (const std::string error = install::PrepareClient(root); !error.empty()) {
     std::fprintf(stderr, "installtree: the client is not ready: %s\n", error.c_str());
+    return 1;
+  }
+  if (const std::string error = fetchwell::WriteInstallFiles(root); !error.empty()) {
+    std::fprintf(stderr, "installtree: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -2,7 +2,7 @@
 // one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
 #include "swarmlet/single_fetch.h"
 
-#include "swarmlet/download_names.h"
+#include "common/download_names.h"
 #include "swarmlet/swarmlet_ctrl.h"
 
 namespace swarmlet {
@@ -50,7 +50,7 @@ void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
     AbandonFetches();
     fetch_ = SingleFetch();
     fetch_.texts = texts;
-    fetch_.saved_name = SanitiseFileName(texts.ToFile);
+    fetch_.saved_name = kxw::SanitiseFileName(texts.ToFile);
     fetch_.pending = true;
     fetch_.handle =
         StartHttpDownload(texts.strUrl, fetch_.saved_name, texts.strPath, texts.strDownTempFile);

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "common/text_ops.h"
-#include "swarmlet/download_names.h"
+#include "common/download_names.h"
 #include "swarmlet/message_pump.h"
 #include "swarmlet/swarmlet_ctrl.h"
 
@@ -56,17 +56,17 @@ std::string CSwarmletCtrl::AddBtTask(const std::string& strUrl, const std::strin
                                      const std::string& strTorrent3) {
   BtTask task;
   task.torrent_path = strUrl;
-  task.name = SanitiseFileName(ToFile);
+  task.name = kxw::SanitiseFileName(ToFile);
   task.web_seeds = Par2;
   task.save_folder = Par1.empty() ? default_folder_ : Par1;
   task.third_text = Par3;
 
-  if (IsHttpUrl(strUrl)) {
+  if (kxw::IsHttpUrl(strUrl)) {
     std::string fetched =
         HttpDownFile(strUrl, strTorrent1, strTorrent2, strTorrent3, {}, {}, nullptr, nullptr);
     if (fetched.size() < 2) return {};
     task.torrent_path = std::move(fetched);
-  } else if (LooksLikeUrl(strUrl)) {
+  } else if (kxw::LooksLikeUrl(strUrl)) {
     return {};  // only http and https reach the engines
   }
 
@@ -107,8 +107,8 @@ std::string CSwarmletCtrl::AddHttpTask(const std::string& strUrl, const std::str
   HttpTask task;
   if (!Par2.empty() && std::filesystem::exists(Par2, ignored)) {
     task.handle = http_.Downloader_Load(Par2);
-  } else if (IsHttpUrl(strUrl)) {
-    task.handle = http_.Downloader_Initialize(strUrl, folder, SanitiseFileName(ToFile),
+  } else if (kxw::IsHttpUrl(strUrl)) {
+    task.handle = http_.Downloader_Initialize(strUrl, folder, kxw::SanitiseFileName(ToFile),
                                               {Par2, settings_.referer});
   }
   if (task.handle > 100) {
@@ -129,7 +129,7 @@ std::string CSwarmletCtrl::HttpDownFile(const std::string& strUrl, const std::st
                                         const std::string& strPath,
                                         const std::string& strDownTempFile, const std::string&,
                                         const std::string&, std::string*, std::string*) {
-  const std::string name = SanitiseFileName(ToFile);
+  const std::string name = kxw::SanitiseFileName(ToFile);
   const std::string result = strPath + "/" + name;
   const httpftp::Handle handle = StartHttpDownload(strUrl, name, strPath, strDownTempFile);
   if (handle == 0) return {};
@@ -147,13 +147,13 @@ httpftp::Handle CSwarmletCtrl::StartHttpDownload(const std::string& url,
                                                  const std::string& fileName,
                                                  const std::string& folder,
                                                  const std::string& stateFile) {
-  if (!IsHttpUrl(url)) return 0;
+  if (!kxw::IsHttpUrl(url)) return 0;
   return http_.Downloader_Initialize(url, folder, fileName, {stateFile, url});
 }
 
 void CSwarmletCtrl::AddWebSeeds(bt::Handle handle, const std::string& webSeeds) {
   for (const std::string& url : kxw::SplitText(webSeeds, "#C#", kMaxWebSeeds)) {
-    if (IsHttpUrl(url)) bt_.Downloader_AddHttpDownload(handle, url);
+    if (kxw::IsHttpUrl(url)) bt_.Downloader_AddHttpDownload(handle, url);
   }
 }
 

@@ -1,6 +1,6 @@
 // The update download: one HTTP download that the progress tick polls, ending with
 // On_Up_DownFileEnd, On_Up_DownFileError or On_Up_DownFileNonentity.
-#include "swarmlet/download_names.h"
+#include "common/download_names.h"
 #include "swarmlet/swarmlet_ctrl.h"
 
 namespace swarmlet {
@@ -14,7 +14,7 @@ std::int32_t CSwarmletCtrl::Up_StartDownFile(const std::string& strUrl,
                                              std::int32_t, std::int32_t) {
   ReleaseUpdateDownload(false);
   update_.url = strUrl;
-  update_.file_name = SanitiseFileName(strSaveFileName);
+  update_.file_name = kxw::SanitiseFileName(strSaveFileName);
   update_.folder = strBak1;
   update_.state_file = strSaveFileName_Temp;
   update_.handle = StartHttpDownload(strUrl, update_.file_name, strBak1, strSaveFileName_Temp);

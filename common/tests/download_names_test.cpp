@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "swarmlet/download_names.h"
+#include "common/download_names.h"
 
-namespace swarmlet {
+namespace kxw {
 namespace {
 
-TEST(SwarmletNames, OnlyHttpAndHttpsUrlsAreUrlsForTheEngines) {
+TEST(DownloadNames, OnlyHttpAndHttpsUrlsAreUrlsForTheEngines) {
   const struct {
     const char* text;
     bool http;
@@ -29,7 +29,7 @@ TEST(SwarmletNames, OnlyHttpAndHttpsUrlsAreUrlsForTheEngines) {
   }
 }
 
-TEST(SwarmletNames, ATargetIsOnePlainName) {
+TEST(DownloadNames, ATargetIsOnePlainName) {
   const struct {
     std::string given;
     std::string kept;
@@ -57,4 +57,4 @@ TEST(SwarmletNames, ATargetIsOnePlainName) {
 }
 
 }  // namespace
-}  // namespace swarmlet
+}  // namespace kxw

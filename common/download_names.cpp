@@ -1,9 +1,9 @@
-#include "swarmlet/download_names.h"
+#include "common/download_names.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace swarmlet {
+namespace kxw {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string SanitiseFileName(std::string_view name) {
   return clean;
 }
 
-}  // namespace swarmlet
+}  // namespace kxw

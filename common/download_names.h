@@ -1,11 +1,11 @@
-// What the control lets through to the engines: http and https URLs only, and target file
+// What may reach the download engines: http and https URLs only, and target file
 // names that are one plain name inside the folder they are meant for.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace swarmlet {
+namespace kxw {
 
 // True for a URL that starts with "http://" or "https://" (scheme in any letter case) and
 // names a host.
@@ -19,4 +19,4 @@ bool LooksLikeUrl(std::string_view text);
 // Empty when nothing usable is left ("", ".", "..").
 std::string SanitiseFileName(std::string_view name);
 
-}  // namespace swarmlet
+}  // namespace kxw

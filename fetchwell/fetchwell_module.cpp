@@ -1,0 +1,32 @@
+// The Fetchwell library's entry points: self-registration and creation by class id.
+#include "fetchwell/fetchwell_ctrl.h"
+#include "fetchwell/fetchwell_interface.h"
+#include "platform/com/com.h"
+
+namespace {
+
+// MiscStatus 131473: recompose on resize, can't link inside, inside-out, activate when
+// visible, set client site first.
+const com::ClassInfo kControlClass{fetchwell::kControlClsid, fetchwell::kControlProgId,
+                                   "QZRHxDown Control", "Apartment", 131473};
+const com::TypeLibInfo kTypeLib{
+    fetchwell::kTypeLibId,
+    "1.0",
+    "Fetchwell Library",
+    {{IQZRHxDown::kIid, "IQZRHxDown", "Dispatch interface for QZRHxDown Control"},
+     {IQZRHxDownEvents::kIid, "IQZRHxDownEvents", "Events interface for QZRHxDown Control"}}};
+
+}  // namespace
+
+COM_EXPORT int DllRegisterServer() {
+  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
+                             {kControlClass});
+}
+
+COM_EXPORT int DllUnregisterServer() { return com::UnregisterServer(kTypeLib, {kControlClass}); }
+
+COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {
+  if (!com::SameGuid(clsid, fetchwell::kControlClsid)) return nullptr;
+  return new fetchwell::TQZRHxDownImpl(
+      {fetchwell::FindInstallDir(), fetchwell::HandOverPath(), nullptr});
+}

@@ -1,0 +1,149 @@
+// Links added by hand, the page analysis and the start of downloading.
+#include <fstream>
+#include <iterator>
+
+#include "common/codepage.h"
+#include "common/text_ops.h"
+#include "fetchwell/hxdown_logic.h"
+#include "platform/win/message_box.h"
+
+namespace fetchwell {
+
+namespace {
+
+std::string ReadGbkFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return kxw::FromGbk(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+bool IsWebAddress(const std::string& url) {
+  // The browser's reply test looked for "HTTP:"; https pages are replies as well.
+  std::string upper;
+  for (char c : url) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find("HTTP:") != std::string::npos || upper.find("HTTPS:") != std::string::npos;
+}
+
+}  // namespace
+
+void HxDownLogic::Button2Click() {
+  const std::string& ext = currentType_.linkExtension;
+  const auto answer = prompts_->AskLink(
+      "请输入下载链接", "注意：只能增加一个" + ext + "文件的下载链接！", "http://www.");
+  if (!answer || answer->empty() || *answer == "http://www.") return;
+  if (SameNoCase(FileExtension(GetUrlFileName(*answer)), ext)) {
+    list_.links.push_back(*answer);
+    list_.names.push_back("新增");
+    FillLinkGrid(ext);
+  } else {
+    win::ShowMessage({"提示", "增加的下载链接文件类型不一致，增加失败！"});
+  }
+}
+
+void HxDownLogic::Button3Click() {
+  analysisPanelVisible_ = true;
+  emit panelChanged();
+  const std::string record = AnalysisRecord(page_, ReadGbkFile(page_.sourceFile));
+  log_.clear();
+  Log("要分析的网址：" + page_.url);
+  Log("要爬行分析的网站：" + kxw::GetUrlHost(page_.url));
+  Log("要分析的标题：" + page_.title);
+  Log("要分析的网页内容文件：" + page_.sourceFile);
+  Log("");
+  Log("正在开始上传分析数据，请等待......");
+  Log("");
+  repliesClosed_ = false;
+  analysisBrowser_.Post(settings_.analysisUrl, record,
+                        [this](const ReplyPage& page) { CppWebBrowser1DocumentComplete(page); });
+}
+
+void HxDownLogic::Button4Click() {
+  analysisPanelVisible_ = !analysisPanelVisible_;
+  emit panelChanged();
+}
+
+void HxDownLogic::Timer2Timer() {
+  timer(2).stop();
+  analysisPanelVisible_ = false;
+  emit panelChanged();
+}
+
+void HxDownLogic::CppWebBrowser1DocumentComplete(const ReplyPage& page) {
+  if (repliesClosed_ || !IsWebAddress(page.url)) return;
+  replyText_ = page.bodyText;
+  emit logChanged();
+  if (page.failed || page.bodyText.find("请尝试以下操作") != std::string::npos ||
+      page.title.find("找不到服务器") != std::string::npos ||
+      page.title.find("没有可以显示的页面") != std::string::npos) {
+    LogFailure("上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！");
+    return;
+  }
+  bool hasMarker = false;
+  LinkList reply = ParseAnalysisReply(page.bodyText, &hasMarker);
+  if (!hasMarker) {
+    LogFailure("分析完成，获取链接总个数为0！");
+    return;
+  }
+  Log("分析完成，获取链接总个数为：" + std::to_string(reply.links.size()));
+  Log("");
+  if (reply.links.empty()) {
+    LogFailure("分析完成，获取链接总个数为0！");
+    return;
+  }
+  list_ = std::move(reply);
+  if (ListFirstFileType()) {
+    if (settings_.user.qzrHxAutoDown) timer(8).start();
+  } else {
+    LogFailure("没有找到可阅读文档下载链接，分析失败。请使用手工增加下载链接！");
+  }
+  timer(2).start();
+}
+
+void HxDownLogic::Button1Click() { StartDownloading(false); }
+
+void HxDownLogic::Timer8Timer() {
+  timer(8).stop();
+  StartDownloading(true);
+}
+
+void HxDownLogic::StartDownloading(bool afterAnalysis) {
+  if (!queue_.empty()) {
+    ShowInformation("文件已经在下载状态中，不能再次提交下载！");
+    return;
+  }
+  if (!afterAnalysis && linkRows_.size() <= 2) {
+    if (settings_.user.no1To2AutoZZ) {
+      Button3Click();
+      return;
+    }
+    const win::MessageAnswer answer = win::ShowMessage(
+        {"提示",
+         "获取的链接数量过少，有可能不是正确的可阅读链接！\r\n\r\n"
+         "建议使用Tessaly网络蜘蛛进行爬行分析(并且以后这种情况都使用)，请确定是否使用？",
+         win::MessageButtons::kYesNo, win::MessageIcon::kInformation});
+    if (answer == win::MessageAnswer::kYes) {
+      settings_.user.no1To2AutoZZ = true;
+      ArmSettingsWrite();
+      emit settingsChanged();
+      Button3Click();
+      return;
+    }
+  }
+  repliesClosed_ = true;
+
+  std::vector<std::string> links, names;
+  for (const LinkRow& row : linkRows_) {
+    links.push_back(row.link);
+    names.push_back(row.text);
+  }
+  const std::string record = SharedLinksRecord(page_, links, names);
+  // The link grid's rows less 2: one less than the listed links, 0 for one or none.
+  const auto count = static_cast<std::int32_t>(linkRows_.empty() ? 0 : linkRows_.size() - 1);
+  Fire([&](IQZRHxDownEvents& sink) { sink.OnAllDownLinks(record, {}, {}, count); });
+  if (settings_.user.upModi) sharingBrowser_.Post(settings_.sharingUrl, record, {});
+
+  FillQueue();
+  timer(5).start();
+}
+
+}  // namespace fetchwell

@@ -1,0 +1,57 @@
+#include "fetchwell/link_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/download_names.h"
+#include "common/text_ops.h"
+
+namespace fetchwell {
+
+std::string GetUrlFileName(const std::string& link) {
+  if (link.empty()) return {};
+  const auto parts = kxw::SplitText(link, "/");
+  if (parts.empty()) return {};
+  const auto name = kxw::SplitText(parts.back(), "?");
+  return name.empty() ? std::string() : name.front();
+}
+
+std::string FileExtension(const std::string& fileName) {
+  const auto dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(dot);
+}
+
+std::string TrimControl(const std::string& text) {
+  auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+  auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace);
+  return std::string(begin, end.base());
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<LinkRow> ListLinks(const LinkList& list, const std::string& extension) {
+  std::vector<LinkRow> rows;
+  for (std::size_t i = 0; i < list.links.size() && rows.size() < kMaxListedLinks; ++i) {
+    const std::string& link = list.links[i];
+    const auto slash = link.find('/');
+    if (slash == std::string::npos || slash < 2) continue;
+    // Only http and https links can be downloaded.
+    if (!kxw::IsHttpUrl(link)) continue;
+    const std::string fileName = GetUrlFileName(link);
+    if (fileName.empty() || !SameNoCase(FileExtension(fileName), extension)) continue;
+    if (std::any_of(rows.begin(), rows.end(),
+                    [&](const LinkRow& row) { return SameNoCase(row.link, link); }))
+      continue;
+    std::string text = TrimControl(i < list.names.size() ? list.names[i] : std::string());
+    rows.push_back({fileName, extension, text.empty() ? fileName : text, link, true});
+  }
+  return rows;
+}
+
+}  // namespace fetchwell

@@ -1,0 +1,186 @@
+// End to end with the browser stand-in: a page on a loopback server, the control created by
+// class id in the stand-in's process, real downloads, the pack opened through the file-type
+// table (by a recorder in the reader's place), the events and the host marker files.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
+#include <filesystem>
+#include <mutex>
+
+#include "common/profile.h"
+#include "fetchwell/install_files.h"
+#include "platform/com/com.h"
+#include "platform/win/file_types.h"
+#include "platform/win/user_paths.h"
+#include "reader/app/pack_file_type.h"
+#include "reader/document/pagrin_doc.h"
+#include "reader/pages/page_slot.h"
+#include "service/http_server.h"
+#include "tests/fixtures/wait_until.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::HttpServer;
+using kxw::test::ReadFile;
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string text = fs::exists(path) ? ReadFile(path) : std::string();
+  std::size_t start = 0, end;
+  while ((end = text.find('\n', start)) != std::string::npos) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Lines of the stand-in's log that start with `kind`.
+std::vector<std::string> Logged(const std::string& log, const std::string& kind) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(log))
+    if (line.rfind(kind, 0) == 0) found.push_back(line.substr(kind.size()));
+  return found;
+}
+
+class FetchwellHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* library : {SWARMLET_LIBRARY, LISTREL_LIBRARY, FETCHWELL_LIBRARY})
+      ASSERT_EQ(com::RegisterLibrary(library), com::S_OK) << library;
+    ASSERT_TRUE(win::RegisterFileTypeInTable(pagrin::PackFileType(OPEN_RECORDER)));
+    install_ = win::InstallDirOverride();
+    ASSERT_EQ(fetchwell::WriteInstallFiles(install_), "");
+    placeholder_ = ReadFile(install_ + "/System/HxSkip.pdf");
+    const std::string ini = install_ + "/HxDown.INI";
+    kxw::WriteProfileString(ini, "MAIN", "StartDownMinIE", "1");
+    kxw::WriteProfileString(ini, "MAIN", "DownEndCloseIe", "1");
+    kxw::WriteProfileString(ini, "MAIN", "UpModi", "0");
+    root_ = kxw::test::MakeTempFolder("fetchwell-host-");
+    log_ = (root_ / "host.log").string();
+    openLog_ = (root_ / "open.log").string();
+  }
+
+  // A page titled 晨报 with three PDF links, the third on `third`.
+  void ServePage(HttpServer& site, HttpServer& third) {
+    for (const char* name : {"/p/01.pdf", "/p/02.pdf"})
+      site.AddBody(name, placeholder_, "application/pdf");
+    third.AddBody("/p/03.pdf", placeholder_, "application/pdf");
+    site.AddBody("/page.htm",
+                 "<html><head><meta charset=utf-8><title>晨报 2026年12月13日</title></head><body>"
+                 "<a href=\"p/01.pdf\">第一版</a> <a href='/p/02.pdf'>第二版</a> <a href=\"" +
+                     third.Url("/p/03.pdf") +
+                     "\">第三版</a> <a href=\"index.htm\">目录</a>"
+                     "</body></html>",
+                 "text/html; charset=utf-8");
+  }
+
+  void StartHost(const std::string& url) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FETCHWELL_OPEN_LOG", QString::fromStdString(openLog_));
+    // A message the control would show is logged and answered instead.
+    env.insert("KXW_MESSAGE_LOG", QString::fromStdString((root_ / "messages.log").string()));
+    host_.setProcessEnvironment(env);
+    host_.setProcessChannelMode(QProcess::ForwardedChannels);
+    host_.start(HOST_PROGRAM, {"--log", QString::fromStdString(log_), "--quit-on-end",
+                               QString::fromStdString(url)});
+    ASSERT_TRUE(host_.waitForStarted());
+  }
+
+  bool HostEnded() { return host_.waitForFinished(50) || host_.state() == QProcess::NotRunning; }
+
+  std::string PageFolder() const {
+    for (const auto& title : fs::directory_iterator(install_ + "/MyData"))
+      for (const auto& date : fs::directory_iterator(title.path())) return date.path().string();
+    return {};
+  }
+
+  void TearDown() override {
+    if (host_.state() != QProcess::NotRunning) {
+      host_.kill();
+      host_.waitForFinished();
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  std::string install_, placeholder_, log_, openLog_;
+  fs::path root_;
+  QProcess host_;
+};
+
+TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheEvents) {
+  HttpServer site, third;
+  ServePage(site, third);
+  third.SetThrottle(16);  // the third file is held back until the reader has opened the pack
+  StartHost(site.Url("/page.htm"));
+
+  ASSERT_TRUE(
+      kxw::test::WaitUntil([&] { return !Lines(openLog_).empty(); }, std::chrono::seconds(120)));
+  const auto opened = Lines(openLog_);
+  const std::string folder = PageFolder();
+  EXPECT_EQ(opened[0], "OPEN " + folder + "/Index.KXW ready=1 type=221 pages=3 markers=2");
+  EXPECT_FALSE(fs::exists(folder + "/003_03.pdf.lid"));
+  third.SetThrottle(0);
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(host_.exitCode(), 0);
+
+  EXPECT_EQ(fs::path(folder).parent_path().filename(), "晨报2026年12月13日");
+  for (const char* name : {"001_01.pdf", "002_02.pdf", "003_03.pdf"}) {
+    EXPECT_EQ(ReadFile(folder + "/" + name), placeholder_) << name;
+    EXPECT_EQ(ReadFile(folder + "/" + name + ".lid"), "down end id file\r\n") << name;
+  }
+  EXPECT_EQ(Logged(log_, "EVENT "),
+            (std::vector<std::string>{"OnAllLinks 4", "OnAllDownLinks 2", "OnStartDownMin 0",
+                                      "OnDownEndCloseIE 0", "OnDownFileEnd 0", "OnDestroy 0"}));
+  EXPECT_EQ(Logged(log_, "MARKER "), (std::vector<std::string>{"Max", "Min", "Cls"}));
+  EXPECT_EQ(Lines(openLog_).size(), 1u);
+  EXPECT_FALSE(fs::exists(root_ / "messages.log"));
+  EXPECT_FALSE(fs::exists(win::TempDir() + "/QZRYbhx.INI"));
+}
+
+TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
+  kxw::WriteProfileString(install_ + "/HxDown.INI", "MAIN", "DownMaxS", "5");
+  HttpServer site, third;
+  ServePage(site, third);
+  third.SetThrottle(1);  // never finishes within the limit
+  StartHost(site.Url("/page.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(Logged(log_, "EVENT ").at(4), "OnDownFileEnd 0");
+
+  const std::string folder = PageFolder();
+  EXPECT_EQ(ReadFile(folder + "/003_03.pdf"), placeholder_);
+  EXPECT_TRUE(fs::exists(folder + "/003_03.pdf.lid"));
+
+  // The reader shows the placeholder as the third page.
+  CPagrinDoc document((root_ / "reader").string());
+  fs::create_directories(root_ / "reader");
+  ASSERT_TRUE(document.LoadDocument(folder + "/Index.KXW"));
+  EXPECT_EQ(document.GetPageFilePath(2), folder + "/003_03.pdf");
+  // The page data as the reader hands it to its page source: the page file's path.
+  struct PageFileSource : pagrin::PageDataSource {
+    std::string path;
+    std::optional<pagrin::PageSourceData> ReadPageData(int) const override {
+      return pagrin::PageSourceData{{path.begin(), path.end()}, {}};
+    }
+  } source;
+  source.path = document.GetPageFilePath(2);
+  pagrin::PageSlot slot;
+  slot.pageIndex = 2;
+  slot.pageType = 221;
+  std::mutex pdfLock;
+  ASSERT_EQ(slot.Open(source, pdfLock), pagrin::PageOutcome::kOk);
+  const pagrin::PageImage page = slot.Render(QRect(0, 0, 420, 594), QSize(420, 594));
+  ASSERT_FALSE(page.image.isNull());
+  int dark = 0;
+  const QImage& image = page.image.image();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
+  EXPECT_GT(dark, 200);  // the notice's text
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "fetchwell/tests/logic_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "common/profile.h"
+#include "platform/win/message_box.h"
+#include "platform/win/user_paths.h"
+#include "tests/support/test_folder.h"
+
+namespace fetchwell::test {
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+void EventRecorder::OnAllLinks(const std::string& r, const std::string&, const std::string&,
+                               std::int32_t n) {
+  events.push_back("OnAllLinks " + std::to_string(n));
+  records.push_back(r);
+}
+void EventRecorder::OnAllDownLinks(const std::string& r, const std::string&, const std::string&,
+                                   std::int32_t n) {
+  events.push_back("OnAllDownLinks " + std::to_string(n));
+  records.push_back(r);
+}
+void EventRecorder::OnDownFileEnd(const std::string&, std::int32_t) {
+  events.push_back("OnDownFileEnd");
+}
+void EventRecorder::OnDownEndCloseIE(const std::string&, std::int32_t) {
+  events.push_back("OnDownEndCloseIE");
+}
+void EventRecorder::OnStartDownMin(const std::string&, std::int32_t) {
+  events.push_back("OnStartDownMin");
+}
+void EventRecorder::OnDestroy() { events.push_back("OnDestroy"); }
+
+LogicFixture::LogicFixture() {
+  EXPECT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);
+  EXPECT_EQ(com::RegisterLibrary(LISTREL_LIBRARY), com::S_OK);
+  installDir = win::InstallDirOverride();
+  handOverPath = win::TempDir() + "/" + kHandOverFileName;
+  pageTextFile = win::TempDir() + "/page.txt";
+  std::filesystem::create_directories(installDir + "/System");
+  placeholder = installDir + "/System/skip.pdf";
+  kxw::test::WriteFile(placeholder, "%PDF-1.4 placeholder page, long enough for a pack\n");
+  Setting("ExtFileCount", "1");
+  Setting("StartDownReader", "1");
+  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "UrlFileExt", ".pdf");
+  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ExtImpFile",
+                          "\\System\\skip.pdf");
+  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ReaderFileExt", "PDF");
+  events.Advise(&recorder);
+  win::SetMessageAnswerer([this](const win::Message& m) {
+    messages.push_back(m.text);
+    return answerYes ? win::MessageAnswer::kYes
+                     : (m.buttons == win::MessageButtons::kYesNo ? win::MessageAnswer::kNo
+                                                                 : win::MessageAnswer::kOk);
+  });
+}
+
+LogicFixture::~LogicFixture() {
+  logic_.reset();
+  win::SetMessageAnswerer({});
+}
+
+void LogicFixture::Setting(const std::string& key, const std::string& value) {
+  kxw::WriteProfileString(installDir + "/HxDown.INI", "MAIN", key, value);
+}
+
+void LogicFixture::HandOver(const std::vector<Link>& links, bool autoexec, const std::string& title,
+                            const std::string& url) {
+  kxw::test::WriteFile(pageTextFile, kxw::ToGbk("晨报 第一版\n要闻"));
+  const std::string& f = handOverPath;
+  kxw::WriteProfileString(f, "MAIN", "LocalUrl", url);
+  kxw::WriteProfileString(f, "MAIN", "LocalTitle", title);
+  kxw::WriteProfileString(f, "MAIN", "SoureFile", pageTextFile);
+  kxw::WriteProfileString(f, "MAIN", "Autoexec", autoexec ? "1" : "0");
+  kxw::WriteProfileString(f, "MAIN", "Count", std::to_string(links.size()));
+  for (std::size_t n = 0; n < links.size(); ++n) {
+    kxw::WriteProfileString(f, "URL" + std::to_string(n), "strUrl", links[n].url);
+    kxw::WriteProfileString(f, "URL" + std::to_string(n), "UrlName", links[n].name);
+  }
+}
+
+HxDownLogic& LogicFixture::Make() {
+  logic_ = std::make_unique<HxDownLogic>(
+      HxDownLogic::Environment{installDir, handOverPath,
+                               [this](const std::string& path) { opened.push_back(path); }},
+      events);
+  return *logic_;
+}
+
+void LogicFixture::StopQueueTimers() {
+  for (int n : {3, 4, 5}) logic_->timer(n).stop();
+}
+
+std::string LogicFixture::RowFile(std::size_t i) const {
+  return logic_->downloadFolder() + "/" + Row(i).cells[kColFileName];
+}
+
+}  // namespace fetchwell::test

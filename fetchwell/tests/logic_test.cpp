@@ -1,0 +1,473 @@
+// The control's work without a window: start-up, links, analysis, queue, watchdog and pack.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "common/pack_reader.h"
+#include "common/profile.h"
+#include "fetchwell/tests/logic_harness.h"
+#include "service/http_server.h"
+#include "tests/support/test_folder.h"
+
+namespace fetchwell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::HttpServer;
+using kxw::test::ReadFile;
+
+// A page of three PDF links (the few-links question needs more than two) and one page link.
+std::vector<Link> ThreePdfs(const std::string& base = "http://127.0.0.1:9/") {
+  return {{base + "p/01.pdf", "一版"},
+          {base + "p/02.pdf", "二版"},
+          {base + "p/03.pdf", "三版"},
+          {base + "p/index.htm", "目录"}};
+}
+
+// Start-up with the queue filled and its timers held, so that a test feeds it.
+HxDownLogic& StartHeldQueue(LogicFixture& f, const std::vector<Link>& links) {
+  f.HandOver(links, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  f.StopQueueTimers();
+  logic.Timer3Timer();  // starts the first rows' tasks
+  return logic;
+}
+
+TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 4", "OnAllDownLinks 2"}));
+  EXPECT_TRUE(f.messages.empty());
+  ASSERT_EQ(logic.queue().size(), 3u);
+  EXPECT_EQ(f.Row(0).cells[kColFileName], "001_01.pdf");
+  EXPECT_EQ(f.Row(2).cells[kColName], "三版");
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Max"));
+  EXPECT_EQ(logic.activePage(), 1);
+  EXPECT_TRUE(logic.downloadFolder().find("/MyData/晨报/") != std::string::npos);
+  // Two tasks started (two at a time by default), the third waits.
+  EXPECT_EQ(f.Row(0).cells[kColState], kStateRunning);
+  EXPECT_EQ(f.Row(1).cells[kColTaskId], "H_1");
+  EXPECT_EQ(f.Row(2).cells[kColState], "");
+  // The record carries every listed row.
+  EXPECT_NE(f.recorder.records[1].find("共享链接数据*Q#Z#R*"), std::string::npos);
+  EXPECT_NE(f.recorder.records[1].find("p/03.pdf##三版;*Q#Z#R*"), std::string::npos);
+}
+
+TEST(FetchwellStartUp, TheListedLinksAreSharedWhenTheUserAgreed) {
+  HttpServer service;
+  service.AddBody("/share.asp", "ok", "text/html");
+  LogicFixture f;
+  f.Setting("UpModi", "1");
+  f.Setting("UpModiSendUrl", service.Url("/share.asp"));
+  StartHeldQueue(f, ThreePdfs());
+  ASSERT_TRUE(RunUntil([&] { return !service.Requests().empty(); }));
+  const auto request = service.Requests().front();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(kxw::FromGbk(request.body), f.recorder.records.at(1));
+  EXPECT_EQ(kxw::FromGbk(request.body).rfind("共享链接数据*Q#Z#R*", 0), 0u);
+}
+
+TEST(FetchwellStartUp, WithoutAutoStartTheLinksWaitForTheUser) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver(ThreePdfs());
+  HxDownLogic& logic = f.Make();
+  ASSERT_TRUE(RunUntil([&] { return !f.recorder.events.empty(); }));
+  EXPECT_EQ(logic.linkRows().size(), 3u);
+  EXPECT_EQ(logic.label1(), "提示：找到 3 个下载链接");
+  EXPECT_TRUE(logic.button1Enabled());
+  EXPECT_TRUE(logic.queue().empty());
+  // A stored value that differs from the form's design (QzrHxAutoDown) is a click of its box:
+  // the eight settings are written back two seconds later.
+  const std::string ini = f.installDir + "/HxDown.INI";
+  EXPECT_TRUE(RunUntil([&] { return kxw::ReadProfileString(ini, "MAIN", "UpModi", "") == "1"; }));
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QzrHxAutoDown", ""), "0");
+}
+
+// The prompt answers "否" and leaves its check box on.
+struct DeclineButDontAskAgain : UserPrompts {
+  int asked = 0;
+  bool AskUseSpider(bool& dontAsk) override {
+    ++asked;
+    dontAsk = true;
+    return false;
+  }
+};
+
+TEST(FetchwellStartUp, DeclinedPromptWithItsBoxOnRemembersItAndMarksThePage) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "1");
+  f.Setting("QZRHx", "0");
+  f.HandOver({{"http://h/a.htm", "page"}});
+  DeclineButDontAskAgain prompts;
+  HxDownLogic& logic = f.Make();
+  logic.SetPrompts(&prompts);
+  const std::string ini = f.installDir + "/HxDown.INI";
+  ASSERT_TRUE(RunUntil([&] {
+    return kxw::ReadProfileString(ini, "MAIN", "QZRHx", "") == "1" &&
+           fs::exists(f.pageTextFile + "Dsp");
+  }));
+  EXPECT_EQ(prompts.asked, 1);
+  EXPECT_TRUE(logic.user().qzrHx);
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Full"));
+  EXPECT_EQ(ReadFile(f.pageTextFile + "Full"), "down min id file\r\n");
+  EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 1"}));
+}
+
+TEST(FetchwellStartUp, WithoutAPageTextFileNoHostMarkerIsWritten) {
+  LogicFixture f;
+  const fs::path folder = kxw::test::MakeTempFolder("cwd-");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  f.HandOver(ThreePdfs(), /*autoexec=*/true);
+  kxw::WriteProfileString(f.handOverPath, "MAIN", "SoureFile", "");
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  f.StopQueueTimers();
+  fs::current_path(before);
+  EXPECT_EQ(logic.queue().size(), 3u);
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+}
+
+TEST(FetchwellQueue, WithoutTheDownloadControlTheStartFailsVisiblyAndNothingBreaks) {
+  LogicFixture f;
+  ASSERT_EQ(com::UnregisterLibrary(SWARMLET_LIBRARY), com::S_OK);
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"启动程序时出现异常,程序运行失败!", "D1"}));
+  logic.Timer3Timer();
+  logic.Timer4Timer();
+  ASSERT_EQ(logic.queue().size(), 3u);
+  EXPECT_EQ(f.Row(0).cells[kColState], "");  // offered again at every pass
+  EXPECT_TRUE(f.recorder.events.back().rfind("OnAllDownLinks", 0) == 0);
+}
+
+TEST(FetchwellLinks, AddingALinkByHandChecksItsType) {
+  struct Answers : UserPrompts {
+    std::vector<std::string> given;
+    std::optional<std::string> AskLink(const std::string&, const std::string& prompt,
+                                       const std::string& initial) override {
+      EXPECT_EQ(prompt, "注意：只能增加一个.pdf文件的下载链接！");
+      EXPECT_EQ(initial, "http://www.");
+      std::string next = given.front();
+      given.erase(given.begin());
+      return next;
+    }
+  } answers;
+  answers.given = {"http://www.", "http://h/x/04.JPG", "http://h/x/04.PDF"};
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver(ThreePdfs());
+  HxDownLogic& logic = f.Make();
+  logic.SetPrompts(&answers);
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  logic.SetRowTicked(0, false);
+  logic.Button2Click();  // the initial text: nothing
+  logic.Button2Click();  // another type: refused
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"增加的下载链接文件类型不一致，增加失败！"}));
+  logic.Button2Click();
+  ASSERT_EQ(logic.linkRows().size(), 4u);
+  EXPECT_EQ(logic.linkRows()[3].text, "新增");
+  EXPECT_TRUE(logic.linkRows()[0].ticked);  // all rows are ticked again
+}
+
+TEST(FetchwellLinks, ASecondStartIsRefusedAndAnEmptyQueueEndsAtOnce) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver(ThreePdfs());
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  for (std::size_t i = 0; i < 3; ++i) logic.SetRowTicked(i, false);
+  logic.Button1Click();
+  EXPECT_TRUE(logic.queue().empty());
+  f.StopQueueTimers();
+  logic.Timer4Timer();
+  EXPECT_EQ(f.recorder.events.back(), "OnDownFileEnd");
+  EXPECT_FALSE(fs::exists(f.handOverPath));
+  EXPECT_FALSE(fs::exists(f.pageTextFile));
+
+  LogicFixture g;
+  HxDownLogic& second = StartHeldQueue(g, ThreePdfs());
+  const auto queued = second.queue().size();
+  second.Button1Click();
+  EXPECT_EQ(g.messages, (std::vector<std::string>{"文件已经在下载状态中，不能再次提交下载！"}));
+  EXPECT_EQ(second.queue().size(), queued);
+}
+
+TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver({{"http://h/p/01.pdf", "一版"}});
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  f.answerYes = true;
+  logic.Button1Click();
+  ASSERT_EQ(f.messages.size(), 1u);
+  EXPECT_EQ(f.messages[0].rfind("获取的链接数量过少，有可能不是正确的可阅读链接！\r\n\r\n", 0), 0u);
+  EXPECT_TRUE(logic.user().no1To2AutoZZ);
+  EXPECT_TRUE(logic.queue().empty());
+  EXPECT_TRUE(logic.analysisPanelVisible());
+  EXPECT_EQ(logic.log().at(0), "要分析的网址：http://news.example.cn/a.htm");
+  // With the flag on, the next press goes to the analysis without asking.
+  logic.Button1Click();
+  EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
+  HttpServer service;
+  service.AddBody("/QZRHx/analyse.asp",
+                  "<html><head><title>分析</title></head><body>结果#**#"
+                  "http://127.0.0.1:9/p/01.pdf##一版;http://127.0.0.1:9/p/02.PDF##二版;#**#"
+                  "</body></html>",
+                  "text/html; charset=utf-8");
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "1");
+  f.Setting("QZRHx", "1");
+  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
+  f.Setting("UpModi", "0");
+  f.HandOver({{"http://h/a.htm", "page"}});
+  HxDownLogic& logic = f.Make();
+  ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
+  EXPECT_TRUE(f.messages.empty());
+  EXPECT_EQ(logic.queue().size(), 2u);
+  EXPECT_EQ(logic.log().at(7), "分析完成，获取链接总个数为：2");
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].Header("content-type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(kxw::FromGbk(requests[0].body),
+            "*Q#Z#R*http://news.example.cn/a.htm#*#http://news.example.cn#*#晨报*Q#Z#R*"
+            "晨报 第一版\r\n要闻*Q#Z#R*");
+  // Replies are ignored from the start of downloading on.
+  EXPECT_TRUE(logic.repliesClosed());
+  RunUntil([&] { return !logic.analysisPanelVisible(); }, std::chrono::seconds(10));
+  EXPECT_FALSE(logic.analysisPanelVisible());
+}
+
+TEST(FetchwellAnalysis, FailuresAreLoggedAndOnlyTheFirstMarksThePage) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver({});
+  DeclineButDontAskAgain prompts;
+  HxDownLogic& logic = f.Make();
+  logic.SetPrompts(&prompts);
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  logic.timer(7).stop();  // the prompt's markers are not under test here
+  const struct {
+    ReplyPage page;
+    std::string line;  // empty: the page is ignored
+  } cases[] = {
+      {{"http://h/fx", "", "", /*failed=*/true},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"about:blank", "", "#**#http://h/1.pdf##a;", false}, ""},
+      {{"http://h/fx", "找不到服务器", "", false},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"http://h/fx", "", "请尝试以下操作", false},
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {{"http://h/fx", "", "nothing here", false}, "分析完成，获取链接总个数为0！"},
+      {{"https://h/fx", "", "#**#", false}, "分析完成，获取链接总个数为0！"},
+      {{"https://h/fx", "", "#**#http://h/1.htm##a;", false},
+       "没有找到可阅读文档下载链接，分析失败。请使用手工增加下载链接！"},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    const auto lines = logic.log().size();
+    logic.CppWebBrowser1DocumentComplete(c.page);
+    if (c.line.empty()) {
+      EXPECT_EQ(logic.log().size(), lines) << c.page.url;
+      continue;
+    }
+    EXPECT_EQ(logic.log().back(), c.line) << c.page.bodyText;
+    EXPECT_EQ(logic.timer(7).isActive(), first) << c.page.bodyText;
+    logic.timer(7).stop();
+    first = false;
+  }
+  // An https reply is read like an http one.
+  logic.CppWebBrowser1DocumentComplete({"https://h/fx", "", "#**#https://h/1.pdf##甲;", false});
+  ASSERT_EQ(logic.linkRows().size(), 1u);
+  EXPECT_EQ(logic.linkRows()[0].text, "甲");
+}
+
+TEST(FetchwellQueue, ProgressEntriesUpdateTheirRows) {
+  LogicFixture f;
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  logic.Timer3Timer();  // nothing more starts while two run
+  ASSERT_EQ(f.Row(2).cells[kColState], "");
+  struct Case {
+    std::string text;
+    std::size_t row;
+    std::string size, done, percent, state, seconds;
+  };
+  const Case cases[] = {
+      {"H_0#1 MB*512 KB#50#100 KB/s#1;", 0, "1 MB", "512 KB", "50%", kStateRunning, "3"},
+      {"H_0#1 MB*600 KB#58#100 KB/s;", 0, "1 MB", "512 KB", "50%", kStateRunning, "3"},  // short
+      {"ab", 0, "1 MB", "512 KB", "50%", kStateRunning, "3"},
+      {"B_0#1 MB#10#0 B/s#3;H_0#1 MB*700 KB#68#1 KB/s#9;", 0, "1 MB", "700 KB", "68%",
+       kStateUnknown, "6"},
+      {"H_0#1 MB*800 KB#78#1 KB/s#2;", 0, "1 MB", "800 KB", "78%", kStatePaused, "9"},
+      {"H_0#1 MB*800 KB#78#0 B/s#3;", 0, "1 MB", "800 KB", "78%", kStateStopped, "9"},
+      {"H_1#?*0 B#0#0 B/s#0;", 1, "?", "0 B", "0%", kStateFailed, "3"},
+  };
+  for (const Case& c : cases) {
+    logic.Swarmlet1RunDownInfo(c.text);
+    const QueueRow& row = f.Row(c.row);
+    EXPECT_EQ(row.cells[kColSize], c.size) << c.text;
+    EXPECT_EQ(row.cells[kColDone], c.done) << c.text;
+    EXPECT_EQ(row.cells[kColPercent], c.percent) << c.text;
+    EXPECT_EQ(row.cells[kColState], c.state) << c.text;
+    EXPECT_EQ(row.cells[kColSeconds], c.seconds) << c.text;
+  }
+}
+
+TEST(FetchwellQueue, FinishedEmptyAndSkippedFilesGetThePlaceholderAndTheirMarker) {
+  LogicFixture f;
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  logic.Timer3Timer();
+  kxw::test::WriteFile(f.RowFile(0), "%PDF-1.4 real page data");
+  logic.Swarmlet1RunDownInfo("H_0#23 B*23 B#100#0 B/s#5;H_1#0 B*0 B#100#0 B/s#5;");
+  EXPECT_EQ(ReadFile(f.RowFile(0)), "%PDF-1.4 real page data");
+  EXPECT_EQ(ReadFile(f.RowFile(0) + ".lid"), "down end id file\r\n");
+  // An empty download is replaced by the placeholder before its marker is written.
+  EXPECT_EQ(ReadFile(f.RowFile(1)), ReadFile(f.placeholder));
+  EXPECT_TRUE(fs::exists(f.RowFile(1) + ".lid"));
+  // A marker removed meanwhile is written again at the next report listing the task.
+  fs::remove(f.RowFile(0) + ".lid");
+  logic.Swarmlet1RunDownInfo("H_0#23 B*23 B#100#0 B/s#5;");
+  EXPECT_EQ(ReadFile(f.RowFile(0) + ".lid"), "down end id file\r\n");
+
+  logic.Timer3Timer();  // the third row starts now that two have left "正在下载"
+  ASSERT_EQ(f.Row(2).cells[kColTaskId], "H_2");
+  kxw::test::WriteFile(f.RowFile(2), "partial");
+  logic.N7Click(3);  // skip it by hand
+  EXPECT_EQ(f.Row(2).cells[kColState], kStateSkipped);
+  EXPECT_EQ(ReadFile(f.RowFile(2)), ReadFile(f.placeholder));
+  EXPECT_TRUE(fs::exists(f.RowFile(2) + ".lid"));
+}
+
+TEST(FetchwellQueue, TheWatchdogSkipsOverdueAndFailedRowsButNeverFinishedOnes) {
+  LogicFixture f;
+  f.Setting("DownMaxS", "");  // emptied by the user: 30 seconds
+  f.Setting("DownThread", "3");
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  ASSERT_EQ(f.Row(2).cells[kColTaskId], "H_2");
+  for (int report = 0; report < 10; ++report)  // 30 seconds: not more than the limit
+    logic.Swarmlet1RunDownInfo("H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 KB#0#0 B/s#1;");
+  logic.Timer4Timer();
+  EXPECT_EQ(f.Row(0).cells[kColState], kStateRunning);
+  // The report that finishes row 2 pushes its seconds past the limit too.
+  logic.Swarmlet1RunDownInfo(
+      "H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 MB#100#0 B/s#5;H_2#?*0 B#0#0 B/s#4;");
+  logic.Timer4Timer();
+  const struct {
+    std::size_t row;
+    const char* state;
+    bool placeholder;
+  } expected[] = {{0, kStateSkipped, true}, {1, kStateFinished, false}, {2, kStateSkipped, true}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(f.Row(e.row).cells[kColState], e.state) << e.row;
+    EXPECT_EQ(fs::exists(f.RowFile(e.row)) && ReadFile(f.RowFile(e.row)) == ReadFile(f.placeholder),
+              e.placeholder)
+        << e.row;
+    EXPECT_TRUE(fs::exists(f.RowFile(e.row) + ".lid")) << e.row;
+  }
+  EXPECT_TRUE(f.Row(1).released);
+  // Every row is done: the work ends and tells the browser.
+  EXPECT_EQ(f.recorder.events.back(), "OnDownFileEnd");
+  EXPECT_FALSE(logic.timer(4).isActive());
+  EXPECT_FALSE(fs::exists(f.handOverPath));
+}
+
+TEST(FetchwellPack, ThePackListsEveryQueuedFileAndTheReaderOpensOnceTwoAreThere) {
+  LogicFixture f;
+  f.Setting("StartDownMinIE", "1");
+  HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;H_1#1 KB*1 KB#100#0 B/s#5;");
+  logic.Timer4Timer();  // two rows finished, but no pack yet: nothing opens
+  EXPECT_TRUE(f.opened.empty());
+  EXPECT_EQ(f.recorder.events.back(), "OnStartDownMin");
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Min"));
+  logic.Timer5Timer();
+  ASSERT_EQ(f.opened, (std::vector<std::string>{logic.downloadFolder() + "/Index.KXW"}));
+  logic.Timer4Timer();
+  logic.Button5Click();
+  EXPECT_EQ(f.opened.size(), 2u);  // the watchdog does not open it twice; the button does
+
+  auto pack = kxw::PackReader::Open(logic.indexPath());
+  ASSERT_TRUE(pack);
+  EXPECT_EQ(pack->header().documentType, 221);
+  ASSERT_EQ(pack->entries().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto page = pack->ReadPage(i);
+    ASSERT_TRUE(page);
+    const std::string text(page->begin(), page->end());
+    EXPECT_NE(text.find("####" + kxw::ToGbk(f.RowFile(i)) + "####qzrsystem"), std::string::npos);
+  }
+  for (const auto& entry : fs::directory_iterator(logic.downloadFolder()))
+    EXPECT_FALSE(entry.path().string().ends_with("tmp")) << entry.path();
+}
+
+TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
+  LogicFixture f;
+  f.Setting("No1To2AutoZZ", "0");
+  f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}}, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();  // the few-links question is answered "No"
+  f.StopQueueTimers();
+  ASSERT_EQ(logic.queue().size(), 1u);
+  logic.Button5Click();  // before the pack: nothing
+  EXPECT_TRUE(f.opened.empty());
+  logic.Timer3Timer();
+  logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;");
+  logic.Timer4Timer();
+  EXPECT_EQ(f.recorder.events.back(), "OnDownFileEnd");
+  logic.Timer5Timer();
+  EXPECT_EQ(f.opened.size(), 1u);
+  EXPECT_TRUE(kxw::PackReader::Open(logic.indexPath()));
+}
+
+TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
+  HttpServer server;
+  std::vector<Link> links;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string path = "/p/0" + std::to_string(i) + ".pdf";
+    server.AddBody(path, std::string(48 * 1024, static_cast<char>('a' + i)));
+    links.push_back({server.Url(path), std::to_string(i)});
+  }
+  server.SetThrottle(64 * 1024);
+  LogicFixture f;
+  f.Setting("DownEndCloseIe", "1");
+  f.HandOver(links, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  int most = 0;
+  QObject::connect(&logic, &HxDownLogic::queueChanged, [&] {
+    int running = 0;
+    for (const QueueRow& row : logic.queue()) running += row.cells[kColState] == kStateRunning;
+    most = std::max(most, running);
+  });
+  ASSERT_TRUE(RunUntil(
+      [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
+      std::chrono::seconds(120)));
+  EXPECT_LE(most, 2);
+  EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 5", "OnAllDownLinks 4",
+                                                         "OnDownEndCloseIE", "OnDownFileEnd"}));
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(f.Row(i).cells[kColState], kStateFinished);
+    EXPECT_EQ(ReadFile(f.RowFile(i)).size(), 48u * 1024);
+    EXPECT_TRUE(fs::exists(f.RowFile(i) + ".lid"));
+  }
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Cls"));
+  EXPECT_EQ(f.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace fetchwell::test
