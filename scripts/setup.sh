@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
-  python3
+  python3 python3-pyftpdlib
 )
 
 missing=()

@@ -171,6 +171,7 @@ TEST_F(SwarmletHttpTest, WaitingDownloadAnswersTheFileOrNothing) {
     std::string answer;
   } cases[] = {
       {server_.Url("/t.torrent"), "t.torrent", folder + "/t.torrent"},
+      {server_.Url("/t.torrent"), "", folder + "/t.torrent"},  // named after the URL
       {server_.Url("/t.torrent"), "../up.torrent", folder + "/.._up.torrent"},
       {server_.Url("/none.torrent"), "none.torrent", ""},
       {"file://" + (source_ / "t.torrent").string(), "f.torrent", ""},
