@@ -68,6 +68,24 @@ PeerInfo ToPeerInfo(const lt::peer_info& peer) {
   return info;
 }
 
+// The listening addresses of the downloader's connected peers: those it called (a peer that
+// called in shows a port of its own choosing). Web seeds are no peers.
+std::vector<lt::tcp::endpoint> CalledPeers(const Downloader& downloader) {
+  std::vector<lt::tcp::endpoint> called;
+  try {
+    std::vector<lt::peer_info> peers;
+    downloader.torrent.get_peer_info(peers);
+    for (const auto& peer : peers) {
+      if ((peer.flags & lt::peer_info::outgoing_connection) &&
+          peer.connection_type == lt::peer_info::standard_bittorrent)
+        called.push_back(peer.ip);
+    }
+  } catch (const std::exception&) {
+    // The session no longer has the torrent: no peers to keep.
+  }
+  return called;
+}
+
 // The torrent's index of the downloader's content file `index`, if there is one.
 std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int index) {
   if (!downloader || index < 0 || static_cast<std::size_t>(index) >= downloader->files.size())
@@ -102,6 +120,9 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
 
   std::lock_guard lock(impl_->mutex);
   if (!impl_->session) return 0;
+  // Called at the session's next tick, without waiting for trackers or for the peers to call.
+  auto known = impl_->known_peers.find(info->info_hashes());
+  if (known != impl_->known_peers.end()) params.peers = known->second;
   lt::error_code error;
   downloader->torrent = impl_->session->add_torrent(std::move(params), error);
   if (error || !downloader->torrent.is_valid()) return 0;
@@ -138,6 +159,12 @@ void Engine::Downloader_Release(Handle handle, bool delete_files) {
   std::lock_guard lock(impl_->mutex);
   auto found = impl_->downloaders.find(handle);
   if (found == impl_->downloaders.end()) return;
+  const lt::info_hash_t hashes = found->second->info->info_hashes();
+  if (delete_files) {
+    impl_->known_peers.erase(hashes);
+  } else if (auto called = CalledPeers(*found->second); !called.empty()) {
+    impl_->known_peers[hashes] = std::move(called);
+  }
   if (impl_->session) {
     lt::remove_flags_t flags{};
     if (delete_files) flags = lt::session::delete_files | lt::session::delete_partfile;
