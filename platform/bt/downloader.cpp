@@ -95,6 +95,13 @@ std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int in
 
 }  // namespace
 
+void Engine::Impl::RememberPeers(const Downloader& downloader) {
+  std::vector<lt::tcp::endpoint> called = CalledPeers(downloader);
+  if (called.empty()) return;  // keeps those of an earlier moment, e.g. before a pause
+  std::lock_guard lock(mutex);
+  known_peers[downloader.info->info_hashes()] = std::move(called);
+}
+
 Handle Engine::Downloader_Initialize(const std::string& torrent_file,
                                      const std::string& save_folder,
                                      const std::string& file_name) {
@@ -145,8 +152,12 @@ void Engine::Downloader_Resume(Handle handle) {
   Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.resume(); });
 }
 
+// The peers are remembered first: pausing closes their connections, and the torrent may be
+// released and added again (whose peers would then be lost).
 void Engine::Downloader_Pause(Handle handle) {
-  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.pause(); });
+  auto downloader = impl_->Find(handle);
+  if (downloader) impl_->RememberPeers(*downloader);
+  Tell(downloader, [](Downloader& d) { d.torrent.pause(); });
 }
 
 bool Engine::Downloader_IsPaused(Handle handle) {
@@ -156,15 +167,12 @@ bool Engine::Downloader_IsPaused(Handle handle) {
 }
 
 void Engine::Downloader_Release(Handle handle, bool delete_files) {
+  if (auto downloader = impl_->Find(handle); downloader && !delete_files)
+    impl_->RememberPeers(*downloader);
   std::lock_guard lock(impl_->mutex);
   auto found = impl_->downloaders.find(handle);
   if (found == impl_->downloaders.end()) return;
-  const lt::info_hash_t hashes = found->second->info->info_hashes();
-  if (delete_files) {
-    impl_->known_peers.erase(hashes);
-  } else if (auto called = CalledPeers(*found->second); !called.empty()) {
-    impl_->known_peers[hashes] = std::move(called);
-  }
+  if (delete_files) impl_->known_peers.erase(found->second->info->info_hashes());
   if (impl_->session) {
     lt::remove_flags_t flags{};
     if (delete_files) flags = lt::session::delete_files | lt::session::delete_partfile;

@@ -53,6 +53,10 @@ struct Engine::Impl {
     return found == downloaders.end() ? nullptr : found->second;
   }
 
+  // Records the peers that the downloader has called as the known peers of its torrent,
+  // unless it is connected to none. Takes `mutex`.
+  void RememberPeers(const Downloader& downloader);
+
   void StartPump();
   void StopPump();
   void Pump();
