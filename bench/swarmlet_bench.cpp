@@ -184,10 +184,12 @@ void Row(const char* what, const Times& ours, const Times& theirs) {
 
 }  // namespace
 
-// The small torrents of the resume measurements: 64 pieces of 16 KiB, sent at 64 KiB/s.
+// The small torrents of the resume measurements: 64 pieces of 16 KiB, sent at 24 KiB/s, so
+// that four pieces take longer than a tick of the piece window, which then finds the task
+// downloading and sees its peer.
 constexpr int kSmallPiece = 16 * 1024;
 constexpr std::size_t kSmallSize = 64 * kSmallPiece;
-constexpr int kSeedRate = 64 * 1024;
+constexpr int kSeedRate = 24 * 1024;
 // The piece at which the task is paused: its window (12 pieces by then) still has room.
 constexpr std::size_t kPauseAtPieces = 9;
 
@@ -274,7 +276,8 @@ ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) 
                   [&](swarmlet::CSwarmletCtrl& control) {
                     tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
                     const auto from = Clock::now();
-                    Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); });
+                    if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
+                      return Clock::now();  // never suspended: nothing to measure
                     const auto suspended = Clock::now();
                     times.suspended = Until(suspended, [&] {
                       return !control.GetRwInfoVal("B_0").empty();
@@ -318,7 +321,7 @@ int main(int argc, char** argv) {
               static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
 
   const ResumeTimes resume = MeasureResume(root, server);
-  std::printf("Time to the next piece (16 KiB pieces at 64 KiB/s, seeds that never call out):\n");
+  std::printf("Time to the next piece (16 KiB pieces at 24 KiB/s, seeds that never call out):\n");
   std::printf("  never paused                         %9s\n", Text(resume.never_paused).c_str());
   std::printf("  stopped 2 s, then resumed            %9s  ratio %5s\n",
               Text(resume.resumed).c_str(), Ratio(resume.resumed, resume.never_paused).c_str());

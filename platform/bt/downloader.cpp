@@ -95,6 +95,12 @@ std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int in
 
 }  // namespace
 
+std::vector<lt::tcp::endpoint> Engine::Impl::KnownPeers(const Downloader& downloader) {
+  std::lock_guard lock(mutex);
+  auto known = known_peers.find(downloader.info->info_hashes());
+  return known == known_peers.end() ? std::vector<lt::tcp::endpoint>() : known->second;
+}
+
 void Engine::Impl::RememberPeers(const Downloader& downloader) {
   std::vector<lt::tcp::endpoint> called = CalledPeers(downloader);
   if (called.empty()) return;  // keeps those of an earlier moment, e.g. before a pause
@@ -124,12 +130,11 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
   params.flags |= lt::torrent_flags::paused;
   params.flags &= ~lt::torrent_flags::auto_managed;
   params.flags |= lt::torrent_flags::duplicate_is_error;
+  // Called at the session's next tick, without waiting for trackers or for the peers to call.
+  params.peers = impl_->KnownPeers(*downloader);
 
   std::lock_guard lock(impl_->mutex);
   if (!impl_->session) return 0;
-  // Called at the session's next tick, without waiting for trackers or for the peers to call.
-  auto known = impl_->known_peers.find(info->info_hashes());
-  if (known != impl_->known_peers.end()) params.peers = known->second;
   lt::error_code error;
   downloader->torrent = impl_->session->add_torrent(std::move(params), error);
   if (error || !downloader->torrent.is_valid()) return 0;
@@ -148,8 +153,16 @@ void Engine::Downloader_SetDownloadSequence(Handle handle, bool in_order) {
   });
 }
 
+// The peers it had called are named to it again: each naming gives a peer whose calls
+// failed one more try, so a resumed downloader never waits for a tracker to name them.
 void Engine::Downloader_Resume(Handle handle) {
-  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.resume(); });
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return;
+  const std::vector<lt::tcp::endpoint> known = impl_->KnownPeers(*downloader);
+  Tell(downloader, [&](Downloader& d) {
+    d.torrent.resume();
+    for (const auto& peer : known) d.torrent.connect_peer(peer);
+  });
 }
 
 // The peers are remembered first: pausing closes their connections, and the torrent may be

@@ -56,6 +56,8 @@ struct Engine::Impl {
   // Records the peers that the downloader has called as the known peers of its torrent,
   // unless it is connected to none. Takes `mutex`.
   void RememberPeers(const Downloader& downloader);
+  // The known peers of the downloader's torrent. Takes `mutex`.
+  std::vector<lt::tcp::endpoint> KnownPeers(const Downloader& downloader);
 
   void StartPump();
   void StopPump();
