@@ -247,11 +247,12 @@ ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) 
   t::LoopbackSeed seed(kSeedRate);
   seed.NeverCallOut();
   tracker.AddBody("/announce/seed", t::AnnounceReply(seed.port()), "text/plain");
-  const std::string steady = t::RandomBytes(kSmallSize, 65), paused = t::RandomBytes(kSmallSize, 66);
-  const fs::path steadyTorrent =
-      t::MakeTorrent(source, {"steady.bin", steady, kSmallPiece, tracker.Url("/announce/seed"), ""});
-  const fs::path pausedTorrent =
-      t::MakeTorrent(source, {"paused.bin", paused, kSmallPiece, tracker.Url("/announce/seed"), ""});
+  const std::string steady = t::RandomBytes(kSmallSize, 65),
+                    paused = t::RandomBytes(kSmallSize, 66);
+  const fs::path steadyTorrent = t::MakeTorrent(
+      source, {"steady.bin", steady, kSmallPiece, tracker.Url("/announce/seed"), ""});
+  const fs::path pausedTorrent = t::MakeTorrent(
+      source, {"paused.bin", paused, kSmallPiece, tracker.Url("/announce/seed"), ""});
   seed.Seed(steadyTorrent, source);
   seed.Seed(pausedTorrent, source);
   times.never_paused = TimeToNextPiece(steadyTorrent, root / "steady", "steady.bin", steady,
@@ -272,22 +273,20 @@ ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) 
   const fs::path recreatedTorrent = t::MakeTorrent(
       source, {"recreated.bin", recreated, kSmallPiece, tracker.Url("/announce/peer"), ""});
   peer.Seed(recreatedTorrent, source);
-  TimeToNextPiece(recreatedTorrent, root / "recreated", "recreated.bin", recreated,
-                  [&](swarmlet::CSwarmletCtrl& control) {
-                    tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
-                    const auto from = Clock::now();
-                    if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
-                      return Clock::now();  // never suspended: nothing to measure
-                    const auto suspended = Clock::now();
-                    times.suspended = Until(suspended, [&] {
-                      return !control.GetRwInfoVal("B_0").empty();
-                    });
-                    const auto back = Clock::now();
-                    // The suspension comes when twelve pieces are there: the next is the 13th.
-                    times.recreated = NextPiece(back, root / "recreated" / "recreated.bin",
-                                                recreated, 12);
-                    return back;
-                  });
+  TimeToNextPiece(
+      recreatedTorrent, root / "recreated", "recreated.bin", recreated,
+      [&](swarmlet::CSwarmletCtrl& control) {
+        tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
+        const auto from = Clock::now();
+        if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
+          return Clock::now();  // never suspended: nothing to measure
+        const auto suspended = Clock::now();
+        times.suspended = Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
+        const auto back = Clock::now();
+        // The suspension comes when twelve pieces are there: the next is the 13th.
+        times.recreated = NextPiece(back, root / "recreated" / "recreated.bin", recreated, 12);
+        return back;
+      });
   return times;
 }
 
@@ -315,10 +314,11 @@ int main(int argc, char** argv) {
   std::printf("64 MB file, 256 KiB pieces, 127.0.0.1 (Swarmlet vs reference; ratio < 1: faster)\n");
   Row("BitTorrent vs libtorrent", swarmBt, plainBt);
   Row("HTTP vs curl", swarmHttp, curl);
-  std::printf("Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
-              "its window complete: %d pieces take at least %.0f s.\n",
-              static_cast<int>(kFileSize / kPieceSize),
-              static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
+  std::printf(
+      "Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
+      "its window complete: %d pieces take at least %.0f s.\n",
+      static_cast<int>(kFileSize / kPieceSize),
+      static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
 
   const ResumeTimes resume = MeasureResume(root, server);
   std::printf("Time to the next piece (16 KiB pieces at 24 KiB/s, seeds that never call out):\n");

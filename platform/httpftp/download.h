@@ -1,6 +1,7 @@
-// One download of the HTTP engine (http, https or ftp): what it fetches, the values the engine publishes to
-// callers (atomics, read from any thread), and the curl transfer that the engine's worker
-// thread runs for it. Everything but the published values belongs to the worker.
+// One download of the HTTP engine (http, https or ftp): what it fetches, the values the
+// engine publishes to callers (atomics, read from any thread), and the curl transfer that the
+// engine's worker thread runs for it. Everything but the published values belongs to the
+// worker.
 #pragma once
 
 #include <curl/curl.h>

@@ -57,8 +57,9 @@ class Engine {
 
   // Starts downloading `url` (http, https or ftp only, also after redirects) into
   // folder/file_name, from the beginning; blanks inside the URL are sent percent-encoded.
-  // An empty file name takes the last part of the URL's path. The folder is created when missing. A refused address or file name still
-  // gives a handle, in state kFailed, so that the caller sees the failure.
+  // An empty file name takes the last part of the URL's path. The folder is created when
+  // missing. A refused address or file name still gives a handle, in state kFailed, so that
+  // the caller sees the failure.
   Handle Downloader_Initialize(const std::string& url, const std::string& folder,
                                const std::string& file_name, const DownloadOptions& options);
   // The download saved in `state_file`, stopped (or kFinished when its file is complete);
