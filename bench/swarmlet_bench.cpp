@@ -4,6 +4,9 @@
 //  - HTTP: the same file from a local range-capable server, by a Swarmlet task and by curl.
 // Measured: the time until the first four pieces (the first MiB) are on disk, and until the
 // whole file is (for the Swarmlet task, at the pace of its piece window).
+// Then the time to the next byte of a BitTorrent task served by seeds that never call out:
+// one never paused, one stopped and resumed part way (StopRw, Resum_Rw), and one suspended
+// and created again by its piece window, whose tracker names its peer only once.
 #include <QCoreApplication>
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
@@ -181,6 +184,112 @@ void Row(const char* what, const Times& ours, const Times& theirs) {
 
 }  // namespace
 
+// The small torrents of the resume measurements: 64 pieces of 16 KiB, sent at 24 KiB/s, so
+// that four pieces take longer than a tick of the piece window, which then finds the task
+// downloading and sees its peer.
+constexpr int kSmallPiece = 16 * 1024;
+constexpr std::size_t kSmallSize = 64 * kSmallPiece;
+constexpr int kSeedRate = 24 * 1024;
+// The piece at which the task is paused: its window (12 pieces by then) still has room.
+constexpr std::size_t kPauseAtPieces = 9;
+
+// Leading pieces of `file` that hold their content.
+std::size_t LeadingPieces(const fs::path& file, const std::string& content) {
+  std::ifstream in(file, std::ios::binary);
+  std::string piece(kSmallPiece, '\0');
+  std::size_t count = 0;
+  while (count * kSmallPiece < content.size() && in.read(piece.data(), kSmallPiece) &&
+         content.compare(count * kSmallPiece, kSmallPiece, piece) == 0)
+    ++count;
+  return count;
+}
+
+// Seconds from `start` until `file` holds more than `pieces` leading pieces.
+Seconds NextPiece(Clock::time_point start, const fs::path& file, const std::string& content,
+                  std::size_t pieces) {
+  return Until(start, [&] { return LeadingPieces(file, content) > pieces; });
+}
+
+// Pumps the event loop for `seconds`.
+void Pump(double seconds) {
+  const auto start = Clock::now();
+  Until(start, [&] { return Clock::now() - start >= std::chrono::duration<double>(seconds); });
+}
+
+struct ResumeTimes {
+  Seconds never_paused, resumed, suspended, recreated;
+};
+
+// One task in its own control, served by `seed`; `act` runs once kPauseAtPieces pieces are
+// on disk and answers the moment from which the next piece is timed.
+Seconds TimeToNextPiece(const fs::path& torrent, const fs::path& folder, const std::string& name,
+                        const std::string& content,
+                        const std::function<Clock::time_point(swarmlet::CSwarmletCtrl&)>& act) {
+  swarmlet::CSwarmletCtrl control(LoopbackSettings());
+  control.InitP2P(folder.string(), "", "", "0");
+  AddTask(control, torrent.string(), folder.string(), "BT");
+  const fs::path file = folder / name;
+  Seconds result;
+  if (Until(Clock::now(), [&] { return LeadingPieces(file, content) >= kPauseAtPieces; })) {
+    const Clock::time_point from = act(control);
+    const std::size_t pieces = LeadingPieces(file, content);
+    const Seconds at = NextPiece(from, file, content, pieces);
+    if (at) result = at;
+  }
+  control.ExitP2P("", "");
+  return result;
+}
+
+ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) {
+  namespace t = swarmlet::test;
+  const fs::path source = root / "resume-source";
+  ResumeTimes times;
+  t::LoopbackSeed seed(kSeedRate);
+  seed.NeverCallOut();
+  tracker.AddBody("/announce/seed", t::AnnounceReply(seed.port()), "text/plain");
+  const std::string steady = t::RandomBytes(kSmallSize, 65),
+                    paused = t::RandomBytes(kSmallSize, 66);
+  const fs::path steadyTorrent = t::MakeTorrent(
+      source, {"steady.bin", steady, kSmallPiece, tracker.Url("/announce/seed"), ""});
+  const fs::path pausedTorrent = t::MakeTorrent(
+      source, {"paused.bin", paused, kSmallPiece, tracker.Url("/announce/seed"), ""});
+  seed.Seed(steadyTorrent, source);
+  seed.Seed(pausedTorrent, source);
+  times.never_paused = TimeToNextPiece(steadyTorrent, root / "steady", "steady.bin", steady,
+                                       [](swarmlet::CSwarmletCtrl&) { return Clock::now(); });
+  times.resumed = TimeToNextPiece(pausedTorrent, root / "paused", "paused.bin", paused,
+                                  [](swarmlet::CSwarmletCtrl& control) {
+                                    control.StopRw("B_0");
+                                    Pump(2.0);
+                                    control.Resum_Rw("B_0");
+                                    return Clock::now();
+                                  });
+
+  // A peer that is no seed, so that the task is suspended when its window reaches 16.
+  t::LoopbackSeed peer(kSeedRate, "Reader 1.0");
+  peer.NeverCallOut();
+  tracker.AddBody("/announce/peer", t::AnnounceReply(peer.port()), "text/plain");
+  const std::string recreated = t::RandomBytes(kSmallSize, 67);
+  const fs::path recreatedTorrent = t::MakeTorrent(
+      source, {"recreated.bin", recreated, kSmallPiece, tracker.Url("/announce/peer"), ""});
+  peer.Seed(recreatedTorrent, source);
+  TimeToNextPiece(
+      recreatedTorrent, root / "recreated", "recreated.bin", recreated,
+      [&](swarmlet::CSwarmletCtrl& control) {
+        tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
+        const auto from = Clock::now();
+        if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
+          return Clock::now();  // never suspended: nothing to measure
+        const auto suspended = Clock::now();
+        times.suspended = Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
+        const auto back = Clock::now();
+        // The suspension comes when twelve pieces are there: the next is the 13th.
+        times.recreated = NextPiece(back, root / "recreated" / "recreated.bin", recreated, 12);
+        return back;
+      });
+  return times;
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const fs::path root = fs::path(win::TempDir()) / ("swarmlet-bench-" + std::to_string(getpid()));
@@ -205,10 +314,20 @@ int main(int argc, char** argv) {
   std::printf("64 MB file, 256 KiB pieces, 127.0.0.1 (Swarmlet vs reference; ratio < 1: faster)\n");
   Row("BitTorrent vs libtorrent", swarmBt, plainBt);
   Row("HTTP vs curl", swarmHttp, curl);
-  std::printf("Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
-              "its window complete: %d pieces take at least %.0f s.\n",
-              static_cast<int>(kFileSize / kPieceSize),
-              static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
+  std::printf(
+      "Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
+      "its window complete: %d pieces take at least %.0f s.\n",
+      static_cast<int>(kFileSize / kPieceSize),
+      static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
+
+  const ResumeTimes resume = MeasureResume(root, server);
+  std::printf("Time to the next piece (16 KiB pieces at 24 KiB/s, seeds that never call out):\n");
+  std::printf("  never paused                         %9s\n", Text(resume.never_paused).c_str());
+  std::printf("  stopped 2 s, then resumed            %9s  ratio %5s\n",
+              Text(resume.resumed).c_str(), Ratio(resume.resumed, resume.never_paused).c_str());
+  std::printf("  suspended by the piece window: pause %9s, then created again %9s  ratio %5s\n",
+              Text(resume.suspended).c_str(), Text(resume.recreated).c_str(),
+              Ratio(resume.recreated, resume.never_paused).c_str());
   fs::remove_all(root);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace kxw {
 
@@ -15,19 +16,22 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
          });
 }
 
+// True when `url` starts with one of the schemes followed by "://" and a host.
+bool HasSchemeAndHost(std::string_view url, std::initializer_list<std::string_view> schemes) {
+  for (std::string_view scheme : schemes) {
+    if (StartsWithNoCase(url, scheme) && url.substr(scheme.size()).starts_with("://")) {
+      const std::string_view rest = url.substr(scheme.size() + 3);
+      return !rest.empty() && rest.front() != '/';
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-bool IsHttpUrl(std::string_view url) {
-  std::string_view rest;
-  if (StartsWithNoCase(url, "http://")) {
-    rest = url.substr(7);
-  } else if (StartsWithNoCase(url, "https://")) {
-    rest = url.substr(8);
-  } else {
-    return false;
-  }
-  return !rest.empty() && rest.front() != '/';
-}
+bool IsDownloadUrl(std::string_view url) { return HasSchemeAndHost(url, {"http", "https", "ftp"}); }
+
+bool IsHttpUrl(std::string_view url) { return HasSchemeAndHost(url, {"http", "https"}); }
 
 bool LooksLikeUrl(std::string_view text) {
   const auto colon = text.find("://");

@@ -1,5 +1,6 @@
-// What may reach the download engines: http and https URLs only, and target file
-// names that are one plain name inside the folder they are meant for.
+// What the control lets through to the engines: http, https and ftp URLs only (web seeds:
+// http and https), and target file names that are one plain name inside the folder they are
+// meant for.
 #pragma once
 
 #include <string>
@@ -7,8 +8,12 @@
 
 namespace kxw {
 
-// True for a URL that starts with "http://" or "https://" (scheme in any letter case) and
-// names a host.
+// True for a URL that starts with "http://", "https://" or "ftp://" (scheme in any letter
+// case) and names a host: what the HTTP engine downloads.
+bool IsDownloadUrl(std::string_view url);
+
+// True for such a URL of http or https: what the BitTorrent engine takes as a web seed and
+// what a web page download fetches.
 bool IsHttpUrl(std::string_view url);
 
 // True when the text names a URL of some scheme ("scheme://...") rather than a local path.

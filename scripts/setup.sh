@@ -17,7 +17,7 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   qt6-translations-l10n
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
-  python3
+  python3 python3-pyftpdlib
 )
 
 missing=()

@@ -82,6 +82,8 @@ std::string AnnounceReply(std::uint16_t port) {
   return "d8:intervali60e5:peers6:" + peer + "e";
 }
 
+std::string NoPeersReply() { return "d8:intervali60e5:peers0:e"; }
+
 lt::settings_pack LoopbackSessionSettings() {
   lt::settings_pack pack;
   pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
@@ -117,6 +119,12 @@ std::uint16_t LoopbackSeed::port() const { return session_->listen_port(); }
 void LoopbackSeed::SetUploadLimit(int upload_limit) {
   lt::settings_pack pack;
   pack.set_int(lt::settings_pack::upload_rate_limit, upload_limit);
+  session_->apply_settings(std::move(pack));
+}
+
+void LoopbackSeed::NeverCallOut() {
+  lt::settings_pack pack;
+  pack.set_int(lt::settings_pack::connection_speed, 0);  // no outgoing connections
   session_->apply_settings(std::move(pack));
 }
 

@@ -44,6 +44,8 @@ libtorrent::settings_pack LoopbackSessionSettings();
 
 // A tracker's answer naming one peer, 127.0.0.1:port.
 std::string AnnounceReply(std::uint16_t port);
+// A tracker's answer naming no peer.
+std::string NoPeersReply();
 
 // The client text of the seeds; a control counts a peer whose text holds "seed" as the
 // service's own seed, never as a real peer.
@@ -57,6 +59,8 @@ class LoopbackSeed {
   std::uint16_t port() const;
   // Bytes per second, 0 = none; takes effect at once.
   void SetUploadLimit(int upload_limit);
+  // From now on the seed calls no peer: only peers that call it are served.
+  void NeverCallOut();
   // Seeds the torrent whose content lies in `content_folder`.
   void Seed(const std::filesystem::path& torrent_file,
             const std::filesystem::path& content_folder);

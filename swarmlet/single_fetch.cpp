@@ -44,16 +44,20 @@ void CSwarmletCtrl::HttpDownBtTorFileQZR_Strar() {
       {htof_strUrl_, htof_ToFile_, htof_strPath_, htof_strDownTempFile_, htof_Par1_, htof_Par2_});
 }
 
-// A fetch still pending is ended first, with its own texts, so that its host hears of it.
+// A fetch still pending gives way to the new one; its host hears of it through
+// On_DTorr_Err with its own texts, from the event loop once this call has returned.
 void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
   try {
-    AbandonFetches();
-    fetch_ = SingleFetch();
+    if (fetch_.pending) {
+      replaced_fetches_.push_back(fetch_.texts);
+      replaced_fetch_timer_.start(0);
+    }
+    DropFetch();
     fetch_.texts = texts;
-    fetch_.saved_name = kxw::SanitiseFileName(texts.ToFile);
     fetch_.pending = true;
-    fetch_.handle =
-        StartHttpDownload(texts.strUrl, fetch_.saved_name, texts.strPath, texts.strDownTempFile);
+    fetch_.handle = StartHttpDownload(texts.strUrl, kxw::SanitiseFileName(texts.ToFile),
+                                      texts.strPath, texts.strDownTempFile);
+    fetch_.saved_path = http_.Downloader_GetFilePath(fetch_.handle);
     fetch_timer_.start(kFetchPollMs);
   } catch (...) {
     // The host hears of the fetch at the next poll, if it was started.
@@ -71,7 +75,7 @@ void CSwarmletCtrl::TorrentFetchTimerProc() {
     // The download is released first, so that its file is closed when it is read.
     http_.Downloader_Release(fetch_.handle, false);
     fetch_.handle = 0;
-    const std::string hash = InfoHashOfFile(fetch_.texts.strPath + "/" + fetch_.saved_name);
+    const std::string hash = InfoHashOfFile(fetch_.saved_path);
     return EndFetch(hash.size() >= kShortestInfoHash);
   }
   if (fetch_.stall.GivesUp(http_.Downloader_GetDownloadedSize(fetch_.handle))) {
@@ -82,10 +86,8 @@ void CSwarmletCtrl::TorrentFetchTimerProc() {
 
 // The fetch is idle before its event fires: a handler may start the next one.
 void CSwarmletCtrl::EndFetch(bool ok) {
-  fetch_timer_.stop();
-  if (fetch_.handle != 0) http_.Downloader_Release(fetch_.handle, false);
   const FetchTexts t = fetch_.texts;
-  fetch_ = SingleFetch();
+  DropFetch();
   try {
     events_.Fire([&](_DSwarmletEvents& sink) {
       if (ok) {
@@ -99,8 +101,24 @@ void CSwarmletCtrl::EndFetch(bool ok) {
   }
 }
 
-void CSwarmletCtrl::AbandonFetches() {
-  while (fetch_.pending) EndFetch(false);
+void CSwarmletCtrl::DropFetch() {
+  fetch_timer_.stop();
+  if (fetch_.handle != 0) http_.Downloader_Release(fetch_.handle, false);
+  fetch_ = SingleFetch();
+}
+
+void CSwarmletCtrl::FireReplacedFetchError() {
+  if (replaced_fetches_.empty()) return;
+  const FetchTexts t = replaced_fetches_.front();
+  replaced_fetches_.pop_front();
+  if (!replaced_fetches_.empty()) replaced_fetch_timer_.start(0);
+  try {
+    events_.Fire([&](_DSwarmletEvents& sink) {
+      sink.On_DTorr_Err(t.strUrl, t.ToFile, t.strPath, t.strDownTempFile, t.Par1, t.Par2);
+    });
+  } catch (...) {
+    // A host's handler failed; the next owed event comes all the same.
+  }
 }
 
 std::string CSwarmletCtrl::GetINFOHASH(const std::string& FileName, std::string*,

@@ -36,7 +36,7 @@ class StallCounter {
 struct SingleFetch {
   bool pending = false;  // started and not yet ended by an event
   FetchTexts texts;
-  std::string saved_name;  // the file name the engine writes (ToFile made a plain name)
+  std::string saved_path;  // the file the engine writes
   httpftp::Handle handle = 0;
   StallCounter stall;
 };

@@ -44,6 +44,9 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
   QObject::connect(&piece_window_timer_, &QTimer::timeout, [this] { PieceWindowTimerProc(); });
   fetch_timer_.setSingleShot(true);
   QObject::connect(&fetch_timer_, &QTimer::timeout, [this] { TorrentFetchTimerProc(); });
+  replaced_fetch_timer_.setSingleShot(true);
+  QObject::connect(&replaced_fetch_timer_, &QTimer::timeout,
+                   [this] { FireReplacedFetchError(); });
 }
 
 // The engines stop with their objects; hosts have ended the tasks with ExitP2P before.
@@ -51,6 +54,7 @@ CSwarmletCtrl::~CSwarmletCtrl() {
   StopProgressTimer();
   StopPieceWindowTimer();
   fetch_timer_.stop();
+  replaced_fetch_timer_.stop();
 }
 
 void* CSwarmletCtrl::QueryInterface(std::string_view iid) {
@@ -93,12 +97,14 @@ std::int32_t CSwarmletCtrl::InitP2P(const std::string& Par1, const std::string& 
   return 0;
 }
 
-// A fetch still pending ends with On_DTorr_Err once the engines are down, so that a host
-// waiting for it is told; a fetch that its handler starts then fails at its first poll.
+// No event follows: a fetch still pending is abandoned (its file stays), and so are the
+// events still owed to fetches that a newer one replaced. The host is going away.
 std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
   StopProgressTimer();
   StopPieceWindowTimer();
-  fetch_timer_.stop();
+  DropFetch();
+  replaced_fetches_.clear();
+  replaced_fetch_timer_.stop();
   for (BtTask& task : table_.bt) {
     task.restart_counter = 0;
     task.recreate_failed = false;
@@ -114,11 +120,8 @@ std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
     task.handle = 0;
     task.start_failed = false;
   }
-  if (fetch_.handle != 0) http_.Downloader_Release(fetch_.handle, false);
-  fetch_.handle = 0;
   http_.Shutdown();
   engines_started_ = false;
-  AbandonFetches();
   return 0;
 }
 

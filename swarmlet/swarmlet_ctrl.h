@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "platform/bt/engine.h"
@@ -161,10 +162,14 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   void StartFetch(const FetchTexts& texts);
   void TorrentFetchTimerProc();
   // Ends the pending fetch: releases its download (the file stays) and fires its event.
+  // Called from the fetch poll only, so the event never fires inside a call of the host.
   void EndFetch(bool ok);
-  // Ends every fetch still pending (also those that its event's handlers start) with
-  // On_DTorr_Err.
-  void AbandonFetches();
+  // Ends the pending fetch without an event: its download is released, the file stays.
+  void DropFetch();
+  // Fires On_DTorr_Err for the oldest fetch that a newer one replaced; one per turn of the
+  // event loop, so that a handler that starts the next fetch never makes the control
+  // recurse or keep the loop from other work.
+  void FireReplacedFetchError();
   // The info hash of a torrent file; empty when it is none.
   std::string InfoHashOfFile(const std::string& file);
 
@@ -188,6 +193,9 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   std::string htof_strUrl_, htof_ToFile_, htof_strPath_, htof_strDownTempFile_, htof_Par1_,
       htof_Par2_;
   SingleFetch fetch_;
+  // Fetches that a newer one replaced while they were pending, oldest first: each still owes
+  // its host On_DTorr_Err, which fires from the event loop.
+  std::deque<FetchTexts> replaced_fetches_;
   UpdateDownload update_;
 
   com::ConnectionPoint<_DSwarmletEvents> events_;
@@ -198,6 +206,7 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   QTimer piece_window_timer_;
   bool piece_window_running_ = false;
   QTimer fetch_timer_;
+  QTimer replaced_fetch_timer_;
 };
 
 }  // namespace swarmlet

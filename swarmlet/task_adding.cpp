@@ -61,13 +61,13 @@ std::string CSwarmletCtrl::AddBtTask(const std::string& strUrl, const std::strin
   task.save_folder = Par1.empty() ? default_folder_ : Par1;
   task.third_text = Par3;
 
-  if (kxw::IsHttpUrl(strUrl)) {
+  if (kxw::IsDownloadUrl(strUrl)) {
     std::string fetched =
         HttpDownFile(strUrl, strTorrent1, strTorrent2, strTorrent3, {}, {}, nullptr, nullptr);
     if (fetched.size() < 2) return {};
     task.torrent_path = std::move(fetched);
   } else if (kxw::LooksLikeUrl(strUrl)) {
-    return {};  // only http and https reach the engines
+    return {};  // only http, https and ftp reach the engines
   }
 
   task.handle = bt_.Downloader_Initialize(task.torrent_path, task.save_folder, task.name);
@@ -107,7 +107,7 @@ std::string CSwarmletCtrl::AddHttpTask(const std::string& strUrl, const std::str
   HttpTask task;
   if (!Par2.empty() && std::filesystem::exists(Par2, ignored)) {
     task.handle = http_.Downloader_Load(Par2);
-  } else if (kxw::IsHttpUrl(strUrl)) {
+  } else if (kxw::IsDownloadUrl(strUrl)) {
     task.handle = http_.Downloader_Initialize(strUrl, folder, kxw::SanitiseFileName(ToFile),
                                               {Par2, settings_.referer});
   }
@@ -129,10 +129,11 @@ std::string CSwarmletCtrl::HttpDownFile(const std::string& strUrl, const std::st
                                         const std::string& strPath,
                                         const std::string& strDownTempFile, const std::string&,
                                         const std::string&, std::string*, std::string*) {
-  const std::string name = kxw::SanitiseFileName(ToFile);
-  const std::string result = strPath + "/" + name;
-  const httpftp::Handle handle = StartHttpDownload(strUrl, name, strPath, strDownTempFile);
+  const httpftp::Handle handle =
+      StartHttpDownload(strUrl, kxw::SanitiseFileName(ToFile), strPath, strDownTempFile);
   if (handle == 0) return {};
+  // The file the engine saved: without a target name it is named after the URL.
+  const std::string result = http_.Downloader_GetFilePath(handle);
   int state = http_.Downloader_GetState(handle);
   for (int wait = 0; !HttpDownloadEnded(state) && wait < kDownloadWaits; ++wait) {
     PumpMessagesFor(kDownloadWaitMs, [&] {
@@ -147,7 +148,7 @@ httpftp::Handle CSwarmletCtrl::StartHttpDownload(const std::string& url,
                                                  const std::string& fileName,
                                                  const std::string& folder,
                                                  const std::string& stateFile) {
-  if (!kxw::IsHttpUrl(url)) return 0;
+  if (!kxw::IsDownloadUrl(url)) return 0;
   return http_.Downloader_Initialize(url, folder, fileName, {stateFile, url});
 }
 

@@ -5,25 +5,29 @@
 namespace kxw {
 namespace {
 
-TEST(DownloadNames, OnlyHttpAndHttpsUrlsAreUrlsForTheEngines) {
+TEST(DownloadNames, OnlyHttpHttpsAndFtpUrlsAreUrlsForTheEngines) {
   const struct {
     const char* text;
-    bool http;
+    bool download;  // the HTTP engine takes it
+    bool http;      // http or https: a web seed, a web page's link
     bool url;
   } cases[] = {
-      {"http://127.0.0.1:80/a.pdf", true, true},
-      {"HTTPS://host/a", true, true},
-      {"https://", false, true},
-      {"http:///etc/passwd", false, true},
-      {"ftp://host/a.torrent", false, true},
-      {"file:///etc/passwd", false, true},
-      {"gopher://x", false, true},
-      {"/home/user/a.torrent", false, false},
-      {"C:\\Data\\a.torrent", false, false},
-      {"a.torrent?from=http://host/", false, false},
-      {"", false, false},
+      {"http://127.0.0.1:80/a.pdf", true, true, true},
+      {"HTTPS://host/a", true, true, true},
+      {"ftp://host/a.torrent", true, false, true},
+      {"FTP://user@host/a b.pdf", true, false, true},
+      {"https://", false, false, true},
+      {"http:///etc/passwd", false, false, true},
+      {"ftps://host/a", false, false, true},
+      {"file:///etc/passwd", false, false, true},
+      {"gopher://x", false, false, true},
+      {"/home/user/a.torrent", false, false, false},
+      {"C:\\Data\\a.torrent", false, false, false},
+      {"a.torrent?from=http://host/", false, false, false},
+      {"", false, false, false},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(IsDownloadUrl(c.text), c.download) << c.text;
     EXPECT_EQ(IsHttpUrl(c.text), c.http) << c.text;
     EXPECT_EQ(LooksLikeUrl(c.text), c.url) << c.text;
   }

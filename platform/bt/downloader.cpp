@@ -68,6 +68,24 @@ PeerInfo ToPeerInfo(const lt::peer_info& peer) {
   return info;
 }
 
+// The listening addresses of the downloader's connected peers: those it called (a peer that
+// called in shows a port of its own choosing). Web seeds are no peers.
+std::vector<lt::tcp::endpoint> CalledPeers(const Downloader& downloader) {
+  std::vector<lt::tcp::endpoint> called;
+  try {
+    std::vector<lt::peer_info> peers;
+    downloader.torrent.get_peer_info(peers);
+    for (const auto& peer : peers) {
+      if ((peer.flags & lt::peer_info::outgoing_connection) &&
+          peer.connection_type == lt::peer_info::standard_bittorrent)
+        called.push_back(peer.ip);
+    }
+  } catch (const std::exception&) {
+    // The session no longer has the torrent: no peers to keep.
+  }
+  return called;
+}
+
 // The torrent's index of the downloader's content file `index`, if there is one.
 std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int index) {
   if (!downloader || index < 0 || static_cast<std::size_t>(index) >= downloader->files.size())
@@ -76,6 +94,19 @@ std::optional<lt::file_index_t> ContentFile(const Downloader* downloader, int in
 }
 
 }  // namespace
+
+std::vector<lt::tcp::endpoint> Engine::Impl::KnownPeers(const Downloader& downloader) {
+  std::lock_guard lock(mutex);
+  auto known = known_peers.find(downloader.info->info_hashes());
+  return known == known_peers.end() ? std::vector<lt::tcp::endpoint>() : known->second;
+}
+
+void Engine::Impl::RememberPeers(const Downloader& downloader) {
+  std::vector<lt::tcp::endpoint> called = CalledPeers(downloader);
+  if (called.empty()) return;  // keeps those of an earlier moment, e.g. before a pause
+  std::lock_guard lock(mutex);
+  known_peers[downloader.info->info_hashes()] = std::move(called);
+}
 
 Handle Engine::Downloader_Initialize(const std::string& torrent_file,
                                      const std::string& save_folder,
@@ -99,6 +130,8 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
   params.flags |= lt::torrent_flags::paused;
   params.flags &= ~lt::torrent_flags::auto_managed;
   params.flags |= lt::torrent_flags::duplicate_is_error;
+  // Called at the session's next tick, without waiting for trackers or for the peers to call.
+  params.peers = impl_->KnownPeers(*downloader);
 
   std::lock_guard lock(impl_->mutex);
   if (!impl_->session) return 0;
@@ -120,12 +153,24 @@ void Engine::Downloader_SetDownloadSequence(Handle handle, bool in_order) {
   });
 }
 
+// The peers it had called are named to it again: each naming gives a peer whose calls
+// failed one more try, so a resumed downloader never waits for a tracker to name them.
 void Engine::Downloader_Resume(Handle handle) {
-  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.resume(); });
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return;
+  const std::vector<lt::tcp::endpoint> known = impl_->KnownPeers(*downloader);
+  Tell(downloader, [&](Downloader& d) {
+    d.torrent.resume();
+    for (const auto& peer : known) d.torrent.connect_peer(peer);
+  });
 }
 
+// The peers are remembered first: pausing closes their connections, and the torrent may be
+// released and added again (whose peers would then be lost).
 void Engine::Downloader_Pause(Handle handle) {
-  Tell(impl_->Find(handle), [](Downloader& d) { d.torrent.pause(); });
+  auto downloader = impl_->Find(handle);
+  if (downloader) impl_->RememberPeers(*downloader);
+  Tell(downloader, [](Downloader& d) { d.torrent.pause(); });
 }
 
 bool Engine::Downloader_IsPaused(Handle handle) {
@@ -135,9 +180,12 @@ bool Engine::Downloader_IsPaused(Handle handle) {
 }
 
 void Engine::Downloader_Release(Handle handle, bool delete_files) {
+  if (auto downloader = impl_->Find(handle); downloader && !delete_files)
+    impl_->RememberPeers(*downloader);
   std::lock_guard lock(impl_->mutex);
   auto found = impl_->downloaders.find(handle);
   if (found == impl_->downloaders.end()) return;
+  if (delete_files) impl_->known_peers.erase(found->second->info->info_hashes());
   if (impl_->session) {
     lt::remove_flags_t flags{};
     if (delete_files) flags = lt::session::delete_files | lt::session::delete_partfile;

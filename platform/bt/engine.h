@@ -143,11 +143,14 @@ class Engine {
   // what is there on disk. It starts paused: Downloader_Resume sets it to work. A
   // non-empty `file_name` renames the file of a single-file torrent (the top folder of a
   // multi-file one); it must be a plain file name. 0 on failure (unreadable torrent, bad
-  // name, no session, or the torrent is already added).
+  // name, no session, or the torrent is already added). A torrent added again after its
+  // downloader was released keeping its files calls the peers that downloader had called,
+  // at once, without waiting for a tracker.
   Handle Downloader_Initialize(const std::string& torrent_file, const std::string& save_folder,
                                const std::string& file_name = {});
   // Fetches pieces in order.
   void Downloader_SetDownloadSequence(Handle handle, bool in_order);
+  // A resumed downloader calls the peers it knew again within a second or two.
   void Downloader_Resume(Handle handle);
   void Downloader_Pause(Handle handle);
   bool Downloader_IsPaused(Handle handle);

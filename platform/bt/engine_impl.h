@@ -53,6 +53,12 @@ struct Engine::Impl {
     return found == downloaders.end() ? nullptr : found->second;
   }
 
+  // Records the peers that the downloader has called as the known peers of its torrent,
+  // unless it is connected to none. Takes `mutex`.
+  void RememberPeers(const Downloader& downloader);
+  // The known peers of the downloader's torrent. Takes `mutex`.
+  std::vector<lt::tcp::endpoint> KnownPeers(const Downloader& downloader);
+
   void StartPump();
   void StopPump();
   void Pump();
@@ -65,6 +71,10 @@ struct Engine::Impl {
   std::unique_ptr<lt::session_proxy> ending;  // a session that PreShutdown began to end
   ChosenSettings chosen;
   std::map<Handle, std::shared_ptr<Downloader>> downloaders;
+  // The peers (their listening addresses) that the last downloader of each torrent was
+  // connected to when it was released keeping its files: the torrent added again starts
+  // with them.
+  std::map<lt::info_hash_t, std::vector<lt::tcp::endpoint>> known_peers;
   std::map<TorrentHandle, TorrentFile> torrents;
   Handle next_downloader = 1;
   TorrentHandle next_torrent = 1;

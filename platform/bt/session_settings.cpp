@@ -24,6 +24,10 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
   pack.set_bool(lt::settings_pack::enable_natpmp, engine.network_discovery);
   // A torrent that has every piece of its window would otherwise drop its seeds.
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
+  // A paused downloader closes its connections. Resumed, it calls those peers again after
+  // this many seconds (times the failures of each), not after libtorrent's default minute:
+  // a seed that never calls out would otherwise leave it idle that long.
+  pack.set_int(lt::settings_pack::min_reconnect_time, kReconnectSeconds);
   return pack;
 }
 

@@ -12,6 +12,9 @@
 
 namespace bt {
 
+// Seconds before a peer whose connection closed may be called again (times its failures).
+inline constexpr int kReconnectSeconds = 1;
+
 struct ChosenSettings {
   std::string user_agent;  // empty: libtorrent's own
   int encryption_policy = 1;

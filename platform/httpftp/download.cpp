@@ -66,9 +66,24 @@ std::string UrlPart(const std::string& url, CURLUPart part, unsigned int flags) 
 
 }  // namespace
 
-bool IsHttpUrl(const std::string& url) {
+bool IsDownloadUrl(const std::string& url) {
   std::string scheme = Lower(UrlPart(url, CURLUPART_SCHEME, 0));
-  return scheme == "http" || scheme == "https";
+  return scheme == "http" || scheme == "https" || scheme == "ftp";
+}
+
+std::string EncodeBlanks(const std::string& url) {
+  const auto first = url.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const std::string_view trimmed =
+      std::string_view(url).substr(first, url.find_last_not_of(' ') - first + 1);
+  std::string encoded;
+  for (char c : trimmed) {
+    if (c == ' ')
+      encoded += "%20";
+    else
+      encoded += c;
+  }
+  return encoded;
 }
 
 bool IsPlainFileName(const std::string& name) {
@@ -110,7 +125,7 @@ Download::~Download() {
 
 void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   if (easy_ || state == kFinished) return;
-  if (!IsHttpUrl(saved_.url) || !IsPlainFileName(saved_.file_name)) {
+  if (!IsDownloadUrl(saved_.url) || !IsPlainFileName(saved_.file_name)) {
     state = kFailed;
     return;
   }
@@ -134,8 +149,8 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
     return;
   }
   curl_easy_setopt(easy_, CURLOPT_URL, saved_.url.c_str());
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -185,11 +200,22 @@ void Download::Stop(CURLM* multi, State new_state) {
 void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
   bool had_body = fd_ >= 0;
   bool closed = CloseFile();
+  const bool ftp = ReceivingFtp();
   EndTransfer(multi);
   speed = 0;
   bool may_start_over = !started_over_;
   started_over_ = false;
   std::int64_t received = offset_ + written_;
+  if (result == CURLE_OK && !had_body && ftp) {  // an empty file, or all of it was here
+    if (offset_ == 0 && !OpenFile(0)) {
+      state = kFailed;
+      return;
+    }
+    CloseFile();
+    saved_.file_size = offset_;
+    Finish();
+    return;
+  }
   if (result == CURLE_OK && had_body) {
     bool complete = closed && !file_error_ && (saved_.file_size < 0 || received == saved_.file_size);
     if (complete) {
@@ -201,10 +227,14 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     }
     return;
   }
-  if (status_ == 404 || status_ == 410) {
+  if (ftp ? result == CURLE_REMOTE_FILE_NOT_FOUND || result == CURLE_FTP_COULDNT_RETR_FILE
+          : status_ == 404 || status_ == 410) {
     state = kNotFound;
     return;
   }
+  // An FTP server that cannot continue where the file ends gives the whole file.
+  if (ftp && (result == CURLE_FTP_COULDNT_USE_REST || result == CURLE_BAD_DOWNLOAD_RESUME))
+    start_over_ = offset_ > 0;
   if (status_ == 416 && offset_ > 0 && range_total_ == offset_) {  // it was all here already
     saved_.file_size = offset_;
     Finish();
@@ -230,8 +260,16 @@ void Download::MeasureSpeed(double seconds) {
   last_measured_ = now;
 }
 
+bool Download::ReceivingFtp() const {
+  char* url = nullptr;
+  if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+    return false;
+  return Lower(std::string_view(url).substr(0, 6)) == "ftp://";
+}
+
 size_t Download::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto& download = *static_cast<Download*>(self);
+  if (download.ReceivingFtp()) return size * count;  // the FTP server's replies
   std::string_view line(data, size * count);
   if (Trim(line).empty()) return download.BeginBody() ? size * count : 0;
   download.ParseHeader(line);
@@ -269,6 +307,22 @@ bool Download::BeginBody() {
     start_over_ = status_ == 206;  // another range than asked for
     return false;                  // error statuses are settled when the transfer ends
   }
+  saved_.validator = etag_.empty() ? last_modified_ : etag_;
+  return OpenFile(size);
+}
+
+// The server continues at offset_ (curl asked it to with REST) and tells the bytes that
+// follow; it gives no validator.
+bool Download::BeginFtpBody() {
+  curl_off_t following = -1;
+  curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &following);
+  saved_.validator.clear();
+  return OpenFile(following >= 0 ? offset_ + following : -1);
+}
+
+// Opens the file for the body that starts at offset_, of a file of `size` bytes (-1 when
+// unknown).
+bool Download::OpenFile(std::int64_t size) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset_ == 0 ? O_TRUNC : 0);
   fd_ = open(path_.c_str(), flags, 0644);
   if (fd_ < 0) {
@@ -279,7 +333,6 @@ bool Download::BeginBody() {
   downloaded = offset_;
   file_size = size;
   saved_.file_size = size;
-  saved_.validator = etag_.empty() ? last_modified_ : etag_;
   Save();
   return true;
 }
@@ -287,7 +340,7 @@ bool Download::BeginBody() {
 size_t Download::OnBody(char* data, size_t size, size_t count, void* self) {
   auto& download = *static_cast<Download*>(self);
   size_t length = size * count;
-  if (download.fd_ < 0) return 0;
+  if (download.fd_ < 0 && (!download.ReceivingFtp() || !download.BeginFtpBody())) return 0;
   for (size_t done = 0; done < length;) {
     ssize_t wrote = pwrite(download.fd_, data + done, length - done,
                            static_cast<off_t>(download.offset_ + download.written_));

@@ -1,6 +1,7 @@
-// One download of the HTTP engine: what it fetches, the values the engine publishes to
-// callers (atomics, read from any thread), and the curl transfer that the engine's worker
-// thread runs for it. Everything but the published values belongs to the worker.
+// One download of the HTTP engine (http, https or ftp): what it fetches, the values the
+// engine publishes to callers (atomics, read from any thread), and the curl transfer that the
+// engine's worker thread runs for it. Everything but the published values belongs to the
+// worker.
 #pragma once
 
 #include <curl/curl.h>
@@ -18,8 +19,11 @@ struct Proxy {
   std::string address, user_name, password;
 };
 
-// True for an absolute http or https URL.
-bool IsHttpUrl(const std::string& url);
+// True for an absolute http, https or ftp URL: the only schemes downloaded, also after
+// redirects.
+bool IsDownloadUrl(const std::string& url);
+// The URL as it is sent: blanks around it dropped, blanks inside it percent-encoded.
+std::string EncodeBlanks(const std::string& url);
 // True for one plain file-name component: not empty, not "." or "..", no "/" or "\",
 // no control characters, at most 255 bytes.
 bool IsPlainFileName(const std::string& name);
@@ -40,6 +44,10 @@ class Download {
   std::atomic<std::int64_t> downloaded{0};
   std::atomic<std::int32_t> speed{0};
 
+  // Whether the last command given to the download asked it to run; guarded by the
+  // engine's mutex. A stop or resume that the worker has not taken yet counts.
+  bool run_requested = false;
+
   // Worker calls.
   // Begins a transfer: from the first byte when `from_start`, else after the bytes on disk.
   void Start(CURLM* multi, const Proxy& proxy, bool from_start);
@@ -56,8 +64,12 @@ class Download {
  private:
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  // True while the transfer talks FTP (the URL asked for, or the target of a redirect).
+  bool ReceivingFtp() const;
   void ParseHeader(std::string_view line);
   bool BeginBody();  // the final response's headers are in: open the file or refuse
+  bool BeginFtpBody();  // the first bytes of an FTP file are in: open the file
+  bool OpenFile(std::int64_t size);
   bool CloseFile();
   void EndTransfer(CURLM* multi);
   void Save();
@@ -77,7 +89,8 @@ class Download {
   std::int64_t written_ = 0;  // body bytes written at offset_
   std::int64_t last_measured_ = 0;
 
-  // The response being received (several with redirects: the last one counts).
+  // The response being received (several with redirects: the last one counts). An FTP
+  // server's replies leave these alone.
   long status_ = 0;
   std::int64_t content_length_ = -1;
   std::int64_t range_start_ = -1;

@@ -46,7 +46,8 @@ struct Engine::Impl {
     if (!started) return 0;
     Handle handle = next_handle++;
     if (next_handle == 0) next_handle = kFirstHandle;
-    if (download->state == kRunning) Queue(first, download);
+    download->run_requested = download->state == kRunning;
+    if (download->run_requested) Queue(first, download);
     downloads[handle] = std::move(download);
     return handle;
   }
@@ -67,6 +68,16 @@ struct Engine::Impl {
     std::lock_guard lock(mutex);
     auto found = downloads.find(handle);
     if (!started || found == downloads.end()) return;
+    Download& download = *found->second;
+    if (action == Action::kContinue) {
+      // Already running, and no stop on its way: nothing to do. A stop that the worker has
+      // not taken yet still reads as running, so the request counts, not the state.
+      if (download.state == kFinished || (download.run_requested && download.state == kRunning))
+        return;
+      download.run_requested = true;
+    } else {
+      download.run_requested = false;
+    }
     Queue(action, found->second);
     if (action == Action::kRelease || action == Action::kReleaseDeleting) downloads.erase(found);
   }
@@ -177,11 +188,11 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
                                      const std::string& file_name,
                                      const DownloadOptions& options) {
   SavedDownload saved;
-  saved.url = url;
+  saved.url = EncodeBlanks(url);
   saved.folder = folder;
-  saved.file_name = file_name.empty() ? FileNameFromUrl(url) : file_name;
+  saved.file_name = file_name.empty() ? FileNameFromUrl(saved.url) : file_name;
   saved.referer = options.referer;
-  bool acceptable = IsHttpUrl(url) && IsPlainFileName(saved.file_name) && !folder.empty();
+  bool acceptable = IsDownloadUrl(saved.url) && IsPlainFileName(saved.file_name) && !folder.empty();
   auto download = std::make_shared<Download>(
       std::move(saved), acceptable ? options.state_file : std::string(),
       acceptable ? kRunning : kFailed);
@@ -191,18 +202,14 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
 
 Handle Engine::Downloader_Load(const std::string& state_file) {
   auto saved = LoadState(state_file);
-  bool acceptable = saved && IsHttpUrl(saved->url) && IsPlainFileName(saved->file_name) &&
+  bool acceptable = saved && IsDownloadUrl(saved->url) && IsPlainFileName(saved->file_name) &&
                     !saved->folder.empty();
   auto download = acceptable ? std::make_shared<Download>(*saved, state_file, kStopped)
                              : std::make_shared<Download>(SavedDownload(), "", kFailed);
   return impl_->Add(std::move(download), Impl::Action::kContinue);
 }
 
-void Engine::Downloader_Resume(Handle handle) {
-  auto download = impl_->Find(handle);
-  if (!download || download->state == kRunning || download->state == kFinished) return;
-  impl_->Post(handle, Impl::Action::kContinue);
-}
+void Engine::Downloader_Resume(Handle handle) { impl_->Post(handle, Impl::Action::kContinue); }
 
 void Engine::Downloader_Stop(Handle handle) { impl_->Post(handle, Impl::Action::kStop); }
 
@@ -236,6 +243,11 @@ double Engine::Downloader_GetPercentDone(Handle handle) {
 std::int32_t Engine::Downloader_GetSpeed(Handle handle) {
   auto download = impl_->Find(handle);
   return download ? download->speed.load() : 0;
+}
+
+std::string Engine::Downloader_GetFilePath(Handle handle) {
+  auto download = impl_->Find(handle);
+  return download ? download->path() : std::string();
 }
 
 }  // namespace httpftp

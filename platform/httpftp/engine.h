@@ -1,4 +1,4 @@
-// The HTTP download engine: downloads files over HTTP and HTTPS on one worker thread.
+// The HTTP download engine: downloads files over HTTP, HTTPS and FTP on one worker thread.
 // Each file is written in place as its bytes arrive, so a reader can open it while it
 // grows. A download's progress is kept in a state file, so that a stopped or interrupted
 // download resumes with a Range request (and starts over when the server ignores Range).
@@ -55,10 +55,11 @@ class Engine {
   void SetProxy(const std::string& address, const std::string& user_name,
                 const std::string& password);
 
-  // Starts downloading `url` (http or https only, also after redirects) into
-  // folder/file_name, from the beginning. An empty file name takes the last part of the
-  // URL's path. The folder is created when missing. A refused address or file name still
-  // gives a handle, in state kFailed, so that the caller sees the failure.
+  // Starts downloading `url` (http, https or ftp only, also after redirects) into
+  // folder/file_name, from the beginning; blanks inside the URL are sent percent-encoded.
+  // An empty file name takes the last part of the URL's path. The folder is created when
+  // missing. A refused address or file name still gives a handle, in state kFailed, so that
+  // the caller sees the failure.
   Handle Downloader_Initialize(const std::string& url, const std::string& folder,
                                const std::string& file_name, const DownloadOptions& options);
   // The download saved in `state_file`, stopped (or kFinished when its file is complete);
@@ -84,6 +85,9 @@ class Engine {
   double Downloader_GetPercentDone(Handle handle);
   // Bytes per second over the last second.
   std::int32_t Downloader_GetSpeed(Handle handle);
+  // The path of the file the download writes (its folder and its file name, taken from the
+  // URL when none was given); empty for a handle the engine does not know.
+  std::string Downloader_GetFilePath(Handle handle);
 
  private:
   struct Impl;

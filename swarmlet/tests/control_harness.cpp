@@ -122,11 +122,14 @@ void HostedControl::End() {
 }
 
 bool HostedControl::WaitForEntry(
-    const std::string& id, const std::function<bool(const std::vector<std::string>&)>& test) {
-  return RunUntil([&] {
-    auto entry = log_->Entry(id);
-    return entry.size() == 5 && test(entry);
-  });
+    const std::string& id, const std::function<bool(const std::vector<std::string>&)>& test,
+    std::chrono::milliseconds limit) {
+  return RunUntil(
+      [&] {
+        auto entry = log_->Entry(id);
+        return entry.size() == 5 && test(entry);
+      },
+      limit);
 }
 
 bool HostedControl::WaitForReports(std::size_t count) {

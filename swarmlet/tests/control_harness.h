@@ -86,7 +86,8 @@ class HostedControl {
   const ProgressLog& log() const { return *log_; }
   // Waits for a report whose entry of task `id` passes `test`.
   bool WaitForEntry(const std::string& id,
-                    const std::function<bool(const std::vector<std::string>&)>& test);
+                    const std::function<bool(const std::vector<std::string>&)>& test,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
   // Waits for `count` more reports.
   bool WaitForReports(std::size_t count);
 

@@ -98,5 +98,21 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   EXPECT_EQ(host_.log().reports.back().count, 4);
 }
 
+// A task created again after its suspension calls the peer its predecessor was connected
+// to, though that peer never calls out and the tracker names it no more.
+TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsThePeersItKnew) {
+  Swarm swarm(server_, folder_ / "source", "issue.KXW", kRealPeerClient, 5);
+  swarm.peer.NeverCallOut();
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, swarm.torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
+  server_.AddBody("/announce/issue.KXW", NoPeersReply(), "text/plain");
+
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Left("B_0"); }));
+  swarm.peer.SetUploadLimit(0);
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), swarm.content);
+}
+
 }  // namespace
 }  // namespace swarmlet::test

@@ -2,7 +2,9 @@
 // InitP2P, against HTTP servers on 127.0.0.1 (the control runs its HTTP engine only).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "swarmlet/tests/control_harness.h"
 #include "service/loopback_swarm.h"
@@ -94,8 +96,9 @@ TEST_F(SwarmletFetchTest, ThePropertiesTakeEffectOnlyWhenTheFetchStarts) {
   EXPECT_EQ(host_->Gethtof_Par1(), "Yes");
 }
 
-// A fetch still pending when the next starts ends at once with its own texts; the new one
-// goes on. ExitP2P ends a pending fetch the same way.
+// A fetch still pending when the next starts ends with its own texts, from the event loop
+// once the call has returned; the new one goes on. ExitP2P abandons a pending fetch
+// without an event.
 TEST_F(SwarmletFetchTest, APendingFetchIsEndedNotLost) {
   WriteFile(source_ / "slow.bin", RandomBytes(200000, 6));
   server_.SetThrottle(2000);
@@ -106,7 +109,8 @@ TEST_F(SwarmletFetchTest, APendingFetchIsEndedNotLost) {
   ASSERT_TRUE(RunUntil([&] { return !server_.Requests().empty(); }));
   host_->HttpDownBtTorFile(other.Url("/t.torrent"), "t.KXT", Fetched(), "", "yes", "bt", nullptr,
                            nullptr);
-  ASSERT_EQ(host_.log().events.size(), 1u);
+  EXPECT_TRUE(host_.log().events.empty());
+  ASSERT_TRUE(WaitForEvents(1));
   EXPECT_EQ(host_.log().events[0],
             (EndEvent{"On_DTorr_Err",
                       {server_.Url("/slow.bin"), "slow.KXT", Fetched(), "", "yes", "bt"}}));
@@ -116,10 +120,59 @@ TEST_F(SwarmletFetchTest, APendingFetchIsEndedNotLost) {
   host_->HttpDownBtTorFile(server_.Url("/slow.bin"), "slow2.KXT", Fetched(), "", "", "kxh", nullptr,
                            nullptr);
   host_.End();
-  ASSERT_EQ(host_.log().events.size(), 3u);
-  EXPECT_EQ(host_.log().events[2],
-            (EndEvent{"On_DTorr_Err",
-                      {server_.Url("/slow.bin"), "slow2.KXT", Fetched(), "", "", "kxh"}}));
+  EXPECT_EQ(host_.log().events.size(), 2u);
+}
+
+// Events fire from the event loop only, never inside a call of the host, and none follows
+// ExitP2P: a host that starts a new fetch from every On_DTorr_Err (here one that replaces a
+// pending fetch, and so earns another On_DTorr_Err) sees one event at a time, and ExitP2P
+// with such a fetch pending returns at once.
+TEST_F(SwarmletFetchTest, EventsNeverNestAndNoneFollowsExit) {
+  WriteFile(source_ / "slow.bin", RandomBytes(200000, 6));
+  server_.SetThrottle(2000);
+  struct Restarting : ProgressLog {
+    _DSwarmlet* control = nullptr;
+    std::string url;
+    bool in_host_call = false;  // the test is inside a call of the control
+    int depth = 0, deepest = 0, inside_calls = 0, restarts = 0;
+    void On_DTorr_Err(const std::string& strUrl, const std::string& ToFile,
+                      const std::string& strPath, const std::string& strDownTempFile,
+                      const std::string& Par1, const std::string& Par2) override {
+      ProgressLog::On_DTorr_Err(strUrl, ToFile, strPath, strDownTempFile, Par1, Par2);
+      if (in_host_call) ++inside_calls;
+      deepest = std::max(deepest, ++depth);
+      if (++restarts < 50) {
+        control->HttpDownBtTorFile(url, "again.KXT", strPath, "", "", "kxh", nullptr, nullptr);
+      }
+      --depth;
+    }
+  } sink;
+  sink.control = &*host_;
+  sink.url = server_.Url("/slow.bin");
+  const std::uint32_t cookie = host_->Events().Advise(&sink);
+  const auto call = [&](const std::function<void()>& body) {
+    sink.in_host_call = true;
+    body();
+    sink.in_host_call = false;
+  };
+  call([&] {
+    host_->HttpDownBtTorFile(sink.url, "a.KXT", Fetched(), "", "", "kxh", nullptr, nullptr);
+    host_->HttpDownBtTorFile(sink.url, "b.KXT", Fetched(), "", "", "kxh", nullptr, nullptr);
+  });
+  // a.KXT was replaced: its event comes from the event loop, and its handler's fetch
+  // replaces b.KXT, whose event comes next, and so on, one at a time.
+  ASSERT_TRUE(RunUntil([&] { return sink.events.size() >= 3; }));
+  EXPECT_EQ(sink.events[0].texts[1], "a.KXT");
+  EXPECT_EQ(sink.events[1].texts[1], "b.KXT");
+  EXPECT_EQ(sink.deepest, 1);
+  EXPECT_EQ(sink.inside_calls, 0);
+
+  call([&] { host_->ExitP2P("", ""); });
+  const std::size_t at_exit = sink.events.size();
+  EXPECT_FALSE(RunUntil([&] { return sink.events.size() > at_exit; }, std::chrono::seconds(3)));
+  EXPECT_EQ(sink.inside_calls, 0);
+  EXPECT_EQ(sink.deepest, 1);
+  host_->Events().Unadvise(cookie);
 }
 
 // A host may start its next fetch from inside the end event, as a retry on another server.

@@ -85,18 +85,36 @@ TEST_F(SwarmletBtTest, EarlyOnlyTheLeadingPiecesAreOnDisk) {
   EXPECT_TRUE(host_.log().NeverLeft("B_0"));
 }
 
+// The torrent is saved under the host's name, or under its name in the URL when the host
+// gives none; a blank in the URL is sent percent-encoded.
 TEST_F(SwarmletBtTest, TorrentGivenByUrlIsFetchedFirst) {
-  fs::path torrent = Seeded("issue.KXW", 3 * kPiece);
-  server_.AddBody("/torrents/issue.torrent", ReadFile(torrent));
   host_.Start(downloads_.string(), "", "0");
   const fs::path torrents = folder_ / "torrents";
-  AddResult added = AddTask(*host_, server_.Url("/torrents/issue.torrent"), "", "", "", "BT",
-                            "fetched.torrent", torrents.string(), "");
-  EXPECT_EQ(added.id, "B_0");
-  EXPECT_EQ(added.hash, InfoHash(torrent));
-  EXPECT_EQ(ReadFile(torrents / "fetched.torrent"), ReadFile(torrent));
-  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
-  EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), content_);
+  const struct {
+    const char* issue;
+    const char* urlPath;   // as the host gives it
+    const char* servedAt;  // as the server sees it
+    const char* toFile;
+    const char* savedAs;
+  } cases[] = {
+      {"first.KXW", "/t/first.torrent", "/t/first.torrent", "fetched.torrent", "fetched.torrent"},
+      {"second.KXW", "/t/second.torrent", "/t/second.torrent", "", "second.torrent"},
+      {"third.KXW", "/t/third issue.torrent", "/t/third%20issue.torrent", "",
+       "third issue.torrent"},
+  };
+  for (std::size_t slot = 0; slot < std::size(cases); ++slot) {
+    const auto& c = cases[slot];
+    SCOPED_TRACE(c.urlPath);
+    const fs::path torrent = Seeded(c.issue, 3 * kPiece);
+    server_.AddBody(c.servedAt, ReadFile(torrent));
+    AddResult added = AddTask(*host_, server_.Url(c.urlPath), "", "", "", "BT", c.toFile,
+                              torrents.string(), "");
+    EXPECT_EQ(added.id, "B_" + std::to_string(slot));
+    EXPECT_EQ(added.hash, InfoHash(torrent));
+    EXPECT_EQ(ReadFile(torrents / c.savedAs), ReadFile(torrent));
+    ASSERT_TRUE(host_.WaitForEntry(added.id, [](auto& e) { return e[2] == "100"; }));
+    EXPECT_EQ(ReadFile(downloads_ / c.issue), content_);
+  }
 }
 
 TEST_F(SwarmletBtTest, TorrentsFromOtherSchemesNeverReachTheEngines) {
@@ -104,7 +122,7 @@ TEST_F(SwarmletBtTest, TorrentsFromOtherSchemesNeverReachTheEngines) {
   server_.AddRedirect("/to-file", "file://" + torrent.string());
   host_.Start(downloads_.string(), "", "0");
   const std::string refused[] = {"file://" + torrent.string(),
-                                 "ftp://127.0.0.1:" + std::to_string(server_.port()) + "/t",
+                                 "sftp://127.0.0.1:" + std::to_string(server_.port()) + "/t",
                                  server_.Url("/to-file"), server_.Url("/no-such.torrent")};
   for (const std::string& url : refused) {
     EXPECT_EQ(AddTask(*host_, url, "", "", "", "BT", "t.torrent", folder_.path().string(), "")

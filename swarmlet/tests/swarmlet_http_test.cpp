@@ -8,8 +8,9 @@
 
 #include "swarmlet/swarmlet_ctrl.h"
 #include "swarmlet/tests/control_harness.h"
-#include "service/loopback_swarm.h"
 #include "service/http_server.h"
+#include "service/loopback_swarm.h"
+#include "tests/fixtures/ftp_server.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {
@@ -93,6 +94,38 @@ TEST_F(SwarmletHttpTest, StoppedDownloadIsFinishedByANewControl) {
   EXPECT_TRUE(continued);
 }
 
+// FTP addresses make tasks and waiting downloads like HTTP ones.
+TEST_F(SwarmletHttpTest, FtpAddressesAreDownloadedToo) {
+  const std::string bytes = RandomBytes(300000, 10);
+  WriteFile(source_ / "issue.pdf", bytes);
+  kxw::test::FtpServer ftp(source_);
+  EXPECT_EQ(AddTask(*host_, ftp.Url("/issue.pdf"), "", downloads_.string(), "", "").id, "H_0");
+  ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return e[4] == "5"; }));
+  EXPECT_EQ(host_.log().Entry("H_0")[1], "293 KB*293 KB");
+  EXPECT_EQ(ReadFile(downloads_ / "issue.pdf"), bytes);
+  const std::string folder = (folder_ / "fetched").string();
+  EXPECT_EQ(host_->HttpDownFile(ftp.Url("/issue.pdf"), "", folder, "", "", "", nullptr, nullptr),
+            folder + "/issue.pdf");
+  EXPECT_EQ(ReadFile(folder + "/issue.pdf"), bytes);
+}
+
+// StopRw and Resum_Rw at once leave the task running; the other way round, stopped.
+TEST_F(SwarmletHttpTest, TheLastOfStopAndResumeHolds) {
+  const std::string bytes = RandomBytes(400000, 11);
+  WriteFile(source_ / "issue.pdf", bytes);
+  server_.SetThrottle(40000);
+  AddTask(*host_, server_.Url("/issue.pdf"), "issue.pdf", downloads_.string(), "", "");
+  ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return !e[1].ends_with("*0 B"); }));
+  EXPECT_EQ(host_->Resum_Rw("H_0"), 1);
+  EXPECT_EQ(host_->StopRw("H_0"), 1);
+  ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return e[4] == "3"; }));
+  server_.SetThrottle(0);
+  EXPECT_EQ(host_->StopRw("H_0"), 1);
+  EXPECT_EQ(host_->Resum_Rw("H_0"), 1);
+  ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return e[4] == "5"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "issue.pdf"), bytes);
+}
+
 // A file past 4 GiB: the size handed back and the sizes in the progress text are whole.
 TEST_F(SwarmletHttpTest, FilesPastFourGibibytesKeepTheirSize) {
   const std::int64_t size = (4LL << 30) + 5;
@@ -171,6 +204,7 @@ TEST_F(SwarmletHttpTest, WaitingDownloadAnswersTheFileOrNothing) {
     std::string answer;
   } cases[] = {
       {server_.Url("/t.torrent"), "t.torrent", folder + "/t.torrent"},
+      {server_.Url("/t.torrent"), "", folder + "/t.torrent"},  // named after the URL
       {server_.Url("/t.torrent"), "../up.torrent", folder + "/.._up.torrent"},
       {server_.Url("/none.torrent"), "none.torrent", ""},
       {"file://" + (source_ / "t.torrent").string(), "f.torrent", ""},

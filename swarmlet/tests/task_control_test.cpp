@@ -17,17 +17,6 @@ namespace fs = std::filesystem;
 
 bool Ends(const std::string& text, const std::string& end) { return text.ends_with(end); }
 
-// The port that the control's BitTorrent engine told the tracker.
-std::uint16_t ListenPort(const kxw::test::HttpServer& tracker) {
-  for (const auto& request : tracker.Requests()) {
-    const std::size_t at = request.target.find("&port=");
-    if (request.target.starts_with("/announce?") && at != std::string::npos) {
-      return static_cast<std::uint16_t>(std::stoi(request.target.substr(at + 6)));
-    }
-  }
-  return 0;
-}
-
 class SwarmletTaskControlTest : public SeededSwarmTest {};
 
 TEST_F(SwarmletTaskControlTest, RunningTasksArePausedResumedAndEnded) {
@@ -65,8 +54,6 @@ TEST_F(SwarmletTaskControlTest, RunningTasksArePausedResumedAndEnded) {
     EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
     EXPECT_EQ(host_->Resum_Rw("H_0"), 1);
   }
-  // A resumed task calls its old peers again only after a minute: the seed calls it.
-  seed_.ConnectTo(ListenPort(server_));
   ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
   ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return e[4] == "5"; }));
   EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), content_);
@@ -93,6 +80,28 @@ TEST_F(SwarmletTaskControlTest, RunningTasksArePausedResumedAndEnded) {
   EXPECT_TRUE(host_.log().Entry("B_0").empty());
   EXPECT_EQ(host_->DeleteRw_File("B_1"), 0);
   EXPECT_TRUE(RunUntil([&] { return !fs::exists(downloads_ / "second.KXW"); }));
+}
+
+// A stopped task that is resumed calls the seed it knew again at once, though the seed never
+// calls out and the tracker no longer names it. The limit is a third of the minute that
+// libtorrent would otherwise wait before calling a peer again.
+TEST_F(SwarmletTaskControlTest, AResumedTaskCallsItsSeedAgainAtOnce) {
+  seed_.NeverCallOut();
+  const fs::path torrent = Seeded("issue.KXW", 64 * kPiece);
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
+  server_.AddBody("/announce", NoPeersReply(), "text/plain");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(host_->StopRw("B_0"), 1);
+    ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[4] == "4"; }));
+    ASSERT_TRUE(host_.WaitForReports(1));
+    const std::string stopped = host_.log().Entry("B_0")[1];
+    EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
+    ASSERT_TRUE(host_.WaitForEntry("B_0", [&](auto& e) { return e[1] != stopped; },
+                                   std::chrono::seconds(20)));
+  }
 }
 
 // A second InitP2P (here asking for another listen port) keeps the engines, their running

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "service/http_server.h"
+#include "tests/fixtures/ftp_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 
@@ -138,13 +140,48 @@ TEST_F(HttpEngineTest, ResumesFromTheStateFileWithARangeRequest) {
   }
 }
 
-TEST_F(HttpEngineTest, RefusesAddressesThatAreNotHttp) {
+// Stops and resumes in any order and at any spacing end in the state of the last call;
+// a resumed download goes on from the bytes on disk and its file comes out whole.
+TEST_F(HttpEngineTest, StopsAndResumesEndInTheStateOfTheLastCall) {
+  const struct Case {
+    const char* calls;  // 'S' Downloader_Stop, 'R' Downloader_Resume
+    int spacing_ms;
+  } cases[] = {
+      {"SR", 0},   {"SR", 10},   {"SR", 1000}, {"RS", 0},   {"SRS", 0},
+      {"SRSR", 0}, {"SRSR", 10}, {"SSRR", 0},  {"RRSS", 0}, {"SRRS", 10},
+  };
+  const std::string body = RandomBytes(512 * 1024, 13);
+  server_.AddBody("/issue", body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.calls) + " " + std::to_string(c.spacing_ms) + " ms");
+    server_.SetThrottle(32 * 1024);
+    Handle handle = Start(engine_, "/issue");
+    ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetDownloadedSize(handle) > 0; }));
+    for (const char* call = c.calls; *call; ++call) {
+      if (call != c.calls) std::this_thread::sleep_for(std::chrono::milliseconds(c.spacing_ms));
+      if (*call == 'S') engine_.Downloader_Stop(handle);
+      else engine_.Downloader_Resume(handle);
+    }
+    if (std::string(c.calls).back() == 'S') {
+      ASSERT_TRUE(WaitForState(engine_, handle, kStopped));
+      engine_.Downloader_Resume(handle);
+    }
+    server_.SetThrottle(0);
+    ASSERT_TRUE(WaitForState(engine_, handle, kFinished));
+    EXPECT_EQ(ReadFile(Target()), body);
+    engine_.Downloader_Release(handle, true);
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(Target()); }));
+  }
+}
+
+TEST_F(HttpEngineTest, RefusesAddressesThatAreNotHttpHttpsOrFtp) {
   server_.AddBody("/issue", "data");
   server_.AddRedirect("/to-file", "file:///etc/hostname");
-  server_.AddRedirect("/to-ftp", "ftp://127.0.0.1/issue");
-  for (const std::string& url : {std::string("file:///etc/hostname"),
-                                std::string("ftp://127.0.0.1/issue"), std::string("issue"),
-                                server_.Url("/to-file"), server_.Url("/to-ftp")}) {
+  server_.AddRedirect("/to-dict", "dict://127.0.0.1/issue");
+  for (const std::string& url :
+       {std::string("file:///etc/hostname"), std::string("gopher://127.0.0.1/issue"),
+        std::string("ftps://127.0.0.1/issue"), std::string("issue"), server_.Url("/to-file"),
+        server_.Url("/to-dict")}) {
     SCOPED_TRACE(url);
     Handle handle = engine_.Downloader_Initialize(url, folder_.path().string(), "issue.kxw",
                                                   {StateFile(), ""});
@@ -153,6 +190,80 @@ TEST_F(HttpEngineTest, RefusesAddressesThatAreNotHttp) {
     EXPECT_FALSE(fs::exists(Target()));
   }
   for (const auto& request : server_.Requests()) EXPECT_NE(request.target, "/issue");
+}
+
+// FTP addresses, given or reached by a redirect, are downloaded like HTTP ones; blanks in
+// an address are sent percent-encoded, and a file name taken from the address is decoded.
+TEST_F(HttpEngineTest, FetchesFtpAndAddressesWithBlanks) {
+  TempFolder root;
+  const std::string body = RandomBytes(300 * 1024, 17);
+  kxw::test::WriteFile(root / "issue.pdf", body);
+  kxw::test::WriteFile(root / "my issue.pdf", body);
+  kxw::test::WriteFile(root / "empty.pdf", "");
+  kxw::test::FtpServer ftp(root.path());
+  server_.AddBody("/my%20issue.pdf", body);
+  server_.AddRedirect("/to-ftp", ftp.Url("/issue.pdf"));
+  const struct {
+    std::string url;
+    const char* name;  // the name given; empty: the one in the address
+    const char* saved_as;
+    int state;
+    const std::string* content;
+  } cases[] = {
+      {ftp.Url("/issue.pdf"), "a.pdf", "a.pdf", kFinished, &body},
+      {server_.Url("/to-ftp"), "b.pdf", "b.pdf", kFinished, &body},
+      {ftp.Url("/my issue.pdf"), "", "my issue.pdf", kFinished, &body},
+      {" " + server_.Url("/my issue.pdf") + " ", "", "my issue.pdf", kFinished, &body},
+      {ftp.Url("/empty.pdf"), "", "empty.pdf", kFinished, nullptr},
+      {ftp.Url("/missing.pdf"), "", "missing.pdf", kNotFound, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Handle handle = engine_.Downloader_Initialize(c.url, folder_.path().string(), c.name, {});
+    ASSERT_TRUE(WaitForState(engine_, handle, c.state));
+    const fs::path saved = folder_ / c.saved_as;
+    EXPECT_EQ(engine_.Downloader_GetFilePath(handle), saved.string());
+    if (c.state == kFinished) {
+      EXPECT_EQ(ReadFile(saved), c.content ? *c.content : "");
+      EXPECT_EQ(engine_.Downloader_GetFileSize(handle), fs::file_size(saved));
+    }
+    engine_.Downloader_Release(handle, true);
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(saved); }));
+  }
+}
+
+// A stopped FTP download goes on from the bytes on disk (REST) after a reload.
+TEST_F(HttpEngineTest, ResumesFtpFromTheStateFile) {
+  TempFolder root;
+  const std::string body = RandomBytes(400 * 1024, 19);
+  kxw::test::WriteFile(root / "issue.pdf", body);
+  std::int64_t part = 0;
+  {
+    kxw::test::FtpServer slow(root.path(), 20 * 1024);
+    Handle handle = engine_.Downloader_Initialize(slow.Url("/issue.pdf"), folder_.path().string(),
+                                                  "issue.kxw", {StateFile(), ""});
+    ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetDownloadedSize(handle) > 0; }));
+    EXPECT_EQ(engine_.Downloader_GetFileSize(handle), static_cast<std::int64_t>(body.size()));
+    engine_.Downloader_Stop(handle);
+    ASSERT_TRUE(WaitForState(engine_, handle, kStopped));
+    engine_.Shutdown();
+    part = static_cast<std::int64_t>(fs::file_size(Target()));
+  }
+  ASSERT_GT(part, 0);
+  ASSERT_LT(part, static_cast<std::int64_t>(body.size()));
+  // The server comes back, on another port: the state file is pointed at it.
+  kxw::test::FtpServer fast(root.path());
+  std::string state = ReadFile(StateFile());
+  const std::size_t url = state.find("\nurl=") + 5;
+  state.replace(url, state.find('\n', url) - url, fast.Url("/issue.pdf"));
+  kxw::test::WriteFile(StateFile(), state);
+  Engine next;
+  next.Startup();
+  Handle handle = next.Downloader_Load(StateFile());
+  EXPECT_EQ(next.Downloader_GetDownloadedSize(handle), part);
+  next.Downloader_Resume(handle);
+  ASSERT_TRUE(WaitForState(next, handle, kFinished));
+  EXPECT_EQ(ReadFile(Target()), body);
 }
 
 TEST_F(HttpEngineTest, RefusesFileNamesThatLeaveTheFolder) {
