@@ -84,6 +84,7 @@ using kxw::service::LoopbackSeed;
 using kxw::service::LoopbackSessionSettings;
 using kxw::service::MakeTorrent;
 using kxw::service::MakeZeroTorrent;
+using kxw::service::NoPeersReply;
 using kxw::service::RandomBytes;
 using kxw::service::TorrentSpec;
 }  // namespace swarmlet::test
