@@ -96,6 +96,7 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   waitTime_ = pagrin::AtoI(settings_.WaitTime);
   tickCount_ = 0;
   packRefused_ = false;
+  packBlocks_.Clear();
   ++openCount_;
 
   // PdfLock and CacheBitmapLock stay as they are: they live as long as the process, so a
@@ -135,7 +136,8 @@ void CPagrinDoc::BufferingTimerProc() {
 
 bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
   if (packRefused_) return false;
-  const pagrin::Readiness readiness = pagrin::CheckPackReadiness(packPath, packFolder_);
+  const pagrin::Readiness readiness =
+      pagrin::CheckPackReadiness(packPath, packFolder_, &packBlocks_);
   if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
   if (readiness.badFormat) {
     packRefused_ = true;
@@ -233,6 +235,8 @@ void CPagrinDoc::BuildSpreads(int pageCount) {
   state_.BackgroundSpread = nullptr;
   state_.MaxZoomFactor = static_cast<float>(header_.zoom) * 0.01f;
   state_.StepZoomFactor = state_.MaxZoomFactor - 1.0f;
+  // Any header value: the maximum-zoom image must fit its memory budget.
+  pagrin::BoundMaxZoomToView(state_);
 }
 
 void CPagrinDoc::ResetTempFolder() {
@@ -260,7 +264,8 @@ int CPagrinDoc::CountDownloadedPages() {
       const kxw::PageEntry& entry = pack_->entries()[static_cast<std::size_t>(next)];
       const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
       if (length < end ||
-          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength)) {
+          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength,
+                                     &packBlocks_)) {
         break;
       }
     }
