@@ -34,6 +34,7 @@ struct EncodeJob {
   FILE* file = nullptr;
   const QImage* image = nullptr;  // Format_RGB888
   int quality = 100;
+  const std::function<bool()>* stop = nullptr;
 };
 
 bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -156,6 +157,7 @@ bool RunEncode(EncodeJob* job) {
   jpeg_set_quality(&job->info, job->quality, TRUE);
   jpeg_start_compress(&job->info, TRUE);
   while (job->info.next_scanline < job->info.image_height) {
+    if (*job->stop && job->info.next_scanline % 16 == 0 && (*job->stop)()) return false;
     JSAMPROW row = const_cast<JSAMPLE*>(job->image->constScanLine(static_cast<int>(job->info.next_scanline)));
     jpeg_write_scanlines(&job->info, &row, 1);
   }
@@ -165,8 +167,9 @@ bool RunEncode(EncodeJob* job) {
 
 // Writes the compressed image to an open file; false on any error of the library or of
 // the file.
-bool Encode(const QImage& rgb, FILE* file, int quality) {
+bool Encode(const QImage& rgb, FILE* file, int quality, const std::function<bool()>& stop) {
   EncodeJob job;
+  job.stop = &stop;
   std::memset(&job.info, 0, sizeof job.info);
   job.info.err = InstallErrorTrap(job.trap);
   job.file = file;
@@ -213,7 +216,8 @@ bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& pictur
   return Decode(path, /*headerOnly=*/false, order, picture, options);
 }
 
-bool EncodeJpegFile(const QImage& image, const std::string& path, int quality) {
+bool EncodeJpegFile(const QImage& image, const std::string& path, int quality,
+                    const std::function<bool()>& stop) {
   if (image.isNull()) return false;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   if (rgb.isNull()) return false;
@@ -228,7 +232,7 @@ bool EncodeJpegFile(const QImage& image, const std::string& path, int quality) {
     unlink(temporary.c_str());
     return false;
   }
-  bool ok = Encode(rgb, file, quality);
+  bool ok = Encode(rgb, file, quality, stop);
   ok = (fclose(file) == 0) && ok;
   if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

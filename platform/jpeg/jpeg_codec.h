@@ -57,7 +57,9 @@ int ChooseScaleEighths(int width, int height, int wantedWidth, int wantedHeight,
 bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& picture,
                     const DecodeOptions& options = {});
 
-// Writes the image as a baseline colour JPEG of the quality (1 to 100).
-bool EncodeJpegFile(const QImage& image, const std::string& path, int quality);
+// Writes the image as a baseline colour JPEG of the quality (1 to 100). `stop`, when given,
+// is asked between rows and ends the write with false (no file is left).
+bool EncodeJpegFile(const QImage& image, const std::string& path, int quality,
+                    const std::function<bool()>& stop = {});
 
 }  // namespace jpeg

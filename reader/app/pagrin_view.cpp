@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "reader/app/view_clip_handler.h"
 #include "reader/app/view_cursors.h"
@@ -122,15 +123,18 @@ void CPagrinView::StopSpreadWorkers() {
 void CPagrinView::ShowFirstSpread(SpreadRecord& spread) {
   if (!scheduler_) return;
   TakeViewSize();
+  // Now that the view's size is known: the maximum-zoom image must fit its budget.
+  pagrin::BoundMaxZoomToView(State());
   scheduler_->BeginDocument();
   HideScrollBars();
   stepOffset_ = zoomOffset_ = clickPoint_ = QPoint();
-  // No worker runs on the spread yet: it is drawn here, page by page.
-  pagrin::RenderSpreadCurrentZoom(spread.images, spread.Pages(), RenderContext(spread, true), true,
-                                  true);
-  Display(spread.images.fitBuffer);
+  clickZoomWaiting_ = false;
+  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage).
+  currentFit_ = BlankBuffer();
+  Display(currentFit_);
   UpdateCursor();
-  scheduler_->StartSpreadWorker(spread, {.open = true, .fit = false, .maxZoom = true});
+  spread.cancel = 0;
+  scheduler_->StartForeground(spread);
 }
 
 void CPagrinView::OnDocumentReady(int spreadCount) {
@@ -205,19 +209,21 @@ void CPagrinView::LogAction(const char* action, int n1, int n2, int n3, int n4) 
 
 // The workers' messages.
 
-void CPagrinView::PostSpreadReady(const pagrin::ReadyTicket& ticket) {
-  QMetaObject::invokeMethod(this, [this, ticket] { OnPageReady(ticket); }, Qt::QueuedConnection);
+void CPagrinView::PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
+  QMetaObject::invokeMethod(
+      this, [this, ticket, outcome] { OnRunEnded(ticket, outcome); }, Qt::QueuedConnection);
 }
 
 void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) {
   QMetaObject::invokeMethod(
       this,
       [this, ticket, image] {
-        // Only what still belongs to the spread shown in the fit state.
-        if (!scheduler_ || !scheduler_->IsCurrentTicket(ticket) || !HasDocument()) return;
-        if (State().CurrentSpreadIndex.load() != ticket.spreadIndex || State().ZoomState != 0)
-          return;
-        Display(image);
+        // Only what still belongs to the spread shown (a background run taken over by a
+        // turn included), and on screen only in the fit state.
+        if (!scheduler_ || !scheduler_->IsCurrentDocument(ticket) || !HasDocument()) return;
+        if (State().CurrentSpreadIndex.load() != ticket.spreadIndex) return;
+        currentFit_ = image;
+        if (State().ZoomState == 0) Display(image);
       },
       Qt::QueuedConnection);
 }
@@ -226,6 +232,25 @@ bool CPagrinView::IsSpreadDownloaded(int spreadIndex) {
   return document_ && document_->IsSpreadDownloaded(spreadIndex);
 }
 
-void CPagrinView::OnPageReady(const pagrin::ReadyTicket& ticket) {
-  if (scheduler_) scheduler_->OnPageReady(ticket);
+void CPagrinView::OnRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
+  if (!scheduler_) return;
+  scheduler_->OnRunEnded(ticket, outcome);
+  if (clickZoomWaiting_ && HasDocument() && !CurrentWorkerRuns()) {
+    clickZoomWaiting_ = false;
+    if (ZoomState() == 1) ShowClickZoomWindow();
+  }
+}
+
+bool CPagrinView::CurrentWorkerRuns() const {
+  const SpreadRecord* spread = Current();
+  return spread && scheduler_ && scheduler_->IsWorkerRunning(*spread);
+}
+
+QImage CPagrinView::BlankBuffer() {
+  const QSize size(std::max(1, State().ViewWidth), std::max(1, State().ViewHeight));
+  if (blankBuffer_.size() != size) {
+    blankBuffer_ = QImage(size, QImage::Format_RGB32);
+    blankBuffer_.fill(kBackgroundColour);
+  }
+  return blankBuffer_;
 }

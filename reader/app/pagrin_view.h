@@ -74,8 +74,9 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool JumpToSpread(int index);
   bool IsSpreadAvailable(int index);
   bool TurnToSpread(bool backward);
-  // A worker's ready message: the next background spread is chosen.
-  void OnPageReady(const pagrin::ReadyTicket& ticket);
+  // The end of a worker's run: the scheduler starts what waits (the next background spread
+  // after a ready message); a click zoom that waits for the maximum-zoom image is finished.
+  void OnRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome);
 
   // The mouse handlers, also called with chosen points: the tool bar's previous and next
   // buttons right-click at ViewWidth / 2 - 100 or + 100, y 100; Enter and zoomed turns
@@ -145,7 +146,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
 
  private:
   // The scheduler's host. The posts come from worker threads and are queued for this one.
-  void PostSpreadReady(const pagrin::ReadyTicket& ticket) override;
+  void PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) override;
   void PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) override;
   bool IsSpreadDownloaded(int spreadIndex) override;
 
@@ -168,8 +169,19 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void WipeBackward(const QImage& spread);
   void Wipe(const QImage& spread, bool forward);
 
+  // Whether the current spread's worker runs: its pages and images are then its own, and
+  // the view shows what it has instead of waiting.
+  bool CurrentWorkerRuns() const;
+  // A view-sized image of the background colour (shown until a spread's first page).
+  QImage BlankBuffer();
+
   // Zoom.
   void ClickZoomIn(QPoint point);
+  // The click-zoom window from the maximum-zoom image (or the pages); shown with its scroll
+  // bars. ShowInterimClickZoom: the fit image enlarged around the click, shown while the
+  // worker still draws the maximum-zoom image.
+  void ShowClickZoomWindow();
+  void ShowInterimClickZoom();
   void ClickZoomOut(QPoint point);
   void EndDrag();
   // The zoomed spread's canvas in the state's layouts, and a position kept inside it.
@@ -202,6 +214,9 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool initialised_ = false;  // ViewWidth and ViewHeight have been taken
   QImage displayBuffer_;
   QImage animationBuffer_;
+  QImage blankBuffer_;
+  QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
+  bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
   QPoint stepOffset_;   // step-zoom position, mirrored to the scroll bars
   QPoint downPoint_;    // where the left button went down
   QPoint clickPoint_;   // ClickPoint: the point of the last click zoom

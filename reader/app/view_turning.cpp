@@ -56,26 +56,38 @@ bool CPagrinView::TurnToSpread(bool backward) {
   emit currentSpreadChanged(State().CurrentSpreadIndex.load());
   HideScrollBars();
   stepOffset_ = zoomOffset_ = QPoint();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  scheduler_->TurnToSpread([&](SpreadRecord& target) { ShowTurnTarget(target, backward); });
-  QGuiApplication::restoreOverrideCursor();
+  clickZoomWaiting_ = false;
+  bool shown = false;
+  scheduler_->TurnToSpread([&](SpreadRecord& target) {
+    ShowTurnTarget(target, backward);
+    shown = true;
+  });
+  if (!shown) {
+    // A run of the target goes on: its pages are shown as it draws them.
+    currentFit_ = BlankBuffer();
+    Display(currentFit_);
+  }
   UpdateCursor();
   return true;
 }
 
 void CPagrinView::ShowTurnTarget(SpreadRecord& target, bool backward) {
-  if (target.images.fitCache.present) {
-    // From its cache file, then wiped in.
-    pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, false),
-                                    false, false);
-    backward ? WipeBackward(target.images.fitBuffer) : WipeForward(target.images.fitBuffer);
-    Display(target.images.fitBuffer);
+  pagrin::SpreadImages& images = target.images;
+  // From its cache file: one JPEG file of the view's size, no page decoded.
+  if (!images.fitDone && images.fitCache.present &&
+      pagrin::CreateFitBuffer(images, scheduler_->Geometry(), true)) {
+    images.fitDone = true;
+  }
+  if (images.fitDone) {
+    // Complete already or drawn from its cache file, then wiped in.
+    currentFit_ = target.images.fitBuffer;
+    backward ? WipeBackward(currentFit_) : WipeForward(currentFit_);
+    Display(currentFit_);
     return;
   }
-  // Rendered here, shown page by page.
-  pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, true), true,
-                                  true);
-  Display(target.images.fitBuffer);
+  // Its worker draws it (no page is decoded here); shown page by page as it comes.
+  currentFit_ = BlankBuffer();
+  Display(currentFit_);
 }
 
 void CPagrinView::WipeForward(const QImage& spread) { Wipe(spread, true); }

@@ -1,7 +1,8 @@
 // The reading view's zoom: the click zoom in and out, the step zoom, dragging the zoomed
 // spread, its scroll bars and the zoom animations. Every use of the current spread's pages
 // and images goes through a SpreadHold, so that a worker still running on the spread waits
-// at a safe point meanwhile.
+// at a safe point meanwhile. The click zoom never waits for the worker: while it still
+// draws the maximum-zoom image, the fit image enlarged stands in until its run ends.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,28 +83,66 @@ QImage CPagrinView::ComposeZoomWindow(SpreadRecord& spread, int zoomState) {
 void CPagrinView::ClickZoomIn(QPoint point) {
   SpreadRecord* spread = Current();
   if (!spread) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const float zoom = State().MaxZoomFactor;
   State().ZoomState = 1;
-  spread->useStoredOffset = false;
+  State().StepZoomFactor = zoom;
   clickPoint_ = point;
-  WaitForMaxZoomImage();
+  // The clicked point stays in place.
+  zoomOffset_ = stepOffset_ =
+      QPoint(Trunc(point.x() * zoom - point.x()), Trunc(point.y() * zoom - point.y()));
+  if (CurrentWorkerRuns()) {
+    // The worker still draws the maximum-zoom image: nothing waits for it. The fit image
+    // enlarged stands in until the worker's run ends (OnRunEnded).
+    spread->useStoredOffset = false;
+    clickZoomWaiting_ = true;
+    if (ZoomAnimationOn()) AnimateZoomIn(currentFit_, zoom, clickPoint_);
+    ShowInterimClickZoom();
+  } else {
+    QImage fit;
+    {
+      SpreadHold hold(*spread);
+      spread->useStoredOffset = false;
+      fit = spread->images.fitBuffer;
+    }
+    displayBuffer_ = QImage();
+    if (ZoomAnimationOn()) AnimateZoomIn(fit, zoom, clickPoint_);
+    ShowClickZoomWindow();
+  }
+  UpdateCursor();
+  LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
+}
+
+void CPagrinView::ShowClickZoomWindow() {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   QImage window;
-  QImage fit;
   {
     SpreadHold hold(*spread);
     ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
     window = ComposeZoomWindow(*spread, 1);
-    fit = spread->images.fitBuffer;
   }
-  displayBuffer_ = QImage();
-  if (ZoomAnimationOn()) AnimateZoomIn(fit, State().MaxZoomFactor, clickPoint_);
   Display(window);
-  State().StepZoomFactor = State().MaxZoomFactor;
   stepOffset_ = zoomOffset_;
   ScrollBarsForClickZoom();
   QGuiApplication::restoreOverrideCursor();
-  UpdateCursor();
-  LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
+}
+
+void CPagrinView::ShowInterimClickZoom() {
+  const float zoom = State().MaxZoomFactor;
+  const QSize view(State().ViewWidth, State().ViewHeight);
+  if (currentFit_.isNull() || view.isEmpty() || zoom <= 0.0f) return;
+  // The part of the fit image that the zoomed window will show.
+  const QRectF source(zoomOffset_.x() / zoom, zoomOffset_.y() / zoom, view.width() / zoom,
+                      view.height() / zoom);
+  QImage interim(view, QImage::Format_RGB32);
+  interim.fill(QColor(247, 243, 247));
+  {
+    QPainter painter(&interim);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), currentFit_, source);
+  }
+  Display(interim);
 }
 
 void CPagrinView::ClickZoomOut(QPoint point) {
@@ -111,13 +150,17 @@ void CPagrinView::ClickZoomOut(QPoint point) {
   if (!spread) return;
   const int previousState = State().ZoomState;
   State().ZoomState = 0;
+  clickZoomWaiting_ = false;
   HideScrollBars();
   QImage fit;
-  {
+  if (CurrentWorkerRuns()) {
+    // Its fit image as last shown; the worker's own buffers stay its own.
+    fit = currentFit_;
+  } else {
     SpreadHold hold(*spread);
     pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
                                     false, false);
-    fit = spread->images.fitBuffer;
+    fit = currentFit_ = spread->images.fitBuffer;
   }
   if (previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) {
     displayBuffer_ = QImage();
@@ -149,6 +192,8 @@ void CPagrinView::OnDragMove(QPoint point) {
   SpreadRecord* spread = Current();
   const int zoomState = ZoomState();
   if (!spread || (zoomState != 1 && zoomState != 2)) return;
+  // While the click zoom waits for its image, the stand-in does not move.
+  if (clickZoomWaiting_) return;
   setCursor(dragCursor_);
   const QPoint base = zoomState == 1 ? zoomOffset_ : stepOffset_;
   QImage window;

@@ -37,8 +37,9 @@ SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& so
   context.cancel = &spread.cancel;
   context.state = &spread.state;
   const int index = spread.index;
-  context.writeCache = [index, cache](SpreadImages& images, SpreadImageKind kind) {
-    CacheSpreadImage(images, kind, index, cache);
+  const std::atomic<std::int32_t>* cancel = &spread.cancel;
+  context.writeCache = [index, cache, cancel](SpreadImages& images, SpreadImageKind kind) {
+    CacheSpreadImage(images, kind, index, cache, [cancel] { return cancel->load() != 0; });
   };
   return context;
 }
@@ -86,6 +87,7 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
         environment.currentSpreadIndex->load() != spread.index) {
       ReleaseSpread(spread);
     }
+    if (outcome == RunOutcome::kCancelled) spread.state = kSpreadDone;
   } catch (...) {
     // Nothing may leave a thread: the run counts as failed.
     outcome = RunOutcome::kFailed;
@@ -93,10 +95,9 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     spread.state = kSpreadDone;
   }
   spread.gate.Finish();
-  if (outcome != RunOutcome::kCancelled && environment.readyPostingEnabled->load() &&
-      environment.postReady) {
-    environment.postReady(environment.ticket);
-  }
+  // Posted before the thread counts itself out: whoever handles it joins the thread.
+  if (environment.readyPostingEnabled->load() && environment.postEnded)
+    environment.postEnded(environment.ticket, outcome);
   if (environment.onEnd) environment.onEnd();
 }
 

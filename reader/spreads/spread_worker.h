@@ -25,6 +25,12 @@ struct ReadyTicket {
   int spreadIndex = -1;
 };
 
+enum class RunOutcome {
+  kDone,
+  kCancelled,  // the cancel field was set
+  kFailed,     // a step threw
+};
+
 // What a run needs besides its record; taken on the main thread when the run starts.
 struct WorkerEnvironment {
   const PageDataSource* source = nullptr;
@@ -34,16 +40,10 @@ struct WorkerEnvironment {
   const std::atomic<bool>* readyPostingEnabled = nullptr;  // ReadyPostingEnabled
   ReadyTicket ticket;
   // Both are called on the worker's thread and must hand over to the main thread.
-  std::function<void(const ReadyTicket&)> postReady;
+  std::function<void(const ReadyTicket&, RunOutcome)> postEnded;
   std::function<void(const ReadyTicket&, const QImage&)> display;
   // The thread's last act.
   std::function<void()> onEnd;
-};
-
-enum class RunOutcome {
-  kDone,
-  kCancelled,  // the cancel field was set
-  kFailed,     // a step threw
 };
 
 // The render context of a spread: its page source, the PDF lock, the geometry, its cancel
@@ -58,8 +58,8 @@ SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& so
 bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment);
 
 // The thread: takes the spread lock, runs the steps, releases a spread that is not on
-// display (or was cancelled), gives the lock back, ends the run and, unless cancelled or
-// while ready posting is off, posts the ready message.
+// display (or was cancelled: its state becomes 4), gives the lock back, ends the run and,
+// while ready posting is on, posts its end with the outcome (the ready message when done).
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
 
 // The steps of one run: early maximum zoom from its cache file, open, fit, maximum zoom;

@@ -172,6 +172,28 @@ TEST_F(ViewTest, AClickZoomsIntoTheMaximumZoomImageAndAnotherClickZoomsOut) {
   EXPECT_NE(log.find("#300#200#0#0;"), std::string::npos);
 }
 
+// A click zoom right after a turn does not wait for the new spread's worker: the enlarged
+// fit image stands in, and the window of the maximum-zoom image follows when the run ends.
+TEST_F(ViewTest, AClickZoomRightAfterATurnShowsTheMaximumZoomImageOnceItIsReady) {
+  Open();
+  RightClick(750);
+  ASSERT_EQ(Current(), 1);
+  const QPoint click(300, 200);
+  LeftClick(click);
+  EXPECT_EQ(view_.ZoomState(), 1);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(300, 200));
+  EXPECT_FALSE(view_.DisplayBuffer().isNull());
+  Settle(view_);
+  const QImage maxZoom = view_.MaxZoomImage();
+  ASSERT_FALSE(maxZoom.isNull());
+  const QImage shown = view_.DisplayBuffer();
+  for (const QPoint at : {QPoint(0, 0), QPoint(450, 300), QPoint(900, 650)})
+    EXPECT_EQ(shown.pixel(at), maxZoom.pixel(at + view_.ZoomOffset())) << at.x() << "," << at.y();
+  LeftClick(click);
+  EXPECT_EQ(view_.ZoomState(), 0);
+  ExpectShowsSpread(1);
+}
+
 TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {
   Open();
   LeftClick(QPoint(100, 100));
