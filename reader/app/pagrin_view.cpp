@@ -40,6 +40,8 @@ CPagrinView::CPagrinView(QWidget* parent)
           [this](int value) { OnScrollBarMoved(Qt::Horizontal, value); });
   connect(verticalBar_, &QScrollBar::valueChanged, this,
           [this](int value) { OnScrollBarMoved(Qt::Vertical, value); });
+  animationTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&animationTimer_, &QTimer::timeout, this, [this] { OnAnimationTick(); });
 }
 
 CPagrinView::~CPagrinView() {
@@ -162,12 +164,47 @@ pagrin::SpreadContext CPagrinView::RenderContext(SpreadRecord& spread, bool show
 }
 
 void CPagrinView::Display(const QImage& buffer) {
+  StopAnimation();
+  ShowNow(buffer);
+}
+
+void CPagrinView::ShowNow(const QImage& buffer) {
   displayBuffer_ = buffer;
   if (isVisible()) {
     repaint();
   } else {
     update();
   }
+}
+
+void CPagrinView::PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last) {
+  StopAnimation();
+  if (animationDelayMs_ <= 0 || frames <= 0) {
+    ShowNow(last);
+    return;
+  }
+  drawFrame_ = std::move(drawFrame);
+  animationLast_ = std::move(last);
+  animationFrames_ = frames;
+  animationFrame_ = 0;
+  ShowNow(drawFrame_(animationFrame_++));
+  animationTimer_.start(animationDelayMs_);
+}
+
+void CPagrinView::OnAnimationTick() {
+  if (animationFrame_ < animationFrames_) {
+    ShowNow(drawFrame_(animationFrame_++));
+    return;
+  }
+  const QImage last = animationLast_;
+  StopAnimation();
+  ShowNow(last);
+}
+
+void CPagrinView::StopAnimation() {
+  animationTimer_.stop();
+  drawFrame_ = nullptr;
+  animationLast_ = QImage();
 }
 
 void CPagrinView::PaintDisplay(QPainter& painter) const {

@@ -19,7 +19,9 @@
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,8 +121,11 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Paints the visible part of the display into a printer's or window's painter.
   void PaintDisplay(QPainter& painter) const;
 
-  // Delay between animation frames (25 ms; 0 shows only the last frame of each).
+  // Delay between animation frames (25 ms; 0 shows only the last frame of each). The frames
+  // are shown by a timer, so that input keeps flowing meanwhile; any other display ends a
+  // running animation at once.
   void SetAnimationDelay(int milliseconds) { animationDelayMs_ = milliseconds; }
+  bool IsAnimating() const { return animationTimer_.isActive(); }
   pagrin::SpreadScheduler* Scheduler() const { return scheduler_.get(); }
 
  signals:
@@ -163,11 +168,19 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool ZoomAnimationOn() const;
 
   // Page turning; the wipes bring in the new spread's buffer from the right (forward) or
-  // from the left (backward).
+  // from the left (backward), and end by showing it.
   void ShowTurnTarget(pagrin::SpreadRecord& target, bool backward);
   void WipeForward(const QImage& spread);
   void WipeBackward(const QImage& spread);
   void Wipe(const QImage& spread, bool forward);
+
+  // Shows `frames` frames, `drawFrame(k)` giving frame k (0-based), one every
+  // animationDelayMs_, then `last`; without a delay only `last`.
+  void PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last);
+  void StopAnimation();
+  void OnAnimationTick();
+  // Shows an animation frame (without ending the animation).
+  void ShowNow(const QImage& buffer);
 
   // Whether the current spread's worker runs: its pages and images are then its own, and
   // the view shows what it has instead of waiting.
@@ -180,8 +193,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // The click-zoom window from the maximum-zoom image (or the pages); shown with its scroll
   // bars. ShowInterimClickZoom: the fit image enlarged around the click, shown while the
   // worker still draws the maximum-zoom image.
-  void ShowClickZoomWindow();
-  void ShowInterimClickZoom();
+  void ShowClickZoomWindow(const QImage& animateFrom = QImage());
+  QImage InterimClickZoom() const;
   void ClickZoomOut(QPoint point);
   void EndDrag();
   // The zoomed spread's canvas in the state's layouts, and a position kept inside it.
@@ -189,10 +202,10 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Lays out both pages for the step zoom and places the window after a factor change.
   QPoint PlaceStepZoom(pagrin::SpreadRecord& spread, float oldFactor);
   QImage ComposeZoomWindow(pagrin::SpreadRecord& spread, int zoomState);
-  void AnimateZoomIn(const QImage& source, float zoom, QPoint point);
-  void AnimateZoomOut(const QImage& source, float zoom, QPoint point);
-  void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn);
-  void ShowFrame(const QImage& frame);
+  // The zoom animations from `source`, ending by showing `last`.
+  void AnimateZoomIn(const QImage& source, float zoom, QPoint point, const QImage& last);
+  void AnimateZoomOut(const QImage& source, float zoom, QPoint point, const QImage& last);
+  void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn, const QImage& last);
 
   // Scroll bars.
   void HideScrollBars();
@@ -214,6 +227,11 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool initialised_ = false;  // ViewWidth and ViewHeight have been taken
   QImage displayBuffer_;
   QImage animationBuffer_;
+  QTimer animationTimer_;
+  int animationFrame_ = 0;
+  int animationFrames_ = 0;
+  std::function<QImage(int)> drawFrame_;
+  QImage animationLast_;
   QImage blankBuffer_;
   QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
   bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image

@@ -2,7 +2,7 @@
 // spread has arrived, and the turn itself with its wipe.
 #include <QGuiApplication>
 #include <QPainter>
-#include <QThread>
+#include <memory>
 
 #include "reader/app/pagrin_view.h"
 #include "reader/document/pagrin_doc.h"
@@ -82,7 +82,6 @@ void CPagrinView::ShowTurnTarget(SpreadRecord& target, bool backward) {
     // Complete already or drawn from its cache file, then wiped in.
     currentFit_ = target.images.fitBuffer;
     backward ? WipeBackward(currentFit_) : WipeForward(currentFit_);
-    Display(currentFit_);
     return;
   }
   // Its worker draws it (no page is decoded here); shown page by page as it comes.
@@ -95,27 +94,31 @@ void CPagrinView::WipeForward(const QImage& spread) { Wipe(spread, true); }
 void CPagrinView::WipeBackward(const QImage& spread) { Wipe(spread, false); }
 
 void CPagrinView::Wipe(const QImage& spread, bool forward) {
-  if (spread.isNull() || animationDelayMs_ <= 0) return;
   const int width = State().ViewWidth;
   const int height = State().ViewHeight;
-  QImage frame = displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height);
-  if (frame.isNull()) {
-    frame = QImage(width, height, QImage::Format_RGB32);
-    frame.fill(QColor(247, 243, 247));
+  if (spread.isNull() || animationDelayMs_ <= 0) {
+    Display(spread);
+    return;
   }
-  for (int k = 1; k <= pagrin::kWipeFrames; ++k) {
-    {
-      QPainter painter(&frame);
-      for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k, forward)) {
-        if (copy.width > 0)
-          painter.drawImage(QPoint(copy.targetX, 0), spread, QRect(copy.sourceX, 0, copy.width, height));
-      }
-    }
-    ShowFrame(frame);
+  // Each frame copies more of the new spread over what the view shows.
+  auto frame = std::make_shared<QImage>(
+      displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height));
+  if (frame->isNull()) {
+    *frame = QImage(width, height, QImage::Format_RGB32);
+    frame->fill(QColor(247, 243, 247));
   }
-}
-
-void CPagrinView::ShowFrame(const QImage& frame) {
-  Display(frame);
-  if (animationDelayMs_ > 0) QThread::msleep(static_cast<unsigned long>(animationDelayMs_));
+  PlayAnimation(
+      pagrin::kWipeFrames,
+      [frame, spread, width, height, forward](int k) {
+        {
+          QPainter painter(frame.get());
+          for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k + 1, forward)) {
+            if (copy.width > 0)
+              painter.drawImage(QPoint(copy.targetX, 0), spread,
+                                QRect(copy.sourceX, 0, copy.width, height));
+          }
+        }
+        return *frame;
+      },
+      spread);
 }

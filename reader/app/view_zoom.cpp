@@ -95,8 +95,12 @@ void CPagrinView::ClickZoomIn(QPoint point) {
     // enlarged stands in until the worker's run ends (OnRunEnded).
     spread->useStoredOffset = false;
     clickZoomWaiting_ = true;
-    if (ZoomAnimationOn()) AnimateZoomIn(currentFit_, zoom, clickPoint_);
-    ShowInterimClickZoom();
+    const QImage interim = InterimClickZoom();
+    if (ZoomAnimationOn()) {
+      AnimateZoomIn(currentFit_, zoom, clickPoint_, interim);
+    } else {
+      Display(interim);
+    }
   } else {
     QImage fit;
     {
@@ -104,15 +108,13 @@ void CPagrinView::ClickZoomIn(QPoint point) {
       spread->useStoredOffset = false;
       fit = spread->images.fitBuffer;
     }
-    displayBuffer_ = QImage();
-    if (ZoomAnimationOn()) AnimateZoomIn(fit, zoom, clickPoint_);
-    ShowClickZoomWindow();
+    ShowClickZoomWindow(ZoomAnimationOn() ? fit : QImage());
   }
   UpdateCursor();
   LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
 }
 
-void CPagrinView::ShowClickZoomWindow() {
+void CPagrinView::ShowClickZoomWindow(const QImage& animateFrom) {
   SpreadRecord* spread = Current();
   if (!spread) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -122,16 +124,20 @@ void CPagrinView::ShowClickZoomWindow() {
     ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
     window = ComposeZoomWindow(*spread, 1);
   }
-  Display(window);
+  if (animateFrom.isNull()) {
+    Display(window);
+  } else {
+    AnimateZoomIn(animateFrom, State().MaxZoomFactor, clickPoint_, window);
+  }
   stepOffset_ = zoomOffset_;
   ScrollBarsForClickZoom();
   QGuiApplication::restoreOverrideCursor();
 }
 
-void CPagrinView::ShowInterimClickZoom() {
+QImage CPagrinView::InterimClickZoom() const {
   const float zoom = State().MaxZoomFactor;
   const QSize view(State().ViewWidth, State().ViewHeight);
-  if (currentFit_.isNull() || view.isEmpty() || zoom <= 0.0f) return;
+  if (currentFit_.isNull() || view.isEmpty() || zoom <= 0.0f) return currentFit_;
   // The part of the fit image that the zoomed window will show.
   const QRectF source(zoomOffset_.x() / zoom, zoomOffset_.y() / zoom, view.width() / zoom,
                       view.height() / zoom);
@@ -142,7 +148,7 @@ void CPagrinView::ShowInterimClickZoom() {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), currentFit_, source);
   }
-  Display(interim);
+  return interim;
 }
 
 void CPagrinView::ClickZoomOut(QPoint point) {
@@ -162,12 +168,12 @@ void CPagrinView::ClickZoomOut(QPoint point) {
                                     false, false);
     fit = currentFit_ = spread->images.fitBuffer;
   }
-  if (previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) {
-    displayBuffer_ = QImage();
-    if (ZoomAnimationOn())
-      AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_);
+  if ((previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) &&
+      ZoomAnimationOn()) {
+    AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_, fit);
+  } else {
+    Display(fit);
   }
-  Display(fit);
   State().StepZoomFactor = State().MaxZoomFactor - 1.0f;
   zoomOffset_ = stepOffset_ = QPoint();
   UpdateCursor();
@@ -238,13 +244,13 @@ void CPagrinView::StepZoomIn() {
     SpreadHold hold(*spread);
     stored = PlaceStepZoom(*spread, state.StepZoomFactor - 1.0f);
   }
-  AnimateZoomIn(displayBuffer_, 1.0f, QPoint());
+  const QImage before = displayBuffer_;
   QImage window;
   {
     SpreadHold hold(*spread);
     window = ComposeZoomWindow(*spread, 2);
   }
-  Display(window);
+  AnimateZoomIn(before, 1.0f, QPoint(), window);
   stepOffset_ = stored;
   ScrollBarsForStepZoom();
   if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
@@ -293,8 +299,7 @@ void CPagrinView::StepZoomOut() {
     stored = PlaceStepZoom(*spread, state.StepZoomFactor + 1.0f);
     window = ComposeZoomWindow(*spread, 2);
   }
-  AnimateZoomOut(displayBuffer_, 1.0f, QPoint());
-  Display(window);
+  AnimateZoomOut(displayBuffer_, 1.0f, QPoint(), window);
   stepOffset_ = stored;
   if (!SameFactor(state.StepZoomFactor, 1.0f)) ScrollBarsForStepZoom();
   UpdateCursor();
@@ -302,30 +307,40 @@ void CPagrinView::StepZoomOut() {
 
 // Animations.
 
-void CPagrinView::AnimateZoomIn(const QImage& source, float zoom, QPoint point) {
-  AnimateZoom(source, zoom, point, true);
+void CPagrinView::AnimateZoomIn(const QImage& source, float zoom, QPoint point,
+                                const QImage& last) {
+  AnimateZoom(source, zoom, point, true, last);
 }
 
-void CPagrinView::AnimateZoomOut(const QImage& source, float zoom, QPoint point) {
-  AnimateZoom(source, zoom, point, false);
+void CPagrinView::AnimateZoomOut(const QImage& source, float zoom, QPoint point,
+                                 const QImage& last) {
+  AnimateZoom(source, zoom, point, false, last);
 }
 
-void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn) {
-  if (source.isNull() || animationDelayMs_ <= 0) return;
+void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn,
+                              const QImage& last) {
   const QSize view(State().ViewWidth, State().ViewHeight);
-  if (view.isEmpty()) return;
+  if (source.isNull() || view.isEmpty()) {
+    Display(last);
+    return;
+  }
   if (animationBuffer_.size() != view) {
     animationBuffer_ = QImage(view, QImage::Format_RGB32);
     animationBuffer_.fill(QColor(247, 243, 247));
   }
-  for (const int frame : pagrin::ZoomAnimationFrames(zoom, zoomIn)) {
-    {
-      QPainter painter(&animationBuffer_);
-      painter.drawImage(QRect(QPoint(0, 0), view), source,
-                        pagrin::ZoomAnimationSource(frame, zoom, point, view));
-    }
-    ShowFrame(animationBuffer_);
-  }
+  const std::vector<int> frames = pagrin::ZoomAnimationFrames(zoom, zoomIn);
+  PlayAnimation(
+      static_cast<int>(frames.size()),
+      [this, source, zoom, point, view, frames](int k) {
+        {
+          QPainter painter(&animationBuffer_);
+          painter.drawImage(QRect(QPoint(0, 0), view), source,
+                            pagrin::ZoomAnimationSource(frames[static_cast<std::size_t>(k)], zoom,
+                                                        point, view));
+        }
+        return animationBuffer_;
+      },
+      last);
 }
 
 // Scroll bars.

@@ -135,8 +135,10 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
 TEST_F(ViewTest, ATurnToASpreadRenderedInTheBackgroundShowsItFromItsCacheFile) {
   Open();
   ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
-  view_.SetAnimationDelay(1);  // the wipe runs
+  view_.SetAnimationDelay(1);  // the wipe runs, one frame a millisecond
   RightClick(750);
+  EXPECT_TRUE(view_.IsAnimating());
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsAnimating(); }));
   ExpectShowsSpread(1);
   EXPECT_TRUE(State().Spreads[1]->images.fitDone);
   // The spread turned away from keeps only its cache files.
