@@ -73,13 +73,13 @@ struct PollFigures {
 };
 
 // Fills the pack in a random order of blocks (the first three first, as the engine asks for
-// the header's pieces first), polling after each share of them.
-PollFigures RunPolls(const std::string& path, bool remember) {
+// the header's pieces first), or in order, polling after each share of them.
+PollFigures RunPolls(const std::string& path, bool remember, bool inOrder) {
   Pack pack(path);
   const std::int64_t blocks = kPackBytes / kBlock;
   std::vector<std::int64_t> order(static_cast<std::size_t>(blocks));
   std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin() + 3, order.end(), std::mt19937(20110213));
+  if (!inOrder) std::shuffle(order.begin() + 3, order.end(), std::mt19937(20110213));
   pagrin::KnownBlocks known;
   PollFigures figures;
   double total = 0;
@@ -121,20 +121,25 @@ int main() {
   const fs::path folder(pattern);
   const std::string path = (folder / "pack.KXW").string();
   try {
-    const PollFigures remembered = RunPolls(path, true);
-    const double leading = LeadingPartRead(path);
-    const PollFigures anew = RunPolls(path, false);
-    std::printf("presence_bench: a %.0f MB pack arriving in random 16 KiB blocks over %d polls, "
+    const double leading = [&] {
+      RunPolls(path, false, true);
+      return LeadingPartRead(path);
+    }();
+    std::printf("presence_bench: a %.0f MB pack arriving in 16 KiB blocks over %d polls, "
                 "leading length out of range\n",
                 kPackBytes / 1e6, kPolls);
-    std::printf("  one poll, blocks remembered   mean %8.3f ms, longest %8.3f ms, %.2f MiB read "
-                "a poll (ready at the end: %s)\n",
-                remembered.meanMs, remembered.maxMs, remembered.meanMiB,
-                remembered.ready ? "yes" : "no");
-    std::printf("  one read of a 10 MiB leading part %8.3f ms\n", leading);
-    std::printf("  ratio                             %8.3f\n", remembered.meanMs / leading);
-    std::printf("  one poll reading the file anew mean %8.3f ms, longest %8.3f ms (ready: %s)\n",
-                anew.meanMs, anew.maxMs, anew.ready ? "yes" : "no");
+    std::printf("  one read of a 10 MiB leading part               %8.3f ms\n", leading);
+    for (const bool inOrder : {false, true}) {
+      const PollFigures remembered = RunPolls(path, true, inOrder);
+      const PollFigures anew = RunPolls(path, false, inOrder);
+      std::printf(" blocks arriving %s:\n", inOrder ? "in order" : "in random order");
+      std::printf("  one poll, blocks remembered   mean %8.3f ms (ratio to the leading part %.3f), "
+                  "longest %8.3f ms, %.2f MiB read a poll; ready at the end: %s\n",
+                  remembered.meanMs, remembered.meanMs / leading, remembered.maxMs,
+                  remembered.meanMiB, remembered.ready ? "yes" : "no");
+      std::printf("  one poll reading anew (before) mean %8.3f ms (ratio %.3f), longest %8.3f ms\n",
+                  anew.meanMs, anew.meanMs / leading, anew.maxMs);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "presence_bench: %s\n", error.what());
     fs::remove_all(folder);

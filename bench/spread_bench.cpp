@@ -125,7 +125,9 @@ class Bench {
     return LongestStall([&](QEventLoop& loop) {
       for (int i = 0; i < turns; ++i) {
         QTimer::singleShot(gapMs * (i + 1), &view_, [this] {
+          const Clock::time_point start = Clock::now();
           view_.OnRightButtonDown(QPoint(kViewSize.width() * 3 / 4, 100));
+          longestTurn_ = std::max(longestTurn_, Milliseconds(Clock::now() - start));
         });
       }
       const int end = gapMs * turns;
@@ -257,6 +259,7 @@ class Bench {
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
     std::printf("  longest main-thread stall, 50 turns 400 ms apart      %7.1f ms (animations on: "
                 "%.1f ms)\n", stalls[0][0], stalls[1][0]);
+    std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
     std::printf("  longest main-thread stall, click zoom 0.45 s after a turn %7.1f ms (animations "
                 "on: %.1f ms)\n", stalls[0][1], stalls[1][1]);
     view_.StopSpreadWorkers();
@@ -278,6 +281,7 @@ class Bench {
   CPagrinDoc document_{(root_ / "reader").string()};
   CPagrinView view_;
   std::string pack_;
+  double longestTurn_ = 0;  // the longest turn itself, of the stall runs
 
  public:
   ~Bench() {

@@ -131,6 +131,7 @@ void CPagrinView::ShowFirstSpread(SpreadRecord& spread) {
   HideScrollBars();
   stepOffset_ = zoomOffset_ = clickPoint_ = QPoint();
   clickZoomWaiting_ = false;
+  wipeOnArrival_ = WipeDirection::kNone;
   // The spread's worker draws it; its pages are shown as they come (PostSpreadImage).
   currentFit_ = BlankBuffer();
   Display(currentFit_);
@@ -260,7 +261,14 @@ void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImag
         if (!scheduler_ || !scheduler_->IsCurrentDocument(ticket) || !HasDocument()) return;
         if (State().CurrentSpreadIndex.load() != ticket.spreadIndex) return;
         currentFit_ = image;
-        if (State().ZoomState == 0) Display(image);
+        const WipeDirection wipe = wipeOnArrival_;
+        wipeOnArrival_ = WipeDirection::kNone;
+        if (State().ZoomState != 0) return;
+        if (wipe == WipeDirection::kNone) {
+          Display(image);
+        } else {
+          Wipe(image, wipe == WipeDirection::kForward);
+        }
       },
       Qt::QueuedConnection);
 }

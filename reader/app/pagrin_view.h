@@ -235,6 +235,9 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QImage blankBuffer_;
   QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
   bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
+  // The turn's spread comes from its cache file: the first image of it is wiped in.
+  enum class WipeDirection { kNone, kForward, kBackward };
+  WipeDirection wipeOnArrival_ = WipeDirection::kNone;
   QPoint stepOffset_;   // step-zoom position, mirrored to the scroll bars
   QPoint downPoint_;    // where the left button went down
   QPoint clickPoint_;   // ClickPoint: the point of the last click zoom

@@ -57,6 +57,7 @@ bool CPagrinView::TurnToSpread(bool backward) {
   HideScrollBars();
   stepOffset_ = zoomOffset_ = QPoint();
   clickZoomWaiting_ = false;
+  wipeOnArrival_ = WipeDirection::kNone;
   bool shown = false;
   scheduler_->TurnToSpread([&](SpreadRecord& target) {
     ShowTurnTarget(target, backward);
@@ -73,19 +74,20 @@ bool CPagrinView::TurnToSpread(bool backward) {
 
 void CPagrinView::ShowTurnTarget(SpreadRecord& target, bool backward) {
   pagrin::SpreadImages& images = target.images;
-  // From its cache file: one JPEG file of the view's size, no page decoded.
-  if (!images.fitDone && images.fitCache.present &&
-      pagrin::CreateFitBuffer(images, scheduler_->Geometry(), true)) {
-    images.fitDone = true;
-  }
   if (images.fitDone) {
-    // Complete already or drawn from its cache file, then wiped in.
-    currentFit_ = target.images.fitBuffer;
+    // Complete already (a turn to the spread on display): wiped in.
+    currentFit_ = images.fitBuffer;
     backward ? WipeBackward(currentFit_) : WipeForward(currentFit_);
     return;
   }
-  // Its worker draws it (no page is decoded here); shown page by page as it comes.
   currentFit_ = BlankBuffer();
+  if (images.fitCache.present) {
+    // Its worker draws it from its cache file at once (no decoding here); the spread shown
+    // so far stays until then, and the new one is wiped in (PostSpreadImage).
+    wipeOnArrival_ = backward ? WipeDirection::kBackward : WipeDirection::kForward;
+    return;
+  }
+  // Its worker draws it page by page.
   Display(currentFit_);
 }
 

@@ -60,7 +60,7 @@ void SpreadScheduler::StartForeground(SpreadRecord& spread) {
   Pump();
 }
 
-WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
+WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground) {
   WorkerEnvironment environment;
   environment.source = &source_;
   environment.view = Geometry();
@@ -68,6 +68,7 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
   environment.currentSpreadIndex = &state_.CurrentSpreadIndex;
   environment.readyPostingEnabled = &state_.ReadyPostingEnabled;
   environment.ticket = {document_, turn_, spreadIndex};
+  environment.belowNormalPriority = !foreground;
   SpreadHost* host = &host_;
   environment.postEnded = [host](const ReadyTicket& ticket, RunOutcome outcome) {
     host->PostRunEnded(ticket, outcome);
@@ -80,13 +81,31 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
   return environment;
 }
 
+bool SpreadScheduler::Retire(SpreadRecord& spread) {
+  std::thread finished;
+  if (!TakeFinishedThread(spread, finished)) return false;
+  if (finished.joinable()) retired_.push_back(std::move(finished));
+  // Threads that ended many runs ago have long left (a thread's last act, the release of
+  // its DjVu context, may take a while).
+  JoinRetired(kRetiredKept);
+  return true;
+}
+
+void SpreadScheduler::JoinRetired(std::size_t keep) {
+  while (retired_.size() > keep) {
+    retired_.front().join();
+    retired_.erase(retired_.begin());
+  }
+}
+
 bool SpreadScheduler::StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps) {
-  if (spread.gate.IsRunning() || live_.load() >= kMaxWorkers) return false;
+  if (!Retire(spread) || live_.load() >= kMaxWorkers) return false;
   const int live = live_.fetch_add(1) + 1;
   int peak = peak_.load();
   while (live > peak && !peak_.compare_exchange_weak(peak, live)) {
   }
-  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index))) return true;
+  const bool foreground = state_.CurrentSpread == &spread;
+  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index, foreground))) return true;
   live_.fetch_sub(1);
   return false;
 }
@@ -100,6 +119,7 @@ void SpreadScheduler::StopAllWorkers() {
     ReleaseSpread(*spread);
     if (ran) spread->state = kSpreadDone;
   }
+  JoinRetired(0);
   state_.BackgroundSpread = nullptr;
   state_.ReadyPostingEnabled = true;
   pendingForeground_ = nullptr;
@@ -109,7 +129,7 @@ void SpreadScheduler::StopAllWorkers() {
 void SpreadScheduler::OnRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
   if (!IsCurrentDocument(ticket)) return;
   // The thread posted this as its last act but one: joining it waits for no step.
-  if (SpreadRecord* spread = SpreadAt(ticket.spreadIndex)) JoinFinishedWorker(*spread);
+  if (SpreadRecord* spread = SpreadAt(ticket.spreadIndex)) Retire(*spread);
   if (outcome != RunOutcome::kCancelled && ticket.turn == turn_) chainFrom_ = ticket.spreadIndex;
   Pump();
 }
@@ -119,7 +139,6 @@ void SpreadScheduler::Pump() {
     // The current spread's own run comes first; it waits while an earlier run of the
     // spread (taken over or cancelled) ends, or while two runs are going.
     if (spread->gate.IsRunning() || live_.load() >= kMaxWorkers) return;
-    JoinFinishedWorker(*spread);
     spread->cancel = 0;
     if (StartSpreadWorker(*spread, {.open = true, .fit = true, .maxZoom = true}))
       pendingForeground_ = nullptr;
@@ -135,8 +154,7 @@ void SpreadScheduler::Pump() {
 void SpreadScheduler::ChooseBackground(int fromIndex) {
   if (SpreadRecord* background = state_.BackgroundSpread) {
     // Its own end chains again.
-    if (background->gate.IsRunning()) return;
-    JoinFinishedWorker(*background);
+    if (!Retire(*background)) return;
   }
   state_.BackgroundSpreadIndex = fromIndex;
   const int count = state_.LastSpreadIndex + 1;
@@ -151,7 +169,7 @@ void SpreadScheduler::ChooseBackground(int fromIndex) {
     state_.BackgroundSpreadIndex = index;
     state_.BackgroundSpread = spread;
     // A spread has at most one worker; its marks are read only once its run has ended.
-    if (!spread || !JoinFinishedWorker(*spread)) continue;
+    if (!spread || !Retire(*spread)) continue;
     if (!spread->images.fitCache.present && !spread->backgroundTried) candidate = spread;
   }
   if (!candidate || !host_.IsSpreadDownloaded(candidate->index)) {
@@ -169,7 +187,7 @@ void SpreadScheduler::LetGo(SpreadRecord& spread) {
     spread.gate.Resume();
     return;
   }
-  JoinFinishedWorker(spread);
+  Retire(spread);
   ReleaseSpread(spread);
   spread.state = kSpreadDone;
 }
@@ -190,8 +208,7 @@ void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target
 
   state_.CurrentSpread = target;
   state_.ZoomState = 0;
-  if (!target->gate.IsRunning()) {
-    JoinFinishedWorker(*target);
+  if (Retire(*target)) {
     target->cancel = 0;
     show(*target);
   }

@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "reader/document/reader_state.h"
 #include "reader/pages/page_data_source.h"
@@ -41,6 +43,8 @@ class SpreadScheduler {
  public:
   static constexpr QRgb kBackgroundColour = 0xFFF7F3F7;  // BackgroundColour: 247, 243, 247
   static constexpr int kMaxWorkers = 2;
+  // Ended runs' threads kept before the oldest is joined.
+  static constexpr std::size_t kRetiredKept = 16;
 
   SpreadScheduler(ReaderState& state, const PageDataSource& source, SpreadHost& host);
   // Stops and joins every worker.
@@ -100,7 +104,14 @@ class SpreadScheduler {
   int PeakWorkers() const { return peak_.load(); }
 
  private:
-  WorkerEnvironment Environment(int spreadIndex);
+  WorkerEnvironment Environment(int spreadIndex, bool foreground);
+  // Takes the thread of the spread's ended run into the retired ones (false while the run
+  // goes on). A worker that has posted its end may still need a while to leave its thread
+  // (its DjVu context goes with it), and a background worker gets little time on a busy
+  // machine: the main thread never joins it then, only once many later runs have ended,
+  // or at a stop.
+  bool Retire(SpreadRecord& spread);
+  void JoinRetired(std::size_t keep);
   SpreadRecord* SpreadAt(int index) const;
   // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it.
   void LetGo(SpreadRecord& spread);
@@ -117,6 +128,7 @@ class SpreadScheduler {
   std::uint64_t turn_ = 1;
   SpreadRecord* pendingForeground_ = nullptr;  // the current spread, until its run starts
   int chainFrom_ = -1;  // a done run of this turn whose background choice waits for a place
+  std::vector<std::thread> retired_;  // ended runs' threads, not yet joined
   std::atomic<int> live_{0};
   std::atomic<int> peak_{0};
 };

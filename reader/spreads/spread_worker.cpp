@@ -60,7 +60,7 @@ bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironmen
 }
 
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
-  LowerThreadPriority();
+  if (environment.belowNormalPriority) LowerThreadPriority();
   RunOutcome outcome = RunOutcome::kCancelled;
   try {
     std::unique_lock held(spread.lock);
@@ -145,6 +145,12 @@ void StopSpreadWorker(SpreadRecord& spread) {
   if (spread.gate.IsRunning()) spread.cancel = 1;
   spread.gate.Resume();
   if (spread.thread.joinable()) spread.thread.join();
+}
+
+bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished) {
+  if (spread.gate.IsRunning()) return false;
+  finished = std::move(spread.thread);
+  return true;
 }
 
 bool JoinFinishedWorker(SpreadRecord& spread) {

@@ -1,7 +1,8 @@
 // The worker of one spread: a thread that opens the spread's pages and renders its images
 // (the fit image for a background spread, the maximum-zoom image for the spread on
 // display), in steps between which it tests its cancel field and waits while the main
-// thread has asked it to pause. Workers run below normal priority and are always joined.
+// thread has asked it to pause. Background workers run below normal priority. Workers are
+// always joined.
 #pragma once
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "reader/document/spread_record.h"
 #include "reader/pages/page_data_source.h"
@@ -39,6 +41,9 @@ struct WorkerEnvironment {
   const std::atomic<int>* currentSpreadIndex = nullptr;    // CurrentSpreadIndex
   const std::atomic<bool>* readyPostingEnabled = nullptr;  // ReadyPostingEnabled
   ReadyTicket ticket;
+  // Background runs go below normal priority; the run of the spread on display, which the
+  // reader waits for, does not.
+  bool belowNormalPriority = true;
   // Both are called on the worker's thread and must hand over to the main thread.
   std::function<void(const ReadyTicket&, RunOutcome)> postEnded;
   std::function<void(const ReadyTicket&, const QImage&)> display;
@@ -72,6 +77,10 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
 void StopSpreadWorker(SpreadRecord& spread);
 // Joins the spread's thread when its run has ended; false while it still runs.
 bool JoinFinishedWorker(SpreadRecord& spread);
+// Hands over the spread's thread when its run has ended (an empty thread when there is
+// none); false, and nothing handed over, while it still runs. The thread may still be on
+// its way out: whoever takes it joins it later.
+bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished);
 
 // Frees the decoded pages, the page images and the four buffers, clearing their marks; the
 // cache files stay known. Only while no worker runs on the spread, or by the worker.

@@ -116,6 +116,7 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
     const std::size_t before = Log().size();
     c.act(*this);
     EXPECT_EQ(Current(), c.to);
+    Settle(view_);  // the spread's worker draws it (from its cache file) and shows it
     ExpectShowsSpread(c.to);
     EXPECT_EQ(Log().substr(before).rfind(c.record, 0), 0u) << Log().substr(before);
     Settle(view_);
@@ -137,9 +138,11 @@ TEST_F(ViewTest, ATurnToASpreadRenderedInTheBackgroundShowsItFromItsCacheFile) {
   ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
   view_.SetAnimationDelay(1);  // the wipe runs, one frame a millisecond
   RightClick(750);
-  EXPECT_TRUE(view_.IsAnimating());
+  // The worker draws the spread from its cache file; it is wiped in once it arrives.
+  ASSERT_TRUE(PumpUntil([&] { return view_.IsAnimating(); }));
   ASSERT_TRUE(PumpUntil([&] { return !view_.IsAnimating(); }));
   ExpectShowsSpread(1);
+  Settle(view_);
   EXPECT_TRUE(State().Spreads[1]->images.fitDone);
   // The spread turned away from keeps only its cache files.
   Settle(view_);

@@ -109,10 +109,8 @@ void SchedulerTest::ShowFirst() {
 void SchedulerTest::Turn(int target) {
   state_.CurrentSpreadIndex = target;
   scheduler_.TurnToSpread([this](SpreadRecord& spread) {
-    if (spread.images.fitCache.present) {
-      RenderSpreadCurrentZoom(spread.images, spread.Pages(),
-                              scheduler_.MainThreadContext(spread, {}), true, true);
-    }
+    // As the view: nothing is drawn here; the target's run draws it (from its cache file
+    // when it has one).
     shown_.push_back(spread.index);
     if (onShow_) onShow_(spread);
   });

@@ -108,8 +108,7 @@ class SchedulerTest : public ::testing::Test {
 
   // What document loading does: the first spread's foreground run started.
   void ShowFirst();
-  // A page turn to `target`; when the turn shows the target, it is drawn from its fit cache
-  // file as the view does.
+  // A page turn to `target`; the turns that show the target are noted in shown_.
   void Turn(int target);
   // Handles one end message, waiting for it; false when none came.
   bool ServeOne(std::chrono::milliseconds limit = std::chrono::seconds(60));
