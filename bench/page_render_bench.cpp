@@ -152,19 +152,23 @@ std::mutex& PdfLock() {
   return lock;
 }
 
-// One page opened, rendered whole at the size and released, as a spread worker does.
-void RenderThroughPageSlot(benchmark::State& state, int pageIndex, int type, QSize size) {
+// `pages` page slots opened, each rendered whole at the size and released, as spread
+// workers do.
+void RenderThroughPageSlot(benchmark::State& state, int pageIndex, int type, QSize size,
+                           int pages = 1) {
   auto& fixtures = Pages();
   for (auto _ : state) {
-    PageSlot slot;
-    slot.pageIndex = pageIndex;
-    slot.pageType = type;
-    if (slot.Open(fixtures.pages, PdfLock()) != pagrin::PageOutcome::kOk) {
-      state.SkipWithError("the page does not open");
-      return;
+    for (int i = 0; i < pages; ++i) {
+      PageSlot slot;
+      slot.pageIndex = pageIndex;
+      slot.pageType = type;
+      if (slot.Open(fixtures.pages, PdfLock()) != pagrin::PageOutcome::kOk) {
+        state.SkipWithError("the page does not open");
+        return;
+      }
+      pagrin::PageImage image = slot.Render(QRect(QPoint(0, 0), size), size);
+      benchmark::DoNotOptimize(image.image.image().constBits());
     }
-    pagrin::PageImage image = slot.Render(QRect(QPoint(0, 0), size), size);
-    benchmark::DoNotOptimize(image.image.image().constBits());
   }
 }
 
@@ -241,25 +245,9 @@ void BM_BilevelDjVu_Ddjvu(benchmark::State& state) {
 
 // Twenty pages: the tools render one document of 20 pages in one process; the reader opens
 // and renders 20 page slots. The times are per page.
-void RenderManyThroughPageSlot(benchmark::State& state, int pageIndex, int type) {
-  auto& fixtures = Pages();
-  for (auto _ : state) {
-    for (int i = 0; i < kManyPages; ++i) {
-      PageSlot slot;
-      slot.pageIndex = pageIndex;
-      slot.pageType = type;
-      if (slot.Open(fixtures.pages, PdfLock()) != pagrin::PageOutcome::kOk) {
-        state.SkipWithError("the page does not open");
-        return;
-      }
-      pagrin::PageImage image = slot.Render(QRect(QPoint(0, 0), kFitSize), kFitSize);
-      benchmark::DoNotOptimize(image.image.image().constBits());
-    }
-  }
-}
 void BM_Pdf20_PageSlot(benchmark::State& state) {
   pdf2::PopplerGlobalsUse globals;
-  RenderManyThroughPageSlot(state, 0, kxw::kPdfFiles);
+  RenderThroughPageSlot(state, 0, kxw::kPdfFiles, kFitSize, kManyPages);
 }
 void BM_Pdf20_Pdftoppm(benchmark::State& state) {
   std::vector<std::string> arguments = Pdftoppm(Pages().pdf20, Pages().folder / "twenty");
@@ -269,7 +257,7 @@ void BM_Pdf20_Pdftoppm(benchmark::State& state) {
   RunTool(state, arguments);
 }
 void BM_ColourDjVu20_PageSlot(benchmark::State& state) {
-  RenderManyThroughPageSlot(state, 1, kxw::kDjvuInPack);
+  RenderThroughPageSlot(state, 1, kxw::kDjvuInPack, kFitSize, kManyPages);
 }
 void BM_ColourDjVu20_Ddjvu(benchmark::State& state) {
   const auto& fixtures = Pages();
@@ -277,7 +265,7 @@ void BM_ColourDjVu20_Ddjvu(benchmark::State& state) {
                   fixtures.colour20.string(), (fixtures.folder / "colour20-%d.ppm").string()});
 }
 void BM_BilevelDjVu20_PageSlot(benchmark::State& state) {
-  RenderManyThroughPageSlot(state, 2, kxw::kDjvuInPack);
+  RenderThroughPageSlot(state, 2, kxw::kDjvuInPack, kFitSize, kManyPages);
 }
 void BM_BilevelDjVu20_Ddjvu(benchmark::State& state) {
   const auto& fixtures = Pages();
