@@ -153,21 +153,9 @@ bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished) {
   return true;
 }
 
-bool JoinFinishedWorker(SpreadRecord& spread) {
-  if (spread.gate.IsRunning()) return false;
-  if (spread.thread.joinable()) spread.thread.join();
-  return true;
-}
-
 void ReleaseSpread(SpreadRecord& spread) {
   for (PageSlot& page : spread.pages) page.Release();
   spread.images.Release();
-}
-
-void ReleaseIdleSpread(SpreadRecord& spread) {
-  const int state = spread.state.load();
-  if ((state == kSpreadDone || state == kSpreadNew) && !spread.gate.IsRunning())
-    ReleaseSpread(spread);
 }
 
 SpreadHold::SpreadHold(SpreadRecord& spread) : spread_(spread) {

@@ -75,8 +75,6 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
 // Ends the spread's run: sets cancel, lifts a pause, joins the thread. Safe to call when no
 // worker runs (joins a finished thread).
 void StopSpreadWorker(SpreadRecord& spread);
-// Joins the spread's thread when its run has ended; false while it still runs.
-bool JoinFinishedWorker(SpreadRecord& spread);
 // Hands over the spread's thread when its run has ended (an empty thread when there is
 // none); false, and nothing handed over, while it still runs. The thread may still be on
 // its way out: whoever takes it joins it later.
@@ -85,8 +83,6 @@ bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished);
 // Frees the decoded pages, the page images and the four buffers, clearing their marks; the
 // cache files stay known. Only while no worker runs on the spread, or by the worker.
 void ReleaseSpread(SpreadRecord& spread);
-// ReleaseSpread when the state is 4 or -1 and no worker runs.
-void ReleaseIdleSpread(SpreadRecord& spread);
 
 // The main thread's hold on a spread: pauses its worker at the next safe point (or waits
 // for its end) and owns the spread's pages and images until the hold goes, when the worker
