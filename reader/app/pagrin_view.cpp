@@ -280,10 +280,11 @@ bool CPagrinView::IsSpreadDownloaded(int spreadIndex) {
 void CPagrinView::OnRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
   if (!scheduler_) return;
   scheduler_->OnRunEnded(ticket, outcome);
-  if (clickZoomWaiting_ && HasDocument() && !CurrentWorkerRuns()) {
-    clickZoomWaiting_ = false;
-    if (ZoomState() == 1) ShowClickZoomWindow();
-  }
+  if (!clickZoomWaiting_ || !HasDocument() || CurrentWorkerRuns()) return;
+  // The run that draws the maximum-zoom image is still to come: the stand-in stays.
+  if (!Current()->images.maxZoomReady && scheduler_->IsForegroundWaiting()) return;
+  clickZoomWaiting_ = false;
+  if (ZoomState() == 1) ShowClickZoomWindow();
 }
 
 bool CPagrinView::CurrentWorkerRuns() const {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/codepage.h"
+#include "common/profile.h"
 #include "reader/document/reader_settings.h"
 
 namespace pagrin {
@@ -71,7 +72,12 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
   buffer_ += kxw::ToGbk(record);
   lastRecord_ = now;
   if (buffer_.size() > kBufferLimit || action == "EXIT") Flush();
-  if (IsPageTurn(action)) StoreReadingPosition(settingsFile_, issueId, currentSpreadIndex);
+  if (!IsPageTurn(action)) return;
+  if (kxw::ReadProfileString(settingsFile_, "MAIN", "ReadName", "") == issueId) {
+    StoreReadingPagePos(settingsFile_, currentSpreadIndex);
+  } else {
+    StoreReadingPosition(settingsFile_, issueId, currentSpreadIndex);
+  }
 }
 
 void UsageLog::Flush() {

@@ -35,7 +35,8 @@ class UsageLog {
 
   // "%s#%d#%s#%d#%d#%d#%d#%d;": action, spread index + 1, time "%H:%M:%S", seconds since the
   // previous record, the four numbers. "右翻", "左翻" and "跳翻" also store ReadName = the
-  // issue id and ReadPagePos = the spread index.
+  // issue id and ReadPagePos = the spread index (ReadName only when the file holds another:
+  // each store is a synced rewrite of the file, on the main thread at every turn).
   void LogReadingAction(const std::string& action, int currentSpreadIndex,
                         const std::string& issueId, int n1, int n2, int n3, int n4);
 

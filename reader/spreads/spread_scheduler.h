@@ -91,6 +91,8 @@ class SpreadScheduler {
   void TurnToSpread(const std::function<void(SpreadRecord& target)>& show);
 
   bool IsWorkerRunning(const SpreadRecord& spread) const { return spread.gate.IsRunning(); }
+  // The current spread's foreground run waits for a place (or for an earlier run to end).
+  bool IsForegroundWaiting() const { return pendingForeground_ != nullptr; }
   // Waits at most `limit` for the spread's run to end; true when none runs.
   bool WaitForWorker(const SpreadRecord& spread, std::chrono::milliseconds limit) const;
 
