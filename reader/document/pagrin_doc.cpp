@@ -21,6 +21,8 @@ constexpr char kAppTitle[] = "Tessaly";
 constexpr char kServiceSite[] = "www.kxwsoft.com";
 constexpr int kFirstTickMs = 200;
 constexpr int kTickMs = 1000;
+// How long after the last turn the reading position is stored.
+constexpr int kPositionDelayMs = 500;
 
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
@@ -65,6 +67,8 @@ CPagrinDoc::CPagrinDoc(std::string readerFolder, pagrin::UsageLog::Clock clock)
   usage_.SetFiles(settings_.ClkSendFile, settings_.file);
   pollTimer_.setSingleShot(true);
   pollTimer_.callOnTimeout([this] { BufferingTimerProc(); });
+  positionTimer_.setSingleShot(true);
+  positionTimer_.callOnTimeout([this] { usage_.StorePendingPosition(); });
 }
 
 bool CPagrinDoc::OnOpenDocument(const std::string& path) {
@@ -318,6 +322,8 @@ std::optional<pagrin::PageData> CPagrinDoc::ReadPageData(int pageIndex) const {
 
 void CPagrinDoc::LogReadingAction(const std::string& action, int n1, int n2, int n3, int n4) {
   usage_.LogReadingAction(action, state_.CurrentSpreadIndex, bi_, n1, n2, n3, n4);
+  // The reading position goes to SetRead.ini once the turns pause (and at every close).
+  if (usage_.HasPendingPosition()) positionTimer_.start(kPositionDelayMs);
 }
 
 bool CPagrinDoc::PrepareToClose() {

@@ -127,6 +127,7 @@ class CPagrinDoc {
   int displayPageCount_ = 0;
 
   QTimer pollTimer_;
+  QTimer positionTimer_;  // stores the reading position once the turns pause
   int tickCount_ = 0;
   int waitTime_ = 0;
   bool loading_ = false;

@@ -125,7 +125,10 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
   RightClick(750, 120);
   EXPECT_NE(Log().find("#750#120#750#120;"), std::string::npos);
   ASSERT_EQ(Current(), 0);  // from the last spread
-  EXPECT_NE(kxw::test::ReadFile(reader_ / "SetRead.ini").find("ReadPagePos=0"), std::string::npos);
+  // Stored once the turns pause.
+  EXPECT_TRUE(PumpUntil([&] {
+    return kxw::test::ReadFile(reader_ / "SetRead.ini").find("ReadPagePos=0") != std::string::npos;
+  }));
   // A jump to the spread on display does nothing.
   const std::size_t before = Log().size();
   EXPECT_TRUE(view_.JumpToSpread(Current()));

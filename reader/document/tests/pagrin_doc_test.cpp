@@ -515,6 +515,14 @@ TEST_F(DocumentTest, AReadingSessionWritesItsRecordsAndPosition) {
 
   doc_.State().CurrentSpreadIndex = 1;
   doc_.LogReadingAction("右翻", 700, 300, 700, 300);
+  // Stored once the turns pause.
+  QElapsedTimer waited;
+  waited.start();
+  while (kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadPagePos", "") !=
+             "1" &&
+         waited.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
   EXPECT_EQ(kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadName", ""),
             "A01");
   EXPECT_EQ(kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadPagePos", ""),
