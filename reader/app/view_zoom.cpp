@@ -90,9 +90,16 @@ void CPagrinView::ClickZoomIn(QPoint point) {
   // The clicked point stays in place.
   zoomOffset_ = stepOffset_ =
       QPoint(Trunc(point.x() * zoom - point.x()), Trunc(point.y() * zoom - point.y()));
-  if (CurrentWorkerRuns()) {
-    // The worker still draws the maximum-zoom image: nothing waits for it. The fit image
-    // enlarged stands in until the worker's run ends (OnRunEnded).
+  // The maximum-zoom image is still to come while the spread's worker runs, or while its
+  // run waits for a place.
+  bool imageComing = CurrentWorkerRuns();
+  if (!imageComing && scheduler_->IsForegroundWaiting()) {
+    SpreadHold hold(*spread);
+    imageComing = !spread->images.maxZoomReady;
+  }
+  if (imageComing) {
+    // Nothing waits for it: the fit image enlarged stands in until the worker's run ends
+    // (OnRunEnded).
     spread->useStoredOffset = false;
     clickZoomWaiting_ = true;
     const QImage interim = InterimClickZoom();
