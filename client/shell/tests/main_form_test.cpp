@@ -14,6 +14,7 @@
 
 #include "client/shell/win_main.h"
 #include "install/client_databases.h"
+#include "platform/com/com.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
@@ -43,7 +44,11 @@ int Colours(const QImage& image, int limit) {
 
 class MainFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(install_ / "default"); }
+  void SetUp() override {
+    fs::create_directories(install_ / "default");
+    // The download centre starts its download control once the window shows.
+    ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
+  }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
         processes_.Start(WINDOW_STUB_PROGRAM, {className, title, (folder_ / "log").string()});
