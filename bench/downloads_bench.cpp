@@ -74,10 +74,11 @@ void BM_ProgressReportOf200Tasks(benchmark::State& state) {
               std::to_string(i % 100 == 99 ? 98 : i % 100) + "#10.00K/s#1;";
   }
   if (centre.core->Rows().size() != 200) state.SkipWithError("tasks not added");
+  const auto start = Clock::now();
   for (auto _ : state) centre.core->RunDownInfo(report);
-  state.counters["share_of_period"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) / 3.0, benchmark::Counter::kIsRate |
-                                                        benchmark::Counter::kInvert);
+  const double perReport =
+      std::chrono::duration<double>(Clock::now() - start).count() / state.iterations();
+  state.counters["share_of_period_pct"] = perReport / 3.0 * 100;
 }
 BENCHMARK(BM_ProgressReportOf200Tasks)->Unit(benchmark::kMicrosecond);
 
@@ -94,8 +95,8 @@ void BM_GuideHandedOverUntilItsTaskRuns(benchmark::State& state) {
     const std::string id = "G" + std::to_string(issue++);
     const fs::path guide = centre.root / (id + ".KXG");
     std::ofstream(guide) << "KXWDownFileType##**" << centre.server.Url("/issue.KXW")
-                         << "##**##**晨报2026-12-13##**" << id << "##**北京##**报纸##**";
-    const fs::path local = centre.root / "MyData" / ("晨报2026-12-13" + id + ".KXW");
+                         << "##**##**Paper2026-12-13##**" << id << "##**北京##**报纸##**";
+    const fs::path local = centre.root / "MyData" / ("Paper2026-12-13" + id + ".KXW");
     std::string pending = guide.string();
     const auto start = Clock::now();
     opener.Timer9Timer(pending);
