@@ -87,6 +87,7 @@ TMainForm::TMainForm(QWidget* owner)
   Timer9.setSingleShot(true);
   connect(&Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
   Timer5.setSingleShot(true);
+  Timer5.setInterval(3000);  // its after-read action comes with the window frame
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });

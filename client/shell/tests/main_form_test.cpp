@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTableWidget>
 
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "client/downloads/bt_form.h"
 #include "client/shell/win_main.h"
+#include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
@@ -102,6 +105,28 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
   EXPECT_EQ(main.PendingGuidePath, "/a b/x.KXG");
   EXPECT_TRUE(main.Timer9.isActive());
   EXPECT_EQ(main.Timer9.interval(), 10);
+}
+
+TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  TBT_Form& centre = *forms.BT_Form;
+  // Set up once the window shows; nothing to resume.
+  ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
+  const fs::path guide = folder_ / "issue.kxg";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/a.KXW##**##**"
+                                          "晨报2026-12-13##**A01##**北京##**报纸##**"));
+  const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
+  ASSERT_TRUE(window);
+  win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
+  ASSERT_TRUE(Pump([&] { return centre.Core().Rows().size() == 1; }));
+  EXPECT_EQ(centre.StringGrid1->item(0, 8)->text(), "A01");
+  EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
+  EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "A01_issue.kxg"));
+  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
+  EXPECT_TRUE(main.Timer5.isActive());
 }
 
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
