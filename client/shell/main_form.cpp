@@ -260,7 +260,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   if (!centre) return;
   harrowen::GuideHost host;
   host.owner = this;
-  host.loginPanelShown = [this] { return LoginPanelShown; };
+  // Until the download centre is set up, guides are ignored as during the login.
+  host.loginPanelShown = [this] { return LoginPanelShown || !downloadCentreReady_; };
   host.bringForward = [this] {
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -286,6 +287,9 @@ void TMainForm::StartDownloadCentre() {
   if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
   downloadCentre_->ShowInitPlaceholder(*this);
   downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
+  // Guides are taken once the resumption step has run (as after the login and portal).
+  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
+          [this] { downloadCentreReady_ = true; });
   downloadCentre_->SetupTaskGrid();
 }
 

@@ -144,6 +144,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // comes while this instance ends waits for the next instance instead.
   std::unique_ptr<win::Window> directoryWindow_;
   TBT_Form* downloadCentre_ = nullptr;
+  bool downloadCentreReady_ = false;
   std::unique_ptr<harrowen::GuideOpener> guideOpener_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
