@@ -216,6 +216,23 @@ std::string CreatePicDataDb(const std::string& file) {
   });
 }
 
+std::string PrepareDownloadFolders(const std::string& root) {
+  const std::string tbIni = root + "/TB.INI";
+  if (!fs::exists(tbIni)) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"TBINI", "\\TBINI"}, {"TBZZ", "\\TBZZ"}, {"TBZZ_ServerDown", "\\TBZZSD"},
+        {"TBGGFile", "\\TBGGConfig.ini"}, {"TBPath", "\\MyData"}};
+    for (const auto& [key, value] : keys)
+      if (!kxw::WriteProfileString(tbIni, "MAIN", key, value)) return "cannot write " + tbIni;
+  }
+  for (const char* folder : {"TBINI", "TBZZ", "TBZZSD", "MyData"}) {
+    std::error_code error;
+    fs::create_directories(root + "/" + folder, error);
+    if (error) return "cannot create " + root + "/" + folder;
+  }
+  return {};
+}
+
 std::string PrepareClient(const std::string& root) {
   const char* service = std::getenv("KXW_SERVICE_URL");
   const std::string serviceUrl = service ? service : "";
@@ -230,6 +247,7 @@ std::string PrepareClient(const std::string& root) {
                                    "BtBase" + std::to_string(i), serviceUrl))
         return "cannot write " + settings;
   }
+  if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);

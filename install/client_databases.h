@@ -14,6 +14,9 @@ std::string CreateDataDb(const std::string& file);
 // pictures) when it is missing; needs a Qt GUI application for the pictures.
 std::string CreatePicDataDb(const std::string& file);
 
+// TB.INI naming the downloads' folders (state files, engines, guide copies, the ad
+// configuration, the web page downloads) when it is missing, and those folders.
+std::string PrepareDownloadFolders(const std::string& root);
 // Everything above for the tree, plus: when the environment names a service
 // (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
 // settings name it for every built-in address; and the ".KXG" type. The empty string, else

@@ -40,6 +40,15 @@ void RegisterControl(HttpServer& server) {
     server.SetSlowDelay(std::chrono::milliseconds(ms));
     return Text("ok\n");
   });
+  server.AddHandler(prefix + "throttle", [&server](const HttpRequest& request) {
+    const std::string text = request.Query("bps");
+    std::size_t bps = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bps);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+      return Text("bad request\n", 400);
+    server.SetThrottle(bps);
+    return Text("ok\n");
+  });
   server.AddHandler(prefix + "requests", [&server](const HttpRequest&) {
     std::string lines;
     for (const HttpRequest& seen : server.Requests())

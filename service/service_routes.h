@@ -15,11 +15,14 @@ namespace kxw::service {
 //   behaviour?path=/a/b&mode=good|error|slow|refused
 //                                         switches one path ("path=" empty: every path)
 //   slow?ms=N                             the delay of slow paths
+//   throttle?bps=N                        at most N body bytes a second on each connection
+//                                         (0: no limit), so downloads of packs go slowly
 //   requests                              the targets received so far, one per line
 inline constexpr char kControlPrefix[] = "/__standin/";
 
 // Registers the control requests and serves the data folder's files (the service's static
-// pages, guide files, torrents, packs and archives lie there).
+// pages, guide files (".KXG"), torrents, packs (".KXW") and archives lie there), answering
+// Range requests with 206 so that downloads resume.
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder);
 
 }  // namespace kxw::service

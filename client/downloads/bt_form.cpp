@@ -1,6 +1,144 @@
 #include "client/downloads/bt_form.h"
 
-TBT_Form::TBT_Form(QWidget* owner) : QWidget(owner, Qt::Window) {
-  setWindowTitle(QStringLiteral("下载中心_我的刊物"));
-  resize(647, 415);
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "common/profile.h"
+#include "platform/adctl/adctl_interface.h"
+
+namespace {
+
+constexpr int kWidth = 647;
+constexpr int kHeight = 415;
+constexpr char kCaption[] = "下载中心_我的刊物";
+constexpr char kAdQuery[] = "BN=TBDOWN&BD=TBDOWN&BI=TBDOWN";
+constexpr int kColumnWidths[] = {111, 75, 114, 64, 64};
+
+}  // namespace
+
+TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
+      records_(data),
+      core_(std::make_unique<harrowen::DownloadCore>(records_, notices)),
+      adControl_(com::CreateInstance(adctl::kControlClsid)) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  resize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Panel1 = new QWidget(this);
+  Panel1->setFixedHeight(88);
+  auto* adLayout = new QVBoxLayout(Panel1);
+  adLayout->setContentsMargins(0, 0, 0, 0);
+  if (auto* window = com::As<IControlWindow>(adControl_.get()))
+    adLayout->addWidget(window->CreateControlWindow(Panel1));
+  layout->addWidget(Panel1);
+
+  PageControl1 = new QTabWidget(this);
+  auto* tasks = new QWidget(PageControl1);
+  auto* tasksLayout = new QVBoxLayout(tasks);
+  tasksLayout->setContentsMargins(0, 0, 0, 0);
+  StringGrid1 = new QTableWidget(1, harrowen::kTaskColumns, tasks);
+  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid1->verticalHeader()->hide();
+  StringGrid1->verticalHeader()->setDefaultSectionSize(18);
+  StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  StringGrid1->horizontalHeader()->setDefaultSectionSize(64);
+  for (int column = 0; column < harrowen::kTaskColumns; ++column)
+    StringGrid1->setHorizontalHeaderItem(
+        column, new QTableWidgetItem(QString::fromUtf8(harrowen::kTaskHeaders[column])));
+  for (int column = 0; column < 5; ++column)
+    StringGrid1->setColumnWidth(column, kColumnWidths[column]);
+  tasksLayout->addWidget(StringGrid1, 1);
+  auto* Panel5 = new QWidget(tasks);
+  auto* optionLayout = new QVBoxLayout(Panel5);
+  auto* note = new QLabel(
+      QStringLiteral("说明:如果所有文件下载不了,请选择使用80端口下载,使用80端口会降低下载速度,"
+                     "但是比较合适网络有端口限制的用户."),
+      Panel5);
+  note->setWordWrap(true);
+  CheckBox1 = new QCheckBox(QStringLiteral("是否使用80端口下载？"), Panel5);
+  optionLayout->addWidget(note);
+  optionLayout->addWidget(CheckBox1);
+  tasksLayout->addWidget(Panel5);
+  PageControl1->addTab(tasks, QStringLiteral("正在下载的作品"));
+  PageControl1->addTab(new QWidget(PageControl1),
+                       QStringLiteral("我的刊物(包含已下载和未下载的作品)"));
+  layout->addWidget(PageControl1, 1);
+
+  connect(CheckBox1, &QCheckBox::clicked, this, &TBT_Form::CheckBox1Click);
+  connect(core_.get(), &harrowen::DownloadCore::rowsChanged, this, &TBT_Form::ShowRows);
+  connect(core_.get(), &harrowen::DownloadCore::rowSelected, this, &TBT_Form::SelectRow);
+  connect(core_.get(), &harrowen::DownloadCore::setupEnded, this, &TBT_Form::Timer2Ended);
+  connect(core_.get(), &harrowen::DownloadCore::resumptionEnded, this, &TBT_Form::StartAdPanel);
+}
+
+TBT_Form::~TBT_Form() = default;
+
+void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {
+  setGeometry(4000, mainWindow.y() + mainWindow.height(), mainWindow.width(), 15);
+  setWindowTitle(QStringLiteral("正在初始化 下载中心_我的刊物......"));
+  show();
+}
+
+void TBT_Form::InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
+                                  const std::string& engineText,
+                                  const std::string& maxDaysText,
+                                  const std::string& settingsFile) {
+  core_->InitDownloadCentre(installDir, downloadDir, engineText, maxDaysText, settingsFile);
+}
+
+void TBT_Form::SetupTaskGrid() { core_->SetupTaskGrid(); }
+
+void TBT_Form::Timer2Ended() {
+  hide();
+  resize(kWidth, kHeight);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move((screen->geometry().width() - width()) / 2, (screen->geometry().height() - height()) / 2);
+  setWindowTitle(QString::fromUtf8(kCaption));
+}
+
+void TBT_Form::StartAdPanel() {
+  if (auto* control = com::As<_DKXFFirstGG_OCX>(adControl_.get()))
+    control->InitSys(adctl::kHostIdentifier, core_->Folders.adConfigFile, kAdQuery, "");
+}
+
+void TBT_Form::ShowRows() {
+  const auto& rows = core_->Rows();
+  StringGrid1->setUpdatesEnabled(false);
+  StringGrid1->setRowCount(static_cast<int>(rows.size()) + 1);  // and the empty last row
+  for (int r = 0; r <= static_cast<int>(rows.size()); ++r) {
+    for (int c = 0; c < harrowen::kTaskColumns; ++c) {
+      const QString text = r < static_cast<int>(rows.size())
+                               ? QString::fromStdString(rows[r][c]) : QString();
+      if (QTableWidgetItem* item = StringGrid1->item(r, c)) {
+        if (item->text() != text) item->setText(text);
+      } else {
+        StringGrid1->setItem(r, c, new QTableWidgetItem(text));
+      }
+    }
+  }
+  StringGrid1->setUpdatesEnabled(true);
+}
+
+void TBT_Form::SelectRow(int row) { StringGrid1->selectRow(row); }
+
+void TBT_Form::CheckBox1Click() {
+  if (CheckBox1Tag != 0) return;
+  SavePort80Option(core_->SettingsFile);
+}
+
+void TBT_Form::SavePort80Option(const std::string& settingsFile) {
+  kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp",
+                          CheckBox1->isChecked() ? "1" : "0");
+  if (onSettingsSaved) onSettingsSaved();
 }

@@ -1,10 +1,64 @@
 // The download centre window "下载中心_我的刊物": created hidden at start-up, fourth of the
-// program's windows; its tasks, grid and library are built on it.
+// program's windows. It presents the download core (its task grid, the port-80 option and
+// the advertising panel) and owns it; the library tab is filled by the library.
+//
+// Main thread only. The data.mdb connection and the notices belong to the main window and
+// outlive this window.
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/downloads/download_core.h"
+#include "client/downloads/download_records.h"
+#include "platform/com/com.h"
+
+class QCheckBox;
+class QTabWidget;
+class QTableWidget;
+
 class TBT_Form : public QWidget {
+  Q_OBJECT
+
  public:
-  explicit TBT_Form(QWidget* owner = nullptr);
+  TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWidget* owner = nullptr);
+  ~TBT_Form() override;
+
+  harrowen::DownloadCore& Core() { return *core_; }
+  harrowen::DownloadRecords& Records() { return records_; }
+
+  // Off screen below the main window, with the set-up caption, while the login sets it up.
+  void ShowInitPlaceholder(const QWidget& mainWindow);
+  void InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
+                          const std::string& engineText, const std::string& maxDaysText,
+                          const std::string& settingsFile);
+  // The grid emptied; 50 ms later the window hides, takes its size and centres itself, and
+  // the resumption follows a second later.
+  void SetupTaskGrid();
+
+  // The port-80 option: ignored while the box's tag is not 0 (the settings load sets it),
+  // else saved as ProtHttp of "登录配置" in the settings file and the settings reloaded.
+  void CheckBox1Click();
+  void SavePort80Option(const std::string& settingsFile);
+  std::function<void()> onSettingsSaved;
+
+  // Components, as the other windows reach them.
+  QWidget* Panel1 = nullptr;        // the advertising panel
+  QTabWidget* PageControl1 = nullptr;
+  QTableWidget* StringGrid1 = nullptr;  // header, one row per task, one empty row
+  QCheckBox* CheckBox1 = nullptr;
+  int CheckBox1Tag = 0;
+
+ private:
+  void ShowRows();
+  void SelectRow(int row);
+  void Timer2Ended();
+  void StartAdPanel();
+
+  harrowen::DownloadRecords records_;
+  std::unique_ptr<harrowen::DownloadCore> core_;
+  com::Object adControl_;
 };

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "client/downloads/bt_form.h"
+#include "client/downloads/guide_opener.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -19,6 +21,7 @@
 #include "platform/web/url_cache.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
+#include "platform/win/process_start.h"
 #include "platform/win/registry.h"
 #include "platform/win/user_paths.h"
 #include "platform/win/window_ops.h"
@@ -37,6 +40,21 @@ void TraceHandOver(const win::WindowMessage& message, const std::string& text) {
   std::ofstream(file, std::ios::app) << message.data.size() << ' '
                                      << (message.data.back() == '\0' ? 1 : 0) << ' ' << text
                                      << '\n';
+}
+
+// Test hook: when HARROWEN_TEST_NOTICE_TRACE names a file, every notice is appended to it
+// as "title<TAB>text<TAB>click target" (line breaks of the text as "|").
+void TraceNotice(const std::string& title, std::string text, const std::string& target) {
+  const char* file = std::getenv("HARROWEN_TEST_NOTICE_TRACE");
+  if (!file || !*file) return;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = '|';
+  std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The caption bar's picture (Image2): a vertical band of the caption's blues.
@@ -67,6 +85,9 @@ TMainForm::TMainForm(QWidget* owner)
   Timer2.setInterval(10);
   connect(&Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
   Timer9.setSingleShot(true);
+  connect(&Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
+  Timer5.setSingleShot(true);
+  Timer5.setInterval(3000);  // its after-read action comes with the window frame
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
@@ -231,4 +252,74 @@ bool TMainForm::PurgeUrlCache(const std::string& text) { return web::Cache().Pur
 
 bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& folder) {
   return web::Cache().CopyCachedEntries(text, folder);
+}
+
+void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
+  guideOpener_.reset();
+  downloadCentre_ = centre;
+  if (!centre) return;
+  harrowen::GuideHost host;
+  host.owner = this;
+  // Until the download centre is set up, guides are ignored as during the login.
+  host.loginPanelShown = [this] { return LoginPanelShown || !downloadCentreReady_; };
+  host.bringForward = [this] {
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+  };
+  host.armAfterRead = [this] { Timer5.start(); };
+  host.downloadDir = [this] { return DownloadDir; };
+  host.readerCommand = [this] { return ReaderCommand; };
+  guideOpener_ =
+      std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
+  centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });
+  AddExitStep(kExitDownloadCentre, [this] {
+    if (!downloadCentre_) return;
+    downloadCentre_->Core().ExitP2P();
+    downloadCentre_->Core().FreeTaskLists();
+  });
+}
+
+void TMainForm::StartDownloadCentre() {
+  if (!downloadCentre_) return;
+  if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
+  if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
+  downloadCentre_->ShowInitPlaceholder(*this);
+  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
+  // Guides are taken once the resumption step has run (as after the login and portal).
+  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
+          [this] { downloadCentreReady_ = true; });
+  downloadCentre_->SetupTaskGrid();
+}
+
+void TMainForm::Timer9Timer() {
+  Timer9.stop();
+  if (guideOpener_) guideOpener_->Timer9Timer(PendingGuidePath);
+}
+
+void TMainForm::OpenGuideFile(const std::string& path) {
+  if (guideOpener_) guideOpener_->OpenGuideFile(path);
+}
+
+void TMainForm::StartGuideDownload(const std::string& url, const std::string& bookName,
+                                   const std::string& bookId, const std::string& bookProtAdd,
+                                   const std::string& bookType, const std::string& jsBzKwUrl,
+                                   const std::string& guideCopy, bool runFile) {
+  if (guideOpener_)
+    guideOpener_->StartGuideDownload(url, bookName, bookId, bookProtAdd, bookType, jsBzKwUrl,
+                                     guideCopy, runFile);
+}
+
+std::string TMainForm::CurrentLocalFile() const {
+  return guideOpener_ ? guideOpener_->CurrentLocalFile() : std::string();
+}
+
+void TMainForm::OpenInReader(const std::string& document) {
+  if (PopupReader) win::StartProcess(WithoutTrailingBlanks(ReaderCommand), {document}, false);
+}
+
+void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,
+                                const std::string& clickTarget) {
+  TraceNotice(title, text, clickTarget);
 }

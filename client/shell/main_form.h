@@ -16,12 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "client/downloads/download_core.h"
 #include "platform/db/database.h"
 #include "platform/win/window.h"
 
 class QLabel;
+class TBT_Form;
 
-class TMainForm : public QWidget {
+namespace harrowen {
+class GuideOpener;
+}
+
+class TMainForm : public QWidget, public harrowen::DownloadNotices {
   Q_OBJECT
 
  public:
@@ -56,6 +62,25 @@ class TMainForm : public QWidget {
   // A second start's hand-over: the guide path is kept as the pending path and the guide
   // queue's timer (Timer9) is armed with 10 ms. An empty record is ignored.
   std::int64_t WMCopyData(const win::WindowMessage& message);
+
+  // The download centre that guide requests go to; null detaches it (before it goes).
+  void AttachDownloadCentre(TBT_Form* centre);
+  // Until the login and portal start it: the download centre set up once the window shows.
+  void StartDownloadCentre();
+
+  // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
+  void Timer9Timer();
+  void OpenGuideFile(const std::string& path);
+  void StartGuideDownload(const std::string& url, const std::string& bookName,
+                          const std::string& bookId, const std::string& bookProtAdd,
+                          const std::string& bookType, const std::string& jsBzKwUrl,
+                          const std::string& guideCopy, bool runFile);
+  std::string CurrentLocalFile() const;
+  // Starts the reader on a document, when the setting 弹出阅读器 is on.
+  void OpenInReader(const std::string& document);
+  // Notices of the downloads; shown on screen by the notice window.
+  void ShowNoticeLater(const std::string& title, const std::string& text,
+                       const std::string& clickTarget) override;
 
   // The local databases, each opened for a use and closed again (data.mdb also stays open for
   // the portal and the downloads). False when the file or its table cannot be opened.
@@ -92,6 +117,8 @@ class TMainForm : public QWidget {
   int PopupPollMs = 600000;
   int FirstBut = -1;
   std::string PendingGuidePath;
+  // The login panel is up (during the login and in offline mode): guides are ignored.
+  bool LoginPanelShown = false;
 
   // data.mdb (with InitStart) and PicData.mdb (with Main).
   db::Connection ADOConnection1;
@@ -99,6 +126,7 @@ class TMainForm : public QWidget {
 
   QTimer Timer2;  // first show
   QTimer Timer9;  // guide queue (armed by the hand-over)
+  QTimer Timer5;  // after reading (armed by every guide request)
 
  signals:
   // The window is shown and the guide type registered: the login starts from here.
@@ -115,6 +143,9 @@ class TMainForm : public QWidget {
   // In the window directory from construction until the end begins: a second start that
   // comes while this instance ends waits for the next instance instead.
   std::unique_ptr<win::Window> directoryWindow_;
+  TBT_Form* downloadCentre_ = nullptr;
+  bool downloadCentreReady_ = false;
+  std::unique_ptr<harrowen::GuideOpener> guideOpener_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
   QWidget* Panel5 = nullptr;   // caption bar

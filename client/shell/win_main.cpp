@@ -27,17 +27,22 @@ HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
       Form3(std::make_unique<TForm3>()),
       Form4(std::make_unique<TForm4>()),
-      BT_Form(std::make_unique<TBT_Form>()),
+      BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       LongForm(std::make_unique<TLongForm>()),
       MangUser(std::make_unique<TMangUser>()),
-      Form2(std::make_unique<TForm2>()) {}
+      Form2(std::make_unique<TForm2>()) {
+  MainForm->AttachDownloadCentre(BT_Form.get());
+  QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
+                   [main = MainForm.get()] { main->StartDownloadCentre(); });
+}
 
 HarrowenForms::~HarrowenForms() {
   Form2.reset();
   MangUser.reset();
   LongForm.reset();
   Form5.reset();
+  MainForm->AttachDownloadCentre(nullptr);
   BT_Form.reset();
   Form4.reset();
   Form3.reset();

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "client/shell/service_addresses.h"
+#include "common/profile.h"
 #include "platform/db/database.h"
 #include "platform/win/registry.h"
 #include "tests/support/test_folder.h"
@@ -81,6 +82,25 @@ TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
   ASSERT_TRUE(state.Open(data, "SELECT IDName FROM InitStart"));
   EXPECT_EQ(state.FieldText("IDName"), "u1");
   EXPECT_FALSE(fs::exists(root_ / "data.mdb.new"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DownloadFoldersTest, TbIniNamesFoldersThatExistAndIsKept) {
+  kxw::test::TempFolder root;
+  ASSERT_EQ(install::PrepareDownloadFolders(root.path().string()), "");
+  const std::string tbIni = (root / "TB.INI").string();
+  for (const char* key : {"TBINI", "TBZZ", "TBZZ_ServerDown", "TBPath"}) {
+    const std::string value = kxw::ReadProfileString(tbIni, "MAIN", key, "");
+    ASSERT_EQ(value.substr(0, 1), "\\") << key;
+    EXPECT_TRUE(std::filesystem::is_directory(root / value.substr(1))) << key;
+  }
+  EXPECT_EQ(kxw::ReadProfileString(tbIni, "MAIN", "TBGGFile", ""), "\\TBGGConfig.ini");
+  kxw::WriteProfileString(tbIni, "MAIN", "TBZZ", "\\Engines");
+  ASSERT_EQ(install::PrepareDownloadFolders(root.path().string()), "");
+  EXPECT_EQ(kxw::ReadProfileString(tbIni, "MAIN", "TBZZ", ""), "\\Engines");
 }
 
 }  // namespace

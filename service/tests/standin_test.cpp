@@ -23,10 +23,11 @@ size_t Append(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-Reply Get(const std::string& url) {
+Reply Get(const std::string& url, const char* range = nullptr) {
   Reply reply;
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  if (range) curl_easy_setopt(curl, CURLOPT_RANGE, range);
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
@@ -62,6 +63,30 @@ TEST(StandInTest, ServesItsDataFolderAndSwitchesBehaviourOnRequest) {
   EXPECT_EQ(Get(base + "/__standin/requests").body,
             "/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n");
 
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+}
+
+TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "issues");
+  kxw::test::WriteFile(folder / "data" / "issues" / "a.KXG", "KXWDownFileType##**u##**##**t##**1");
+  kxw::test::WriteFile(folder / "data" / "issues" / "a.KXW", std::string(4096, 'p') + "end");
+  const std::string portFile = (folder / "port").string();
+  kxw::test::ChildProcesses processes;
+  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
+                                    {"--port", "0", "--data", (folder / "data").string(),
+                                     "--port-file", portFile});
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
+  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  EXPECT_EQ(Get(base + "/issues/a.KXG").body, "KXWDownFileType##**u##**##**t##**1");
+  EXPECT_EQ(Get(base + "/__standin/throttle?bps=2048").status, 200);
+  const Reply tail = Get(base + "/issues/a.KXW", "4096-");
+  EXPECT_EQ(tail.status, 206);
+  EXPECT_EQ(tail.body, "end");
+  EXPECT_EQ(Get(base + "/issues/a.KXW").body.size(), 4099u);
+  EXPECT_EQ(Get(base + "/__standin/throttle?bps=x").status, 400);
+  EXPECT_EQ(Get(base + "/__standin/throttle?bps=0").status, 200);
   kill(pid, SIGTERM);
   EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }

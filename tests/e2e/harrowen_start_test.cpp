@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/test_folder.h"
@@ -49,6 +50,7 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   fs::copy_file(stage / "System" / "standin", tree / "System" / "standin");
   setenv("KXW_INSTALL_DIR", tree.c_str(), 1);
   setenv("KXW_MESSAGE_LOG", (folder / "messages").c_str(), 1);
+  ASSERT_EQ(com::RegisterLibrary((stage / "Swarmlet.so").string()), com::S_OK);
 
   Processes processes;
   const pid_t reader = processes.Start(WINDOW_STUB_PROGRAM,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/test_folder.h"
@@ -33,6 +34,8 @@ class HarrowenProcessTest : public ::testing::Test {
   void SetUp() override {
     setenv("HARROWEN_TEST_HANDOVER_TRACE", trace_.c_str(), 1);
     setenv("KXW_MESSAGE_LOG", messages_.c_str(), 1);  // no message box blocks
+    // The download centre starts its download control once the window shows.
+    ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   }
   pid_t StartFirst() {
     const pid_t pid = processes_.Start(harrowen_, {});

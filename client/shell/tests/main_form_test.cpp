@@ -7,13 +7,17 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTableWidget>
 
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 
+#include "client/downloads/bt_form.h"
 #include "client/shell/win_main.h"
+#include "common/codepage.h"
 #include "install/client_databases.h"
+#include "platform/com/com.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
@@ -43,7 +47,11 @@ int Colours(const QImage& image, int limit) {
 
 class MainFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(install_ / "default"); }
+  void SetUp() override {
+    fs::create_directories(install_ / "default");
+    // The download centre starts its download control once the window shows.
+    ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
+  }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
         processes_.Start(WINDOW_STUB_PROGRAM, {className, title, (folder_ / "log").string()});
@@ -97,6 +105,28 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
   EXPECT_EQ(main.PendingGuidePath, "/a b/x.KXG");
   EXPECT_TRUE(main.Timer9.isActive());
   EXPECT_EQ(main.Timer9.interval(), 10);
+}
+
+TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  TBT_Form& centre = *forms.BT_Form;
+  // Set up once the window shows; nothing to resume.
+  ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
+  const fs::path guide = folder_ / "issue.kxg";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/a.KXW##**##**"
+                                          "晨报2026-12-13##**A01##**北京##**报纸##**"));
+  const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
+  ASSERT_TRUE(window);
+  win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
+  ASSERT_TRUE(Pump([&] { return centre.Core().Rows().size() == 1; }));
+  EXPECT_EQ(centre.StringGrid1->item(0, 8)->text(), "A01");
+  EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
+  EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "A01_issue.kxg"));
+  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
+  EXPECT_TRUE(main.Timer5.isActive());
 }
 
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {

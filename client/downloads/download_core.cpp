@@ -1,0 +1,298 @@
+#include "client/downloads/download_core.h"
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <string_view>
+#include <unordered_map>
+
+#include "common/text_ops.h"
+#include "platform/win/message_box.h"
+#include "swarmlet/swarmlet_interface.h"
+
+namespace harrowen {
+namespace {
+
+constexpr char kUnknown[] = "未知";
+constexpr char kStartNoticeHead[] = "开始下载:             \n\r\n\r";  // 13 blanks
+
+// A whole number, or `fallback` when the text is not one.
+int WholeNumber(std::string_view text, int fallback) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+// Splits at a one-character separator into at most `capacity` parts (the rest dropped).
+void SplitInto(std::string_view text, char separator, std::size_t capacity,
+               std::vector<std::string_view>& parts) {
+  parts.clear();
+  while (parts.size() < capacity) {
+    const auto at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string TodayWithUnderscores() {
+  std::string today = TodayText();
+  for (char& c : today)
+    if (c == '-') c = '_';
+  return today;
+}
+
+}  // namespace
+
+// Hands the control's events to the core.
+class DownloadCore::EventSink : public _DSwarmletEvents {
+ public:
+  explicit EventSink(DownloadCore& core) : core_(core) {}
+  void RunDownInfo(const std::string& InfoText, std::int32_t) override {
+    core_.RunDownInfo(InfoText);
+  }
+
+ private:
+  DownloadCore& core_;
+};
+
+DownloadCore::DownloadCore(DownloadRecords& records, DownloadNotices& notices)
+    : records_(records), notices_(notices), object_(com::CreateInstance(swarmlet::kControlClsid)),
+      control_(com::As<_DSwarmlet>(object_.get())), sink_(std::make_unique<EventSink>(*this)) {
+  if (control_) sinkCookie_ = control_->Events().Advise(sink_.get());
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(1000);
+  Timer2.setSingleShot(true);
+  Timer2.setInterval(50);
+  connect(&Timer1, &QTimer::timeout, this, &DownloadCore::Timer1Timer);
+  connect(&Timer2, &QTimer::timeout, this, [this] {
+    Timer2.stop();
+    Timer1.start();
+    emit setupEnded();
+  });
+}
+
+DownloadCore::~DownloadCore() {
+  if (!control_) return;
+  control_->Events().Unadvise(sinkCookie_);
+  if (enginesStarted_) control_->ExitP2P("", "");
+}
+
+void DownloadCore::InitDownloadCentre(const std::string& installDir,
+                                      const std::string& downloadDir,
+                                      const std::string& engineText,
+                                      const std::string& maxDaysText,
+                                      const std::string& settingsFile) {
+  InstallDir = installDir;
+  DownloadDir = downloadDir;
+  SettingsFile = settingsFile;
+  MaxDays = WholeNumber(maxDaysText, 3);
+  ReportCounter = 0;
+  finished_.clear();
+  finishedKeys_.clear();
+  knownKeys_.clear();
+  ReadFolders(installDir + "/" + kTbIniName);
+  if (!control_) {
+    win::ShowMessage({"", kSetupFailed});
+    return;
+  }
+  control_->InitP2P(DownloadDir, engineText, Folders.engineFolder, "0");
+  enginesStarted_ = true;
+}
+
+void DownloadCore::ReadFolders(const std::string& tbIni) {
+  Folders = ReadDownloadFolders(InstallDir, tbIni);
+}
+
+void DownloadCore::SetupTaskGrid() {
+  rows_.clear();
+  emit rowsChanged();
+  Timer2.start();
+}
+
+void DownloadCore::Timer1Timer() {
+  Timer1.stop();
+  records_.ClearFinishedHttpStates(Folders.stateFolder);
+  const int resumed = resume_ ? resume_() : 0;
+  for (const TaskRow& row : rows_) knownKeys_.insert(row[kColKey]);
+  knownKeys_.insert(finishedKeys_.begin(), finishedKeys_.end());
+  if (resumed == 0) ReportCounter = 1000;
+  emit resumptionEnded();
+}
+
+void DownloadCore::ExitP2P() {
+  if (control_ && enginesStarted_) control_->ExitP2P("", "");
+  enginesStarted_ = false;
+}
+
+void DownloadCore::FreeTaskLists() {
+  finished_.clear();
+  finishedKeys_.clear();
+  knownKeys_.clear();
+}
+
+bool DownloadCore::IsFinishedKey(const std::string& key) const {
+  return finishedKeys_.count(key) > 0;
+}
+
+int DownloadCore::FindKey(const std::string& key) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i][kColKey] == key) return static_cast<int>(i);
+  return -1;
+}
+
+void DownloadCore::AddStartNotice(const std::string& title, const std::string& date,
+                                  const std::string& document) {
+  if (ReportCounter <= 2) return;
+  notices_.ShowNoticeLater(kNoticeStartTitle, kStartNoticeHead + title + " " + date, "");
+  if (openInReader_) openInReader_(document);
+}
+
+bool DownloadCore::AddBtTask(const std::string& torrent, const std::string& targetName,
+                             const std::string& saveFolder, const std::string& webSeeds,
+                             std::string title, std::string date, std::string* outFileName,
+                             std::string* outInfoHash) {
+  if (!control_) return false;
+  const std::string hash = control_->GetINFOHASH(torrent, nullptr, "", "", nullptr, nullptr);
+  if (hash.size() <= 2) return false;
+  if (const int row = FindKey(hash); row >= 0) {
+    emit rowSelected(row);
+    return false;
+  }
+  if (IsFinishedKey(hash)) return false;
+  std::string name, size, infoHash, comment;
+  const std::string id = control_->AddRwHttpBt(torrent, targetName, saveFolder + "/", webSeeds,
+                                               "", "BT", &name, &size, &infoHash, &comment, "",
+                                               "", "", "", "", "", "", "", "", "", "", "");
+  if (id.size() < 2) return false;
+  if (!Trimmed(comment).empty() && (title.empty() || title == kUnknown)) {
+    const std::vector<std::string> parts = kxw::SplitText(comment, "_", 100);
+    if (parts.size() >= 2) {
+      title = parts[0];
+      date = parts[1];
+    }
+  }
+  if (title.empty() || title == kUnknown) title = name;
+  if (date.empty() || date == kUnknown) date = TodayWithUnderscores();
+  rows_.insert(rows_.begin(), TaskRow{title, date, name, SizeText(size), "0", "0%", "0",
+                                      kStateRunning, infoHash, id, torrent});
+  if (outFileName) *outFileName = name;
+  if (outInfoHash) *outInfoHash = infoHash;
+  emit rowsChanged();
+  AddStartNotice(title, date, saveFolder + "/" + name);
+  return true;
+}
+
+bool DownloadCore::AddHttpTask(const std::string& url, const std::string& fileName,
+                               const std::string& downloadFolder, const std::string& stateFile,
+                               const std::string& title, const std::string& date,
+                               const std::string& bookId, const std::string& guideCopy) {
+  if (const int row = FindKey(bookId); row >= 0) {
+    emit rowSelected(row);
+    return false;
+  }
+  if (IsFinishedKey(bookId) || !control_) return false;
+  std::string size;
+  const std::string id =
+      control_->AddRwHttpBt(url, fileName, downloadFolder + "/", stateFile, "", "HTTP", nullptr,
+                            &size, nullptr, nullptr, "", "", "", "", "", "", "", "", "", "", "",
+                            "");
+  if (id.size() < 2) return false;
+  rows_.insert(rows_.begin(), TaskRow{title, date, fileName, SizeText(size), "0", "0%", "0",
+                                      kStateRunning, bookId, id, guideCopy});
+  stateFiles_[id] = stateFile;
+  emit rowsChanged();
+  AddStartNotice(title, date, downloadFolder + "/" + fileName);
+  return true;
+}
+
+void DownloadCore::RunDownInfo(const std::string& InfoText) {
+  try {
+    if (Trimmed(InfoText).size() < 3 && ReportCounter > 5) return;
+    std::unordered_map<std::string_view, std::size_t> rowOfId;
+    rowOfId.reserve(rows_.size());
+    for (std::size_t i = rows_.size(); i-- > 0;) rowOfId[rows_[i][kColTaskId]] = i;
+
+    std::vector<std::string_view> entries, fields, sizes;
+    SplitInto(InfoText, ';', 10000, entries);
+    for (std::size_t e = 0; e + 1 < entries.size(); ++e) {
+      if (entries[e].empty()) continue;
+      SplitInto(entries[e], '#', 100, fields);
+      if (fields.size() < 4) continue;
+      const auto found = rowOfId.find(fields[0]);
+      if (found == rowOfId.end()) continue;
+      TaskRow& row = rows_[found->second];
+      row[kColDone] = fields[1];
+      row[kColPercent] = std::string(fields[2]) + "%";
+      row[kColSpeed] = fields[3];
+      const std::string_view state = fields.size() > 4 ? fields[4] : std::string_view();
+      if (IsBtTaskId(row[kColTaskId])) {
+        row[kColState] = BtStateWord(WholeNumber(state, -1));
+      } else {
+        SplitInto(fields[1], '*', 10, sizes);
+        row[kColSize] = sizes[0];
+        row[kColDone] = sizes.size() > 1 ? sizes[1] : std::string_view();
+        row[kColState] = HttpStateWord(WholeNumber(state, 0));
+      }
+    }
+
+    std::string noticeText, clickTarget;
+    for (std::size_t i = 0; i < rows_.size();) {
+      if (rows_[i][kColState] != kStateFinished && rows_[i][kColPercent] != "100%") {
+        ++i;
+        continue;
+      }
+      const TaskRow row = rows_[i];
+      rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
+      FinishRow(row, noticeText, clickTarget);
+    }
+    if (!noticeText.empty() && ReportCounter > 2)
+      notices_.ShowNoticeLater(kNoticeDoneTitle, noticeText, clickTarget);
+    if (ReportCounter == 2 && !StartAutoDown) StopAllTasks();
+    if (++ReportCounter > 30000) ReportCounter = 1000;
+  } catch (...) {
+    // The rows already updated stay updated.
+  }
+  emit rowsChanged();
+}
+
+void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText,
+                             std::string& clickTarget) {
+  const std::string& id = row[kColTaskId];
+  if (row[kColState] != kStateFinished && id.size() > 1 && control_) control_->Resum_Rw(id);
+  finished_.push_back(row);
+  finishedKeys_.insert(row[kColKey]);
+  if (IsBtTaskId(id)) {
+    records_.MarkTorrentDone(row[kColKey]);
+  } else {
+    records_.MarkBookDone(row[kColKey]);
+    std::error_code error;
+    if (!row[kColGuide].empty()) std::filesystem::remove(row[kColGuide], error);
+    if (const auto state = stateFiles_.find(id); state != stateFiles_.end()) {
+      std::filesystem::remove(state->second, error);
+      stateFiles_.erase(state);
+    }
+  }
+  if (!IsKnownKey(row[kColKey])) {
+    noticeText += row[kColTitle] + "下载完成\n\r";
+    clickTarget = DownloadDir + "/" + row[kColFileName];
+  }
+}
+
+void DownloadCore::StopAllTasks() {
+  for (TaskRow& row : rows_) {
+    if (row[kColTaskId].size() <= 2) continue;
+    row[kColState] = kStateStopped;
+    if (control_) control_->StopRw(row[kColTaskId]);
+  }
+  emit rowsChanged();
+}
+
+}  // namespace harrowen

@@ -1,0 +1,140 @@
+// The download centre's logic, without widgets: the Swarmlet control through which every
+// download runs (created by class id), the running tasks (the task grid's rows, newest
+// first), the finished list, the keys known after the start-up's resumption, the report
+// counter, and the record operations that finish tasks. The window TBT_Form only presents
+// it; tests drive it directly.
+//
+// Main thread only: the control's events arrive on it from the control's timer. The core
+// owns the control and its event sink; the record store, the notices and the reader starter
+// belong to the host and must outlive the core.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/downloads/download_folders.h"
+#include "client/downloads/download_records.h"
+#include "client/downloads/task_rows.h"
+#include "platform/com/com.h"
+
+class _DSwarmlet;
+
+namespace harrowen {
+
+inline constexpr char kNoticeStartTitle[] = "Tessaly-下载中心提示";
+inline constexpr char kNoticeDoneTitle[] = "Tessaly-下载完成提示";
+inline constexpr char kSetupFailed[] = "启动程序时出现异常,程序运行失败!";
+
+// Notices to the user about downloads, shown later by the main window: a title, a text and
+// the file that a click on the notice opens (may be empty).
+class DownloadNotices {
+ public:
+  virtual ~DownloadNotices() = default;
+  virtual void ShowNoticeLater(const std::string& title, const std::string& text,
+                               const std::string& clickTarget) = 0;
+};
+
+class DownloadCore : public QObject {
+  Q_OBJECT
+
+ public:
+  // Creates the control by class id; without it every task operation answers false.
+  DownloadCore(DownloadRecords& records, DownloadNotices& notices);
+  ~DownloadCore() override;
+
+  // Starts the reader on a document being downloaded (the main window's OpenInReader).
+  void SetReaderStarter(std::function<void(const std::string&)> start) {
+    openInReader_ = std::move(start);
+  }
+  // The resumption at start-up: answers the number of guides and torrents it resumed.
+  void SetResumption(std::function<int()> resume) { resume_ = std::move(resume); }
+
+  _DSwarmlet* Control() const { return control_; }
+
+  // Set-up: folders from TB.INI, empty lists, counter 0, the engines started. Shows the
+  // set-up error message when the engines cannot be started.
+  void InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
+                          const std::string& engineText, const std::string& maxDaysText,
+                          const std::string& settingsFile);
+  void ReadFolders(const std::string& tbIni);
+  // Empties the task rows; then Timer2 (50 ms) and Timer1 (1,000 ms) run the resumption.
+  void SetupTaskGrid();
+  void Timer1Timer();
+  // The end: the engines stop (tasks keep their files), then the lists are freed.
+  void ExitP2P();
+  void FreeTaskLists();
+
+  // Adds a task unless its key runs already (its row becomes the selected one) or has
+  // finished since start-up. True when a task was added (as the newest row).
+  bool AddBtTask(const std::string& torrent, const std::string& targetName,
+                 const std::string& saveFolder, const std::string& webSeeds, std::string title,
+                 std::string date, std::string* outFileName, std::string* outInfoHash);
+  bool AddHttpTask(const std::string& url, const std::string& fileName,
+                   const std::string& downloadFolder, const std::string& stateFile,
+                   const std::string& title, const std::string& date,
+                   const std::string& bookId, const std::string& guideCopy);
+
+  // The control's progress report: rows updated, finished tasks recorded and moved to the
+  // finished list, notices, the stop-all after a start-up that resumed tasks.
+  void RunDownInfo(const std::string& InfoText);
+  // Every task row stopped (全部停止).
+  void StopAllTasks();
+
+  // State, read by the window and the tests.
+  const std::vector<TaskRow>& Rows() const { return rows_; }
+  const std::vector<TaskRow>& FinishedList() const { return finished_; }
+  bool IsFinishedKey(const std::string& key) const;
+  bool IsKnownKey(const std::string& key) const { return knownKeys_.count(key) > 0; }
+  int ReportCounter = 0;
+  bool StartAutoDown = false;
+  int MaxDays = 3;
+  std::string InstallDir, DownloadDir, SettingsFile;
+  DownloadFolders Folders;
+
+  QTimer Timer1;  // resumption, one-shot 1,000 ms
+  QTimer Timer2;  // end of the set-up, one-shot 50 ms
+
+ signals:
+  // The rows changed (a task added, a report handled).
+  void rowsChanged();
+  // A row (index into Rows()) is to be selected: a task asked for again.
+  void rowSelected(int row);
+  // Timer2 fired: the window hides, sizes and centres itself.
+  void setupEnded();
+  // Timer1 has run the resumption: the advertising panel starts.
+  void resumptionEnded();
+
+ private:
+  class EventSink;
+  int FindKey(const std::string& key) const;
+  void AddStartNotice(const std::string& title, const std::string& date,
+                      const std::string& document);
+  void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget);
+
+  DownloadRecords& records_;
+  DownloadNotices& notices_;
+  com::Object object_;
+  _DSwarmlet* control_ = nullptr;
+  std::unique_ptr<EventSink> sink_;
+  std::uint32_t sinkCookie_ = 0;
+  std::function<void(const std::string&)> openInReader_;
+  std::function<int()> resume_;
+
+  std::vector<TaskRow> rows_;
+  std::vector<TaskRow> finished_;
+  std::set<std::string> finishedKeys_;
+  std::set<std::string> knownKeys_;
+  // The state file of each HTTP task, tidied when it finishes.
+  std::map<std::string, std::string> stateFiles_;
+  bool enginesStarted_ = false;
+};
+
+}  // namespace harrowen

@@ -1,0 +1,194 @@
+#include "client/downloads/download_records.h"
+
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+
+namespace harrowen {
+namespace {
+
+constexpr char kOrder[] = " ORDER BY DownStart ASC,EndDownTime DESC";
+
+std::string Format(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &local));
+}
+
+// The rowid of the first row whose column holds the key, or nothing.
+std::optional<std::int64_t> FirstRow(db::Connection& connection, const char* column,
+                                     const std::string& key) {
+  db::Query query;
+  if (!query.Open(connection,
+                  std::string("SELECT rowid AS RowKey FROM DownName WHERE ") + column +
+                      "=? ORDER BY rowid LIMIT 1",
+                  {key}) ||
+      query.Eof())
+    return std::nullopt;
+  std::int64_t row = 0;
+  const std::string text = query.FieldText("RowKey");
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
+  if (error != std::errc()) return std::nullopt;
+  return row;
+}
+
+// "%", "_" and the escape character itself as plain characters of a LIKE pattern.
+std::string LikeLiteral(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
+
+std::string TodayText() { return Format("%Y-%m-%d"); }
+std::string NowText() { return Format("%Y-%m-%d  %H:%M:%S"); }
+
+std::optional<DownloadRecord> DownloadRecords::FindByBookId(const std::string& bookId) {
+  auto rows = Select("SELECT * FROM DownName WHERE BookID=? ORDER BY rowid LIMIT 1", {bookId});
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+bool DownloadRecords::WriteRequest(const std::string& insertSql,
+                                   const std::vector<db::Value>& insertValues,
+                                   const std::string& updateSet,
+                                   const std::vector<db::Value>& updateValues,
+                                   const std::string& bookId) {
+  if (!connection_.Execute("BEGIN IMMEDIATE")) return false;
+  std::optional<int> changed;
+  if (const auto row = FirstRow(connection_, "BookID", bookId)) {
+    std::vector<db::Value> params = updateValues;
+    params.emplace_back(*row);
+    changed = connection_.Execute("UPDATE DownName SET " + updateSet + " WHERE rowid=?", params);
+  } else {
+    changed = connection_.Execute(insertSql, insertValues);
+  }
+  if (changed.value_or(0) != 1) {
+    connection_.Execute("ROLLBACK");
+    return false;
+  }
+  return connection_.Execute("COMMIT").has_value();
+}
+
+bool DownloadRecords::WriteFileDownload(const RecordRequest& r) {
+  const std::string today = TodayText(), now = NowText();
+  return WriteRequest(
+      "INSERT INTO DownName (Url_FileName, Locat_DownFileName, CreateDate, StartDownTime,"
+      " DownStart, BookName, BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl)"
+      " VALUES (?,?,?,?,?,?,?,?,1,?,?)",
+      {r.url, r.localFile, today, now, std::string(kDownUnfinished), r.bookName, r.bookId,
+       r.bookProtAdd, r.bookType, r.jsBzKwUrl},
+      "Url_FileName=?, ReaderCount=ifnull(ReaderCount,0)+1, StartDownTime=?,"
+      " Locat_DownFileName=?, DownStart=?, CreateDate=?",
+      {r.url, now, r.localFile, std::string(kDownUnfinished), today}, r.bookId);
+}
+
+bool DownloadRecords::WriteTorrentRequest(const RecordRequest& r, const std::string& issueDate) {
+  const std::string today = TodayText(), now = NowText();
+  return WriteRequest(
+      "INSERT INTO DownName (CreateDate, StartDownTime, DownStart, BookName, BookID,"
+      " BookProtAdd, ReaderCount, BookType, JsBzKwUrl, Url_FileName, Locat_DownFileName)"
+      " VALUES (?,?,?,?,?,?,1,?,?,?,?)",
+      {today, now, std::string(kDownUnfinished), r.bookName + issueDate, r.bookId,
+       r.bookProtAdd, r.bookType, r.jsBzKwUrl, std::string(kNotFile), std::string(kNotFile)},
+      "ReaderCount=ifnull(ReaderCount,0)+1, StartDownTime=?, DownStart=?, CreateDate=?",
+      {now, std::string(kDownUnfinished), today}, r.bookId);
+}
+
+bool DownloadRecords::WriteDigitalEditionRequest(const RecordRequest& r,
+                                                 const std::string& issueDate) {
+  const std::string today = TodayText(), now = NowText();
+  return WriteRequest(
+      "INSERT INTO DownName (Url_FileName, CreateDate, StartDownTime, DownStart, BookName,"
+      " BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl, Locat_DownFileName)"
+      " VALUES (?,?,?,?,?,?,?,1,?,?,?)",
+      {r.url, today, now, std::string(kDownUnfinished), r.bookName + issueDate, r.bookId,
+       r.bookProtAdd, r.bookType, r.jsBzKwUrl, std::string(kNotFile)},
+      "ReaderCount=ifnull(ReaderCount,0)+1, StartDownTime=?, DownStart=?, CreateDate=?",
+      {now, std::string(kDownUnfinished), today}, r.bookId);
+}
+
+void DownloadRecords::MarkDone(const char* keyColumn, const std::string& key) {
+  if (const auto row = FirstRow(connection_, keyColumn, key))
+    connection_.Execute("UPDATE DownName SET EndDownTime=?, DownStart=? WHERE rowid=?",
+                        {NowText(), std::string(kDownFinished), *row});
+}
+
+void DownloadRecords::MarkBookDone(const std::string& bookId) { MarkDone("BookID", bookId); }
+void DownloadRecords::MarkTorrentDone(const std::string& key) { MarkDone("Url_FileName", key); }
+
+std::string DownloadRecords::FolderOfTorrent(const std::string& key) {
+  const auto rows =
+      Select("SELECT * FROM DownName WHERE Url_FileName=? ORDER BY rowid LIMIT 1", {key});
+  if (rows.empty()) return {};
+  const std::string& file = rows.front().Locat_DownFileName;
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+void DownloadRecords::DeleteTorrentRecord(const std::string& key) {
+  connection_.Execute("DELETE FROM DownName WHERE Url_FileName=?", {key});
+}
+
+void DownloadRecords::DeleteHttpRecord(const std::string& bookId) {
+  connection_.Execute("DELETE FROM DownName WHERE BookID=?", {bookId});
+}
+
+void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
+  for (const DownloadRecord& row :
+       Select("SELECT * FROM DownName WHERE DownStart=?", {std::string(kDownFinished)})) {
+    std::string url = row.Url_FileName;
+    for (char& c : url) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (url.find("http://") == std::string::npos) continue;
+    const std::string name = row.BookName + row.BookID + ".sta";
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) continue;
+    std::error_code error;
+    std::filesystem::remove(stateFolder + "/" + name, error);
+  }
+}
+
+int DownloadRecords::DeleteAllRecords() {
+  return connection_.Execute("DELETE FROM DownName").value_or(0);
+}
+
+std::vector<DownloadRecord> DownloadRecords::Library(LibraryView view, const std::string& value) {
+  switch (view) {
+    case LibraryView::kAll: return Select(std::string("SELECT * FROM DownName") + kOrder, {});
+    case LibraryView::kOneDay:
+      return Select(std::string("SELECT * FROM DownName WHERE CreateDate=?") + kOrder, {value});
+    case LibraryView::kDayAndBefore:
+      return Select(std::string("SELECT * FROM DownName WHERE CreateDate<=?") + kOrder, {value});
+    case LibraryView::kRegion:
+      return Select(
+          std::string("SELECT * FROM DownName WHERE BookProtAdd LIKE ? ESCAPE '\\'") + kOrder,
+          {LikeLiteral(value)});
+    case LibraryView::kExport:
+      return Select("SELECT * FROM DownName ORDER BY CreateDate DESC,BookName DESC,DownStart DESC",
+                    {});
+  }
+  return {};
+}
+
+std::vector<DownloadRecord> DownloadRecords::Select(const std::string& sql,
+                                                    const std::vector<db::Value>& params) {
+  std::vector<DownloadRecord> rows;
+  db::Query query;
+  if (!query.Open(connection_, sql, params)) return rows;
+  for (; !query.Eof(); query.Next()) {
+    rows.push_back({query.FieldText("Url_FileName"), query.FieldText("Locat_DownFileName"),
+                    query.FieldText("CreateDate"), query.FieldText("StartDownTime"),
+                    query.FieldText("EndDownTime"), query.FieldText("DownStart"),
+                    query.FieldText("BookName"), query.FieldText("BookID"),
+                    query.FieldText("BookProtAdd"), query.FieldText("ReaderCount"),
+                    query.FieldText("BookType"), query.FieldText("JsBzKwUrl")});
+  }
+  return rows;
+}
+
+}  // namespace harrowen

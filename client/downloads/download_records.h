@@ -1,0 +1,88 @@
+// The download records: one row of the table DownName in data.mdb per issue the user has
+// requested (what was asked for, where its file is, whether it is finished, when). The guide
+// branches insert and update rows, the progress handler marks them finished, the task menu
+// and the library delete them and the resumption at start-up reads them.
+//
+// Every value is a bound parameter, so a BookID or BookName holding quotes, "%", "_" or any
+// bytes never changes what a statement does. No operation reports a database error: a
+// failed write changes nothing and a failed read answers nothing. Main thread only; the
+// connection belongs to the main window.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/db/database.h"
+
+namespace harrowen {
+
+inline constexpr char kDownUnfinished[] = "未完成";
+inline constexpr char kDownFinished[] = "完成";
+// Url_FileName and Locat_DownFileName of a torrent or digital edition not fetched yet.
+inline constexpr char kNotFile[] = "NotFile";
+
+// One row of DownName (the columns after the first, which only the library's export skips).
+struct DownloadRecord {
+  std::string Url_FileName, Locat_DownFileName, CreateDate, StartDownTime, EndDownTime,
+      DownStart, BookName, BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl;
+};
+
+// What a request writes: the guide's fields and the paths worked out from them.
+struct RecordRequest {
+  std::string url;        // file download and digital edition: the file's URL
+  std::string localFile;  // file download: the request's local file
+  std::string bookName, bookId, bookProtAdd, bookType, jsBzKwUrl;
+};
+
+// The library's views of the records.
+enum class LibraryView { kAll, kOneDay, kDayAndBefore, kRegion, kExport };
+
+// Today as CreateDate ("yyyy-mm-dd"), and a moment as StartDownTime/EndDownTime (date, two
+// blanks, time of day).
+std::string TodayText();
+std::string NowText();
+
+class DownloadRecords {
+ public:
+  explicit DownloadRecords(db::Connection& connection) : connection_(connection) {}
+
+  // The first row of the BookID, or nothing.
+  std::optional<DownloadRecord> FindByBookId(const std::string& bookId);
+
+  // A file download: inserts the issue's row when it has none, else updates its first row
+  // (URL, ReaderCount + 1, StartDownTime, local file, "未完成", CreateDate). False when
+  // nothing was written.
+  bool WriteFileDownload(const RecordRequest& request);
+  // A torrent and a digital-edition request: the same pattern with their own values.
+  bool WriteTorrentRequest(const RecordRequest& request, const std::string& issueDate);
+  bool WriteDigitalEditionRequest(const RecordRequest& request, const std::string& issueDate);
+
+  // A finished task: EndDownTime and "完成" on the first row of the BookID (HTTP task) or of
+  // the info hash in Url_FileName (BitTorrent task). No row: nothing changes.
+  void MarkBookDone(const std::string& bookId);
+  void MarkTorrentDone(const std::string& key);
+  // The folder of the first row's Locat_DownFileName for an info hash; empty when none.
+  std::string FolderOfTorrent(const std::string& key);
+  void DeleteTorrentRecord(const std::string& key);
+  void DeleteHttpRecord(const std::string& bookId);
+  // Deletes the state files (stateFolder/BookName BookID.sta) of finished HTTP downloads.
+  void ClearFinishedHttpStates(const std::string& stateFolder);
+  // Deletes every row; answers the number deleted.
+  int DeleteAllRecords();
+
+  // The library's rows: kOneDay and kDayAndBefore compare CreateDate with `value`, kRegion
+  // matches BookProtAdd with it exactly (any letter case, "%" and "_" as themselves).
+  std::vector<DownloadRecord> Library(LibraryView view, const std::string& value = {});
+
+ private:
+  bool WriteRequest(const std::string& insertSql, const std::vector<db::Value>& insertValues,
+                    const std::string& updateSet, const std::vector<db::Value>& updateValues,
+                    const std::string& bookId);
+  void MarkDone(const char* keyColumn, const std::string& key);
+  std::vector<DownloadRecord> Select(const std::string& sql, const std::vector<db::Value>& params);
+
+  db::Connection& connection_;
+};
+
+}  // namespace harrowen

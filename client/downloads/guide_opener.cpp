@@ -1,0 +1,134 @@
+#include "client/downloads/guide_opener.h"
+
+#include <QString>
+
+#include <filesystem>
+
+#include "client/downloads/download_core.h"
+#include "client/downloads/download_records.h"
+#include "client/downloads/guide_file.h"
+#include "platform/win/message_box.h"
+#include "platform/win/process_start.h"
+#include "platform/win/shell.h"
+
+namespace harrowen {
+namespace {
+
+constexpr char kHintTitle[] = "提示";
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void GuideOpener::Warn(const char* text) {
+  win::ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning},
+                   host_.owner);
+}
+
+void GuideOpener::Timer9Timer(std::string& pendingPath) {
+  if (pendingPath.empty()) return;
+  if (busy_) {
+    win::ShowMessage({kHintTitle, kGuideQueueBusy, win::MessageButtons::kOk,
+                      win::MessageIcon::kWarning});
+    return;
+  }
+  busy_ = true;
+  const std::string path = pendingPath;
+  try {
+    OpenGuideFile(path);
+  } catch (...) {
+  }
+  pendingPath.clear();
+  busy_ = false;
+}
+
+void GuideOpener::OpenGuideFile(const std::string& path) {
+  if (path.empty()) return;
+  if (host_.loginPanelShown && host_.loginPanelShown()) return;
+  if (host_.bringForward) host_.bringForward();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error) || !HasGuideExtension(path)) return;
+  try {
+    const auto fields = ReadGuideFields(path);
+    if (!fields) return Warn(kGuideFormatError);
+    const std::string& type = (*fields)[0];
+    if (type == kTypeFileDownload || type == kTypeRunFile) {
+      if (!OpenFileDownloadGuide(path, *fields)) Warn(kGuideFormatError);
+    } else if (type == kTypeDigitalEdition) {
+      if (host_.startDigitalEditionGuide)
+        host_.startDigitalEditionGuide({fields->begin() + 1, fields->begin() + 8});
+    } else if (type == kTypeTorrent) {
+      if (host_.startTorrentGuide) host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
+    } else {
+      Warn(kGuideFormatError);
+    }
+  } catch (...) {
+    Warn(kGuideFormatError);
+  }
+}
+
+bool GuideOpener::OpenFileDownloadGuide(const std::string& path,
+                                        const std::vector<std::string>& f) {
+  const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
+  const auto copy = GuideCopyPath(core_.Folders.guideFolder, path, f[4]);
+  if (!copy || !FilesOfFileDownload(f[1], f[3], f[4], downloadDir, core_.Folders.stateFolder))
+    return false;
+  std::error_code error;
+  std::filesystem::copy_file(path, *copy, std::filesystem::copy_options::overwrite_existing,
+                             error);
+  if (error) return false;
+  StartGuideDownload(f[1], f[3], f[4], f[5], f[6], f[7], *copy, f[0] == kTypeRunFile);
+  return true;
+}
+
+void GuideOpener::StartGuideDownload(const std::string& url, const std::string& bookName,
+                                     const std::string& bookId, const std::string& bookProtAdd,
+                                     const std::string& bookType, const std::string& jsBzKwUrl,
+                                     const std::string& guideCopy, bool runFile) {
+  try {
+    const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
+    const auto files =
+        FilesOfFileDownload(url, bookName, bookId, downloadDir, core_.Folders.stateFolder);
+    if (!files) return;
+    currentLocalFile_ = files->localFile;
+    std::error_code error;
+    std::filesystem::create_directory(downloadDir, error);
+
+    const RecordRequest request{url,    files->localFile, bookName, bookId,
+                                bookProtAdd, bookType,     jsBzKwUrl};
+    const auto row = records_.FindByBookId(bookId);
+    if (row && row->DownStart == kDownFinished &&
+        std::filesystem::is_regular_file(row->Locat_DownFileName, error)) {
+      std::filesystem::remove(guideCopy, error);
+      if (runFile) {
+        // A program from the network runs only when the user says so.
+        const std::string question =
+            QString::fromUtf8(kRunDownloadedProgram).arg(QString::fromStdString(files->localFile))
+                .toStdString();
+        if (win::ShowMessage({kHintTitle, question, win::MessageButtons::kYesNo,
+                              win::MessageIcon::kQuestion},
+                             host_.owner) == win::MessageAnswer::kYes)
+          win::RunFile(files->localFile, {}, false);
+      } else if (host_.readerCommand) {
+        win::StartProcess(WithoutTrailingBlanks(host_.readerCommand()),
+                          {row->Locat_DownFileName}, false);
+      }
+      if (host_.armAfterRead) host_.armAfterRead();
+      return;
+    }
+    records_.WriteFileDownload(request);
+    if (!std::filesystem::exists(files->localFile, error))
+      std::filesystem::remove(files->stateFile, error);
+    if (!core_.AddHttpTask(url, files->fileName, downloadDir, files->stateFile, files->title,
+                           files->date, bookId, guideCopy))
+      Warn(kGuideTaskRunning);
+    if (host_.armAfterRead) host_.armAfterRead();
+  } catch (...) {
+    // What was written to the record stays.
+  }
+}
+
+}  // namespace harrowen

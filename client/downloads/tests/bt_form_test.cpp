@@ -1,0 +1,93 @@
+// The download centre window through Qt Test: its grid presents the core's tasks, the
+// port-80 option, and the end of the set-up.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "client/downloads/bt_form.h"
+#include "client/downloads/tests/downloads_fixture.h"
+#include "common/profile.h"
+
+namespace harrowen::test {
+namespace {
+
+class BtFormTest : public DownloadsTest {
+ protected:
+  void SetUp() override {
+    DownloadsTest::SetUp();
+    form_ = std::make_unique<TBT_Form>(data_, notices_);
+    form_->InitDownloadCentre(Install(), DownloadDir(), "", "3", Install() + "/SysData.dat");
+  }
+  void TearDown() override {
+    form_.reset();
+    DownloadsTest::TearDown();
+  }
+  QString Cell(int row, int column) {
+    const QTableWidgetItem* item = form_->StringGrid1->item(row, column);
+    return item ? item->text() : QString();
+  }
+  std::unique_ptr<TBT_Form> form_;
+};
+
+TEST_F(BtFormTest, GridShowsTheTasksNewestFirstAndEndsWithAnEmptyRow) {
+  QTableWidget* grid = form_->StringGrid1;
+  form_->SetupTaskGrid();
+  EXPECT_EQ(grid->columnCount(), 11);
+  EXPECT_EQ(grid->rowCount(), 1);  // below the header: the empty row
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "作品名称 ");
+  EXPECT_EQ(grid->horizontalHeaderItem(10)->text(), "引导文件 ");
+  EXPECT_EQ(grid->columnWidth(0), 111);
+  EXPECT_EQ(grid->columnWidth(2), 114);
+  EXPECT_EQ(grid->columnWidth(7), 64);
+
+  DownloadCore& core = form_->Core();
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/a.KXW"), "报A.KXW", DownloadDir(), "", "报",
+                               "2026-12-13", "A", ""));
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/b.KXW"), "报B.KXW", DownloadDir(), "", "报",
+                               "2026-12-13", "B", ""));
+  ASSERT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Cell(0, 8), "B");
+  EXPECT_EQ(Cell(1, 9), "H_0");
+  EXPECT_EQ(Cell(1, 7), "正在下载");
+  EXPECT_EQ(Cell(2, 0), "");
+
+  core.RunDownInfo("H_0#2.00M*1.00M#50#3.00K/s#1;");
+  EXPECT_EQ(Cell(1, 3), "2.00M");
+  EXPECT_EQ(Cell(1, 5), "50%");
+  // A task asked for again is selected.
+  EXPECT_FALSE(core.AddHttpTask("u", "x", DownloadDir(), "", "", "", "A", ""));
+  EXPECT_EQ(grid->currentRow(), 1);
+  core.RunDownInfo("H_0#2.00M*2.00M#100#0#5;");
+  EXPECT_EQ(grid->rowCount(), 2);
+}
+
+TEST_F(BtFormTest, SetUpEndsHiddenCentredAndCaptioned) {
+  QWidget main;
+  main.setGeometry(100, 100, 281, 556);
+  form_->ShowInitPlaceholder(main);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(form_->windowTitle(), "正在初始化 下载中心_我的刊物......");
+  form_->SetupTaskGrid();
+  ASSERT_TRUE(RunUntil([this] { return !form_->isVisible(); }));
+  EXPECT_EQ(form_->size(), QSize(647, 415));
+  EXPECT_EQ(form_->windowTitle(), "下载中心_我的刊物");
+}
+
+TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
+  const std::string settings = Install() + "/SysData.dat";
+  int reloads = 0;
+  form_->onSettingsSaved = [&] { ++reloads; };
+  form_->show();
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {}, QPoint(5, form_->CheckBox1->height() / 2));
+  ASSERT_TRUE(form_->CheckBox1->isChecked());
+  EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
+  EXPECT_EQ(reloads, 1);
+  form_->CheckBox1Tag = 100;
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {}, QPoint(5, form_->CheckBox1->height() / 2));
+  EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
+  EXPECT_EQ(reloads, 1);
+}
+
+}  // namespace
+}  // namespace harrowen::test

@@ -1,0 +1,46 @@
+#include "client/downloads/tests/downloads_fixture.h"
+
+#include <QTest>
+
+#include <filesystem>
+
+#include "install/client_databases.h"
+#include "platform/com/com.h"
+
+namespace harrowen::test {
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+void DownloadsTest::SetUp() {
+  namespace fs = std::filesystem;
+  for (const char* name : {"TBINI", "TBZZ", "TBZZSD", "MyData"}) fs::create_directory(folder_ / name);
+  ASSERT_EQ(install::CreateDataDb(Install() + "/data.mdb"), "");
+  ASSERT_TRUE(data_.Open(Install() + "/data.mdb"));
+  records_ = std::make_unique<DownloadRecords>(data_);
+  ASSERT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);
+  core_ = std::make_unique<DownloadCore>(*records_, notices_);
+  ASSERT_NE(core_->Control(), nullptr);
+  core_->SetReaderStarter([this](const std::string& path) { readerStarts_.push_back(path); });
+  server_.ServeFolder(folder_ / "served");
+}
+
+void DownloadsTest::TearDown() {
+  core_.reset();
+  server_.Stop();
+}
+
+void DownloadsTest::StartCentre(int counterAfterSetUp) {
+  core_->InitDownloadCentre(Install(), DownloadDir(), "", "3", Install() + "/System/SysData.dat");
+  core_->SetupTaskGrid();
+  ASSERT_TRUE(RunUntil([this] { return !core_->Timer1.isActive() && !core_->Timer2.isActive(); }));
+  core_->ReportCounter = counterAfterSetUp;
+}
+
+}  // namespace harrowen::test

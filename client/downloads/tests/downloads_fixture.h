@@ -1,0 +1,66 @@
+// What the download tests share: an install folder with data.mdb and the folders of TB.INI,
+// the download records on it, notices kept in a list, the download core with a real
+// Swarmlet control created by class id, and a loopback HTTP server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/downloads/download_core.h"
+#include "client/downloads/download_records.h"
+#include "platform/db/database.h"
+#include "service/http_server.h"
+#include "tests/support/test_folder.h"
+
+namespace harrowen::test {
+
+struct Notice {
+  std::string title, text, target;
+  bool operator==(const Notice&) const = default;
+};
+
+class NoticeList : public DownloadNotices {
+ public:
+  void ShowNoticeLater(const std::string& title, const std::string& text,
+                       const std::string& target) override {
+    notices.push_back({title, text, target});
+  }
+  std::vector<Notice> notices;
+  // The notices of finished tasks only.
+  std::vector<Notice> Done() const {
+    std::vector<Notice> done;
+    for (const Notice& notice : notices)
+      if (notice.title == kNoticeDoneTitle) done.push_back(notice);
+    return done;
+  }
+};
+
+// Runs the event loop until `done` or the limit; answers done().
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+class DownloadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Install() const { return folder_.path().string(); }
+  std::string DownloadDir() const { return Install() + "/MyData"; }
+  // The core set up as the login does, the grid set up and the resumption run.
+  void StartCentre(int counterAfterSetUp = 1000);
+
+  kxw::test::TempFolder folder_;
+  db::Connection data_;
+  std::unique_ptr<DownloadRecords> records_;
+  NoticeList notices_;
+  std::unique_ptr<DownloadCore> core_;
+  std::vector<std::string> readerStarts_;
+  kxw::service::HttpServer server_;
+};
+
+}  // namespace harrowen::test
