@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/ascii_case.h"
 #include "common/text_ops.h"
 #include "fetchwell/hxdown_logic.h"
 #include "fetchwell/page_folder.h"
@@ -36,11 +37,6 @@ std::string StateText(int engineState) {
     default:
       return kStateUnknown;
   }
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool HasTask(const QueueRow& row) { return row.cells[kColTaskId].size() > 2; }
@@ -83,7 +79,7 @@ void HxDownLogic::StartQueue() {
     if (!swarmlet_) throw std::runtime_error("no download control");
     swarmlet_->InitP2P(downloadFolder_, {}, engineFolder_, "3");
     trail += "D2";
-    if (Upper(currentType_.documentType) == "PDF") {
+    if (kxw::ToAsciiUpper(currentType_.documentType) == "PDF") {
       trail += "DMode1";
       const std::string mode = LookupPdfMode(env_.installDir + "/mupdfurl.INI", page_.url);
       trail += "DMode2";

@@ -1,6 +1,7 @@
 // The single-file fetch: one download at a time, polled every second, ending with exactly
 // one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
 #include "swarmlet/single_fetch.h"
+#include "common/ascii_case.h"
 
 #include "common/download_names.h"
 #include "swarmlet/swarmlet_ctrl.h"
@@ -21,13 +22,6 @@ bool StallCounter::GivesUp(std::int64_t downloaded) {
     return false;
   }
   return ++idle_polls_ > kFetchIdlePolls;
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string CSwarmletCtrl::HttpDownBtTorFile(const std::string& strUrl, const std::string& ToFile,
@@ -70,7 +64,7 @@ void CSwarmletCtrl::TorrentFetchTimerProc() {
   const int state = http_.Downloader_GetState(fetch_.handle);
   if (state == httpftp::kNotFound || state == httpftp::kFailed) return EndFetch(false);
   if (state == httpftp::kFinished) {
-    fetch_.texts.Par1 = AsciiLower(fetch_.texts.Par1);
+    fetch_.texts.Par1 = kxw::ToAsciiLower(fetch_.texts.Par1);
     if (fetch_.texts.Par1 != "yes") return EndFetch(true);
     // The download is released first, so that its file is closed when it is read.
     http_.Downloader_Release(fetch_.handle, false);

@@ -10,15 +10,11 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/ascii_case.h"
+
 namespace httpftp {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -38,7 +34,7 @@ std::int64_t ParseSize(std::string_view text) {
 void ParseContentRange(std::string_view value, std::int64_t& first, std::int64_t& total) {
   first = total = -1;
   value = Trim(value);
-  if (Lower(value.substr(0, 6)) != "bytes ") return;
+  if (kxw::ToAsciiLower(value.substr(0, 6)) != "bytes ") return;
   value = Trim(value.substr(6));
   auto slash = value.find('/');
   if (slash == std::string_view::npos) return;
@@ -67,7 +63,7 @@ std::string UrlPart(const std::string& url, CURLUPart part, unsigned int flags) 
 }  // namespace
 
 bool IsDownloadUrl(const std::string& url) {
-  std::string scheme = Lower(UrlPart(url, CURLUPART_SCHEME, 0));
+  std::string scheme = kxw::ToAsciiLower(UrlPart(url, CURLUPART_SCHEME, 0));
   return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
@@ -264,7 +260,7 @@ bool Download::ReceivingFtp() const {
   char* url = nullptr;
   if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
     return false;
-  return Lower(std::string_view(url).substr(0, 6)) == "ftp://";
+  return kxw::ToAsciiLower(std::string_view(url).substr(0, 6)) == "ftp://";
 }
 
 size_t Download::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -287,7 +283,7 @@ void Download::ParseHeader(std::string_view line) {
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  std::string name = Lower(Trim(line.substr(0, colon)));
+  std::string name = kxw::ToAsciiLower(Trim(line.substr(0, colon)));
   std::string_view value = Trim(line.substr(colon + 1));
   if (name == "content-length") content_length_ = ParseSize(value);
   else if (name == "content-range") ParseContentRange(value, range_start_, range_total_);
