@@ -6,6 +6,7 @@
 
 #include "common/ascii_case.h"
 #include "common/text_ops.h"
+#include "fetchwell/fetchwell_log.h"
 #include "fetchwell/hxdown_logic.h"
 #include "fetchwell/page_folder.h"
 #include "fetchwell/page_pack.h"
@@ -88,7 +89,8 @@ void HxDownLogic::StartQueue() {
     if (!listrel_) throw std::runtime_error("no pack writer control");
     listrel_->InitOCX({}, currentType_.documentType, {}, {});
     trail += "D7";
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCDebug(lcFetchwell) << "the controls did not start:" << error.what();
     win::ShowMessage({"", "启动程序时出现异常,程序运行失败!"});
     win::ShowMessage({"", trail});
   }

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/ascii_case.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/swarmlet_log.h"
 
 namespace swarmlet {
 
@@ -43,6 +45,7 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
     }
   } catch (...) {
     // The rest of the table waits for the next tick.
+    qCDebug(lcSwarmlet) << "the piece window stopped:" << kxw::CurrentExceptionText().c_str();
   }
   if (piece_window_running_) piece_window_timer_.start(kPieceWindowPeriodMs);
 }

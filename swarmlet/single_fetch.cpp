@@ -1,10 +1,12 @@
 // The single-file fetch: one download at a time, polled every second, ending with exactly
 // one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
 #include "swarmlet/single_fetch.h"
-#include "common/ascii_case.h"
 
+#include "common/ascii_case.h"
 #include "common/download_names.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/swarmlet_log.h"
 
 namespace swarmlet {
 
@@ -55,6 +57,8 @@ void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
     fetch_timer_.start(kFetchPollMs);
   } catch (...) {
     // The host hears of the fetch at the next poll, if it was started.
+    qCDebug(lcSwarmlet) << "the torrent fetch did not start:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -92,6 +96,8 @@ void CSwarmletCtrl::EndFetch(bool ok) {
     });
   } catch (...) {
     // A host's handler failed; the fetch has ended all the same.
+    qCDebug(lcSwarmlet) << "the torrent fetch's event failed:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -112,6 +118,8 @@ void CSwarmletCtrl::FireReplacedFetchError() {
     });
   } catch (...) {
     // A host's handler failed; the next owed event comes all the same.
+    qCDebug(lcSwarmlet) << "a replaced fetch's event failed:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -129,6 +137,7 @@ std::string CSwarmletCtrl::InfoHashOfFile(const std::string& file) {
       bt_.ReleaseTorrent(torrent);
     }
   } catch (...) {
+    qCDebug(lcSwarmlet) << "no info hash:" << kxw::CurrentExceptionText().c_str();
     hash.clear();
   }
   return hash;

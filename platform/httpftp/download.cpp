@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/ascii_case.h"
+#include "platform/httpftp/httpftp_log.h"
 
 namespace httpftp {
 
@@ -122,13 +123,13 @@ Download::~Download() {
 void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   if (easy_ || state == kFinished) return;
   if (!IsDownloadUrl(saved_.url) || !IsPlainFileName(saved_.file_name)) {
-    state = kFailed;
+    Fail("not a download address or file name");
     return;
   }
   std::error_code error;
   std::filesystem::create_directories(saved_.folder, error);
   if (!std::filesystem::is_directory(saved_.folder, error)) {
-    state = kFailed;
+    Fail("no folder " + saved_.folder + ": " + error.message());
     return;
   }
   offset_ = from_start ? 0 : std::max<std::int64_t>(SizeOnDisk(path_), 0);
@@ -141,7 +142,7 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
 
   easy_ = curl_easy_init();
   if (!easy_) {
-    state = kFailed;
+    Fail("curl_easy_init failed");
     return;
   }
   curl_easy_setopt(easy_, CURLOPT_URL, saved_.url.c_str());
@@ -176,7 +177,7 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   if (curl_multi_add_handle(multi, easy_) != CURLM_OK) {
     curl_easy_cleanup(easy_);
     easy_ = nullptr;
-    state = kFailed;
+    Fail("curl_multi_add_handle failed");
     return;
   }
   state = kRunning;
@@ -204,7 +205,7 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
   std::int64_t received = offset_ + written_;
   if (result == CURLE_OK && !had_body && ftp) {  // an empty file, or all of it was here
     if (offset_ == 0 && !OpenFile(0)) {
-      state = kFailed;
+      Fail("cannot create " + path_);
       return;
     }
     CloseFile();
@@ -218,7 +219,9 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
       saved_.file_size = received;
       Finish();
     } else {
-      state = kFailed;
+      Fail(file_error_ || !closed ? "cannot write " + path_
+                                  : "the transfer ended after " + std::to_string(received) +
+                                        " of " + std::to_string(saved_.file_size) + " bytes");
       Save();
     }
     return;
@@ -241,8 +244,17 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     started_over_ = true;
     return;
   }
-  state = kFailed;
+  Fail(std::string(curl_easy_strerror(result)) +
+       (status_ != 0 ? ", status " + std::to_string(status_) : std::string()) +
+       (file_error_ ? ", cannot write " + path_ : std::string()));
   Save();
+}
+
+void Download::Fail(std::string_view why) {
+  state = kFailed;
+  // The file names the download: its address may hold a password.
+  qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
+                               << "failed:" << QString::fromUtf8(why.data(), why.size());
 }
 
 void Download::MeasureSpeed(double seconds) {
