@@ -4,13 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QLoggingCategory>
-#include <QString>
-#include <QStringList>
-
-#include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +14,7 @@
 #include "tests/fixtures/ftp_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace httpftp {
 namespace {
@@ -115,37 +110,16 @@ TEST_F(HttpEngineTest, MissingFileIsNotFound) {
   EXPECT_FALSE(fs::exists(Target()));
 }
 
-// The messages of the "kxw.httpftp" trace, from whichever thread writes them.
-struct TraceLog {
-  static std::mutex mutex;
-  static QStringList lines;
-  static void Take(QtMsgType, const QMessageLogContext& context, const QString& text) {
-    if (QLatin1StringView(context.category) != "kxw.httpftp") return;
-    std::lock_guard lock(mutex);
-    lines << text;
-  }
-  static bool Has(const QString& part) {
-    std::lock_guard lock(mutex);
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const QString& l) { return l.contains(part); });
-  }
-};
-std::mutex TraceLog::mutex;
-QStringList TraceLog::lines;
-
 TEST_F(HttpEngineTest, TheTraceSaysWhyADownloadFailed) {
   EXPECT_FALSE(lcHttpFtp().isDebugEnabled());  // users see nothing unless they ask
-  QLoggingCategory::setFilterRules("kxw.*=true");
-  const QtMessageHandler previous = qInstallMessageHandler(&TraceLog::Take);
+  kxw::test::TraceRecorder trace("kxw.httpftp");
   server_.AddBody("/issue", "body");
   server_.SetBehaviour("/issue", kxw::service::Behaviour::kErrorPage);
   Handle handle = Start(engine_, "/issue");
   EXPECT_TRUE(WaitForState(engine_, handle, kFailed));
-  EXPECT_TRUE(WaitUntil([] { return TraceLog::Has("status 500"); }));
-  EXPECT_TRUE(TraceLog::Has(QString::fromStdString(Target())));
+  EXPECT_TRUE(WaitUntil([&] { return trace.Has("status 500"); }));
+  EXPECT_TRUE(trace.Has(QString::fromStdString(Target())));
   engine_.Shutdown();
-  qInstallMessageHandler(previous);
-  QLoggingCategory::setFilterRules({});
 }
 
 TEST_F(HttpEngineTest, ResumesFromTheStateFileWithARangeRequest) {
