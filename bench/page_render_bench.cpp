@@ -1,8 +1,11 @@
 // The reader's page sources against the command-line renderers of the same libraries:
 // one PDF page (poppler, against pdftoppm), one colour DjVu page and one bilevel DjVu page
 // (DjVuLibre, against ddjvu), each opened and rendered whole at the same size. The tools
-// also start a process and write their picture; the ratios are printed at the end, with the
-// memory that a spread's images take at fit and at maximum zoom.
+// also start a process and write their picture; so each kind is measured again with 20
+// pages, the tool rendering all 20 of one document in one process, and the reader opening
+// and rendering 20 page slots: the per-page times compare the rendering itself. The ratios
+// are printed at the end, with the memory that a spread's images take at fit and at
+// maximum zoom.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -38,10 +43,12 @@ using pagrin::PageSlot;
 
 // A page fitted into half of a 1920 x 1080 view: an A4 page drawn 757 x 1072 pixels.
 const QSize kFitSize(757, 1072);
+// The pages of the many-page runs.
+constexpr int kManyPages = 20;
 
 // An A4 PDF page of text in Helvetica with shapes; with `chinese`, also Chinese text in
 // fonts that are not embedded.
-std::string TextPdf(bool chinese) {
+pdf2::test::PdfPage TextPdfPage(bool chinese) {
   pdf2::test::PdfPage page = chinese ? pdf2::test::ChinesePage() : pdf2::test::PdfPage{};
   page.mediaBox = "[0 0 595.276 841.89]";
   page.fonts += " /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
@@ -54,8 +61,10 @@ std::string TextPdf(bool chinese) {
   }
   content += "ET\n";
   page.content = content;
-  return pdf2::test::MakePdf({page});
+  return page;
 }
+
+std::string TextPdf(bool chinese) { return pdf2::test::MakePdf({TextPdfPage(chinese)}); }
 
 // A photograph-like picture: smooth colour gradients, shapes and fine noise.
 QImage PhotoPicture(int width, int height) {
@@ -85,6 +94,9 @@ struct Fixtures {
   fs::path chinesePdf;
   fs::path colourDjVu;
   fs::path bilevelDjVu;
+  fs::path pdf20;      // 20 pages of text
+  fs::path colour20;   // 20 colour DjVu pages in one bundled document
+  fs::path bilevel20;  // 20 bilevel DjVu pages in one bundled document
   // 0: PDF path, 1: colour DjVu bytes, 2: bilevel DjVu bytes, 3: Chinese PDF path
   pagrin::test::MemoryPages pages;
 
@@ -101,6 +113,12 @@ struct Fixtures {
         pagrin::test::MakeBilevelDjVu(pagrin::test::TextLikePicture(2550, 3300), folder, "bilevel.djvu");
     colourDjVu = folder / "colour.djvu";
     bilevelDjVu = folder / "bilevel.djvu";
+    // Twenty pages of each kind: one document for the tools, twenty page slots for us.
+    std::vector<pdf2::test::PdfPage> textPages(kManyPages, TextPdfPage(false));
+    pdf20 = folder / "twenty.pdf";
+    std::ofstream(pdf20, std::ios::binary) << pdf2::test::MakePdf(textPages);
+    colour20 = Bundle("colour", colourDjVu);
+    bilevel20 = Bundle("bilevel", bilevelDjVu);
     pages.SetBytes(0, pdf.string());
     pages.SetBytes(1, colour);
     pages.SetBytes(2, bilevel);
@@ -108,6 +126,20 @@ struct Fixtures {
     if (colour.empty() || bilevel.empty()) std::fprintf(stderr, "c44 or cjb2 failed\n");
   }
   ~Fixtures() { fs::remove_all(folder); }
+
+  // A bundled document of kManyPages copies of a page (djvm wants distinct file names).
+  fs::path Bundle(const std::string& name, const fs::path& page) {
+    std::vector<std::string> arguments = {"djvm", "-c", (folder / (name + "20.djvu")).string()};
+    for (int i = 0; i < kManyPages; ++i) {
+      const fs::path copy = folder / (name + std::to_string(i) + ".djvu");
+      fs::copy_file(page, copy, fs::copy_options::overwrite_existing);
+      arguments.push_back(copy.string());
+    }
+    std::string command;
+    for (const std::string& argument : arguments) command += "'" + argument + "' ";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "djvm failed\n");
+    return folder / (name + "20.djvu");
+  }
 };
 
 Fixtures& Pages() {
@@ -120,19 +152,23 @@ std::mutex& PdfLock() {
   return lock;
 }
 
-// One page opened, rendered whole at the size and released, as a spread worker does.
-void RenderThroughPageSlot(benchmark::State& state, int pageIndex, int type, QSize size) {
+// `pages` page slots opened, each rendered whole at the size and released, as spread
+// workers do.
+void RenderThroughPageSlot(benchmark::State& state, int pageIndex, int type, QSize size,
+                           int pages = 1) {
   auto& fixtures = Pages();
   for (auto _ : state) {
-    PageSlot slot;
-    slot.pageIndex = pageIndex;
-    slot.pageType = type;
-    if (slot.Open(fixtures.pages, PdfLock()) != pagrin::PageOutcome::kOk) {
-      state.SkipWithError("the page does not open");
-      return;
+    for (int i = 0; i < pages; ++i) {
+      PageSlot slot;
+      slot.pageIndex = pageIndex;
+      slot.pageType = type;
+      if (slot.Open(fixtures.pages, PdfLock()) != pagrin::PageOutcome::kOk) {
+        state.SkipWithError("the page does not open");
+        return;
+      }
+      pagrin::PageImage image = slot.Render(QRect(QPoint(0, 0), size), size);
+      benchmark::DoNotOptimize(image.image.image().constBits());
     }
-    pagrin::PageImage image = slot.Render(QRect(QPoint(0, 0), size), size);
-    benchmark::DoNotOptimize(image.image.image().constBits());
   }
 }
 
@@ -207,6 +243,42 @@ void BM_BilevelDjVu_Ddjvu(benchmark::State& state) {
                   fixtures.bilevelDjVu.string(), (fixtures.folder / "bilevel.pgm").string()});
 }
 
+// Twenty pages: the tools render one document of 20 pages in one process; the reader opens
+// and renders 20 page slots. The times are per page.
+void BM_Pdf20_PageSlot(benchmark::State& state) {
+  pdf2::PopplerGlobalsUse globals;
+  RenderThroughPageSlot(state, 0, kxw::kPdfFiles, kFitSize, kManyPages);
+}
+void BM_Pdf20_Pdftoppm(benchmark::State& state) {
+  std::vector<std::string> arguments = Pdftoppm(Pages().pdf20, Pages().folder / "twenty");
+  arguments[2] = "1";
+  arguments[4] = std::to_string(kManyPages);
+  arguments.erase(std::find(arguments.begin(), arguments.end(), "-singlefile"));
+  RunTool(state, arguments);
+}
+void BM_ColourDjVu20_PageSlot(benchmark::State& state) {
+  RenderThroughPageSlot(state, 1, kxw::kDjvuInPack, kFitSize, kManyPages);
+}
+void BM_ColourDjVu20_Ddjvu(benchmark::State& state) {
+  const auto& fixtures = Pages();
+  RunTool(state, {"ddjvu", "-format=ppm", "-size=" + Size(kFitSize), "-aspect=no", "-eachpage",
+                  fixtures.colour20.string(), (fixtures.folder / "colour20-%d.ppm").string()});
+}
+void BM_BilevelDjVu20_PageSlot(benchmark::State& state) {
+  RenderThroughPageSlot(state, 2, kxw::kDjvuInPack, kFitSize, kManyPages);
+}
+void BM_BilevelDjVu20_Ddjvu(benchmark::State& state) {
+  const auto& fixtures = Pages();
+  RunTool(state, {"ddjvu", "-format=pgm", "-size=" + Size(kFitSize), "-aspect=no", "-eachpage",
+                  fixtures.bilevel20.string(), (fixtures.folder / "bilevel20-%d.pgm").string()});
+}
+
+BENCHMARK(BM_Pdf20_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_Pdf20_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_ColourDjVu20_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_ColourDjVu20_Ddjvu)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_BilevelDjVu20_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(BM_BilevelDjVu20_Ddjvu)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 BENCHMARK(BM_PdfPage_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PdfPage_PageSlotColdParameters)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PdfPage_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -233,12 +305,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& ours,
-                const std::string& tool) {
+                const std::string& tool, int pages = 1) {
   const auto a = reporter.times.find(ours);
   const auto b = reporter.times.find(tool);
   if (a == reporter.times.end() || b == reporter.times.end()) return;
-  std::printf("%-44s %8.2f ms vs %8.2f ms  ratio %.2f\n", what, a->second, b->second,
-              a->second / b->second);
+  std::printf("%-44s %8.2f ms vs %8.2f ms  ratio %.2f\n", what, a->second / pages,
+              b->second / pages, a->second / b->second);
 }
 
 // How far the page sources' pictures are from the tools' (the files the runs left).
@@ -316,6 +388,13 @@ int main(int argc, char** argv) {
              "BM_ChinesePdfPage_Pdftoppm");
   PrintRatio(reporter, "colour DjVu page", "BM_ColourDjVu_PageSlot", "BM_ColourDjVu_Ddjvu");
   PrintRatio(reporter, "bilevel DjVu page", "BM_BilevelDjVu_PageSlot", "BM_BilevelDjVu_Ddjvu");
+  std::printf("\nTwenty pages, the tools rendering one document of 20 pages in one process "
+              "(times per page):\n");
+  PrintRatio(reporter, "PDF pages", "BM_Pdf20_PageSlot", "BM_Pdf20_Pdftoppm", kManyPages);
+  PrintRatio(reporter, "colour DjVu pages", "BM_ColourDjVu20_PageSlot", "BM_ColourDjVu20_Ddjvu",
+             kManyPages);
+  PrintRatio(reporter, "bilevel DjVu pages", "BM_BilevelDjVu20_PageSlot", "BM_BilevelDjVu20_Ddjvu",
+             kManyPages);
   PrintAgreement();
   PrintSpreadMemory();
   benchmark::Shutdown();

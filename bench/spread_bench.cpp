@@ -4,11 +4,15 @@
 //      rendering those two pages alone through PageSlot at their fitted size;
 //   2. a page turn to a spread that the background worker rendered (drawn from its cache
 //      file), against a turn to one rendered on demand;
-//   3. the peak memory while turning through all 40 pages.
+//   3. the peak memory while turning through all 40 pages;
+//   4. the longest stall of the main thread (the longest time its event loop could not
+//      answer) during 50 turns 400 ms apart on a document just opened, and during a click
+//      zoom 0.45 s after a turn, with the animations off and on.
 // Each time is the median of several runs; the ratios are printed at the end.
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,17 +88,55 @@ class Bench {
   }
 
   // The open operation, then the poll tick that finds the pack ready and loads it: from that
-  // tick to the last paint of the first spread (its right page).
+  // tick to the last paint of the first spread once complete (its worker draws it, and the
+  // view shows each page as it comes).
   double OpenToFirstSpreadPainted() {
     document_.OnOpenDocument(pack_);
-    Clock::time_point lastPaint;
-    const auto connection = QObject::connect(&view_, &CPagrinView::displayPainted,
-                                             [&] { lastPaint = Clock::now(); });
     const Clock::time_point ready = Clock::now();
     document_.BufferingTimerProc();
-    QObject::disconnect(connection);
     if (!document_.State().DocumentLoaded) throw std::runtime_error("the pack did not load");
-    return Milliseconds(lastPaint - ready);
+    return Milliseconds(LastPaintOnceComplete(0) - ready);
+  }
+
+  // The longest time the main thread's event loop could not answer while `scenario`
+  // schedules its actions; a heartbeat timer of 1 ms notes every gap.
+  double LongestStall(const std::function<void(QEventLoop&)>& scenario) {
+    QEventLoop loop;
+    double longest = 0;
+    Clock::time_point last = Clock::now();
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, Milliseconds(now - last));
+      last = now;
+    });
+    heartbeat.start(1);
+    scenario(loop);
+    loop.exec();
+    heartbeat.stop();
+    return longest;
+  }
+
+  // A document just opened (nothing cached), its first spread shown; then `turns` right
+  // clicks on the right half, `gapMs` apart, and a click zoom `zoomAfterMs` after the last.
+  double StallDuringTurns(int turns, int gapMs, int zoomAfterMs) {
+    OpenToFirstSpreadPainted();
+    return LongestStall([&](QEventLoop& loop) {
+      for (int i = 0; i < turns; ++i) {
+        QTimer::singleShot(gapMs * (i + 1), &view_, [this] {
+          const Clock::time_point start = Clock::now();
+          view_.OnRightButtonDown(QPoint(kViewSize.width() * 3 / 4, 100));
+          longestTurn_ = std::max(longestTurn_, Milliseconds(Clock::now() - start));
+        });
+      }
+      const int end = gapMs * turns;
+      if (zoomAfterMs >= 0) {
+        QTimer::singleShot(end + zoomAfterMs, &view_,
+                           [this] { view_.OnLeftButtonUp(QPoint(kViewSize.width() / 3, 400)); });
+      }
+      QTimer::singleShot(end + std::max(zoomAfterMs, 0) + 1500, &loop, &QEventLoop::quit);
+    });
   }
 
   // Pages 0 and 1 opened and rendered whole at their fitted size through PageSlot.
@@ -115,10 +157,31 @@ class Bench {
     return Milliseconds(Clock::now() - start);
   }
 
+  // From the jump to the last paint of the spread once its fit image is complete (drawn from
+  // its cache file, or by its worker page by page).
   double TimedJump(int spread) {
     const Clock::time_point start = Clock::now();
     view_.JumpToSpread(spread);
-    return Milliseconds(Clock::now() - start);
+    return Milliseconds(LastPaintOnceComplete(spread) - start);
+  }
+
+  // Pumps events until the spread's fit image is complete and shown; the time of the last
+  // paint. (The bench reads the worker's mark without its lock: it only waits on it.)
+  Clock::time_point LastPaintOnceComplete(int spread) {
+    Clock::time_point lastPaint = Clock::now();
+    const auto connection =
+        QObject::connect(&view_, &CPagrinView::displayPainted, [&] { lastPaint = Clock::now(); });
+    const Clock::time_point start = Clock::now();
+    const pagrin::SpreadRecord& record = *document_.State().Spreads[static_cast<std::size_t>(spread)];
+    while (!record.images.fitDone || view_.Scheduler()->IsWorkerRunning(record)) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      const int state = record.state.load();
+      if (state == pagrin::kSpreadMaxZoom || state == pagrin::kSpreadCaching) break;
+      if (Clock::now() - start > std::chrono::seconds(60)) throw std::runtime_error("no spread");
+    }
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    QObject::disconnect(connection);
+    return lastPaint;
   }
 
   bool Cached(int spread) {
@@ -151,6 +214,23 @@ class Bench {
       }
     }
 
+    // The main thread's longest stalls, animations off (the work) and on (the frames).
+    double stalls[2][2] = {};
+    for (const int delay : {0, 25}) {
+      view_.SetAnimationDelay(delay);
+      view_.StopSpreadWorkers();
+      stalls[delay ? 1 : 0][0] = StallDuringTurns(50, 400, -1);
+      Settle(view_);
+      view_.StopSpreadWorkers();
+      stalls[delay ? 1 : 0][1] = StallDuringTurns(1, 400, 450);
+      if (view_.ZoomState() != 1) throw std::runtime_error("the click did not zoom");
+      view_.OnLeftButtonUp(view_.DownPoint());
+      view_.LeaveZoom();
+      Settle(view_);
+    }
+    view_.SetAnimationDelay(0);
+    view_.LeaveZoom();
+
     // Memory while reading through the document from its first page.
     view_.JumpToSpread(0);
     Settle(view_);
@@ -177,6 +257,11 @@ class Bench {
     std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
                 peak, base);
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
+    std::printf("  longest main-thread stall, 50 turns 400 ms apart      %7.1f ms (animations on: "
+                "%.1f ms)\n", stalls[0][0], stalls[1][0]);
+    std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
+    std::printf("  longest main-thread stall, click zoom 0.45 s after a turn %7.1f ms (animations "
+                "on: %.1f ms)\n", stalls[0][1], stalls[1][1]);
     view_.StopSpreadWorkers();
   }
 
@@ -196,6 +281,7 @@ class Bench {
   CPagrinDoc document_{(root_ / "reader").string()};
   CPagrinView view_;
   std::string pack_;
+  double longestTurn_ = 0;  // the longest turn itself, of the stall runs
 
  public:
   ~Bench() {

@@ -5,15 +5,16 @@ if(KXW_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# kxw_add_test(NAME name SOURCES ... LIBRARIES ... [ENVIRONMENT ...])
+# kxw_add_test(NAME name SOURCES ... LIBRARIES ... [ENVIRONMENT ...] [SERIAL_CASES ...])
 # Builds one test program and registers its cases with ctest. Each case runs in its own
 # process with a private HOME, runtime folder, registry file and temporary folder, so that
-# tests never touch each other or the user's files.
+# tests never touch each other or the user's files. SERIAL_CASES names cases (Suite.Case)
+# whose timing depends on peers answering promptly: ctest runs them with no other test beside.
 function(kxw_add_test)
   if(NOT KXW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ENVIRONMENT;SERIAL_CASES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} kxw_testsupport GTest::gtest GTest::gtest_main)
   set(env
@@ -33,5 +34,8 @@ function(kxw_add_test)
     PROPERTIES TIMEOUT 300)
   file(WRITE "${env_file}"
     "set_tests_properties(\${${T_NAME}_cases} PROPERTIES ENVIRONMENT \"${env}\")\n")
+  if(T_SERIAL_CASES)
+    file(APPEND "${env_file}" "set_tests_properties(${T_SERIAL_CASES} PROPERTIES RUN_SERIAL TRUE)\n")
+  endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
 endfunction()

@@ -1,6 +1,7 @@
 #include "platform/jpeg/jpeg_codec.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ struct DecodeJob {
   FILE* file = nullptr;
   RowOrder order = RowOrder::kTopDown;
   bool headerOnly = false;
+  std::int64_t fileBytes = 0;
+  const DecodeOptions* options = nullptr;
   DecodedJpeg* picture = nullptr;
   std::vector<JSAMPLE> inkRow;  // one row of CMYK samples
 };
@@ -31,6 +34,7 @@ struct EncodeJob {
   FILE* file = nullptr;
   const QImage* image = nullptr;  // Format_RGB888
   int quality = 100;
+  const std::function<bool()>* stop = nullptr;
 };
 
 bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
@@ -62,11 +66,26 @@ bool AllocatePicture(DecodeJob& job, int width, int height) {
   return picture.pixels != nullptr;
 }
 
+// Whether the file can hold the picture it declares: its first scan codes every block of
+// its components, and a Huffman code takes at least one bit. Arithmetic coding can take
+// less, so such files are let through (the decode's scale and pixel bound still hold).
+bool DataCanHoldPicture(const jpeg_decompress_struct& info, std::int64_t fileBytes) {
+  if (info.arith_code) return true;
+  std::int64_t blocks = 0;
+  for (int i = 0; i < info.comps_in_scan; ++i) {
+    const jpeg_component_info* component = info.cur_comp_info[i];
+    if (!component) continue;
+    blocks += std::int64_t{component->width_in_blocks} * component->height_in_blocks;
+  }
+  return fileBytes * 8 >= blocks;
+}
+
 bool RunDecode(DecodeJob* job) {
   if (setjmp(job->trap.jump)) return false;
   jpeg_create_decompress(&job->info);
   jpeg_stdio_src(&job->info, job->file);
   jpeg_read_header(&job->info, TRUE);
+  if (!DataCanHoldPicture(job->info, job->fileBytes)) return false;
   if (job->headerOnly) {
     job->picture->width = static_cast<int>(job->info.image_width);
     job->picture->height = static_cast<int>(job->info.image_height);
@@ -74,6 +93,14 @@ bool RunDecode(DecodeJob* job) {
   }
   const bool ink = IsInk(job->info.jpeg_color_space);
   job->info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGR;
+  const DecodeOptions& options = *job->options;
+  const int eighths = ChooseScaleEighths(static_cast<int>(job->info.image_width),
+                                         static_cast<int>(job->info.image_height),
+                                         options.wantedWidth, options.wantedHeight,
+                                         options.maxPixels);
+  if (eighths == 0) return false;
+  job->info.scale_num = static_cast<unsigned>(eighths);
+  job->info.scale_denom = 8;
   jpeg_start_decompress(&job->info);
   const int width = static_cast<int>(job->info.output_width);
   const int height = static_cast<int>(job->info.output_height);
@@ -81,6 +108,7 @@ bool RunDecode(DecodeJob* job) {
   if (ink) job->inkRow.resize(static_cast<std::size_t>(width) * 4);
   const bool inverted = job->info.saw_Adobe_marker;
   while (job->info.output_scanline < job->info.output_height) {
+    if (options.stop && job->info.output_scanline % 16 == 0 && options.stop()) return false;
     const int y = static_cast<int>(job->info.output_scanline);
     const int memoryRow = job->order == RowOrder::kBottomUp ? height - 1 - y : y;
     std::uint8_t* row = job->picture->pixels.get() + job->picture->stride * memoryRow;
@@ -92,10 +120,18 @@ bool RunDecode(DecodeJob* job) {
   return true;
 }
 
-bool Decode(const std::string& path, bool headerOnly, RowOrder order, DecodedJpeg& picture) {
+bool Decode(const std::string& path, bool headerOnly, RowOrder order, DecodedJpeg& picture,
+            const DecodeOptions& options) {
   FILE* file = fopen(path.c_str(), "rbe");
   if (!file) return false;
+  struct stat st {};
+  if (fstat(fileno(file), &st) != 0) {
+    fclose(file);
+    return false;
+  }
   DecodeJob job;
+  job.fileBytes = static_cast<std::int64_t>(st.st_size);
+  job.options = &options;
   std::memset(&job.info, 0, sizeof job.info);
   job.info.err = InstallErrorTrap(job.trap);
   job.file = file;
@@ -121,6 +157,7 @@ bool RunEncode(EncodeJob* job) {
   jpeg_set_quality(&job->info, job->quality, TRUE);
   jpeg_start_compress(&job->info, TRUE);
   while (job->info.next_scanline < job->info.image_height) {
+    if (*job->stop && job->info.next_scanline % 16 == 0 && (*job->stop)()) return false;
     JSAMPROW row = const_cast<JSAMPLE*>(job->image->constScanLine(static_cast<int>(job->info.next_scanline)));
     jpeg_write_scanlines(&job->info, &row, 1);
   }
@@ -130,8 +167,9 @@ bool RunEncode(EncodeJob* job) {
 
 // Writes the compressed image to an open file; false on any error of the library or of
 // the file.
-bool Encode(const QImage& rgb, FILE* file, int quality) {
+bool Encode(const QImage& rgb, FILE* file, int quality, const std::function<bool()>& stop) {
   EncodeJob job;
+  job.stop = &stop;
   std::memset(&job.info, 0, sizeof job.info);
   job.info.err = InstallErrorTrap(job.trap);
   job.file = file;
@@ -144,20 +182,42 @@ bool Encode(const QImage& rgb, FILE* file, int quality) {
 
 }  // namespace
 
+int ChooseScaleEighths(int width, int height, int wantedWidth, int wantedHeight,
+                       std::int64_t maxPixels) {
+  if (width <= 0 || height <= 0) return 0;
+  // The output of n/8 is the size times n / 8, rounded up.
+  const auto scaled = [](int size, int eighths) {
+    return (std::int64_t{size} * eighths + 7) / 8;
+  };
+  int eighths = 8;
+  if (wantedWidth > 0 && wantedHeight > 0) {
+    eighths = 1;
+    while (eighths < 8 && (scaled(width, eighths) < wantedWidth ||
+                           scaled(height, eighths) < wantedHeight)) {
+      ++eighths;
+    }
+  }
+  while (eighths > 0 && scaled(width, eighths) * scaled(height, eighths) > maxPixels) --eighths;
+  return eighths;
+}
+
 bool ReadJpegSize(const std::string& path, int& width, int& height) {
   DecodedJpeg header;
-  if (!Decode(path, /*headerOnly=*/true, RowOrder::kTopDown, header)) return false;
+  if (!Decode(path, /*headerOnly=*/true, RowOrder::kTopDown, header, DecodeOptions{}))
+    return false;
   if (header.width <= 0 || header.height <= 0) return false;
   width = header.width;
   height = header.height;
   return true;
 }
 
-bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& picture) {
-  return Decode(path, /*headerOnly=*/false, order, picture);
+bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& picture,
+                    const DecodeOptions& options) {
+  return Decode(path, /*headerOnly=*/false, order, picture, options);
 }
 
-bool EncodeJpegFile(const QImage& image, const std::string& path, int quality) {
+bool EncodeJpegFile(const QImage& image, const std::string& path, int quality,
+                    const std::function<bool()>& stop) {
   if (image.isNull()) return false;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
   if (rgb.isNull()) return false;
@@ -172,7 +232,7 @@ bool EncodeJpegFile(const QImage& image, const std::string& path, int quality) {
     unlink(temporary.c_str());
     return false;
   }
-  bool ok = Encode(rgb, file, quality);
+  bool ok = Encode(rgb, file, quality, stop);
   ok = (fclose(file) == 0) && ok;
   if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

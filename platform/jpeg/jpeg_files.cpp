@@ -26,10 +26,12 @@ unsigned char* ReadJPG_BYTE(const std::string& path, int& width, int& height,
 
 void DeleteJPG_BYTE(unsigned char* buffer) { delete[] buffer; }
 
-bool BmpToJpg(const std::string& sourcePath, const std::string& destinationPath, int quality) {
+bool BmpToJpg(const std::string& sourcePath, const std::string& destinationPath, int quality,
+              const std::function<bool()>& stop) {
   QImage bitmap;
   if (!bitmap.load(QString::fromStdString(sourcePath), "BMP")) return false;
-  return EncodeJpegFile(bitmap, destinationPath, quality);
+  if (stop && stop()) return false;
+  return EncodeJpegFile(bitmap, destinationPath, quality, stop);
 }
 
 bool DrawJPGFileToDC(const std::string& path, QPainter& painter) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class QPainter;
@@ -25,8 +26,10 @@ void DeleteJPG_BYTE(unsigned char* buffer);
 
 // Reads the bitmap file at sourcePath and writes it as a JPEG file of the quality (1 to
 // 100) to destinationPath, which may be the same path: the destination is replaced only
-// once the new file is complete.
-bool BmpToJpg(const std::string& sourcePath, const std::string& destinationPath, int quality);
+// once the new file is complete. `stop`, when given, is asked between rows and ends the
+// conversion with false, leaving the destination as it was.
+bool BmpToJpg(const std::string& sourcePath, const std::string& destinationPath, int quality,
+              const std::function<bool()>& stop = {});
 
 // Draws the picture of the JPEG file at its own size with its top-left corner at the
 // painter's origin. False when the file cannot be decoded or the painter is not active.

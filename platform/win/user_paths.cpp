@@ -34,6 +34,17 @@ std::string PrivateFolder(const std::string& wanted) {
   return path;
 }
 
+// The private folder at `wanted`; when `wanted` is a folder that others may enter too (a
+// shared temporary folder such as /tmp, or one made with the default mode 0755), a private
+// folder of this user inside it. "" when neither can be had.
+std::string PrivateFolderAtOrIn(const std::string& wanted) {
+  if (std::string dir = PrivateFolder(wanted); !dir.empty()) return dir;
+  const std::string path = WithoutTrailingSlash(wanted);
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  return PrivateFolder(path + "/kxw-" + std::to_string(geteuid()));
+}
+
 }  // namespace
 
 std::string RuntimeDir() {
@@ -45,7 +56,7 @@ std::string RuntimeDir() {
 }
 
 std::string TempDir() {
-  if (std::string dir = Env("KXW_TEMP_DIR"); !dir.empty()) return PrivateFolder(dir);
+  if (std::string dir = Env("KXW_TEMP_DIR"); !dir.empty()) return PrivateFolderAtOrIn(dir);
   const std::string runtime = RuntimeDir();
   return runtime.empty() ? "" : PrivateFolder(runtime + "/temp");
 }

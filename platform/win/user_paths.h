@@ -13,8 +13,9 @@ namespace win {
 std::string RuntimeDir();
 
 // The user's private temporary folder (what the system's temporary path was), created on
-// first use with mode 0700: "$KXW_TEMP_DIR" when set, else "<RuntimeDir>/temp".
-// Ends without "/".
+// first use with mode 0700: "$KXW_TEMP_DIR" when set (when that folder is open to others,
+// the private folder "kxw-<uid>" inside it), else "<RuntimeDir>/temp". Ends without "/";
+// empty when no private folder can be had.
 std::string TempDir();
 
 // The install folder when the environment names one ("$KXW_INSTALL_DIR"), else empty;

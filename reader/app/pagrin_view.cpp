@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "reader/app/view_clip_handler.h"
 #include "reader/app/view_cursors.h"
@@ -39,6 +40,8 @@ CPagrinView::CPagrinView(QWidget* parent)
           [this](int value) { OnScrollBarMoved(Qt::Horizontal, value); });
   connect(verticalBar_, &QScrollBar::valueChanged, this,
           [this](int value) { OnScrollBarMoved(Qt::Vertical, value); });
+  animationTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&animationTimer_, &QTimer::timeout, this, [this] { OnAnimationTick(); });
 }
 
 CPagrinView::~CPagrinView() {
@@ -122,15 +125,19 @@ void CPagrinView::StopSpreadWorkers() {
 void CPagrinView::ShowFirstSpread(SpreadRecord& spread) {
   if (!scheduler_) return;
   TakeViewSize();
+  // Now that the view's size is known: the maximum-zoom image must fit its budget.
+  pagrin::BoundMaxZoomToView(State());
   scheduler_->BeginDocument();
   HideScrollBars();
   stepOffset_ = zoomOffset_ = clickPoint_ = QPoint();
-  // No worker runs on the spread yet: it is drawn here, page by page.
-  pagrin::RenderSpreadCurrentZoom(spread.images, spread.Pages(), RenderContext(spread, true), true,
-                                  true);
-  Display(spread.images.fitBuffer);
+  clickZoomWaiting_ = false;
+  wipeOnArrival_ = WipeDirection::kNone;
+  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage).
+  currentFit_ = BlankBuffer();
+  Display(currentFit_);
   UpdateCursor();
-  scheduler_->StartSpreadWorker(spread, {.open = true, .fit = false, .maxZoom = true});
+  spread.cancel = 0;
+  scheduler_->StartForeground(spread);
 }
 
 void CPagrinView::OnDocumentReady(int spreadCount) {
@@ -158,12 +165,47 @@ pagrin::SpreadContext CPagrinView::RenderContext(SpreadRecord& spread, bool show
 }
 
 void CPagrinView::Display(const QImage& buffer) {
+  StopAnimation();
+  ShowNow(buffer);
+}
+
+void CPagrinView::ShowNow(const QImage& buffer) {
   displayBuffer_ = buffer;
   if (isVisible()) {
     repaint();
   } else {
     update();
   }
+}
+
+void CPagrinView::PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last) {
+  StopAnimation();
+  if (animationDelayMs_ <= 0 || frames <= 0) {
+    ShowNow(last);
+    return;
+  }
+  drawFrame_ = std::move(drawFrame);
+  animationLast_ = std::move(last);
+  animationFrames_ = frames;
+  animationFrame_ = 0;
+  ShowNow(drawFrame_(animationFrame_++));
+  animationTimer_.start(animationDelayMs_);
+}
+
+void CPagrinView::OnAnimationTick() {
+  if (animationFrame_ < animationFrames_) {
+    ShowNow(drawFrame_(animationFrame_++));
+    return;
+  }
+  const QImage last = animationLast_;
+  StopAnimation();
+  ShowNow(last);
+}
+
+void CPagrinView::StopAnimation() {
+  animationTimer_.stop();
+  drawFrame_ = nullptr;
+  animationLast_ = QImage();
 }
 
 void CPagrinView::PaintDisplay(QPainter& painter) const {
@@ -205,19 +247,28 @@ void CPagrinView::LogAction(const char* action, int n1, int n2, int n3, int n4) 
 
 // The workers' messages.
 
-void CPagrinView::PostSpreadReady(const pagrin::ReadyTicket& ticket) {
-  QMetaObject::invokeMethod(this, [this, ticket] { OnPageReady(ticket); }, Qt::QueuedConnection);
+void CPagrinView::PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
+  QMetaObject::invokeMethod(
+      this, [this, ticket, outcome] { OnRunEnded(ticket, outcome); }, Qt::QueuedConnection);
 }
 
 void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) {
   QMetaObject::invokeMethod(
       this,
       [this, ticket, image] {
-        // Only what still belongs to the spread shown in the fit state.
-        if (!scheduler_ || !scheduler_->IsCurrentTicket(ticket) || !HasDocument()) return;
-        if (State().CurrentSpreadIndex.load() != ticket.spreadIndex || State().ZoomState != 0)
-          return;
-        Display(image);
+        // Only what still belongs to the spread shown (a background run taken over by a
+        // turn included), and on screen only in the fit state.
+        if (!scheduler_ || !scheduler_->IsCurrentDocument(ticket) || !HasDocument()) return;
+        if (State().CurrentSpreadIndex.load() != ticket.spreadIndex) return;
+        currentFit_ = image;
+        const WipeDirection wipe = wipeOnArrival_;
+        wipeOnArrival_ = WipeDirection::kNone;
+        if (State().ZoomState != 0) return;
+        if (wipe == WipeDirection::kNone) {
+          Display(image);
+        } else {
+          Wipe(image, wipe == WipeDirection::kForward);
+        }
       },
       Qt::QueuedConnection);
 }
@@ -226,6 +277,26 @@ bool CPagrinView::IsSpreadDownloaded(int spreadIndex) {
   return document_ && document_->IsSpreadDownloaded(spreadIndex);
 }
 
-void CPagrinView::OnPageReady(const pagrin::ReadyTicket& ticket) {
-  if (scheduler_) scheduler_->OnPageReady(ticket);
+void CPagrinView::OnRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
+  if (!scheduler_) return;
+  scheduler_->OnRunEnded(ticket, outcome);
+  if (!clickZoomWaiting_ || !HasDocument() || CurrentWorkerRuns()) return;
+  // The run that draws the maximum-zoom image is still to come: the stand-in stays.
+  if (!Current()->images.maxZoomReady && scheduler_->IsForegroundWaiting()) return;
+  clickZoomWaiting_ = false;
+  if (ZoomState() == 1) ShowClickZoomWindow();
+}
+
+bool CPagrinView::CurrentWorkerRuns() const {
+  const SpreadRecord* spread = Current();
+  return spread && scheduler_ && scheduler_->IsWorkerRunning(*spread);
+}
+
+QImage CPagrinView::BlankBuffer() {
+  const QSize size(std::max(1, State().ViewWidth), std::max(1, State().ViewHeight));
+  if (blankBuffer_.size() != size) {
+    blankBuffer_ = QImage(size, QImage::Format_RGB32);
+    blankBuffer_.fill(kBackgroundColour);
+  }
+  return blankBuffer_;
 }

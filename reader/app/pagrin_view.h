@@ -19,7 +19,9 @@
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +76,9 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool JumpToSpread(int index);
   bool IsSpreadAvailable(int index);
   bool TurnToSpread(bool backward);
-  // A worker's ready message: the next background spread is chosen.
-  void OnPageReady(const pagrin::ReadyTicket& ticket);
+  // The end of a worker's run: the scheduler starts what waits (the next background spread
+  // after a ready message); a click zoom that waits for the maximum-zoom image is finished.
+  void OnRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome);
 
   // The mouse handlers, also called with chosen points: the tool bar's previous and next
   // buttons right-click at ViewWidth / 2 - 100 or + 100, y 100; Enter and zoomed turns
@@ -118,8 +121,11 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Paints the visible part of the display into a printer's or window's painter.
   void PaintDisplay(QPainter& painter) const;
 
-  // Delay between animation frames (25 ms; 0 shows only the last frame of each).
+  // Delay between animation frames (25 ms; 0 shows only the last frame of each). The frames
+  // are shown by a timer, so that input keeps flowing meanwhile; any other display ends a
+  // running animation at once.
   void SetAnimationDelay(int milliseconds) { animationDelayMs_ = milliseconds; }
+  bool IsAnimating() const { return animationTimer_.isActive(); }
   pagrin::SpreadScheduler* Scheduler() const { return scheduler_.get(); }
 
  signals:
@@ -145,7 +151,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
 
  private:
   // The scheduler's host. The posts come from worker threads and are queued for this one.
-  void PostSpreadReady(const pagrin::ReadyTicket& ticket) override;
+  void PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) override;
   void PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) override;
   bool IsSpreadDownloaded(int spreadIndex) override;
 
@@ -162,14 +168,33 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool ZoomAnimationOn() const;
 
   // Page turning; the wipes bring in the new spread's buffer from the right (forward) or
-  // from the left (backward).
+  // from the left (backward), and end by showing it.
   void ShowTurnTarget(pagrin::SpreadRecord& target, bool backward);
   void WipeForward(const QImage& spread);
   void WipeBackward(const QImage& spread);
   void Wipe(const QImage& spread, bool forward);
 
+  // Shows `frames` frames, `drawFrame(k)` giving frame k (0-based), one every
+  // animationDelayMs_, then `last`; without a delay only `last`.
+  void PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last);
+  void StopAnimation();
+  void OnAnimationTick();
+  // Shows an animation frame (without ending the animation).
+  void ShowNow(const QImage& buffer);
+
+  // Whether the current spread's worker runs: its pages and images are then its own, and
+  // the view shows what it has instead of waiting.
+  bool CurrentWorkerRuns() const;
+  // A view-sized image of the background colour (shown until a spread's first page).
+  QImage BlankBuffer();
+
   // Zoom.
   void ClickZoomIn(QPoint point);
+  // The click-zoom window from the maximum-zoom image (or the pages); shown with its scroll
+  // bars. ShowInterimClickZoom: the fit image enlarged around the click, shown while the
+  // worker still draws the maximum-zoom image.
+  void ShowClickZoomWindow(const QImage& animateFrom = QImage());
+  QImage InterimClickZoom() const;
   void ClickZoomOut(QPoint point);
   void EndDrag();
   // The zoomed spread's canvas in the state's layouts, and a position kept inside it.
@@ -177,10 +202,10 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Lays out both pages for the step zoom and places the window after a factor change.
   QPoint PlaceStepZoom(pagrin::SpreadRecord& spread, float oldFactor);
   QImage ComposeZoomWindow(pagrin::SpreadRecord& spread, int zoomState);
-  void AnimateZoomIn(const QImage& source, float zoom, QPoint point);
-  void AnimateZoomOut(const QImage& source, float zoom, QPoint point);
-  void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn);
-  void ShowFrame(const QImage& frame);
+  // The zoom animations from `source`, ending by showing `last`.
+  void AnimateZoomIn(const QImage& source, float zoom, QPoint point, const QImage& last);
+  void AnimateZoomOut(const QImage& source, float zoom, QPoint point, const QImage& last);
+  void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn, const QImage& last);
 
   // Scroll bars.
   void HideScrollBars();
@@ -202,6 +227,17 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool initialised_ = false;  // ViewWidth and ViewHeight have been taken
   QImage displayBuffer_;
   QImage animationBuffer_;
+  QTimer animationTimer_;
+  int animationFrame_ = 0;
+  int animationFrames_ = 0;
+  std::function<QImage(int)> drawFrame_;
+  QImage animationLast_;
+  QImage blankBuffer_;
+  QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
+  bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
+  // The turn's spread comes from its cache file: the first image of it is wiped in.
+  enum class WipeDirection { kNone, kForward, kBackward };
+  WipeDirection wipeOnArrival_ = WipeDirection::kNone;
   QPoint stepOffset_;   // step-zoom position, mirrored to the scroll bars
   QPoint downPoint_;    // where the left button went down
   QPoint clickPoint_;   // ClickPoint: the point of the last click zoom

@@ -2,7 +2,7 @@
 // spread has arrived, and the turn itself with its wipe.
 #include <QGuiApplication>
 #include <QPainter>
-#include <QThread>
+#include <memory>
 
 #include "reader/app/pagrin_view.h"
 #include "reader/document/pagrin_doc.h"
@@ -56,26 +56,39 @@ bool CPagrinView::TurnToSpread(bool backward) {
   emit currentSpreadChanged(State().CurrentSpreadIndex.load());
   HideScrollBars();
   stepOffset_ = zoomOffset_ = QPoint();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  scheduler_->TurnToSpread([&](SpreadRecord& target) { ShowTurnTarget(target, backward); });
-  QGuiApplication::restoreOverrideCursor();
+  clickZoomWaiting_ = false;
+  wipeOnArrival_ = WipeDirection::kNone;
+  bool shown = false;
+  scheduler_->TurnToSpread([&](SpreadRecord& target) {
+    ShowTurnTarget(target, backward);
+    shown = true;
+  });
+  if (!shown) {
+    // A run of the target goes on: its pages are shown as it draws them.
+    currentFit_ = BlankBuffer();
+    Display(currentFit_);
+  }
   UpdateCursor();
   return true;
 }
 
 void CPagrinView::ShowTurnTarget(SpreadRecord& target, bool backward) {
-  if (target.images.fitCache.present) {
-    // From its cache file, then wiped in.
-    pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, false),
-                                    false, false);
-    backward ? WipeBackward(target.images.fitBuffer) : WipeForward(target.images.fitBuffer);
-    Display(target.images.fitBuffer);
+  pagrin::SpreadImages& images = target.images;
+  if (images.fitDone) {
+    // Complete already (a turn to the spread on display): wiped in.
+    currentFit_ = images.fitBuffer;
+    backward ? WipeBackward(currentFit_) : WipeForward(currentFit_);
     return;
   }
-  // Rendered here, shown page by page.
-  pagrin::RenderSpreadCurrentZoom(target.images, target.Pages(), RenderContext(target, true), true,
-                                  true);
-  Display(target.images.fitBuffer);
+  currentFit_ = BlankBuffer();
+  if (images.fitCache.present) {
+    // Its worker draws it from its cache file at once (no decoding here); the spread shown
+    // so far stays until then, and the new one is wiped in (PostSpreadImage).
+    wipeOnArrival_ = backward ? WipeDirection::kBackward : WipeDirection::kForward;
+    return;
+  }
+  // Its worker draws it page by page.
+  Display(currentFit_);
 }
 
 void CPagrinView::WipeForward(const QImage& spread) { Wipe(spread, true); }
@@ -83,27 +96,31 @@ void CPagrinView::WipeForward(const QImage& spread) { Wipe(spread, true); }
 void CPagrinView::WipeBackward(const QImage& spread) { Wipe(spread, false); }
 
 void CPagrinView::Wipe(const QImage& spread, bool forward) {
-  if (spread.isNull() || animationDelayMs_ <= 0) return;
   const int width = State().ViewWidth;
   const int height = State().ViewHeight;
-  QImage frame = displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height);
-  if (frame.isNull()) {
-    frame = QImage(width, height, QImage::Format_RGB32);
-    frame.fill(QColor(247, 243, 247));
+  if (spread.isNull() || animationDelayMs_ <= 0) {
+    Display(spread);
+    return;
   }
-  for (int k = 1; k <= pagrin::kWipeFrames; ++k) {
-    {
-      QPainter painter(&frame);
-      for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k, forward)) {
-        if (copy.width > 0)
-          painter.drawImage(QPoint(copy.targetX, 0), spread, QRect(copy.sourceX, 0, copy.width, height));
-      }
-    }
-    ShowFrame(frame);
+  // Each frame copies more of the new spread over what the view shows.
+  auto frame = std::make_shared<QImage>(
+      displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height));
+  if (frame->isNull()) {
+    *frame = QImage(width, height, QImage::Format_RGB32);
+    frame->fill(QColor(247, 243, 247));
   }
-}
-
-void CPagrinView::ShowFrame(const QImage& frame) {
-  Display(frame);
-  if (animationDelayMs_ > 0) QThread::msleep(static_cast<unsigned long>(animationDelayMs_));
+  PlayAnimation(
+      pagrin::kWipeFrames,
+      [frame, spread, width, height, forward](int k) {
+        {
+          QPainter painter(frame.get());
+          for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k + 1, forward)) {
+            if (copy.width > 0)
+              painter.drawImage(QPoint(copy.targetX, 0), spread,
+                                QRect(copy.sourceX, 0, copy.width, height));
+          }
+        }
+        return *frame;
+      },
+      spread);
 }

@@ -1,7 +1,8 @@
 // The reading view's zoom: the click zoom in and out, the step zoom, dragging the zoomed
 // spread, its scroll bars and the zoom animations. Every use of the current spread's pages
 // and images goes through a SpreadHold, so that a worker still running on the spread waits
-// at a safe point meanwhile.
+// at a safe point meanwhile. The click zoom never waits for the worker: while it still
+// draws the maximum-zoom image, the fit image enlarged stands in until its run ends.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,28 +83,79 @@ QImage CPagrinView::ComposeZoomWindow(SpreadRecord& spread, int zoomState) {
 void CPagrinView::ClickZoomIn(QPoint point) {
   SpreadRecord* spread = Current();
   if (!spread) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const float zoom = State().MaxZoomFactor;
   State().ZoomState = 1;
-  spread->useStoredOffset = false;
+  State().StepZoomFactor = zoom;
   clickPoint_ = point;
-  WaitForMaxZoomImage();
+  // The clicked point stays in place.
+  zoomOffset_ = stepOffset_ =
+      QPoint(Trunc(point.x() * zoom - point.x()), Trunc(point.y() * zoom - point.y()));
+  // The maximum-zoom image is still to come while the spread's worker runs, or while its
+  // run waits for a place.
+  bool imageComing = CurrentWorkerRuns();
+  if (!imageComing && scheduler_->IsForegroundWaiting()) {
+    SpreadHold hold(*spread);
+    imageComing = !spread->images.maxZoomReady;
+  }
+  if (imageComing) {
+    // Nothing waits for it: the fit image enlarged stands in until the worker's run ends
+    // (OnRunEnded).
+    spread->useStoredOffset = false;
+    clickZoomWaiting_ = true;
+    const QImage interim = InterimClickZoom();
+    if (ZoomAnimationOn()) {
+      AnimateZoomIn(currentFit_, zoom, clickPoint_, interim);
+    } else {
+      Display(interim);
+    }
+  } else {
+    QImage fit;
+    {
+      SpreadHold hold(*spread);
+      spread->useStoredOffset = false;
+      fit = spread->images.fitBuffer;
+    }
+    ShowClickZoomWindow(ZoomAnimationOn() ? fit : QImage());
+  }
+  UpdateCursor();
+  LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
+}
+
+void CPagrinView::ShowClickZoomWindow(const QImage& animateFrom) {
+  SpreadRecord* spread = Current();
+  if (!spread) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   QImage window;
-  QImage fit;
   {
     SpreadHold hold(*spread);
     ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
     window = ComposeZoomWindow(*spread, 1);
-    fit = spread->images.fitBuffer;
   }
-  displayBuffer_ = QImage();
-  if (ZoomAnimationOn()) AnimateZoomIn(fit, State().MaxZoomFactor, clickPoint_);
-  Display(window);
-  State().StepZoomFactor = State().MaxZoomFactor;
+  if (animateFrom.isNull()) {
+    Display(window);
+  } else {
+    AnimateZoomIn(animateFrom, State().MaxZoomFactor, clickPoint_, window);
+  }
   stepOffset_ = zoomOffset_;
   ScrollBarsForClickZoom();
   QGuiApplication::restoreOverrideCursor();
-  UpdateCursor();
-  LogAction("放大", point.x(), point.y(), stepOffset_.x(), stepOffset_.y());
+}
+
+QImage CPagrinView::InterimClickZoom() const {
+  const float zoom = State().MaxZoomFactor;
+  const QSize view(State().ViewWidth, State().ViewHeight);
+  if (currentFit_.isNull() || view.isEmpty() || zoom <= 0.0f) return currentFit_;
+  // The part of the fit image that the zoomed window will show.
+  const QRectF source(zoomOffset_.x() / zoom, zoomOffset_.y() / zoom, view.width() / zoom,
+                      view.height() / zoom);
+  QImage interim(view, QImage::Format_RGB32);
+  interim.fill(QColor(247, 243, 247));
+  {
+    QPainter painter(&interim);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), currentFit_, source);
+  }
+  return interim;
 }
 
 void CPagrinView::ClickZoomOut(QPoint point) {
@@ -111,20 +163,24 @@ void CPagrinView::ClickZoomOut(QPoint point) {
   if (!spread) return;
   const int previousState = State().ZoomState;
   State().ZoomState = 0;
+  clickZoomWaiting_ = false;
   HideScrollBars();
   QImage fit;
-  {
+  if (CurrentWorkerRuns()) {
+    // Its fit image as last shown; the worker's own buffers stay its own.
+    fit = currentFit_;
+  } else {
     SpreadHold hold(*spread);
     pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
                                     false, false);
-    fit = spread->images.fitBuffer;
+    fit = currentFit_ = spread->images.fitBuffer;
   }
-  if (previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) {
-    displayBuffer_ = QImage();
-    if (ZoomAnimationOn())
-      AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_);
+  if ((previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) &&
+      ZoomAnimationOn()) {
+    AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_, fit);
+  } else {
+    Display(fit);
   }
-  Display(fit);
   State().StepZoomFactor = State().MaxZoomFactor - 1.0f;
   zoomOffset_ = stepOffset_ = QPoint();
   UpdateCursor();
@@ -149,6 +205,8 @@ void CPagrinView::OnDragMove(QPoint point) {
   SpreadRecord* spread = Current();
   const int zoomState = ZoomState();
   if (!spread || (zoomState != 1 && zoomState != 2)) return;
+  // While the click zoom waits for its image, the stand-in does not move.
+  if (clickZoomWaiting_) return;
   setCursor(dragCursor_);
   const QPoint base = zoomState == 1 ? zoomOffset_ : stepOffset_;
   QImage window;
@@ -193,13 +251,13 @@ void CPagrinView::StepZoomIn() {
     SpreadHold hold(*spread);
     stored = PlaceStepZoom(*spread, state.StepZoomFactor - 1.0f);
   }
-  AnimateZoomIn(displayBuffer_, 1.0f, QPoint());
+  const QImage before = displayBuffer_;
   QImage window;
   {
     SpreadHold hold(*spread);
     window = ComposeZoomWindow(*spread, 2);
   }
-  Display(window);
+  AnimateZoomIn(before, 1.0f, QPoint(), window);
   stepOffset_ = stored;
   ScrollBarsForStepZoom();
   if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
@@ -248,8 +306,7 @@ void CPagrinView::StepZoomOut() {
     stored = PlaceStepZoom(*spread, state.StepZoomFactor + 1.0f);
     window = ComposeZoomWindow(*spread, 2);
   }
-  AnimateZoomOut(displayBuffer_, 1.0f, QPoint());
-  Display(window);
+  AnimateZoomOut(displayBuffer_, 1.0f, QPoint(), window);
   stepOffset_ = stored;
   if (!SameFactor(state.StepZoomFactor, 1.0f)) ScrollBarsForStepZoom();
   UpdateCursor();
@@ -257,30 +314,40 @@ void CPagrinView::StepZoomOut() {
 
 // Animations.
 
-void CPagrinView::AnimateZoomIn(const QImage& source, float zoom, QPoint point) {
-  AnimateZoom(source, zoom, point, true);
+void CPagrinView::AnimateZoomIn(const QImage& source, float zoom, QPoint point,
+                                const QImage& last) {
+  AnimateZoom(source, zoom, point, true, last);
 }
 
-void CPagrinView::AnimateZoomOut(const QImage& source, float zoom, QPoint point) {
-  AnimateZoom(source, zoom, point, false);
+void CPagrinView::AnimateZoomOut(const QImage& source, float zoom, QPoint point,
+                                 const QImage& last) {
+  AnimateZoom(source, zoom, point, false, last);
 }
 
-void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn) {
-  if (source.isNull() || animationDelayMs_ <= 0) return;
+void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn,
+                              const QImage& last) {
   const QSize view(State().ViewWidth, State().ViewHeight);
-  if (view.isEmpty()) return;
+  if (source.isNull() || view.isEmpty()) {
+    Display(last);
+    return;
+  }
   if (animationBuffer_.size() != view) {
     animationBuffer_ = QImage(view, QImage::Format_RGB32);
     animationBuffer_.fill(QColor(247, 243, 247));
   }
-  for (const int frame : pagrin::ZoomAnimationFrames(zoom, zoomIn)) {
-    {
-      QPainter painter(&animationBuffer_);
-      painter.drawImage(QRect(QPoint(0, 0), view), source,
-                        pagrin::ZoomAnimationSource(frame, zoom, point, view));
-    }
-    ShowFrame(animationBuffer_);
-  }
+  const std::vector<int> frames = pagrin::ZoomAnimationFrames(zoom, zoomIn);
+  PlayAnimation(
+      static_cast<int>(frames.size()),
+      [this, source, zoom, point, view, frames](int k) {
+        {
+          QPainter painter(&animationBuffer_);
+          painter.drawImage(QRect(QPoint(0, 0), view), source,
+                            pagrin::ZoomAnimationSource(frames[static_cast<std::size_t>(k)], zoom,
+                                                        point, view));
+        }
+        return animationBuffer_;
+      },
+      last);
 }
 
 // Scroll bars.

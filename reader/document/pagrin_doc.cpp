@@ -21,6 +21,8 @@ constexpr char kAppTitle[] = "Tessaly";
 constexpr char kServiceSite[] = "www.kxwsoft.com";
 constexpr int kFirstTickMs = 200;
 constexpr int kTickMs = 1000;
+// How long after the last turn the reading position is stored.
+constexpr int kPositionDelayMs = 500;
 
 std::string AsciiUpper(std::string text) {
   for (char& c : text) {
@@ -65,6 +67,8 @@ CPagrinDoc::CPagrinDoc(std::string readerFolder, pagrin::UsageLog::Clock clock)
   usage_.SetFiles(settings_.ClkSendFile, settings_.file);
   pollTimer_.setSingleShot(true);
   pollTimer_.callOnTimeout([this] { BufferingTimerProc(); });
+  positionTimer_.setSingleShot(true);
+  positionTimer_.callOnTimeout([this] { usage_.StorePendingPosition(); });
 }
 
 bool CPagrinDoc::OnOpenDocument(const std::string& path) {
@@ -96,6 +100,7 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   waitTime_ = pagrin::AtoI(settings_.WaitTime);
   tickCount_ = 0;
   packRefused_ = false;
+  packBlocks_.Clear();
   ++openCount_;
 
   // PdfLock and CacheBitmapLock stay as they are: they live as long as the process, so a
@@ -156,7 +161,8 @@ void CPagrinDoc::BufferingTimerProc() {
 
 bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
   if (packRefused_) return false;
-  const pagrin::Readiness readiness = pagrin::CheckPackReadiness(packPath, packFolder_);
+  const pagrin::Readiness readiness =
+      pagrin::CheckPackReadiness(packPath, packFolder_, &packBlocks_);
   if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
   if (readiness.badFormat) {
     packRefused_ = true;
@@ -258,6 +264,8 @@ void CPagrinDoc::BuildSpreads(int pageCount) {
   state_.BackgroundSpread = nullptr;
   state_.MaxZoomFactor = static_cast<float>(header_.zoom) * 0.01f;
   state_.StepZoomFactor = state_.MaxZoomFactor - 1.0f;
+  // Any header value: the maximum-zoom image must fit its memory budget.
+  pagrin::BoundMaxZoomToView(state_);
 }
 
 void CPagrinDoc::ResetTempFolder() {
@@ -288,7 +296,8 @@ int CPagrinDoc::CountDownloadedPages() {
       const kxw::PageEntry& entry = pack_->entries()[static_cast<std::size_t>(next)];
       const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
       if (length < end ||
-          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength)) {
+          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength,
+                                     &packBlocks_)) {
         break;
       }
     } else if (!IsPageFilePresent(GetPageFilePath(next))) {
@@ -346,6 +355,8 @@ std::optional<pagrin::PageData> CPagrinDoc::ReadPageData(int pageIndex) const {
 
 void CPagrinDoc::LogReadingAction(const std::string& action, int n1, int n2, int n3, int n4) {
   usage_.LogReadingAction(action, state_.CurrentSpreadIndex, bi_, n1, n2, n3, n4);
+  // The reading position goes to SetRead.ini once the turns pause (and at every close).
+  if (usage_.HasPendingPosition()) positionTimer_.start(kPositionDelayMs);
 }
 
 bool CPagrinDoc::PrepareToClose() {

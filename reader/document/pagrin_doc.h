@@ -15,6 +15,7 @@
 #include "common/pack_format.h"
 #include "common/pack_reader.h"
 #include "reader/document/document_view.h"
+#include "reader/document/presence.h"
 #include "reader/document/reader_settings.h"
 #include "reader/document/reader_state.h"
 #include "reader/document/usage_log.h"
@@ -140,10 +141,12 @@ class CPagrinDoc {
   int displayPageCount_ = 0;
 
   QTimer pollTimer_;
+  QTimer positionTimer_;  // stores the reading position once the turns pause
   int tickCount_ = 0;
   int waitTime_ = 0;
   bool loading_ = false;
   bool packRefused_ = false;  // the format message has been shown for this pack
+  pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
   int openCount_ = 0;         // opens so far
 
   std::optional<kxw::PackReader> pack_;

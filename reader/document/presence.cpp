@@ -25,14 +25,13 @@ class ReadOnlyFile {
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  bool IsRegular() const {
-    struct stat st {};
+  // The file's status; false unless it is a regular file.
+  bool Status(struct stat& st) const {
     return fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   }
   std::int64_t Size() const {
     struct stat st {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<std::int64_t>(st.st_size);
+    return Status(st) ? static_cast<std::int64_t>(st.st_size) : -1;
   }
   bool ReadAt(std::uint8_t* out, std::int64_t length, std::int64_t offset) const {
     while (length > 0) {
@@ -56,24 +55,71 @@ bool AllZero(const std::uint8_t* bytes, std::int64_t length) {
 
 }  // namespace
 
-bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length) {
+bool KnownBlocks::IsKnown(std::int64_t block) const {
+  return block >= 0 && block < static_cast<std::int64_t>(present_.size()) &&
+         present_[static_cast<std::size_t>(block)];
+}
+
+void KnownBlocks::Remember(std::int64_t block) {
+  if (block < 0 || IsKnown(block)) return;
+  if (block >= static_cast<std::int64_t>(present_.size()))
+    present_.resize(static_cast<std::size_t>(block) + 1, false);
+  present_[static_cast<std::size_t>(block)] = true;
+  ++count_;
+}
+
+void KnownBlocks::Follow(dev_t device, ino_t inode, std::int64_t size) {
+  const std::int64_t knownEnd = static_cast<std::int64_t>(present_.size()) * kPresenceBlock;
+  if (device != device_ || inode != inode_ || size < knownEnd) Clear();
+  device_ = device;
+  inode_ = inode;
+}
+
+void KnownBlocks::Clear() {
+  present_.clear();
+  count_ = 0;
+}
+
+bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length,
+                       KnownBlocks* known) {
   ReadOnlyFile file(path);
-  const std::int64_t size = file.Size();
-  if (size < 0) return false;
+  struct stat st {};
+  if (!file.Status(st)) return false;
+  const std::int64_t size = static_cast<std::int64_t>(st.st_size);
   if (offset < 0 || length < 0 || offset > INT64_MAX / 2 || length > INT64_MAX / 2) return false;
   const std::int64_t start = offset - offset % kPresenceBlock;
   std::int64_t count = (offset - start) + length + kPresenceBlock;
   if (start + count > size) count = size - start;
   if (count <= 0 || start > size) return false;
+  if (known) known->Follow(st.st_dev, st.st_ino, size);
 
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(count, kReadPiece)));
-  for (std::int64_t done = 0; done < count;) {
-    const std::int64_t piece = std::min(count - done, kReadPiece);
-    if (!file.ReadAt(buffer.data(), piece, start + done)) return false;
-    for (std::int64_t block = 0; block < piece; block += kPresenceBlock) {
-      if (AllZero(buffer.data() + block, std::min(kPresenceBlock, piece - block))) return false;
+  // Runs of blocks not yet known are read a piece at a time; known whole blocks are skipped.
+  std::vector<std::uint8_t> buffer;
+  const std::int64_t end = start + count;
+  std::int64_t pieceLimit = kPresenceBlock;
+  for (std::int64_t at = start; at < end;) {
+    const auto whole = [&](std::int64_t blockStart) { return blockStart + kPresenceBlock <= end; };
+    if (known && whole(at) && known->IsKnown(at / kPresenceBlock)) {
+      at += kPresenceBlock;
+      continue;
     }
-    done += piece;
+    // A piece grows from one block, so that a poll stopping at a missing block reads little.
+    std::int64_t pieceEnd = at;
+    while (pieceEnd < end && pieceEnd - at < pieceLimit &&
+           !(known && whole(pieceEnd) && known->IsKnown(pieceEnd / kPresenceBlock))) {
+      pieceEnd = std::min(end, pieceEnd + kPresenceBlock);
+    }
+    const std::int64_t piece = pieceEnd - at;
+    buffer.resize(static_cast<std::size_t>(piece));
+    if (!file.ReadAt(buffer.data(), piece, at)) return false;
+    if (known) known->AddBytesRead(piece);
+    for (std::int64_t block = 0; block < piece; block += kPresenceBlock) {
+      const std::int64_t blockLength = std::min(kPresenceBlock, piece - block);
+      if (AllZero(buffer.data() + block, blockLength)) return false;
+      if (known && blockLength == kPresenceBlock) known->Remember((at + block) / kPresenceBlock);
+    }
+    at = pieceEnd;
+    pieceLimit = std::min(kReadPiece, 2 * pieceLimit);
   }
   return true;
 }

@@ -61,9 +61,12 @@ ReaderSettings LoadReaderSettings(const std::string& readerFolder) {
 bool StoreReadingPosition(const std::string& settingsFile, const std::string& issueId,
                           int spreadIndex) {
   const bool name = kxw::WriteProfileString(settingsFile, kSection, "ReadName", issueId);
-  const bool position =
-      kxw::WriteProfileString(settingsFile, kSection, "ReadPagePos", std::to_string(spreadIndex));
-  return name && position;
+  return StoreReadingPagePos(settingsFile, spreadIndex) && name;
+}
+
+bool StoreReadingPagePos(const std::string& settingsFile, int spreadIndex) {
+  return kxw::WriteProfileString(settingsFile, kSection, "ReadPagePos",
+                                 std::to_string(spreadIndex));
 }
 
 }  // namespace pagrin

@@ -39,5 +39,7 @@ ReaderSettings LoadReaderSettings(const std::string& readerFolder);
 // "MAIN", creating the file when it is missing. False when it cannot be written.
 bool StoreReadingPosition(const std::string& settingsFile, const std::string& issueId,
                           int spreadIndex);
+// Writes only ReadPagePos (the issue's ReadName is there already).
+bool StoreReadingPagePos(const std::string& settingsFile, int spreadIndex);
 
 }  // namespace pagrin

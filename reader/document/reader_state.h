@@ -30,6 +30,11 @@ struct ReaderState {
   std::string TempFolder;  // the reader's private temporary folder
 };
 
+// Lowers MaxZoomFactor (and StepZoomFactor with it, to MaxZoomFactor - 1) so that the
+// spread's maximum-zoom image at the view's size fits the image budget; a factor below 1
+// becomes 1. Nothing changes for a factor that fits.
+void BoundMaxZoomToView(ReaderState& state);
+
 // Held around every call into a PDF engine.
 std::mutex& PdfLock();
 // Held while a spread image is written to its cache file.

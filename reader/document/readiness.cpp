@@ -32,30 +32,33 @@ bool ReadHeader(const std::string& path, kxw::PackHeader& header) {
 }
 
 // The whole file has arrived: it reaches the header's total length and no block is missing.
-bool IsComplete(const std::string& path, std::int64_t fileLength, std::int64_t totalLength) {
-  return totalLength > 0 && fileLength >= totalLength && IsRangeDownloaded(path, 0, totalLength);
+bool IsComplete(const std::string& path, std::int64_t fileLength, std::int64_t totalLength,
+                KnownBlocks* known) {
+  return totalLength > 0 && fileLength >= totalLength &&
+         IsRangeDownloaded(path, 0, totalLength, known);
 }
 
-Readiness CheckPagesInside(const std::string& path, std::int64_t fileLength, Readiness r) {
+Readiness CheckPagesInside(const std::string& path, std::int64_t fileLength, Readiness r,
+                           KnownBlocks* known) {
   const kxw::PackHeader& h = r.header;
   const std::int64_t leading = h.leadingLength;
   const std::int64_t total = h.totalLength;
   if (leading <= 0 || leading > kMaxLeadingLength) {
-    if (IsComplete(path, fileLength, total)) return Ready(r);
+    if (IsComplete(path, fileLength, total, known)) return Ready(r);
     r.progress = 0;
     return r;
   }
-  if (!IsRangeDownloaded(path, 0, leading)) {
+  if (!IsRangeDownloaded(path, 0, leading, known)) {
     int tenths = 0;
     for (int j = 1; j <= 10; ++j) {
-      if (!IsRangeDownloaded(path, 0, j * (leading / 10))) break;
+      if (!IsRangeDownloaded(path, 0, j * (leading / 10), known)) break;
       tenths = j;
     }
     r.progress = 10 * tenths;
     return r;
   }
   if (fileLength >= leading + ExtraRoom(leading, h.pageCount, total)) return Ready(r);
-  if (IsComplete(path, fileLength, total)) return Ready(r);
+  if (IsComplete(path, fileLength, total, known)) return Ready(r);
   r.progress = 95;
   return r;
 }
@@ -91,18 +94,20 @@ std::int64_t ExtraRoom(std::int64_t leadingLength, std::int32_t pageCount,
   return totalLength > leadingLength + 122880 ? 122880 : 3072;
 }
 
-Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder) {
+Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder,
+                             KnownBlocks* known) {
   const std::int64_t fileLength = FileLength(packPath);
   if (fileLength < kMinPackLength) return Progress(0);
   Readiness r;
   // A file that a download engine has laid out but not yet filled reads as zeros here.
-  if (!IsRangeDownloaded(packPath, 0, sizeof(kxw::PackHeader)) || !ReadHeader(packPath, r.header)) {
+  if (!IsRangeDownloaded(packPath, 0, sizeof(kxw::PackHeader), known) ||
+      !ReadHeader(packPath, r.header)) {
     return Progress(0);
   }
   const bool pagesInside = r.header.documentType == kxw::kDjvuInPack;
-  if (pagesInside && !IsRangeDownloaded(packPath, 0, kLeadingPresence)) return Progress(0);
+  if (pagesInside && !IsRangeDownloaded(packPath, 0, kLeadingPresence, known)) return Progress(0);
   r.headerTaken = true;
-  return pagesInside ? CheckPagesInside(packPath, fileLength, r)
+  return pagesInside ? CheckPagesInside(packPath, fileLength, r, known)
                      : CheckPageFiles(packPath, packFolder, r);
 }
 

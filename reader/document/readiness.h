@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/pack_format.h"
+#include "reader/document/presence.h"
 
 namespace pagrin {
 
@@ -32,7 +33,10 @@ struct Readiness {
 std::int64_t ExtraRoom(std::int64_t leadingLength, std::int32_t pageCount,
                        std::int64_t totalLength);
 
-// Checks the pack at `packPath` (lying in `packFolder`, where its page files are).
-Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder);
+// Checks the pack at `packPath` (lying in `packFolder`, where its page files are). With
+// `known` (kept from one check of the pack to the next), blocks found present once are not
+// read again, so that repeated checks of a growing pack stay cheap.
+Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder,
+                             KnownBlocks* known = nullptr);
 
 }  // namespace pagrin

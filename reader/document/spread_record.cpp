@@ -18,6 +18,7 @@ void InitSpreadPages(SpreadRecord& spread, int spreadIndex, int leftPage, int le
   spread.pages[1].pageIndex = rightPage;
   spread.pages[1].pageType = rightType;
   spread.pages[1].side = 1;
+  for (PageSlot& page : spread.pages) page.cancel = &spread.cancel;
 }
 
 }  // namespace pagrin

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <mutex>
+
 #include "common/text_ops.h"
 #include "platform/win/user_paths.h"
 
@@ -18,7 +21,17 @@ bool IsRealFolder(const std::string& path) {
 
 std::string ReaderTempFolder() {
   const std::string temp = win::TempDir();
-  return temp.empty() ? std::string() : temp + "/FKXWTemp";
+  if (temp.empty()) {
+    // Said once: every spread is then rendered from its pages each time it is shown.
+    static std::once_flag told;
+    std::call_once(told, [] {
+      std::fprintf(stderr,
+                   "Pagrin: no private temporary folder can be made (KXW_TEMP_DIR, "
+                   "KXW_RUNTIME_DIR); the render cache is off\n");
+    });
+    return {};
+  }
+  return temp + "/FKXWTemp";
 }
 
 bool PrepareFolder(const std::string& folder) {

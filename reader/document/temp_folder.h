@@ -6,7 +6,8 @@
 
 namespace pagrin {
 
-// win::TempDir() + "/FKXWTemp", or empty when the user has no private temporary folder.
+// win::TempDir() + "/FKXWTemp", or empty (said once on the standard error) when the user
+// has no private temporary folder.
 std::string ReaderTempFolder();
 
 // Makes `folder` a real folder of this user (mode 0700): whatever else stands at that path,

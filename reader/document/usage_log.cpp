@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "common/codepage.h"
+#include "common/profile.h"
 #include "reader/document/reader_settings.h"
 
 namespace pagrin {
@@ -51,6 +52,7 @@ std::int64_t UsageLog::SystemClock() { return static_cast<std::int64_t>(std::tim
 UsageLog::UsageLog(Clock clock) : clock_(std::move(clock)), lastRecord_(clock_()) {}
 
 void UsageLog::SetFiles(std::string logFile, std::string settingsFile) {
+  StorePendingPosition();
   logFile_ = std::move(logFile);
   settingsFile_ = std::move(settingsFile);
 }
@@ -71,10 +73,22 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
   buffer_ += kxw::ToGbk(record);
   lastRecord_ = now;
   if (buffer_.size() > kBufferLimit || action == "EXIT") Flush();
-  if (IsPageTurn(action)) StoreReadingPosition(settingsFile_, issueId, currentSpreadIndex);
+  if (IsPageTurn(action)) pendingPosition_ = Position{issueId, currentSpreadIndex};
+}
+
+void UsageLog::StorePendingPosition() {
+  if (!pendingPosition_) return;
+  const Position position = *pendingPosition_;
+  pendingPosition_.reset();
+  if (kxw::ReadProfileString(settingsFile_, "MAIN", "ReadName", "") == position.issueId) {
+    StoreReadingPagePos(settingsFile_, position.spreadIndex);
+  } else {
+    StoreReadingPosition(settingsFile_, position.issueId, position.spreadIndex);
+  }
 }
 
 void UsageLog::Flush() {
+  StorePendingPosition();
   if (buffer_.empty()) return;
   AppendToFile(logFile_, buffer_);
   buffer_.clear();

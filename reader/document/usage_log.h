@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,19 @@ class UsageLog {
   void StartDocument(const std::string& openingRecord);
 
   // "%s#%d#%s#%d#%d#%d#%d#%d;": action, spread index + 1, time "%H:%M:%S", seconds since the
-  // previous record, the four numbers. "右翻", "左翻" and "跳翻" also store ReadName = the
-  // issue id and ReadPagePos = the spread index.
+  // previous record, the four numbers. "右翻", "左翻" and "跳翻" also note the reading
+  // position (ReadName = the issue id, ReadPagePos = the spread index) for
+  // StorePendingPosition: each store is a synced rewrite of SetRead.ini, too slow for every
+  // turn of a fast reader on the main thread.
   void LogReadingAction(const std::string& action, int currentSpreadIndex,
                         const std::string& issueId, int n1, int n2, int n3, int n4);
+  bool HasPendingPosition() const { return pendingPosition_.has_value(); }
+  // Stores the reading position noted last, if any (ReadName only when the file holds
+  // another).
+  void StorePendingPosition();
 
-  // Writes the records still waiting in the buffer (a close that is not the close command
-  // must not lose them).
+  // Writes the records still waiting in the buffer and the reading position noted last (a
+  // close that is not the close command must not lose them).
   void Flush();
 
   // The records waiting to be written (GBK).
@@ -52,6 +59,11 @@ class UsageLog {
   std::string buffer_;
   std::string logFile_;
   std::string settingsFile_;
+  struct Position {
+    std::string issueId;
+    int spreadIndex = 0;
+  };
+  std::optional<Position> pendingPosition_;
 };
 
 }  // namespace pagrin

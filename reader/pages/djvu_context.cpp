@@ -3,8 +3,8 @@
 namespace pagrin {
 namespace {
 
-// Creating a context also sets the process's locale (DjVuLibre does so itself); one at a
-// time.
+// Creating a context also sets the process's locale (DjVuLibre does so itself), and the
+// first document makes DjVuLibre's process-wide objects: one at a time.
 std::mutex& CreationMutex() {
   static std::mutex mutex;
   return mutex;
@@ -35,6 +35,11 @@ DjVuContext::~DjVuContext() {
   // no thread of the library is inside it any more.
   ddjvu_message_set_callback(context_, nullptr, nullptr);
   ddjvu_context_release(context_);
+}
+
+ddjvu_document_t* DjVuContext::CreateDocument() {
+  std::lock_guard lock(CreationMutex());
+  return ddjvu_document_create(context_, nullptr, 0);
 }
 
 void DjVuContext::MessagePosted(ddjvu_context_t*, void* closure) {

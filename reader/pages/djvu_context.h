@@ -27,6 +27,10 @@ class DjVuContext {
   DjVuContext(const DjVuContext&) = delete;
   DjVuContext& operator=(const DjVuContext&) = delete;
 
+  // A new document of this context, to be fed from memory. DjVuLibre makes some
+  // process-wide objects lazily, without a lock of its own, when its first document is
+  // made: documents are made one at a time.
+  ddjvu_document_t* CreateDocument();
   ddjvu_context_t* handle() const { return context_; }
 
   // Handles every queued message: errors are noted against their document, page

@@ -83,7 +83,7 @@ std::shared_ptr<DjVuPage> DjVuPage::Open(std::span<const std::uint8_t> bytes) {
   std::shared_ptr<DjVuPage> page(new DjVuPage);
   page->context_ = context;
 
-  ddjvu_document_t* document = ddjvu_document_create(context->handle(), nullptr, 0);
+  ddjvu_document_t* document = context->CreateDocument();
   if (document == nullptr) return nullptr;
   page->document_ = document;
   ddjvu_stream_write(document, 0, reinterpret_cast<const char*>(bytes.data()),

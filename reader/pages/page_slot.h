@@ -17,6 +17,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,9 @@ class PageSlot {
   std::int32_t pageIndex = -100;  // -100: not filled; -1: no page (odd last spread)
   std::int32_t pageType = 0;      // the pack's page type
   std::int32_t side = 0;          // 0 left, 1 right
+  // The spread's cancel field: a long render (a JPEG page's decoding) asked to stop gives a
+  // blank page at once. None: renders run to their end.
+  const std::atomic<std::int32_t>* cancel = nullptr;
 
   // Written by the opener.
   ToneSettings tone;        // from the page's data

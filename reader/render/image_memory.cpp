@@ -34,6 +34,13 @@ std::int64_t RowBytes(int width, QImage::Format format) {
   return (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4;
 }
 
+// A positive size whose rows fit the budget (and a row the int that QImage counts in).
+bool WithinBudget(int width, int height, QImage::Format format) {
+  if (width <= 0 || height <= 0 || format == QImage::Format_Invalid) return false;
+  const std::int64_t rowBytes = RowBytes(width, format);
+  return rowBytes <= std::numeric_limits<int>::max() && rowBytes <= kImageBudgetBytes / height;
+}
+
 // An unnamed file in the temporary folder, open for reading and writing; -1 on failure.
 int OpenUnnamedTempFile() {
   std::string folder = win::TempDir();
@@ -49,7 +56,7 @@ int OpenUnnamedTempFile() {
 }  // namespace
 
 QImage AllocateImage(int width, int height, QImage::Format format) {
-  if (width <= 0 || height <= 0) return {};
+  if (!WithinBudget(width, height, format)) return {};
   QImage image(width, height, format);
   if (!image.isNull()) {
     std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
@@ -59,12 +66,8 @@ QImage AllocateImage(int width, int height, QImage::Format format) {
 }
 
 QImage AllocateFileBackedImage(int width, int height, QImage::Format format) {
-  if (width <= 0 || height <= 0 || format == QImage::Format_Invalid) return {};
+  if (!WithinBudget(width, height, format)) return {};
   const std::int64_t rowBytes = RowBytes(width, format);
-  if (rowBytes > std::numeric_limits<int>::max() ||
-      rowBytes > std::numeric_limits<std::int64_t>::max() / height) {
-    return {};
-  }
   const std::int64_t total = rowBytes * height;
 
   const int fd = OpenUnnamedTempFile();

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <QImage>
+#include <cstdint>
 
 namespace pagrin {
 
+// The most pixel bytes one image may take, in memory or in its temporary file: a larger
+// image is refused. The spread's maximum-zoom image, the largest the reader makes, is kept
+// within it by lowering the maximum zoom factor to what fits (BoundZoomFactor).
+inline constexpr std::int64_t kImageBudgetBytes = std::int64_t{512} << 20;
+
 // A new image of the size and format, all bytes zero: in memory when possible, else backed
 // by an unnamed temporary file in the user's temporary folder (the file is gone when the
-// image and its copies are). A null image when neither works or the size is not positive.
+// image and its copies are). A null image when neither works, the size is not positive or
+// the pixel rows would take more than kImageBudgetBytes.
 QImage AllocateImage(int width, int height, QImage::Format format);
 
 // The temporary-file form of AllocateImage, always backed by a file.

@@ -81,9 +81,18 @@ void LayOutZoomed(const PageLayout& page, ZoomedPage& zoomed, float zoom, const 
 void LocateVisibleParts(ZoomedPage& left, ZoomedPage& right, float zoom, bool recentre,
                         ZoomPosition& position, bool rowsFromTop, const ViewMetrics& view);
 
+// Every layout is computed without overflow for any page size, zoom factor and scroll
+// position: results beyond the range of int are limited to it.
+
 // The zoomed spread's canvas: both pages with their margins and the zoomed gutter;
 // 4000 x 2000 before the left page has a zoomed layout.
 CanvasSize SpreadCanvasSize(const ZoomedPage& left, const ZoomedPage& right, float zoom,
                             const ViewMetrics& view);
+
+// The zoom factor lowered (to whole hundredths) so that the spread canvas of the view at
+// that zoom, at `bytesPerPixel`, stays within `budgetBytes`; never below 1, which is also
+// what a factor below 1 (or not a number) becomes.
+float BoundZoomFactor(float zoom, const ViewMetrics& view, std::int64_t budgetBytes,
+                      int bytesPerPixel);
 
 }  // namespace pagrin

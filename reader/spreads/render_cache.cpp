@@ -66,9 +66,11 @@ QList<QRgb> ColourTable(int bitsPerPixel) {
 
 // Writes the rows from the bottom up; `fillRow` fills one file row of image row y.
 template <typename FillRow>
-bool WriteRows(std::FILE* file, const QImage& image, int bitsPerPixel, FillRow fillRow) {
+bool WriteRows(std::FILE* file, const QImage& image, int bitsPerPixel, const StopWrite& stop,
+               FillRow fillRow) {
   std::vector<std::uint8_t> row(RowBytes(image.width(), bitsPerPixel), 0);
   for (int y = image.height() - 1; y >= 0; --y) {
+    if (stop && y % 32 == 0 && stop()) return false;
     std::fill(row.begin(), row.end(), 0);
     fillRow(y, row.data());
     if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
@@ -77,7 +79,7 @@ bool WriteRows(std::FILE* file, const QImage& image, int bitsPerPixel, FillRow f
 }
 
 bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel,
-                 const QList<QRgb>& table) {
+                 const QList<QRgb>& table, const StopWrite& stop) {
   const int width = image.width();
   if (bitsPerPixel == 24) {
     const QImage source = image.format() == QImage::Format_RGB888 ||
@@ -85,7 +87,7 @@ bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel,
                                   image.format() == QImage::Format_ARGB32
                               ? image
                               : image.convertToFormat(QImage::Format_RGB32);
-    return WriteRows(file, source, 24, [&](int y, std::uint8_t* out) {
+    return WriteRows(file, source, 24, stop, [&](int y, std::uint8_t* out) {
       const uchar* line = source.constScanLine(y);
       for (int x = 0; x < width; ++x, out += 3) {
         if (source.format() == QImage::Format_RGB888) {
@@ -104,7 +106,7 @@ bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel,
   // Colour-table depths: each pixel becomes its nearest table entry.
   const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, table,
                                                Qt::ThresholdDither | Qt::AvoidDither);
-  return WriteRows(file, indexed, bitsPerPixel, [&](int y, std::uint8_t* out) {
+  return WriteRows(file, indexed, bitsPerPixel, stop, [&](int y, std::uint8_t* out) {
     const uchar* line = indexed.constScanLine(y);
     for (int x = 0; x < width; ++x) {
       const std::uint8_t index = line[x];
@@ -144,7 +146,8 @@ int DisplayBitmapBits() {
   return screen ? BitmapBitsForDisplay(screen->depth()) : 24;
 }
 
-bool WriteBitmapFile(const QImage& image, const std::string& path, int bitsPerPixel) {
+bool WriteBitmapFile(const QImage& image, const std::string& path, int bitsPerPixel,
+                     const StopWrite& stop) {
   if (image.isNull()) return false;
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24)
     return false;
@@ -178,11 +181,12 @@ bool WriteBitmapFile(const QImage& image, const std::string& path, int bitsPerPi
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   if (std::fwrite(head.data(), 1, head.size(), file.get()) != head.size()) return false;
-  if (!WritePixels(file.get(), image, bitsPerPixel, table)) return false;
+  if (!WritePixels(file.get(), image, bitsPerPixel, table, stop)) return false;
   return std::fclose(file.release()) == 0;
 }
 
-bool WriteCacheBitmap(const QImage& image, const std::string& path, int bitsPerPixel) {
+bool WriteCacheBitmap(const QImage& image, const std::string& path, int bitsPerPixel,
+                      const StopWrite& stop) {
   std::lock_guard guard(CacheBitmapLock());
   if (image.isNull()) return false;
   if (image.width() < kMinCachedSide || image.width() > kMaxCachedSide ||
@@ -190,11 +194,11 @@ bool WriteCacheBitmap(const QImage& image, const std::string& path, int bitsPerP
     return false;
   }
   if (PixelBytes(image, bitsPerPixel) > kMaxCachedPixelBytes) return false;
-  return WriteBitmapFile(image, path, bitsPerPixel);
+  return WriteBitmapFile(image, path, bitsPerPixel, stop);
 }
 
 bool CacheSpreadImage(SpreadImages& images, SpreadImageKind kind, int spreadIndex,
-                      const RenderCacheSettings& settings) {
+                      const RenderCacheSettings& settings, const StopWrite& stop) {
   const bool fit = kind == SpreadImageKind::kFit;
   CacheFile& cache = fit ? images.fitCache : images.maxZoomCache;
   const QImage& image = fit ? images.fitBuffer : images.maxZoomImage;
@@ -209,11 +213,11 @@ bool CacheSpreadImage(SpreadImages& images, SpreadImageKind kind, int spreadInde
     }
   }
   const std::string path = CacheFilePath(settings.tempFolder, spreadIndex, kind);
-  if (!WriteCacheBitmap(image, path, settings.bitsPerPixel)) return false;
+  if (!WriteCacheBitmap(image, path, settings.bitsPerPixel, stop)) return false;
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size <= (fit ? kFitThreshold : kMaxZoomThreshold)) return false;
-  if (!jpeg::BmpToJpg(path, path, 100)) return false;
+  if (!jpeg::BmpToJpg(path, path, 100, stop)) return false;
   cache.path = path;
   cache.present = true;
   return true;

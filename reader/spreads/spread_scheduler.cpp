@@ -1,6 +1,5 @@
 #include "reader/spreads/spread_scheduler.h"
 
-#include <optional>
 
 namespace pagrin {
 
@@ -52,9 +51,16 @@ bool SpreadScheduler::WaitForWorker(const SpreadRecord& spread,
 void SpreadScheduler::BeginDocument() {
   ++document_;
   ++turn_;
+  pendingForeground_ = nullptr;
+  chainFrom_ = -1;
 }
 
-WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
+void SpreadScheduler::StartForeground(SpreadRecord& spread) {
+  pendingForeground_ = &spread;
+  Pump();
+}
+
+WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground) {
   WorkerEnvironment environment;
   environment.source = &source_;
   environment.view = Geometry();
@@ -62,8 +68,11 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
   environment.currentSpreadIndex = &state_.CurrentSpreadIndex;
   environment.readyPostingEnabled = &state_.ReadyPostingEnabled;
   environment.ticket = {document_, turn_, spreadIndex};
+  environment.belowNormalPriority = !foreground;
   SpreadHost* host = &host_;
-  environment.postReady = [host](const ReadyTicket& ticket) { host->PostSpreadReady(ticket); };
+  environment.postEnded = [host](const ReadyTicket& ticket, RunOutcome outcome) {
+    host->PostRunEnded(ticket, outcome);
+  };
   environment.display = [host](const ReadyTicket& ticket, const QImage& image) {
     host->PostSpreadImage(ticket, image);
   };
@@ -72,30 +81,33 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex) {
   return environment;
 }
 
+bool SpreadScheduler::Retire(SpreadRecord& spread) {
+  std::thread finished;
+  if (!TakeFinishedThread(spread, finished)) return false;
+  if (finished.joinable()) retired_.push_back(std::move(finished));
+  // Threads that ended many runs ago have long left (a thread's last act, the release of
+  // its DjVu context, may take a while).
+  JoinRetired(kRetiredKept);
+  return true;
+}
+
+void SpreadScheduler::JoinRetired(std::size_t keep) {
+  while (retired_.size() > keep) {
+    retired_.front().join();
+    retired_.erase(retired_.begin());
+  }
+}
+
 bool SpreadScheduler::StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps) {
-  if (spread.gate.IsRunning()) return false;
+  if (!Retire(spread) || live_.load() >= kMaxWorkers) return false;
   const int live = live_.fetch_add(1) + 1;
   int peak = peak_.load();
   while (live > peak && !peak_.compare_exchange_weak(peak, live)) {
   }
-  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index))) return true;
+  const bool foreground = state_.CurrentSpread == &spread;
+  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index, foreground))) return true;
   live_.fetch_sub(1);
   return false;
-}
-
-void SpreadScheduler::StopSpreadWorkers(SpreadRecord* foreground, SpreadRecord* background) {
-  state_.ReadyPostingEnabled = false;
-  for (SpreadRecord* spread : {foreground, background}) {
-    if (!spread) continue;
-    if (spread == background && spread != foreground && spread->state.load() == kSpreadDone) {
-      spread->gate.Resume();
-      continue;
-    }
-    StopSpreadWorker(*spread);
-    ReleaseIdleSpread(*spread);
-    spread->state = kSpreadDone;
-  }
-  state_.ReadyPostingEnabled = true;
 }
 
 void SpreadScheduler::StopAllWorkers() {
@@ -107,17 +119,44 @@ void SpreadScheduler::StopAllWorkers() {
     ReleaseSpread(*spread);
     if (ran) spread->state = kSpreadDone;
   }
+  JoinRetired(0);
   state_.BackgroundSpread = nullptr;
   state_.ReadyPostingEnabled = true;
+  pendingForeground_ = nullptr;
+  chainFrom_ = -1;
 }
 
-void SpreadScheduler::OnPageReady(const ReadyTicket& ticket) {
-  if (!IsCurrentTicket(ticket)) return;
-  if (SpreadRecord* background = state_.BackgroundSpread) {
-    // Its run has ended or ends soon: the next one may start only after it.
-    if (background->thread.joinable()) background->thread.join();
+void SpreadScheduler::OnRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
+  if (!IsCurrentDocument(ticket)) return;
+  // The thread posted this as its last act but one: joining it waits for no step.
+  if (SpreadRecord* spread = SpreadAt(ticket.spreadIndex)) Retire(*spread);
+  if (outcome != RunOutcome::kCancelled && ticket.turn == turn_) chainFrom_ = ticket.spreadIndex;
+  Pump();
+}
+
+void SpreadScheduler::Pump() {
+  if (SpreadRecord* spread = pendingForeground_) {
+    // The current spread's own run comes first; it waits while an earlier run of the
+    // spread (taken over or cancelled) ends, or while two runs are going.
+    if (spread->gate.IsRunning() || live_.load() >= kMaxWorkers) return;
+    spread->cancel = 0;
+    if (StartSpreadWorker(*spread, {.open = true, .fit = true, .maxZoom = true}))
+      pendingForeground_ = nullptr;
+    return;
   }
-  state_.BackgroundSpreadIndex = ticket.spreadIndex;
+  if (chainFrom_ >= 0 && live_.load() < kMaxWorkers) {
+    const int from = chainFrom_;
+    chainFrom_ = -1;
+    ChooseBackground(from);
+  }
+}
+
+void SpreadScheduler::ChooseBackground(int fromIndex) {
+  if (SpreadRecord* background = state_.BackgroundSpread) {
+    // Its own end chains again.
+    if (!Retire(*background)) return;
+  }
+  state_.BackgroundSpreadIndex = fromIndex;
   const int count = state_.LastSpreadIndex + 1;
   if (count <= 0) {
     state_.BackgroundSpread = nullptr;
@@ -125,12 +164,12 @@ void SpreadScheduler::OnPageReady(const ReadyTicket& ticket) {
   }
   SpreadRecord* candidate = nullptr;
   for (int step = 1; step <= count && !candidate; ++step) {
-    const int index = ((ticket.spreadIndex + step) % count + count) % count;
+    const int index = ((fromIndex + step) % count + count) % count;
     SpreadRecord* spread = SpreadAt(index);
     state_.BackgroundSpreadIndex = index;
     state_.BackgroundSpread = spread;
     // A spread has at most one worker; its marks are read only once its run has ended.
-    if (!spread || !JoinFinishedWorker(*spread)) continue;
+    if (!spread || !Retire(*spread)) continue;
     if (!spread->images.fitCache.present && !spread->backgroundTried) candidate = spread;
   }
   if (!candidate || !host_.IsSpreadDownloaded(candidate->index)) {
@@ -142,42 +181,39 @@ void SpreadScheduler::OnPageReady(const ReadyTicket& ticket) {
     state_.BackgroundSpread = nullptr;
 }
 
+void SpreadScheduler::LetGo(SpreadRecord& spread) {
+  if (spread.gate.IsRunning()) {
+    spread.cancel = 1;
+    spread.gate.Resume();
+    return;
+  }
+  Retire(spread);
+  ReleaseSpread(spread);
+  spread.state = kSpreadDone;
+}
+
 void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target)>& show) {
   SpreadRecord* target = SpreadAt(state_.CurrentSpreadIndex.load());
   if (!target) return;
   SpreadRecord* previous = state_.CurrentSpread;
   SpreadRecord* background = state_.BackgroundSpread;
   ++turn_;
+  chainFrom_ = -1;
+  pendingForeground_ = nullptr;
 
-  // The workers of other spreads wait at their next safe point while the target is shown.
-  if (previous && previous != target) previous->gate.RequestPause();
-  if (background && background != target && background != previous)
-    background->gate.RequestPause();
-
-  std::optional<SpreadHold> hold;
-  if (background == target) {
-    // Take-over: the background run of the target ends (its fit image is then complete,
-    // the spread being current), without a ready message.
-    state_.ReadyPostingEnabled = false;
-    if (target->thread.joinable()) target->thread.join();
-    state_.ReadyPostingEnabled = true;
-    state_.BackgroundSpread = nullptr;
-    background = nullptr;
-  } else if (target->gate.IsRunning()) {
-    // A turn to the spread on display: its own worker pauses.
-    hold.emplace(*target);
-  }
+  // A background run of the target is taken over: it goes on as the target's.
+  if (previous && previous != target) LetGo(*previous);
+  if (background && background != target && background != previous) LetGo(*background);
+  state_.BackgroundSpread = nullptr;
 
   state_.CurrentSpread = target;
-  target->cancel = 0;
   state_.ZoomState = 0;
-  show(*target);
-  hold.reset();
-
-  StopSpreadWorkers(previous != target ? previous : nullptr,
-                    background != target ? background : nullptr);
-  if (!target->gate.IsRunning())
-    StartSpreadWorker(*target, {.open = true, .fit = false, .maxZoom = true});
+  if (Retire(*target)) {
+    target->cancel = 0;
+    show(*target);
+  }
+  pendingForeground_ = target;
+  Pump();
 }
 
 }  // namespace pagrin

@@ -37,8 +37,9 @@ SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& so
   context.cancel = &spread.cancel;
   context.state = &spread.state;
   const int index = spread.index;
-  context.writeCache = [index, cache](SpreadImages& images, SpreadImageKind kind) {
-    CacheSpreadImage(images, kind, index, cache);
+  const std::atomic<std::int32_t>* cancel = &spread.cancel;
+  context.writeCache = [index, cache, cancel](SpreadImages& images, SpreadImageKind kind) {
+    CacheSpreadImage(images, kind, index, cache, [cancel] { return cancel->load() != 0; });
   };
   return context;
 }
@@ -59,7 +60,7 @@ bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironmen
 }
 
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
-  LowerThreadPriority();
+  if (environment.belowNormalPriority) LowerThreadPriority();
   RunOutcome outcome = RunOutcome::kCancelled;
   try {
     std::unique_lock held(spread.lock);
@@ -86,6 +87,7 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
         environment.currentSpreadIndex->load() != spread.index) {
       ReleaseSpread(spread);
     }
+    if (outcome == RunOutcome::kCancelled) spread.state = kSpreadDone;
   } catch (...) {
     // Nothing may leave a thread: the run counts as failed.
     outcome = RunOutcome::kFailed;
@@ -93,10 +95,9 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     spread.state = kSpreadDone;
   }
   spread.gate.Finish();
-  if (outcome != RunOutcome::kCancelled && environment.readyPostingEnabled->load() &&
-      environment.postReady) {
-    environment.postReady(environment.ticket);
-  }
+  // Posted before the thread counts itself out: whoever handles it joins the thread.
+  if (environment.readyPostingEnabled->load() && environment.postEnded)
+    environment.postEnded(environment.ticket, outcome);
   if (environment.onEnd) environment.onEnd();
 }
 
@@ -146,21 +147,15 @@ void StopSpreadWorker(SpreadRecord& spread) {
   if (spread.thread.joinable()) spread.thread.join();
 }
 
-bool JoinFinishedWorker(SpreadRecord& spread) {
+bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished) {
   if (spread.gate.IsRunning()) return false;
-  if (spread.thread.joinable()) spread.thread.join();
+  finished = std::move(spread.thread);
   return true;
 }
 
 void ReleaseSpread(SpreadRecord& spread) {
   for (PageSlot& page : spread.pages) page.Release();
   spread.images.Release();
-}
-
-void ReleaseIdleSpread(SpreadRecord& spread) {
-  const int state = spread.state.load();
-  if ((state == kSpreadDone || state == kSpreadNew) && !spread.gate.IsRunning())
-    ReleaseSpread(spread);
 }
 
 SpreadHold::SpreadHold(SpreadRecord& spread) : spread_(spread) {

@@ -1,7 +1,8 @@
 // The worker of one spread: a thread that opens the spread's pages and renders its images
 // (the fit image for a background spread, the maximum-zoom image for the spread on
 // display), in steps between which it tests its cancel field and waits while the main
-// thread has asked it to pause. Workers run below normal priority and are always joined.
+// thread has asked it to pause. Background workers run below normal priority. Workers are
+// always joined.
 #pragma once
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "reader/document/spread_record.h"
 #include "reader/pages/page_data_source.h"
@@ -25,6 +27,12 @@ struct ReadyTicket {
   int spreadIndex = -1;
 };
 
+enum class RunOutcome {
+  kDone,
+  kCancelled,  // the cancel field was set
+  kFailed,     // a step threw
+};
+
 // What a run needs besides its record; taken on the main thread when the run starts.
 struct WorkerEnvironment {
   const PageDataSource* source = nullptr;
@@ -33,17 +41,14 @@ struct WorkerEnvironment {
   const std::atomic<int>* currentSpreadIndex = nullptr;    // CurrentSpreadIndex
   const std::atomic<bool>* readyPostingEnabled = nullptr;  // ReadyPostingEnabled
   ReadyTicket ticket;
+  // Background runs go below normal priority; the run of the spread on display, which the
+  // reader waits for, does not.
+  bool belowNormalPriority = true;
   // Both are called on the worker's thread and must hand over to the main thread.
-  std::function<void(const ReadyTicket&)> postReady;
+  std::function<void(const ReadyTicket&, RunOutcome)> postEnded;
   std::function<void(const ReadyTicket&, const QImage&)> display;
   // The thread's last act.
   std::function<void()> onEnd;
-};
-
-enum class RunOutcome {
-  kDone,
-  kCancelled,  // the cancel field was set
-  kFailed,     // a step threw
 };
 
 // The render context of a spread: its page source, the PDF lock, the geometry, its cancel
@@ -58,8 +63,8 @@ SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& so
 bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment);
 
 // The thread: takes the spread lock, runs the steps, releases a spread that is not on
-// display (or was cancelled), gives the lock back, ends the run and, unless cancelled or
-// while ready posting is off, posts the ready message.
+// display (or was cancelled: its state becomes 4), gives the lock back, ends the run and,
+// while ready posting is on, posts its end with the outcome (the ready message when done).
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
 
 // The steps of one run: early maximum zoom from its cache file, open, fit, maximum zoom;
@@ -70,14 +75,14 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
 // Ends the spread's run: sets cancel, lifts a pause, joins the thread. Safe to call when no
 // worker runs (joins a finished thread).
 void StopSpreadWorker(SpreadRecord& spread);
-// Joins the spread's thread when its run has ended; false while it still runs.
-bool JoinFinishedWorker(SpreadRecord& spread);
+// Hands over the spread's thread when its run has ended (an empty thread when there is
+// none); false, and nothing handed over, while it still runs. The thread may still be on
+// its way out: whoever takes it joins it later.
+bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished);
 
 // Frees the decoded pages, the page images and the four buffers, clearing their marks; the
 // cache files stay known. Only while no worker runs on the spread, or by the worker.
 void ReleaseSpread(SpreadRecord& spread);
-// ReleaseSpread when the state is 4 or -1 and no worker runs.
-void ReleaseIdleSpread(SpreadRecord& spread);
 
 // The main thread's hold on a spread: pauses its worker at the next safe point (or waits
 // for its end) and owns the spread's pages and images until the hold goes, when the worker

@@ -1,5 +1,7 @@
 #include "platform/jpeg/jpeg_files.h"
 
+#include "platform/jpeg/jpeg_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -214,6 +216,80 @@ TEST_F(JpegFilesTest, FailedConversionLeavesTheDestinationAlone) {
   const std::string bitmap = (folder_ / "small.bmp").string();
   ASSERT_TRUE(picture.save(QString::fromStdString(bitmap), "BMP"));
   EXPECT_FALSE(BmpToJpg(bitmap, (folder_ / "no" / "such" / "folder.jpg").string(), 100));
+}
+
+// A file of a few hundred bytes that declares a huge picture cannot hold it: it is refused
+// at its header, before anything is decoded.
+TEST_F(JpegFilesTest, AFileTooSmallForTheSizeItDeclaresIsRefused) {
+  const std::string small = EncodeTestJpeg(test::QuarterPicture(16, 16), JpegKind::kGray);
+  ASSERT_LT(small.size(), 1000u);
+  const std::string huge = Write("huge.jpg", test::WithDeclaredSize(small, 17000, 17000));
+  int width = 0;
+  int height = 0;
+  EXPECT_FALSE(ReadJPGFileInfo(huge, width, height));
+  DecodedJpeg picture;
+  EXPECT_FALSE(DecodeJpegFile(huge, RowOrder::kTopDown, picture));
+  EXPECT_EQ(picture.pixels, nullptr);
+  // The same data declaring a size it can hold is read.
+  const std::string fits = Write("fits.jpg", test::WithDeclaredSize(small, 24, 24));
+  EXPECT_TRUE(ReadJPGFileInfo(fits, width, height));
+  EXPECT_EQ(width, 24);
+}
+
+struct ScaleCase {
+  const char* name;
+  int width, height, wantedWidth, wantedHeight;
+  std::int64_t maxPixels;
+  int eighths;
+};
+
+TEST(JpegScale, TheSmallestEighthThatGivesTheWantedSizeWithinThePixelBound) {
+  const ScaleCase cases[] = {
+      {"whole picture", 2000, 1600, 0, 0, kMaxDecodedPixels, 8},
+      {"an eighth is enough", 2000, 1600, 250, 200, kMaxDecodedPixels, 1},
+      {"just above an eighth", 2000, 1600, 251, 200, kMaxDecodedPixels, 2},
+      {"three eighths", 2000, 1600, 600, 480, kMaxDecodedPixels, 3},
+      {"more than the picture", 2000, 1600, 4000, 3200, kMaxDecodedPixels, 8},
+      {"the fit of a huge page", 17000, 17000, 757, 1072, kMaxDecodedPixels, 1},
+      {"a huge page zoomed is bounded", 17000, 17000, 8000, 8000, kMaxDecodedPixels, 3},
+      {"too large even at an eighth", 65000, 65000, 100, 100, std::int64_t{50} << 20, 0},
+      {"no picture", 0, 10, 0, 0, kMaxDecodedPixels, 0},
+  };
+  for (const ScaleCase& c : cases) {
+    EXPECT_EQ(ChooseScaleEighths(c.width, c.height, c.wantedWidth, c.wantedHeight, c.maxPixels),
+              c.eighths)
+        << c.name;
+  }
+}
+
+TEST_F(JpegFilesTest, APictureIsDecodedAtTheScaleAskedForAndCanBeStopped) {
+  const QImage quarters = test::QuarterPicture(400, 320);
+  for (const KindCase& c : kKinds) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(std::string(c.name) + ".jpg", EncodeTestJpeg(quarters, c.kind));
+    DecodedJpeg picture;
+    DecodeOptions options;
+    options.wantedWidth = 100;
+    options.wantedHeight = 80;
+    ASSERT_TRUE(DecodeJpegFile(path, RowOrder::kTopDown, picture, options));
+    EXPECT_EQ(picture.width, 100);  // 2/8
+    EXPECT_EQ(picture.height, 80);
+    const QImage image(picture.pixels.get(), picture.width, picture.height,
+                       static_cast<qsizetype>(picture.stride), QImage::Format_BGR888);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      QColor expected = test::kQuarterColours[quarter];
+      if (c.gray) expected = QColor(qGray(expected.rgb()), qGray(expected.rgb()), qGray(expected.rgb()));
+      const QColor actual = image.pixelColor(25 + 50 * (quarter % 2), 20 + 40 * (quarter / 2));
+      EXPECT_TRUE(Near(actual.red(), expected.red()) && Near(actual.green(), expected.green()) &&
+                  Near(actual.blue(), expected.blue()))
+          << "quarter " << quarter;
+    }
+
+    int asked = 0;
+    options.stop = [&] { return ++asked > 2; };
+    EXPECT_FALSE(DecodeJpegFile(path, RowOrder::kTopDown, picture, options));
+    EXPECT_EQ(asked, 3);
+  }
 }
 
 }  // namespace

@@ -80,4 +80,18 @@ std::string EncodeTestJpeg(const QImage& picture, JpegKind kind) {
   return file;
 }
 
+std::string WithDeclaredSize(std::string jpeg, int width, int height) {
+  // The frame header (SOF0 to SOF2): marker, length (2), precision (1), height (2), width (2).
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(jpeg[at]); };
+    if (byte(i) != 0xFF || byte(i + 1) < 0xC0 || byte(i + 1) > 0xC2) continue;
+    jpeg[i + 5] = static_cast<char>(height >> 8);
+    jpeg[i + 6] = static_cast<char>(height & 0xFF);
+    jpeg[i + 7] = static_cast<char>(width >> 8);
+    jpeg[i + 8] = static_cast<char>(width & 0xFF);
+    break;
+  }
+  return jpeg;
+}
+
 }  // namespace jpeg::test

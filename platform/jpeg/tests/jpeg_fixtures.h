@@ -18,4 +18,8 @@ enum class JpegKind { kGray, kColour, kCmyk, kProgressive };
 // ink inverted with Adobe's marker, as Adobe's programs write it.
 std::string EncodeTestJpeg(const QImage& picture, JpegKind kind);
 
+// The JPEG file with the picture size its frame header declares changed: the data stays
+// that of the original picture (as in a damaged or hostile file).
+std::string WithDeclaredSize(std::string jpeg, int width, int height);
+
 }  // namespace jpeg::test

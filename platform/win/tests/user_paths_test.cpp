@@ -111,6 +111,26 @@ TEST_F(UserPathsTest, TempDirOverrideOrUnderRuntimeDir) {
   EXPECT_EQ(TempDir(), "") << "no temporary folder inside a refused runtime folder";
 }
 
+TEST_F(UserPathsTest, ATemporaryFolderOpenToOthersGetsAPrivateFolderInside) {
+  const std::string uid = std::to_string(geteuid());
+  for (unsigned mode : {0755u, 01777u, 0750u}) {
+    const std::string shared = (folder_ / ("shared-" + std::to_string(mode))).string();
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), mode), 0);
+    Set("KXW_TEMP_DIR", shared);
+    EXPECT_EQ(TempDir(), shared + "/kxw-" + uid) << std::oct << mode;
+    EXPECT_EQ(Mode(shared + "/kxw-" + uid), 0700u);
+    EXPECT_EQ(Mode(shared), mode) << "left as it was";
+  }
+  // What stands in the private folder's place and is not a folder of this user is refused.
+  const std::string shared = (folder_ / ("shared-" + std::to_string(0755u))).string();
+  const std::string inside = shared + "/kxw-" + uid;
+  std::filesystem::remove(inside);
+  kxw::test::WriteFile(inside, "x");
+  Set("KXW_TEMP_DIR", shared);
+  EXPECT_EQ(TempDir(), "");
+}
+
 TEST_F(UserPathsTest, InstallDirOverride) {
   Set("KXW_INSTALL_DIR", "/opt/kxw/");
   EXPECT_EQ(InstallDirOverride(), "/opt/kxw");

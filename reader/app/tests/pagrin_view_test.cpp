@@ -116,6 +116,7 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
     const std::size_t before = Log().size();
     c.act(*this);
     EXPECT_EQ(Current(), c.to);
+    Settle(view_);  // the spread's worker draws it (from its cache file) and shows it
     ExpectShowsSpread(c.to);
     EXPECT_EQ(Log().substr(before).rfind(c.record, 0), 0u) << Log().substr(before);
     Settle(view_);
@@ -124,7 +125,10 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
   RightClick(750, 120);
   EXPECT_NE(Log().find("#750#120#750#120;"), std::string::npos);
   ASSERT_EQ(Current(), 0);  // from the last spread
-  EXPECT_NE(kxw::test::ReadFile(reader_ / "SetRead.ini").find("ReadPagePos=0"), std::string::npos);
+  // Stored once the turns pause.
+  EXPECT_TRUE(PumpUntil([&] {
+    return kxw::test::ReadFile(reader_ / "SetRead.ini").find("ReadPagePos=0") != std::string::npos;
+  }));
   // A jump to the spread on display does nothing.
   const std::size_t before = Log().size();
   EXPECT_TRUE(view_.JumpToSpread(Current()));
@@ -135,9 +139,13 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
 TEST_F(ViewTest, ATurnToASpreadRenderedInTheBackgroundShowsItFromItsCacheFile) {
   Open();
   ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
-  view_.SetAnimationDelay(1);  // the wipe runs
+  view_.SetAnimationDelay(1);  // the wipe runs, one frame a millisecond
   RightClick(750);
+  // The worker draws the spread from its cache file; it is wiped in once it arrives.
+  ASSERT_TRUE(PumpUntil([&] { return view_.IsAnimating(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsAnimating(); }));
   ExpectShowsSpread(1);
+  Settle(view_);
   EXPECT_TRUE(State().Spreads[1]->images.fitDone);
   // The spread turned away from keeps only its cache files.
   Settle(view_);
@@ -170,6 +178,28 @@ TEST_F(ViewTest, AClickZoomsIntoTheMaximumZoomImageAndAnotherClickZoomsOut) {
   EXPECT_NE(log.find("放大#1#"), std::string::npos);
   EXPECT_NE(log.find("#300#200#300#200;缩小#1#"), std::string::npos);
   EXPECT_NE(log.find("#300#200#0#0;"), std::string::npos);
+}
+
+// A click zoom right after a turn does not wait for the new spread's worker: the enlarged
+// fit image stands in, and the window of the maximum-zoom image follows when the run ends.
+TEST_F(ViewTest, AClickZoomRightAfterATurnShowsTheMaximumZoomImageOnceItIsReady) {
+  Open();
+  RightClick(750);
+  ASSERT_EQ(Current(), 1);
+  const QPoint click(300, 200);
+  LeftClick(click);
+  EXPECT_EQ(view_.ZoomState(), 1);
+  EXPECT_EQ(view_.ZoomOffset(), QPoint(300, 200));
+  EXPECT_FALSE(view_.DisplayBuffer().isNull());
+  Settle(view_);
+  const QImage maxZoom = view_.MaxZoomImage();
+  ASSERT_FALSE(maxZoom.isNull());
+  const QImage shown = view_.DisplayBuffer();
+  for (const QPoint at : {QPoint(0, 0), QPoint(450, 300), QPoint(900, 650)})
+    EXPECT_EQ(shown.pixel(at), maxZoom.pixel(at + view_.ZoomOffset())) << at.x() << "," << at.y();
+  LeftClick(click);
+  EXPECT_EQ(view_.ZoomState(), 0);
+  ExpectShowsSpread(1);
 }
 
 TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {

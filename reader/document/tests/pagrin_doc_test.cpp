@@ -15,6 +15,7 @@
 #include "common/scramble.h"
 #include "platform/win/message_box.h"
 #include "reader/document/readiness.h"
+#include "reader/render/image_memory.h"
 #include "reader/document/temp_folder.h"
 #include "reader/document/tests/pack_maker.h"
 #include "tests/support/test_folder.h"
@@ -204,6 +205,38 @@ TEST_F(DocumentTest, NamesComeFromTheFileNameAndTheHeader) {
     EXPECT_EQ(doc.PublicationName(), c.bn) << c.file;
     EXPECT_EQ(doc.IssueDate(), c.bd ? std::string(c.bd) : writingDay) << c.file;
     EXPECT_EQ(doc.IssueId(), c.bi) << c.file;
+  }
+}
+
+// A damaged or hostile zoom percent in the header: the maximum zoom is lowered until the
+// spread's maximum-zoom image fits its memory budget, and is never below 1.
+TEST_F(DocumentTest, AnyHeaderZoomGivesAMaximumZoomWhoseImageFitsTheBudget) {
+  struct ZoomCase {
+    std::int32_t percent;
+    float expected;  // 0: lowered to what fits
+  };
+  const ZoomCase cases[] = {{360, 3.6f}, {16744, 0.0f}, {2147483647, 0.0f}, {0, 1.0f},
+                            {-360, 1.0f}, {-2147483647 - 1, 1.0f}, {50, 1.0f}};
+  for (const ZoomCase& c : cases) {
+    SCOPED_TRACE(c.percent);
+    const std::string pack = pagrin::test::MakeInsidePack(
+        downloads_ / ("z" + std::to_string(c.percent) + ".KXW"), {60000, 500}, c.percent);
+    doc_.State().ViewWidth = 1920;
+    doc_.State().ViewHeight = 1072;
+    doc_.OnOpenDocument(pack);
+    doc_.BufferingTimerProc();
+    ASSERT_TRUE(doc_.State().DocumentLoaded);
+    const float zoom = doc_.State().MaxZoomFactor;
+    EXPECT_FLOAT_EQ(doc_.State().StepZoomFactor, zoom - 1.0f);
+    if (c.expected > 0) {
+      EXPECT_FLOAT_EQ(zoom, c.expected);
+    } else {
+      EXPECT_GE(zoom, 1.0f);
+      EXPECT_LT(zoom, 10.0f);
+      // The spread canvas at that zoom is about the view's size times the zoom.
+      const double bytes = 3.0 * (1920 + 6) * zoom * (1072 + 4) * zoom;
+      EXPECT_LE(bytes, static_cast<double>(pagrin::kImageBudgetBytes));
+    }
   }
 }
 
@@ -547,6 +580,14 @@ TEST_F(DocumentTest, AReadingSessionWritesItsRecordsAndPosition) {
 
   doc_.State().CurrentSpreadIndex = 1;
   doc_.LogReadingAction("右翻", 700, 300, 700, 300);
+  // Stored once the turns pause.
+  QElapsedTimer waited;
+  waited.start();
+  while (kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadPagePos", "") !=
+             "1" &&
+         waited.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
   EXPECT_EQ(kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadName", ""),
             "A01");
   EXPECT_EQ(kxw::ReadProfileString((reader_ / "SetRead.ini").string(), "MAIN", "ReadPagePos", ""),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/test_folder.h"
 
@@ -58,6 +59,39 @@ TEST(IsRangeDownloaded, FindsAZeroBlockFarIntoALargeRange) {
                                          0, static_cast<std::int64_t>(size)));
   EXPECT_TRUE(pagrin::IsRangeDownloaded(FileWithZeros(folder, size, 0, 0), 0,
                                         static_cast<std::int64_t>(size)));
+}
+
+// Data that has arrived does not vanish: a whole block found holding data once is not read
+// again (so zeroing it afterwards goes unseen); a block cut short by the range's or the
+// file's end is read every time; another file under the same path starts afresh.
+TEST(IsRangeDownloaded, RemembersWholeBlocksFoundPresent) {
+  TempFolder folder;
+  const std::string path = FileWithZeros(folder, 200000, 0, 0);
+  pagrin::KnownBlocks known;
+  ASSERT_TRUE(pagrin::IsRangeDownloaded(path, 0, 150000, &known));
+  EXPECT_EQ(known.Count(), 10);  // blocks 0-9; the stretch ends at 166,384, inside block 10
+  EXPECT_EQ(known.BytesRead(), 166384);
+
+  const auto zero = [&](std::int64_t from, std::int64_t to) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(from);
+    file << std::string(static_cast<std::size_t>(to - from), '\0');
+  };
+  zero(32768, 49152);
+  EXPECT_TRUE(pagrin::IsRangeDownloaded(path, 0, 150000, &known));
+  EXPECT_EQ(known.BytesRead(), 166384 + 2544) << "only the short last block was read again";
+  EXPECT_FALSE(pagrin::IsRangeDownloaded(path, 0, 150000));
+  EXPECT_TRUE(pagrin::IsRangeDownloaded(path, 40000, 10, &known));
+
+  zero(163840, 166384);
+  EXPECT_FALSE(pagrin::IsRangeDownloaded(path, 0, 150000, &known));
+
+  // The same path, another file: nothing is taken from the old one.
+  const std::string other = (folder / "other").string();
+  WriteFile(other, std::string(200000, 'x'));
+  std::filesystem::rename(other, path);
+  zero(32768, 49152);
+  EXPECT_FALSE(pagrin::IsRangeDownloaded(path, 0, 150000, &known));
 }
 
 TEST(PageFilePresence, NeedsTheFileAndItsMarkerNotEmpty) {

@@ -57,9 +57,13 @@ TEST(Readiness, ASparseFileFilledAtRandomOpensExactlyWhenItsLeadingPartIsThere) 
                                         std::max<std::int64_t>(h.leadingLength, 49152) + 16384);
       int lastProgress = 0;
       bool wasReady = false;
+      pagrin::KnownBlocks known;
       while (download.Next()) {
         const pagrin::Readiness r = CheckPackReadiness(target, folder.path().string());
         ASSERT_FALSE(r.badFormat) << c.what;
+        // Remembering the blocks found present never changes the answer.
+        EXPECT_EQ(CheckPackReadiness(target, folder.path().string(), &known).ready, r.ready)
+            << c.what << " seed " << seed;
         EXPECT_EQ(r.ready, download.Covers(leadingEnd)) << c.what << " seed " << seed;
         if (!r.ready) {
           EXPECT_GE(r.progress, lastProgress) << c.what << " seed " << seed;
@@ -71,6 +75,31 @@ TEST(Readiness, ASparseFileFilledAtRandomOpensExactlyWhenItsLeadingPartIsThere) 
       EXPECT_TRUE(wasReady) << c.what;
     }
   }
+}
+
+// A pack whose leading length is out of range opens only once complete; while it arrives,
+// each check with the blocks remembered reads only what arrived since (not the whole file).
+TEST(Readiness, ACompleteFileCheckStaysCheapWhileTheFileArrives) {
+  TempFolder folder;
+  const std::string source =
+      pagrin::test::MakeInsidePack(folder / "source.KXW", {5600000, 5600000, 40000});
+  const kxw::PackHeader h = pagrin::test::ReadHeader(source);
+  ASSERT_GT(h.leadingLength, pagrin::kMaxLeadingLength);
+  const std::string target = (folder / "target.KXW").string();
+  SparseDownload download(source, target, 16384, 7);
+  pagrin::KnownBlocks known;
+  int checks = 0;
+  bool ready = false;
+  while (download.Next()) {
+    ready = CheckPackReadiness(target, folder.path().string(), &known).ready;
+    ++checks;
+    EXPECT_EQ(ready, download.Covers(h.totalLength));
+  }
+  EXPECT_TRUE(ready);
+  // Every block is read whole at most once it has arrived, plus one missing (or short)
+  // block and the header's checks per poll.
+  EXPECT_LE(known.BytesRead(), download.Length() + checks * (3 * 16384 + 49152 + 16384))
+      << checks << " checks";
 }
 
 TEST(Readiness, AFileGrowingInOrderOpensOnceItHoldsTheLeadingPartAndItsRoom) {

@@ -24,6 +24,20 @@ TEST(TempFolder, LiesInTheUsersPrivateTemporaryFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST(TempFolder, ASharedTemporaryFolderStillGivesAPrivateCacheFolder) {
+  // A temporary folder made with the default mode, as users and scripts often name one.
+  TempFolder shared;
+  ASSERT_EQ(chmod(shared.path().c_str(), 0755), 0);
+  ASSERT_EQ(setenv("KXW_TEMP_DIR", shared.path().c_str(), 1), 0);
+  const std::string folder = pagrin::ReaderTempFolder();
+  ASSERT_FALSE(folder.empty()) << "the render cache would be off";
+  EXPECT_EQ(fs::path(folder).parent_path().parent_path(), shared.path());
+  ASSERT_TRUE(pagrin::PrepareFolder(folder));
+  struct stat st {};
+  ASSERT_EQ(stat(fs::path(folder).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST(TempFolder, EmptyingDeletesFilesAndLinksButNothingOutsideTheFolder) {
   TempFolder outside;
   WriteFile(outside / "keep.txt", "keep");

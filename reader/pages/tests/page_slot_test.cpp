@@ -144,6 +144,32 @@ TEST_F(PageSlotTest, EveryPageTypeOpensAndRendersItsPage) {
   }
 }
 
+// A zoomed part of a JPEG page is the same part of the page scaled whole; a render whose
+// spread is cancelled stops decoding and gives a blank page.
+TEST_F(PageSlotTest, AJpegPageRendersAZoomedPartAndStopsWhenCancelled) {
+  const std::string file = Jpeg("q.jpg", jpeg::test::QuarterPicture(320, 240), JpegKind::kColour);
+  PageSlot slot;
+  Fill(slot, kJpeg, file);
+  std::atomic<std::int32_t> cancel{0};
+  slot.cancel = &cancel;
+  ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+  const QSize full(960, 720);
+  const QRect bottomRight(480, 360, 480, 360);
+  const PageImage part = slot.Render(bottomRight, full);
+  ASSERT_EQ(part.outcome, PageOutcome::kOk);
+  ASSERT_EQ(part.image.image().size(), bottomRight.size());
+  EXPECT_TRUE(NearColour(part.image.image().pixel(240, 180), Contrast14(qRgb(255, 255, 255)), 40));
+  const PageImage straddling = slot.Render(QRect(400, 300, 160, 120), full);
+  ASSERT_EQ(straddling.image.image().size(), QSize(160, 120));
+  EXPECT_TRUE(NearColour(straddling.image.image().pixel(20, 20), Contrast14(qRgb(255, 0, 0)), 40));
+  EXPECT_TRUE(NearColour(straddling.image.image().pixel(140, 100), Contrast14(qRgb(255, 255, 255)), 40));
+
+  cancel = 1;
+  const PageImage stopped = slot.Render(QRect(QPoint(0, 0), full), full);
+  EXPECT_EQ(stopped.outcome, PageOutcome::kUndecodable);
+  EXPECT_EQ(stopped.image.bitsPerPixel(), 1);
+}
+
 TEST_F(PageSlotTest, TypesWithoutPageSourceOpenAndShowNothing) {
   const std::string jpegFile = Jpeg("q.jpg", jpeg::test::QuarterPicture(64, 64), JpegKind::kColour);
   for (const int type : {521, 621, 0, 999}) {
@@ -201,6 +227,13 @@ TEST_F(PageSlotTest, PagesThatCannotBeShownGiveABlankAndTheReason) {
        O::kUndecodable, false},
       {"JPEG of zeros", kJpeg, WriteFile("zero.jpg", std::string(4000, '\0')), O::kUndecodable,
        false},
+      // A few hundred bytes declaring 17000 x 17000 pixels: refused before any decoding.
+      {"JPEG too small for the size it declares", kJpeg,
+       WriteFile("huge.jpg", jpeg::test::WithDeclaredSize(
+                                 jpeg::test::EncodeTestJpeg(jpeg::test::QuarterPicture(16, 16),
+                                                            JpegKind::kGray),
+                                 17000, 17000)),
+       O::kUndecodable, false},
       {"PDF cut in half", kPdf, WriteFile("half.pdf", pdf.substr(0, 40)), O::kUndecodable, false},
       {"second renderer, PDF of garbage", kQuill, WriteFile("bad.pdf", std::string(900, 'q')),
        O::kUndecodable, false},

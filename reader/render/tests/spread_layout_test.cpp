@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
+
+#include "reader/render/image_memory.h"
 
 namespace pagrin {
 namespace {
@@ -196,6 +201,88 @@ TEST(SpreadLayoutTest, BelowZoomOneNothingIsLocated) {
   EXPECT_EQ(left.visibleRight, 200);
   EXPECT_EQ(left.screenX, 299);
   EXPECT_EQ(right.screenX, 501);
+}
+
+
+// Hostile values from a pack's header and odd pages: the layouts never overflow (the test
+// build stops at any signed overflow) and stay inside the range of int.
+TEST(SpreadLayoutTest, LayoutsOfAnyZoomPageSizeAndScrollPositionDoNotOverflow) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const float zooms[] = {0.0f, -1.0f, 0.5f, 1.0f, 3.6f, 167.44f, 1e6f, 1e9f, -1e9f,
+                         std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  const double sizes[][2] = {{600, 800}, {0, 0}, {-5, 800}, {1e30, 1e30}, {-1e30, 3},
+                             {65535, 65535}, {std::nan(""), 100}, {1e-30, 1e-30}};
+  const ViewMetrics views[] = {kView, {3840, 2152, 2}, {1, 1, 2}, {0, 0, 2}};
+  const int scrolls[] = {0, 500, -500, kMax, kMin};
+  for (const ViewMetrics& view : views) {
+    for (const auto& size : sizes) {
+      for (const float zoom : zooms) {
+        PageLayout pages[2];
+        ZoomedPage zoomed[2];
+        for (int side = 0; side < 2; ++side) {
+          pages[side].side = side;
+          pages[side].pageWidth = size[0];
+          pages[side].pageHeight = size[1];
+          LayOutFit(pages[side], view);
+          LayOutZoomed(pages[side], zoomed[side], zoom, view);
+        }
+        for (const int scroll : scrolls) {
+          ZoomPosition position{scroll, scroll, scroll, scroll == kMin ? kMax : -scroll};
+          LocateVisibleParts(zoomed[0], zoomed[1], zoom, scroll % 2 == 0, position, true, view);
+          LocateVisibleParts(zoomed[0], zoomed[1], zoom, false, position, false, view);
+        }
+        const CanvasSize canvas = SpreadCanvasSize(zoomed[0], zoomed[1], zoom, view);
+        EXPECT_GE(static_cast<std::int64_t>(canvas.width), kMin);
+      }
+    }
+  }
+}
+
+struct ZoomBoundCase {
+  const char* name;
+  float zoom;
+  ViewMetrics view;
+  float expected;  // negative: lowered below the zoom asked for
+};
+
+TEST(SpreadLayoutTest, TheMaximumZoomIsLoweredUntilItsImageFitsTheBudget) {
+  const std::vector<ZoomBoundCase> cases = {
+      {"a usual zoom stays", 3.6f, kView, 3.6f},
+      {"a large view at a usual zoom", 3.6f, {1920, 1072, 2}, 3.6f},
+      {"one changed byte of the header", 167.44f, kView, -1},
+      {"the largest percent", 21474836.47f, {1920, 1072, 2}, -1},
+      {"below 1 becomes 1", 0.5f, kView, 1.0f},
+      {"zero becomes 1", 0.0f, kView, 1.0f},
+      {"negative becomes 1", -3.6f, kView, 1.0f},
+      {"not a number becomes 1", std::nanf(""), kView, 1.0f},
+      {"a view too large for any zoom keeps 1", 3.6f, {40000, 40000, 2}, 1.0f},
+  };
+  for (const ZoomBoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float bounded = BoundZoomFactor(c.zoom, c.view, kImageBudgetBytes, 3);
+    if (c.expected > 0) {
+      EXPECT_FLOAT_EQ(bounded, c.expected);
+      continue;
+    }
+    EXPECT_LT(bounded, c.zoom);
+    EXPECT_GE(bounded, 1.0f);
+    // The spread canvas of two pages filling their halves fits the budget at that zoom.
+    PageLayout pages[2];
+    ZoomedPage zoomed[2];
+    for (int side = 0; side < 2; ++side) {
+      pages[side].side = side;
+      pages[side].pageWidth = 1e6;
+      pages[side].pageHeight = 1e6 * c.view.height / c.view.width;
+      LayOutFit(pages[side], c.view);
+      LayOutZoomed(pages[side], zoomed[side], bounded, c.view);
+    }
+    const CanvasSize canvas = SpreadCanvasSize(zoomed[0], zoomed[1], bounded, c.view);
+    EXPECT_LE(std::int64_t{canvas.width} * canvas.height * 3, kImageBudgetBytes);
+    EXPECT_GT(std::int64_t{canvas.width} * canvas.height * 3, kImageBudgetBytes / 2)
+        << "lowered no further than needed";
+  }
 }
 
 }  // namespace

@@ -178,5 +178,27 @@ TEST(RenderCacheTest, AStaleMarkIsClearedWhenTheImageCannotBeCachedAgain) {
   EXPECT_FALSE(CacheSpreadImage(images, SpreadImageKind::kFit, 0, RenderCacheSettings{"", 24}));
 }
 
+// A cancelled spread never waits for its cache file: the bitmap write and the conversion
+// stop between rows, and no cache file is marked.
+TEST(RenderCacheTest, AWriteOrConversionAskedToStopEndsBetweenRows) {
+  kxw::test::TempFolder folder;
+  const RenderCacheSettings settings{(folder / "FKXWTemp").string(), 24};
+  const QImage image = Solid(1500, 1200, Qt::white);
+  int asked = 0;
+  const StopWrite stopSoon = [&] { return ++asked > 3; };
+  EXPECT_FALSE(WriteBitmapFile(image, (folder / "a.bmp").string(), 24, stopSoon));
+  EXPECT_EQ(asked, 4);
+
+  // The bitmap is written; the conversion is stopped after a few rows.
+  SpreadImages images;
+  images.maxZoomImage = image;
+  asked = 0;
+  const StopWrite stopInConversion = [&] { return ++asked > 1200 / 32 + 3; };
+  EXPECT_FALSE(CacheSpreadImage(images, SpreadImageKind::kMaxZoom, 2, settings, stopInConversion));
+  EXPECT_FALSE(images.maxZoomCache.present);
+  EXPECT_FALSE(IsJpeg(CacheFilePath(settings.tempFolder, 2, SpreadImageKind::kMaxZoom)));
+  EXPECT_LT(asked, 1200 / 32 + 1 + 1200 / 16) << "the conversion ran to its end";
+}
+
 }  // namespace
 }  // namespace pagrin

@@ -23,13 +23,34 @@ void ReadGate::Wait() {
 std::optional<PageSourceData> TestPages::ReadPageData(int pageIndex) const {
   ++reads_[pageIndex];
   if (pageIndex == failingPage) throw std::runtime_error("page read failed");
-  if (pageIndex == heldPage) gate.Wait();
+  if (heldPages.count(pageIndex) != 0) gate.Wait();
   return pages.ReadPageData(pageIndex);
 }
 
-void QueueHost::PostSpreadReady(const ReadyTicket& ticket) {
+GateWatchdog::GateWatchdog(ReadGate& gate)
+    : gate_(gate), thread_([this] {
+        std::unique_lock guard(mutex_);
+        if (told_.wait_for(guard, std::chrono::seconds(20), [this] { return done_; })) return;
+        fired_ = true;
+        gate_.Open();
+      }) {}
+
+GateWatchdog::~GateWatchdog() {
+  OpenNow();
+  thread_.join();
+}
+
+bool GateWatchdog::OpenNow() {
   std::lock_guard guard(mutex_);
-  ready_.push_back(ticket);
+  done_ = true;
+  told_.notify_all();
+  gate_.Open();
+  return fired_;
+}
+
+void QueueHost::PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
+  std::lock_guard guard(mutex_);
+  ready_.push_back({ticket, outcome});
   posted_.notify_all();
 }
 
@@ -37,10 +58,10 @@ void QueueHost::PostSpreadImage(const ReadyTicket&, const QImage& image) {
   if (!image.isNull()) ++images_;
 }
 
-std::optional<ReadyTicket> QueueHost::Next(std::chrono::milliseconds limit) {
+std::optional<RunEnd> QueueHost::Next(std::chrono::milliseconds limit) {
   std::unique_lock guard(mutex_);
   if (!posted_.wait_for(guard, limit, [this] { return !ready_.empty(); })) return std::nullopt;
-  const ReadyTicket ticket = ready_.front();
+  const RunEnd ticket = ready_.front();
   ready_.pop_front();
   return ticket;
 }
@@ -82,25 +103,23 @@ void SchedulerTest::ShowFirst() {
   scheduler_.BeginDocument();
   SpreadRecord& first = *state_.CurrentSpread;
   first.cancel = 0;
-  RenderSpreadCurrentZoom(first.images, first.Pages(), scheduler_.MainThreadContext(first, {}),
-                          true, true);
-  scheduler_.StartSpreadWorker(first, {.open = true, .fit = false, .maxZoom = true});
+  scheduler_.StartForeground(first);
 }
 
 void SchedulerTest::Turn(int target) {
   state_.CurrentSpreadIndex = target;
   scheduler_.TurnToSpread([this](SpreadRecord& spread) {
-    RenderSpreadCurrentZoom(spread.images, spread.Pages(), scheduler_.MainThreadContext(spread, {}),
-                            true, true);
+    // As the view: nothing is drawn here; the target's run draws it (from its cache file
+    // when it has one).
     shown_.push_back(spread.index);
     if (onShow_) onShow_(spread);
   });
 }
 
 bool SchedulerTest::ServeOne(std::chrono::milliseconds limit) {
-  const std::optional<ReadyTicket> ticket = host_.Next(limit);
-  if (!ticket) return false;
-  scheduler_.OnPageReady(*ticket);
+  const std::optional<RunEnd> end = host_.Next(limit);
+  if (!end) return false;
+  scheduler_.OnRunEnded(end->ticket, end->outcome);
   return true;
 }
 

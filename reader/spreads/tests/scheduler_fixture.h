@@ -14,6 +14,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "reader/document/reader_state.h"
@@ -41,23 +43,47 @@ class TestPages : public PageDataSource {
   int Reads(int pageIndex) const { return reads_[pageIndex].load(); }
 
   MemoryPages pages;
-  int failingPage = -1;  // its reads throw
-  int heldPage = -1;     // its reads wait at the gate
+  int failingPage = -1;       // its reads throw
+  std::set<int> heldPages;    // their reads wait at the gate
   mutable ReadGate gate;
 
  private:
   mutable std::atomic<int> reads_[64] = {};
 };
 
-// Ready messages queued for the test's thread.
+// Opens the gate after a long while unless told first, and tells whether it had to: a wait
+// on the test's thread that meets a held worker cannot hang the test.
+class GateWatchdog {
+ public:
+  explicit GateWatchdog(ReadGate& gate);
+  ~GateWatchdog();
+  // Opens the gate now; true when the watchdog had opened it already.
+  bool OpenNow();
+
+ private:
+  ReadGate& gate_;
+  std::mutex mutex_;
+  std::condition_variable told_;
+  bool done_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+// The end of a run, as posted.
+struct RunEnd {
+  ReadyTicket ticket;
+  RunOutcome outcome = RunOutcome::kDone;
+};
+
+// End messages queued for the test's thread.
 class QueueHost : public SpreadHost {
  public:
-  void PostSpreadReady(const ReadyTicket& ticket) override;
+  void PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) override;
   void PostSpreadImage(const ReadyTicket& ticket, const QImage& image) override;
   bool IsSpreadDownloaded(int spreadIndex) override { return spreadIndex < downloadedSpreads; }
 
   // The next message, waiting at most `limit`.
-  std::optional<ReadyTicket> Next(std::chrono::milliseconds limit);
+  std::optional<RunEnd> Next(std::chrono::milliseconds limit);
   bool Empty();
   int Images() const { return images_.load(); }
 
@@ -66,7 +92,7 @@ class QueueHost : public SpreadHost {
  private:
   std::mutex mutex_;
   std::condition_variable posted_;
-  std::deque<ReadyTicket> ready_;
+  std::deque<RunEnd> ready_;
   std::atomic<int> images_{0};
 };
 
@@ -80,11 +106,11 @@ class SchedulerTest : public ::testing::Test {
   void Build(int pageCount, QSize view = {1000, 700});
   SpreadRecord& Spread(int index) { return *state_.Spreads[static_cast<std::size_t>(index)]; }
 
-  // What document loading does: the first spread drawn here, then its worker started.
+  // What document loading does: the first spread's foreground run started.
   void ShowFirst();
-  // A page turn to `target`, the target drawn here as the view does.
+  // A page turn to `target`; the turns that show the target are noted in shown_.
   void Turn(int target);
-  // Handles one ready message, waiting for it; false when none came.
+  // Handles one end message, waiting for it; false when none came.
   bool ServeOne(std::chrono::milliseconds limit = std::chrono::seconds(60));
   // Handles ready messages until no worker runs and none is queued.
   void Serve();

@@ -15,6 +15,16 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Waits (at most a minute) until a worker has begun to read the page.
+bool ReadStarted(const TestPages& pages, int page) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (pages.Reads(page) == 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
 // Opens the gate from another thread after a while, so that a wait on the test's thread
 // meets a worker that is still held.
 class LateOpener {
@@ -104,30 +114,83 @@ TEST_F(SchedulerTest, ACandidateThatHasNotArrivedEndsTheSearchUntilTheNextTurn) 
 
 TEST_F(SchedulerTest, TurningToTheSpreadRenderedInTheBackgroundTakesOverItsRun) {
   Build(6);
-  source_.heldPage = 2;  // the background run of spread 1 waits in its left page
+  source_.heldPages = {2};  // the background run of spread 1 waits in its left page
   ShowFirst();
   ASSERT_TRUE(ServeOne());  // the foreground run's message starts spread 1's background run
   ASSERT_EQ(state_.BackgroundSpread, &Spread(1));
 
-  bool completeWhenShown = false;
-  onShow_ = [&](SpreadRecord& spread) {
-    completeWhenShown = spread.images.fitDone && source_.Reads(2) == 1 && source_.Reads(3) == 1;
-  };
-  state_.CurrentSpreadIndex = 1;
   {
-    LateOpener opener(source_.gate);
+    GateWatchdog watchdog(source_.gate);
     Turn(1);
+    // The turn did not wait for the run: it goes on as the spread's own.
+    EXPECT_FALSE(watchdog.OpenNow()) << "the turn waited for the background run";
   }
-  EXPECT_EQ(shown_, std::vector<int>{1});
-  EXPECT_TRUE(completeWhenShown);
-  EXPECT_EQ(source_.Reads(2), 1);
-  // The taken-over run ended quietly: the chain goes on from the new foreground run.
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_EQ(state_.CurrentSpread, &Spread(1));
   Serve();
-  EXPECT_TRUE(Spread(2).images.fitCache.present);
+  // Nothing was rendered twice; the foreground run that followed drew the maximum zoom.
+  EXPECT_EQ(source_.Reads(2), 1);
+  EXPECT_EQ(source_.Reads(3), 1);
+  EXPECT_TRUE(Spread(1).images.fitDone);
   EXPECT_TRUE(Spread(1).images.maxZoomReady);
-  // The previous spread was released.
+  // The chain goes on from the new foreground run; the previous spread was released.
+  EXPECT_TRUE(Spread(2).images.fitCache.present);
   EXPECT_TRUE(Spread(0).images.fitBuffer.isNull());
   EXPECT_LE(scheduler_.PeakWorkers(), 2);
+}
+
+// A turn never waits for the run of the spread it leaves, even one held inside a step
+// (here reading its page): that run is cancelled, ends by itself and releases its spread.
+TEST_F(SchedulerTest, ATurnNeverWaitsForTheRunOfTheSpreadItLeaves) {
+  Build(8);
+  source_.heldPages = {0};
+  ShowFirst();
+  ASSERT_TRUE(ReadStarted(source_, 0));
+  {
+    GateWatchdog watchdog(source_.gate);
+    Turn(1);
+    EXPECT_TRUE(scheduler_.IsWorkerRunning(Spread(0)));
+    EXPECT_EQ(Spread(0).cancel.load(), 1);
+    EXPECT_LE(scheduler_.LiveWorkers(), 2);  // the cancelled run and the new spread's
+    EXPECT_FALSE(watchdog.OpenNow()) << "the turn waited for the run it left";
+  }
+  Serve();
+  EXPECT_TRUE(Spread(1).images.fitDone);
+  EXPECT_TRUE(Spread(1).images.maxZoomReady);
+  EXPECT_TRUE(Spread(0).images.fitBuffer.isNull());
+  EXPECT_FALSE(Spread(0).pages[0].opened);
+  EXPECT_EQ(Spread(0).state.load(), kSpreadDone);
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+}
+
+// Fast turns while two runs are held: every turn returns at once, no third worker starts,
+// and once the runs are let go only the last target is rendered.
+TEST_F(SchedulerTest, FastTurnsKeepTwoWorkersAndRenderTheLastTarget) {
+  Build(12);
+  source_.heldPages = {0, 2};
+  ShowFirst();
+  ASSERT_TRUE(ReadStarted(source_, 0));
+  {
+    GateWatchdog watchdog(source_.gate);
+    for (const int target : {1, 2, 3, 4}) {
+      Turn(target);
+      if (target == 1) ASSERT_TRUE(ReadStarted(source_, 2));
+      ASSERT_LE(scheduler_.LiveWorkers(), 2);
+    }
+    EXPECT_EQ(source_.Reads(4), 0) << "a third worker started";
+    EXPECT_FALSE(watchdog.OpenNow()) << "a turn waited for a held run";
+  }
+  Serve();
+  EXPECT_TRUE(Spread(4).images.fitDone);
+  EXPECT_TRUE(Spread(4).images.maxZoomReady);
+  EXPECT_EQ(source_.Reads(8), 1);
+  for (const int left : {0, 1, 2, 3}) {
+    SCOPED_TRACE(left);
+    EXPECT_FALSE(Spread(left).pages[0].opened);
+    EXPECT_TRUE(Spread(left).images.maxZoomImage.isNull());
+  }
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+  EXPECT_EQ(scheduler_.LiveWorkers(), 0);
 }
 
 TEST_F(SchedulerTest, AStepThatThrowsMarksItsSpreadTriedAndTheChainGoesOn) {
@@ -149,7 +212,7 @@ TEST_F(SchedulerTest, AStepThatThrowsMarksItsSpreadTriedAndTheChainGoesOn) {
 
 TEST_F(SchedulerTest, StoppingJoinsEveryWorkerAndDropsItsMessages) {
   Build(6);
-  source_.heldPage = 2;
+  source_.heldPages = {2};
   ShowFirst();
   ASSERT_TRUE(ServeOne());
   ASSERT_TRUE(scheduler_.IsWorkerRunning(Spread(1)));
@@ -165,7 +228,7 @@ TEST_F(SchedulerTest, StoppingJoinsEveryWorkerAndDropsItsMessages) {
     EXPECT_FALSE(Spread(i).pages[0].opened);
   }
   // Whatever was posted before the stop belongs to no document now.
-  while (const auto ticket = host_.Next(milliseconds(0))) EXPECT_FALSE(scheduler_.IsCurrentTicket(*ticket));
+  while (const auto end = host_.Next(milliseconds(0))) EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
 }
 
 // Turns, zoomed views composed on this thread while the spread's worker may run, holds
