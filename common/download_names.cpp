@@ -4,16 +4,15 @@
 #include <cctype>
 #include <initializer_list>
 
+#include "common/ascii_case.h"
+
 namespace kxw {
 
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
+         EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 // True when `url` starts with one of the schemes followed by "://" and a host.

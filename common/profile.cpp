@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 
 namespace kxw {
@@ -41,17 +42,6 @@ std::string_view Unquote(std::string_view value) {
     return value.substr(1, value.size() - 2);
   }
   return value;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Compares UTF-8 names; only ASCII letters fold, so multi-byte characters compare exactly.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 enum class LineKind { kOther, kSection, kKey };
@@ -130,7 +120,7 @@ SectionRange SectionAt(const std::vector<ProfileLine>& lines, size_t header) {
 std::optional<SectionRange> FindSection(const std::vector<ProfileLine>& lines,
                                         std::string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind == LineKind::kSection && SameName(lines[i].name, section)) {
+    if (lines[i].kind == LineKind::kSection && EqualsIgnoringAsciiCase(lines[i].name, section)) {
       return SectionAt(lines, i);
     }
   }
@@ -140,13 +130,13 @@ std::optional<SectionRange> FindSection(const std::vector<ProfileLine>& lines,
 // Adds `name` unless the list already holds it in some letter case.
 void AddOnce(std::vector<std::string>& names, const std::string& name) {
   for (const std::string& known : names) {
-    if (SameName(known, name)) return;
+    if (EqualsIgnoringAsciiCase(known, name)) return;
   }
   names.push_back(name);
 }
 
 bool IsKeyLine(const ProfileLine& line, std::string_view key) {
-  return line.kind == LineKind::kKey && SameName(line.name, key);
+  return line.kind == LineKind::kKey && EqualsIgnoringAsciiCase(line.name, key);
 }
 
 // The whole file; nullopt when it cannot be read. A missing file reads as empty when

@@ -5,19 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/ascii_case.h"
+
 namespace kxw {
 namespace {
 
 constexpr std::string_view kNoFileName = "NotTemp.Txt";
 constexpr std::size_t kMaxClearedEntries = 5000;
-
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
 std::string GetUrlHost(std::string_view url) {
   std::vector<std::string> parts = SplitText(url, "/");
   parts.resize(3);  // parts that were not there read as empty
-  if (AsciiLower(url).find("http://") != std::string::npos) return "http://" + parts[2];
+  if (ToAsciiLower(url).find("http://") != std::string::npos) return "http://" + parts[2];
   return parts[0];
 }
 

@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <stdexcept>
 
+#include "common/exception_text.h"
+#include "fetchwell/fetchwell_log.h"
+
 namespace fetchwell {
 
 TQZRHxDownImpl::TQZRHxDownImpl(HxDownLogic::Environment environment) {
@@ -42,6 +45,7 @@ void TQZRHxDownImpl::FireForm(const std::function<void(IQZRHxDownEvents&)>& call
       call(sink);
     } catch (...) {
       // A sink's failure never reaches the control.
+      qCDebug(lcFetchwell) << "an event sink failed:" << kxw::CurrentExceptionText().c_str();
     }
   });
 }

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/text_ops.h"
 #include "fetchwell/hxdown_logic.h"
@@ -19,8 +20,7 @@ std::string ReadGbkFile(const std::string& path) {
 
 bool IsWebAddress(const std::string& url) {
   // The browser's reply test looked for "HTTP:"; https pages are replies as well.
-  std::string upper;
-  for (char c : url) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = kxw::ToAsciiUpper(url);
   return upper.find("HTTP:") != std::string::npos || upper.find("HTTPS:") != std::string::npos;
 }
 
@@ -31,7 +31,7 @@ void HxDownLogic::Button2Click() {
   const auto answer = prompts_->AskLink(
       "请输入下载链接", "注意：只能增加一个" + ext + "文件的下载链接！", "http://www.");
   if (!answer || answer->empty() || *answer == "http://www.") return;
-  if (SameNoCase(FileExtension(GetUrlFileName(*answer)), ext)) {
+  if (kxw::EqualsIgnoringAsciiCase(FileExtension(GetUrlFileName(*answer)), ext)) {
     list_.links.push_back(*answer);
     list_.names.push_back("新增");
     FillLinkGrid(ext);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "common/exception_text.h"
+#include "fetchwell/fetchwell_log.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
@@ -73,6 +75,7 @@ void HxDownLogic::Fire(const std::function<void(IQZRHxDownEvents&)>& call) {
       call(sink);
     } catch (...) {
       // A sink's failure never reaches the control's work.
+      qCDebug(lcFetchwell) << "an event sink failed:" << kxw::CurrentExceptionText().c_str();
     }
   });
 }

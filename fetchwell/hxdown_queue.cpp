@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/ascii_case.h"
 #include "common/text_ops.h"
+#include "fetchwell/fetchwell_log.h"
 #include "fetchwell/hxdown_logic.h"
 #include "fetchwell/page_folder.h"
 #include "fetchwell/page_pack.h"
@@ -36,11 +38,6 @@ std::string StateText(int engineState) {
     default:
       return kStateUnknown;
   }
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 bool HasTask(const QueueRow& row) { return row.cells[kColTaskId].size() > 2; }
@@ -83,7 +80,7 @@ void HxDownLogic::StartQueue() {
     if (!swarmlet_) throw std::runtime_error("no download control");
     swarmlet_->InitP2P(downloadFolder_, {}, engineFolder_, "3");
     trail += "D2";
-    if (Upper(currentType_.documentType) == "PDF") {
+    if (kxw::ToAsciiUpper(currentType_.documentType) == "PDF") {
       trail += "DMode1";
       const std::string mode = LookupPdfMode(env_.installDir + "/mupdfurl.INI", page_.url);
       trail += "DMode2";
@@ -92,7 +89,8 @@ void HxDownLogic::StartQueue() {
     if (!listrel_) throw std::runtime_error("no pack writer control");
     listrel_->InitOCX({}, currentType_.documentType, {}, {});
     trail += "D7";
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCDebug(lcFetchwell) << "the controls did not start:" << error.what();
     win::ShowMessage({"", "启动程序时出现异常,程序运行失败!"});
     win::ShowMessage({"", trail});
   }

@@ -1,8 +1,8 @@
 #include "fetchwell/link_list.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "common/ascii_case.h"
 #include "common/download_names.h"
 #include "common/text_ops.h"
 
@@ -28,13 +28,6 @@ std::string TrimControl(const std::string& text) {
   return std::string(begin, end.base());
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 std::vector<LinkRow> ListLinks(const LinkList& list, const std::string& extension) {
   std::vector<LinkRow> rows;
   for (std::size_t i = 0; i < list.links.size() && rows.size() < kMaxListedLinks; ++i) {
@@ -44,9 +37,11 @@ std::vector<LinkRow> ListLinks(const LinkList& list, const std::string& extensio
     // Only http and https links can be downloaded.
     if (!kxw::IsHttpUrl(link)) continue;
     const std::string fileName = GetUrlFileName(link);
-    if (fileName.empty() || !SameNoCase(FileExtension(fileName), extension)) continue;
-    if (std::any_of(rows.begin(), rows.end(),
-                    [&](const LinkRow& row) { return SameNoCase(row.link, link); }))
+    if (fileName.empty() || !kxw::EqualsIgnoringAsciiCase(FileExtension(fileName), extension))
+      continue;
+    if (std::any_of(rows.begin(), rows.end(), [&](const LinkRow& row) {
+          return kxw::EqualsIgnoringAsciiCase(row.link, link);
+        }))
       continue;
     std::string text = TrimControl(i < list.names.size() ? list.names[i] : std::string());
     rows.push_back({fileName, extension, text.empty() ? fileName : text, link, true});

@@ -25,8 +25,6 @@ std::string GetUrlFileName(const std::string& link);
 std::string FileExtension(const std::string& fileName);
 // The text without leading and trailing blanks and control characters.
 std::string TrimControl(const std::string& text);
-// True when the two texts are equal ignoring the letter case of ASCII letters.
-bool SameNoCase(const std::string& a, const std::string& b);
 
 // The rows for `extension`: the http(s) links of the list whose file name ends in it (any
 // letter case), each link once (compared ignoring case), in list order, at most 1,000.

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <cctype>
 #include <limits>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/scramble.h"
 #include "common/text_ops.h"
@@ -49,12 +49,10 @@ void StoreRaw(char* field, std::size_t width, std::string_view gbk) {
 }  // namespace
 
 PackWriter::PackWriter(std::string typeWord, std::string headerText1, std::string headerText2)
-    : typeWord_(std::move(typeWord)),
+    : typeWord_(kxw::ToAsciiUpper(typeWord)),
       headerText1_(std::move(headerText1)),
       headerText2_(std::move(headerText2)),
-      random_(std::random_device{}()) {
-  for (char& c : typeWord_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+      random_(std::random_device{}()) {}
 
 void PackWriter::SetOutput(std::string path, int zoom) {
   outputPath_ = std::move(path);

@@ -1,28 +1,26 @@
 // The piece window of BitTorrent tasks, and their suspension and re-creation.
 #include "swarmlet/piece_window.h"
 
-#include <cctype>
 #include <string>
 
+#include "common/ascii_case.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/swarmlet_log.h"
 
 namespace swarmlet {
 
 namespace {
 
-bool Contains(std::string text, const char* part, int (*convert)(int)) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) c = static_cast<char>(convert(byte));
-  }
+bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
 }  // namespace
 
 bool IsRealPeer(const bt::PeerInfo& peer) {
-  return peer.downloaded > kRealPeerBytes && !Contains(peer.client, "URL", ::toupper) &&
-         !Contains(peer.client, "seed", ::tolower);
+  return peer.downloaded > kRealPeerBytes && !Contains(kxw::ToAsciiUpper(peer.client), "URL") &&
+         !Contains(kxw::ToAsciiLower(peer.client), "seed");
 }
 
 void CSwarmletCtrl::StartPieceWindowTimer() {
@@ -47,6 +45,7 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
     }
   } catch (...) {
     // The rest of the table waits for the next tick.
+    qCDebug(lcSwarmlet) << "the piece window stopped:" << kxw::CurrentExceptionText().c_str();
   }
   if (piece_window_running_) piece_window_timer_.start(kPieceWindowPeriodMs);
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "common/exception_text.h"
+#include "swarmlet/swarmlet_log.h"
+
 namespace swarmlet {
 
 namespace {
@@ -72,6 +75,7 @@ void AppendEntry(std::string& text, const std::function<std::string()>& build) {
     text += ';';
   } catch (...) {
     // The row is left out of this report; the next tick tries it again.
+    qCDebug(lcSwarmlet) << "a progress row was left out:" << kxw::CurrentExceptionText().c_str();
   }
 }
 

@@ -1,8 +1,10 @@
 // The progress report: every three seconds one text describing every live task, fired as
 // RunDownInfo. The same tick completes BitTorrent tasks that have every byte, adds the web
 // seeds of restarted tasks that crawl, and ends the update download.
+#include "common/exception_text.h"
 #include "swarmlet/progress_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/swarmlet_log.h"
 
 namespace swarmlet {
 
@@ -26,6 +28,7 @@ void CSwarmletCtrl::ProgressTick() {
     events_.Fire([&](_DSwarmletEvents& sink) { sink.RunDownInfo(text, count); });
   } catch (...) {
     // A host's handler failed; the report goes on at the next tick.
+    qCDebug(lcSwarmlet) << "the progress report failed:" << kxw::CurrentExceptionText().c_str();
   }
   if (progress_running_) progress_timer_.start(kProgressPeriodMs);
 }

@@ -2,8 +2,11 @@
 // one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
 #include "swarmlet/single_fetch.h"
 
+#include "common/ascii_case.h"
 #include "common/download_names.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/swarmlet_log.h"
 
 namespace swarmlet {
 
@@ -21,13 +24,6 @@ bool StallCounter::GivesUp(std::int64_t downloaded) {
     return false;
   }
   return ++idle_polls_ > kFetchIdlePolls;
-}
-
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string CSwarmletCtrl::HttpDownBtTorFile(const std::string& strUrl, const std::string& ToFile,
@@ -61,6 +57,8 @@ void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
     fetch_timer_.start(kFetchPollMs);
   } catch (...) {
     // The host hears of the fetch at the next poll, if it was started.
+    qCDebug(lcSwarmlet) << "the torrent fetch did not start:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -70,7 +68,7 @@ void CSwarmletCtrl::TorrentFetchTimerProc() {
   const int state = http_.Downloader_GetState(fetch_.handle);
   if (state == httpftp::kNotFound || state == httpftp::kFailed) return EndFetch(false);
   if (state == httpftp::kFinished) {
-    fetch_.texts.Par1 = AsciiLower(fetch_.texts.Par1);
+    fetch_.texts.Par1 = kxw::ToAsciiLower(fetch_.texts.Par1);
     if (fetch_.texts.Par1 != "yes") return EndFetch(true);
     // The download is released first, so that its file is closed when it is read.
     http_.Downloader_Release(fetch_.handle, false);
@@ -98,6 +96,8 @@ void CSwarmletCtrl::EndFetch(bool ok) {
     });
   } catch (...) {
     // A host's handler failed; the fetch has ended all the same.
+    qCDebug(lcSwarmlet) << "the torrent fetch's event failed:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -118,6 +118,8 @@ void CSwarmletCtrl::FireReplacedFetchError() {
     });
   } catch (...) {
     // A host's handler failed; the next owed event comes all the same.
+    qCDebug(lcSwarmlet) << "a replaced fetch's event failed:"
+                        << kxw::CurrentExceptionText().c_str();
   }
 }
 
@@ -135,6 +137,7 @@ std::string CSwarmletCtrl::InfoHashOfFile(const std::string& file) {
       bt_.ReleaseTorrent(torrent);
     }
   } catch (...) {
+    qCDebug(lcSwarmlet) << "no info hash:" << kxw::CurrentExceptionText().c_str();
     hash.clear();
   }
   return hash;

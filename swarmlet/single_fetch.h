@@ -46,7 +46,4 @@ struct UpdateDownload {
   httpftp::Handle handle = 0;  // above 100 while it runs
 };
 
-// Lower-cases the ASCII letters of `text`.
-std::string AsciiLower(std::string text);
-
 }  // namespace swarmlet

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/ascii_case.h"
 #include "swarmlet/progress_text.h"
 
 namespace swarmlet {
@@ -18,13 +19,6 @@ std::string Ratio(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
   return std::string(buffer, result.ptr);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 std::string SwarmLine(const bt::PeerNums& n) {
@@ -57,7 +51,7 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 std::string SpacedInfoHash(const std::string& hash) {
-  std::string text = Upper(hash);
+  std::string text = kxw::ToAsciiUpper(hash);
   for (std::size_t at : {8u, 17u, 26u, 35u})
     text.insert(std::min<std::size_t>(at, text.size()), 1, ' ');
   return text;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/ascii_case.h"
+
 namespace harrowen {
 namespace {
 
@@ -86,11 +88,6 @@ std::optional<std::string> LinkNaming(const std::string& folder, const Mount& mo
   return std::nullopt;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // label + " DISKC " + serial, or empty when the volume's serial cannot be read.
 std::string VolumeText(const SystemSources& sources, const Mount& mount, const char* tag) {
   std::optional<std::uint32_t> serial;
@@ -108,7 +105,7 @@ std::string VolumeText(const SystemSources& sources, const Mount& mount, const c
   const std::string label = LinkNaming(sources.disksByLabel, mount).value_or("");
   char number[16];
   std::snprintf(number, sizeof number, "%X", *serial);
-  return Upper(label + " " + tag + " " + number);
+  return kxw::ToAsciiUpper(label + " " + tag + " " + number);
 }
 
 }  // namespace
@@ -153,7 +150,7 @@ std::string AdapterAddressText(const SystemSources& sources) {
     char text[32];
     std::snprintf(text, sizeof text, "KXW%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2],
                   bytes[3], bytes[4], bytes[5]);
-    adapters.push_back({index.empty() ? 0 : std::atoi(index.c_str()), Upper(text)});
+    adapters.push_back({index.empty() ? 0 : std::atoi(index.c_str()), kxw::ToAsciiUpper(text)});
   }
   if (adapters.empty()) return {};
   return std::min_element(adapters.begin(), adapters.end(),

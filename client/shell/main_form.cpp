@@ -18,6 +18,8 @@
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
+#include "client/shell/shell_log.h"
+#include "common/exception_text.h"
 #include "platform/web/url_cache.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
@@ -124,6 +126,7 @@ void TMainForm::FormCreate() {
   try {
     InitPaths();
   } catch (...) {
+    qCDebug(lcShell) << "the paths were not set up:" << kxw::CurrentExceptionText().c_str();
     win::ShowMessage({"", harrowen::kStartFailed});
   }
 }
@@ -160,6 +163,7 @@ void TMainForm::Timer2Timer() {
     Image1->setPalette(picture);
     Image1->update();
   } catch (...) {
+    qCDebug(lcShell) << "the first show failed:" << kxw::CurrentExceptionText().c_str();
     win::ShowMessage({"", harrowen::kFirstShowFailed});
   }
   try {
@@ -167,10 +171,13 @@ void TMainForm::Timer2Timer() {
       harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档", "System/KXWDoc.ico",
                                       true, program);
   } catch (...) {
+    qCDebug(lcShell) << "the guide file type was not registered:"
+                     << kxw::CurrentExceptionText().c_str();
   }
   try {
     emit firstShown();
   } catch (...) {
+    qCDebug(lcShell) << "the first show failed:" << kxw::CurrentExceptionText().c_str();
     win::ShowMessage({"", harrowen::kFirstShowFailed});
   }
 }
@@ -186,6 +193,7 @@ void TMainForm::FormClose() {
     try {
       run();
     } catch (...) {
+      qCDebug(lcShell) << "an exit step failed:" << kxw::CurrentExceptionText().c_str();
       skippedGroup = step / 10;
     }
   }

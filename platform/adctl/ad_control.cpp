@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include "common/ascii_case.h"
 #include "common/profile.h"
 #include "platform/adctl/ad_panel_widget.h"
 #include "platform/adctl/cut_protocol.h"
@@ -14,8 +15,7 @@ namespace {
 bool IsHtml(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos) return false;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string ext = kxw::ToAsciiLower(std::string_view(path).substr(dot + 1));
   return ext == "htm" || ext == "html";
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/bt/bt_log.h"
 #include "platform/bt/engine_impl.h"
 #include "platform/bt/torrent_file.h"
 
@@ -19,7 +20,8 @@ Result Ask(const std::shared_ptr<Downloader>& downloader, Result fallback, Call 
   if (!downloader) return fallback;
   try {
     return call(*downloader);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "a downloader call failed:" << error.what();
     return fallback;
   }
 }
@@ -80,8 +82,9 @@ std::vector<lt::tcp::endpoint> CalledPeers(const Downloader& downloader) {
           peer.connection_type == lt::peer_info::standard_bittorrent)
         called.push_back(peer.ip);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The session no longer has the torrent: no peers to keep.
+    qCDebug(lcBt) << "no peers of a downloader:" << error.what();
   }
   return called;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/bt/bt_log.h"
 #include "platform/bt/engine_impl.h"
 #include "platform/bt/torrent_file.h"
 
@@ -21,6 +22,21 @@ struct Metrics {
 
 std::int64_t Counter(lt::span<std::int64_t const> counters, int index) {
   return index >= 0 && index < counters.size() ? counters[index] : 0;
+}
+
+// Traces the errors that libtorrent reports only as alerts: a torrent stopped by an error, a
+// file it cannot read or write, a tracker that fails, a port it cannot listen on.
+void TraceError(const lt::alert& alert) {
+  switch (alert.type()) {
+    case lt::torrent_error_alert::alert_type:
+    case lt::file_error_alert::alert_type:
+    case lt::tracker_error_alert::alert_type:
+    case lt::listen_failed_alert::alert_type:
+      qCDebug(lcBt).noquote() << alert.what() << QString::fromStdString(alert.message());
+      break;
+    default:
+      break;
+  }
 }
 
 std::int32_t Rate(std::int64_t bytes, double seconds) {
@@ -49,7 +65,8 @@ bool Engine::Startup(std::uint16_t listen_port, const std::string& identifier) {
   PutChosen(pack, impl_->chosen, impl_->settings);
   try {
     impl_->session = std::make_unique<lt::session>(lt::session_params(std::move(pack)));
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "the session did not start:" << error.what();
     return false;
   }
   impl_->StartPump();
@@ -181,9 +198,12 @@ void Engine::Impl::Pump() {
       next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     }
     pumped->pop_alerts(&alerts);
-    for (lt::alert* alert : alerts)
+    for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);
+      else if (lcBt().isDebugEnabled())
+        TraceError(*alert);
+    }
     lock.lock();
   }
 }

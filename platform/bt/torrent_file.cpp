@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/codepage.h"
+#include "platform/bt/bt_log.h"
 
 namespace bt {
 
@@ -46,7 +47,10 @@ std::optional<TorrentFile> LoadTorrent(const std::string& path) try {
   lt::error_code error;
   lt::bdecode_node root = lt::bdecode(bytes, error, nullptr, limits.max_decode_depth,
                                       limits.max_decode_tokens);
-  if (error || root.type() != lt::bdecode_node::dict_t) return std::nullopt;
+  if (error || root.type() != lt::bdecode_node::dict_t) {
+    qCDebug(lcBt) << "not a torrent file:" << path.c_str() << error.message().c_str();
+    return std::nullopt;
+  }
   TorrentFile torrent;
   torrent.info = std::make_shared<lt::torrent_info>(root, limits);  // throws when invalid
   if (!torrent.info->is_valid()) return std::nullopt;
@@ -55,7 +59,8 @@ std::optional<TorrentFile> LoadTorrent(const std::string& path) try {
   if (comment.empty()) comment = std::string(root.dict_find_string_value("comment"));
   torrent.comment = IsUtf8(comment) ? comment : kxw::FromGbk(comment);
   return torrent;
-} catch (const std::exception&) {
+} catch (const std::exception& error) {
+  qCDebug(lcBt) << "not a torrent file:" << path.c_str() << error.what();
   return std::nullopt;
 }
 

@@ -5,9 +5,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
+#include "common/ascii_case.h"
 #include "platform/win/registry.h"
 
 namespace com {
@@ -30,7 +30,7 @@ std::string CanonicalGuid(std::string_view guid) {
   std::string out;
   for (char c : guid) {
     if (c == '{' || c == '}' || c == ' ') continue;
-    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    out.push_back(kxw::AsciiUpper(c));
   }
   return out;
 }

@@ -10,15 +10,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/ascii_case.h"
+#include "platform/httpftp/httpftp_log.h"
+
 namespace httpftp {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -38,7 +35,7 @@ std::int64_t ParseSize(std::string_view text) {
 void ParseContentRange(std::string_view value, std::int64_t& first, std::int64_t& total) {
   first = total = -1;
   value = Trim(value);
-  if (Lower(value.substr(0, 6)) != "bytes ") return;
+  if (kxw::ToAsciiLower(value.substr(0, 6)) != "bytes ") return;
   value = Trim(value.substr(6));
   auto slash = value.find('/');
   if (slash == std::string_view::npos) return;
@@ -67,7 +64,7 @@ std::string UrlPart(const std::string& url, CURLUPart part, unsigned int flags) 
 }  // namespace
 
 bool IsDownloadUrl(const std::string& url) {
-  std::string scheme = Lower(UrlPart(url, CURLUPART_SCHEME, 0));
+  std::string scheme = kxw::ToAsciiLower(UrlPart(url, CURLUPART_SCHEME, 0));
   return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
@@ -126,13 +123,13 @@ Download::~Download() {
 void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   if (easy_ || state == kFinished) return;
   if (!IsDownloadUrl(saved_.url) || !IsPlainFileName(saved_.file_name)) {
-    state = kFailed;
+    Fail("not a download address or file name");
     return;
   }
   std::error_code error;
   std::filesystem::create_directories(saved_.folder, error);
   if (!std::filesystem::is_directory(saved_.folder, error)) {
-    state = kFailed;
+    Fail("no folder " + saved_.folder + ": " + error.message());
     return;
   }
   offset_ = from_start ? 0 : std::max<std::int64_t>(SizeOnDisk(path_), 0);
@@ -145,7 +142,7 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
 
   easy_ = curl_easy_init();
   if (!easy_) {
-    state = kFailed;
+    Fail("curl_easy_init failed");
     return;
   }
   curl_easy_setopt(easy_, CURLOPT_URL, saved_.url.c_str());
@@ -180,7 +177,7 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   if (curl_multi_add_handle(multi, easy_) != CURLM_OK) {
     curl_easy_cleanup(easy_);
     easy_ = nullptr;
-    state = kFailed;
+    Fail("curl_multi_add_handle failed");
     return;
   }
   state = kRunning;
@@ -208,7 +205,7 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
   std::int64_t received = offset_ + written_;
   if (result == CURLE_OK && !had_body && ftp) {  // an empty file, or all of it was here
     if (offset_ == 0 && !OpenFile(0)) {
-      state = kFailed;
+      Fail("cannot create " + path_);
       return;
     }
     CloseFile();
@@ -222,7 +219,9 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
       saved_.file_size = received;
       Finish();
     } else {
-      state = kFailed;
+      Fail(file_error_ || !closed ? "cannot write " + path_
+                                  : "the transfer ended after " + std::to_string(received) +
+                                        " of " + std::to_string(saved_.file_size) + " bytes");
       Save();
     }
     return;
@@ -245,8 +244,17 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     started_over_ = true;
     return;
   }
-  state = kFailed;
+  Fail(std::string(curl_easy_strerror(result)) +
+       (status_ != 0 ? ", status " + std::to_string(status_) : std::string()) +
+       (file_error_ ? ", cannot write " + path_ : std::string()));
   Save();
+}
+
+void Download::Fail(std::string_view why) {
+  state = kFailed;
+  // The file names the download: its address may hold a password.
+  qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
+                               << "failed:" << QString::fromUtf8(why.data(), why.size());
 }
 
 void Download::MeasureSpeed(double seconds) {
@@ -264,7 +272,7 @@ bool Download::ReceivingFtp() const {
   char* url = nullptr;
   if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
     return false;
-  return Lower(std::string_view(url).substr(0, 6)) == "ftp://";
+  return kxw::ToAsciiLower(std::string_view(url).substr(0, 6)) == "ftp://";
 }
 
 size_t Download::OnHeader(char* data, size_t size, size_t count, void* self) {
@@ -287,7 +295,7 @@ void Download::ParseHeader(std::string_view line) {
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return;
-  std::string name = Lower(Trim(line.substr(0, colon)));
+  std::string name = kxw::ToAsciiLower(Trim(line.substr(0, colon)));
   std::string_view value = Trim(line.substr(colon + 1));
   if (name == "content-length") content_length_ = ParseSize(value);
   else if (name == "content-range") ParseContentRange(value, range_start_, range_total_);

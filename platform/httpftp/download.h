@@ -74,6 +74,7 @@ class Download {
   void EndTransfer(CURLM* multi);
   void Save();
   void Finish();
+  void Fail(std::string_view why);  // the state becomes kFailed; the trace says why
 
   SavedDownload saved_;
   const std::string state_file_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/httpftp/download.h"
+#include "platform/httpftp/httpftp_log.h"
 
 namespace httpftp {
 
@@ -193,6 +194,8 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
   saved.file_name = file_name.empty() ? FileNameFromUrl(saved.url) : file_name;
   saved.referer = options.referer;
   bool acceptable = IsDownloadUrl(saved.url) && IsPlainFileName(saved.file_name) && !folder.empty();
+  if (!acceptable)
+    qCDebug(lcHttpFtp) << "refused a download: not a download address, file name or folder";
   auto download = std::make_shared<Download>(
       std::move(saved), acceptable ? options.state_file : std::string(),
       acceptable ? kRunning : kFailed);
@@ -204,6 +207,7 @@ Handle Engine::Downloader_Load(const std::string& state_file) {
   auto saved = LoadState(state_file);
   bool acceptable = saved && IsDownloadUrl(saved->url) && IsPlainFileName(saved->file_name) &&
                     !saved->folder.empty();
+  if (!acceptable) qCDebug(lcHttpFtp) << "refused a state file:" << state_file.c_str();
   auto download = acceptable ? std::make_shared<Download>(*saved, state_file, kStopped)
                              : std::make_shared<Download>(SavedDownload(), "", kFailed);
   return impl_->Add(std::move(download), Impl::Action::kContinue);

@@ -4,10 +4,10 @@
 #include <QWebEngineProfile>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "common/ascii_case.h"
 #include "common/text_ops.h"
 #include "platform/win/user_paths.h"
 
@@ -15,11 +15,6 @@ namespace web {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -45,9 +40,9 @@ void UrlCache::Record(const std::string& url, const std::string& page) {
 }
 
 bool UrlCache::PurgeUrlCache(const std::string& text) {
-  const std::string wanted = Lower(text);
+  const std::string wanted = kxw::ToAsciiLower(text);
   std::erase_if(entries_, [&](const Entry& entry) {
-    if (Lower(entry.url).find(wanted) == std::string::npos) return false;
+    if (kxw::ToAsciiLower(entry.url).find(wanted) == std::string::npos) return false;
     std::error_code ignored;
     fs::remove(entry.file, ignored);
     return true;
@@ -59,10 +54,11 @@ bool UrlCache::PurgeUrlCache(const std::string& text) {
 }
 
 bool UrlCache::CopyCachedEntries(const std::string& text, const std::string& folder) {
-  const std::string wanted = Lower(text);
+  const std::string wanted = kxw::ToAsciiLower(text);
   if (Trimmed(text).empty()) return true;
   for (const Entry& entry : entries_) {
-    if (entry.file.empty() || Lower(entry.url).find(wanted) == std::string::npos) continue;
+    if (entry.file.empty() || kxw::ToAsciiLower(entry.url).find(wanted) == std::string::npos)
+      continue;
     std::error_code ignored;
     fs::copy_file(entry.file, fs::path(folder) / kxw::UrlFileName(entry.url),
                   fs::copy_options::overwrite_existing, ignored);
@@ -71,7 +67,7 @@ bool UrlCache::CopyCachedEntries(const std::string& text, const std::string& fol
 }
 
 void UrlCache::interceptRequest(QWebEngineUrlRequestInfo& info) {
-  const std::string url = Lower(info.requestUrl().toString().toStdString());
+  const std::string url = kxw::ToAsciiLower(info.requestUrl().toString().toStdString());
   std::lock_guard lock(purgedMutex_);
   for (const std::string& text : purged_)
     if (url.find(text) != std::string::npos) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/ascii_case.h"
 #include "platform/win/command_line.h"
 #include "platform/win/process_start.h"
 #include "platform/win/registry.h"
@@ -15,12 +16,6 @@ namespace win {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string XdgFolder(const char* variable, const char* fallbackUnderHome) {
   if (const char* value = getenv(variable); value && *value == '/') return value;
@@ -153,7 +148,7 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
   if (dataHome.empty() || configHome.empty() || type.mimeType.empty() || type.typeId.empty() ||
       type.extension.size() < 2 || type.program.find_first_of("\r\n") != std::string::npos)
     return false;
-  const std::string id = Lower(type.typeId);
+  const std::string id = kxw::ToAsciiLower(type.typeId);
   const std::string desktopId = id + ".desktop";
 
   const std::string mimeXml =
@@ -161,7 +156,7 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" + XmlEscaped(type.mimeType) + "\">\n"
       "    <comment>" + XmlEscaped(type.typeName) + "</comment>\n"
-      "    <glob pattern=\"*" + XmlEscaped(Lower(type.extension)) + "\"/>\n"
+      "    <glob pattern=\"*" + XmlEscaped(kxw::ToAsciiLower(type.extension)) + "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   const std::string desktopEntry =

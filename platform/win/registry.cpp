@@ -16,6 +16,8 @@
 #include <map>
 #include <utility>
 
+#include "common/ascii_case.h"
+
 namespace win {
 namespace {
 
@@ -32,8 +34,6 @@ std::string_view HiveName(Hive hive) {
     if (h == hive) return name;
   return {};
 }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -79,7 +79,7 @@ std::string Fold(std::string_view s) {
     char32_t cp = 0;
     const std::size_t len = static_cast<unsigned char>(s[i]) < 0x80 ? 0 : DecodeUtf8(s, i, cp);
     if (len == 0 || !utf8) {
-      out += AsciiLower(s[i]);
+      out += kxw::AsciiLower(s[i]);
       ++i;
       continue;
     }
@@ -214,7 +214,7 @@ std::optional<std::uint32_t> ParseDword(std::string_view hex) {
   if (hex.empty() || hex.size() > 8) return std::nullopt;
   std::uint32_t n = 0;
   for (char c : hex) {
-    const char l = AsciiLower(c);
+    const char l = kxw::AsciiLower(c);
     const int digit = c >= '0' && c <= '9' ? c - '0' : l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
     if (digit < 0) return std::nullopt;
     n = n * 16 + static_cast<std::uint32_t>(digit);

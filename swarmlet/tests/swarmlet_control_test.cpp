@@ -74,7 +74,7 @@ TEST_F(SwarmletControlTest, MembersThatDoNothingChangeNothing) {
 
   // None of them added a task: the first real one gets slot 0.
   EXPECT_EQ(AddTask(*control_, server_.Url("/missing"), "m", "", "", "").id, "H_0");
-  EXPECT_TRUE(server_.Requests().size() <= 1);
+  EXPECT_LE(server_.Requests().size(), 1u);
 }
 
 // A task whose download cannot start is listed as failed (4); a file the server does not

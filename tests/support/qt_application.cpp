@@ -1,24 +1,32 @@
-// The Qt application of a widget test program (offscreen): linked into test programs that
-// make none of their own (library kxw_test_qt_application).
+// The Qt application of a widget test program (library kxw_test_qt_application).
+#include "tests/support/qt_application.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
+namespace kxw::test {
 namespace {
 
+QApplication* application = nullptr;
+
+// Makes the application before the first test, so that fixtures may make widgets. It lives
+// until the process ends: objects that tests leave to Qt's statics may still need it then.
 class QtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "kxw_widget_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
+  void SetUp() override { Application(); }
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+QApplication& Application() {
+  if (!application) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "kxw_qt_tests";
+    static char* argv[] = {name, nullptr};
+    application = new QApplication(argc, argv);
+  }
+  return *application;
+}
+
+}  // namespace kxw::test

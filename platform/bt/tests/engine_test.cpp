@@ -12,6 +12,7 @@
 #include "service/http_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace bt {
 namespace {
@@ -206,6 +207,20 @@ TEST_F(BtEngineTest, WebSeedServesTheFile) {
   ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
   EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
   EXPECT_FALSE(server.Requests().front().Header("range").empty());
+}
+
+// A file that cannot be written stops the download; only libtorrent's alert says why, and the
+// trace passes it on.
+TEST_F(BtEngineTest, TheTraceSaysWhyAFileCannotBeWritten) {
+  kxw::test::TraceRecorder trace("kxw.bt");
+  fs::path torrent =
+      MakeTorrent(source_.path(), "issue.kxw", {{"", RandomBytes(4 * kPiece)}}, true);
+  fs::create_directory(target_ / "issue.kxw");  // where the file should go
+  HttpServer server;
+  server.ServeFolder(source_.path());
+  Handle handle = Add(torrent);
+  engine_.Downloader_AddHttpDownload(handle, server.Url("/issue.kxw"));
+  EXPECT_TRUE(WaitUntil([&] { return trace.Has("file_error"); }));
 }
 
 TEST_F(BtEngineTest, ProxyCarriesWebSeedRequests) {

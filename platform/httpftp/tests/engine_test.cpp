@@ -9,10 +9,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/httpftp/httpftp_log.h"
 #include "service/http_server.h"
 #include "tests/fixtures/ftp_server.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace httpftp {
 namespace {
@@ -106,6 +108,18 @@ TEST_F(HttpEngineTest, MissingFileIsNotFound) {
   Handle handle = Start(engine_, "/missing");
   ASSERT_TRUE(WaitForState(engine_, handle, kNotFound));
   EXPECT_FALSE(fs::exists(Target()));
+}
+
+TEST_F(HttpEngineTest, TheTraceSaysWhyADownloadFailed) {
+  EXPECT_FALSE(lcHttpFtp().isDebugEnabled());  // users see nothing unless they ask
+  kxw::test::TraceRecorder trace("kxw.httpftp");
+  server_.AddBody("/issue", "body");
+  server_.SetBehaviour("/issue", kxw::service::Behaviour::kErrorPage);
+  Handle handle = Start(engine_, "/issue");
+  EXPECT_TRUE(WaitForState(engine_, handle, kFailed));
+  EXPECT_TRUE(WaitUntil([&] { return trace.Has("status 500"); }));
+  EXPECT_TRUE(trace.Has(QString::fromStdString(Target())));
+  engine_.Shutdown();
 }
 
 TEST_F(HttpEngineTest, ResumesFromTheStateFileWithARangeRequest) {

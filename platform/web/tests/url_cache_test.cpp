@@ -19,22 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 
-class WebEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    static int argc = 1;
-    static char name[] = "web_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
-
 bool Pump(const std::function<bool()>& done) {
   return kxw::test::WaitUntil([&] {
     QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -27,14 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "pagrin_app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
 void Pump() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -48,7 +40,6 @@ void WhileServing(const std::function<void()>& work) { kxw::test::RunOnAnotherTh
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     setenv("PAGRIN_TEST_OPEN_TRACE", trace_.c_str(), 1);
     frame_ = std::make_unique<CMainFrame>(&document_);
     frame_->show();

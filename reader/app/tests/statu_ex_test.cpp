@@ -170,8 +170,20 @@ TEST_F(StatusStripTest, TheSettingsPanelsReplyBecomesTheZoomAnimation) {
   EXPECT_EQ(messages_.size(), 1u);
 }
 
+// Whether every pixel of the picture has one colour: nothing was drawn on it.
+bool IsPlain(const QImage& picture) {
+  const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < pixels.height(); ++y)
+    for (int x = 0; x < pixels.width(); ++x)
+      if (pixels.pixel(x, y) != pixels.pixel(0, 0)) return false;
+  return true;
+}
+
 // Pictures of the finished bars, for a look (written when KXW_BARS_PICTURES names a folder).
 TEST_F(StatusStripTest, TheBarsLookFinished) {
+  frame_.resize(1100, 700);
+  Flush();
+  const QImage emptyStatus = strip_->grab().toImage();
   WriteFile(folder_ / "DispLine.dat", kxw::ToGbk("本期导读：春季特刊已经出版\r\nhttp://www.example.com/a\r\n"));
   strip_->ReloadNotices();
   WriteFile(folder_ / "top.htm", kxw::ToGbk("<p style='color:#3a4484'>本期推荐：春季旅游特辑</p>"));
@@ -180,12 +192,22 @@ TEST_F(StatusStripTest, TheBarsLookFinished) {
   strip_->OnDocumentReady(12);
   strip_->SetCurrentSpread(3);
   strip_->NoticeTimerProc();
-  frame_.resize(1100, 700);
   Flush();
   const QImage bar = toolBar_->grab().toImage();
   const QImage status = strip_->grab().toImage();
-  ASSERT_EQ(bar.height(), CToolEx::kHeight);
-  ASSERT_EQ(status.height(), CStatuEx::kHeight);
+  ASSERT_EQ(bar.size(), QSize(1100, CToolEx::kHeight));
+  ASSERT_EQ(status.size(), QSize(1100, CStatuEx::kHeight));
+  // The strip shows the counters, the thumb and the notice of an open document.
+  EXPECT_NE(status, emptyStatus);
+  // Every button on show is drawn with its picture, not left blank.
+  int shown = 0;
+  for (const CImageButton* button : toolBar_->findChildren<CImageButton*>()) {
+    if (!button->isVisible()) continue;
+    ++shown;
+    const QRect place(button->mapTo(toolBar_, QPoint()), button->size());
+    EXPECT_FALSE(IsPlain(bar.copy(place))) << button->objectName().toStdString();
+  }
+  EXPECT_GT(shown, 0);
   if (const char* folder = std::getenv("KXW_BARS_PICTURES")) {
     bar.save(QString::fromUtf8(folder) + "/toolbar.png");
     status.save(QString::fromUtf8(folder) + "/statusstrip.png");

@@ -14,25 +14,6 @@
 
 namespace pagrin::test {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "pagrin_view_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-namespace {
-
-// The application exists before any fixture makes its widgets.
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { App(); }
-};
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
-
 void Pump(int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   do {

@@ -9,12 +9,15 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/qt_application.h"
+
 class CPagrinView;
 class CPagrinDoc;
 
 namespace pagrin::test {
 
-QApplication& App();
+// The program's application (kxw::test::Application()).
+inline QApplication& App() { return kxw::test::Application(); }
 // Serves events for about `milliseconds`.
 void Pump(int milliseconds = 10);
 // Serves events until `done` holds; false after a generous limit.

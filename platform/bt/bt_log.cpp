@@ -1,0 +1,4 @@
+#include "platform/bt/bt_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcBt, "kxw.bt", QtInfoMsg)
