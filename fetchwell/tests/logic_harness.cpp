@@ -13,15 +13,6 @@
 
 namespace fetchwell::test {
 
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    QTest::qWait(20);
-  }
-  return true;
-}
-
 void EventRecorder::OnAllLinks(const std::string& r, const std::string&, const std::string&,
                                std::int32_t n) {
   events.push_back("OnAllLinks " + std::to_string(n));

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "fetchwell/hxdown_logic.h"
+#include "tests/support/run_until.h"
 
 namespace fetchwell::test {
 
-// Runs the event loop until `done` answers true or `limit` has passed; answers done().
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(60));
+using kxw::test::RunUntil;
 
 // Keeps the name (and count, when it has one) of every event.
 class EventRecorder : public IQZRHxDownEvents {

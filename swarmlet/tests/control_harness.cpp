@@ -26,15 +26,6 @@ std::vector<std::string> Fields(const std::string& text, const std::string& id) 
 QtApp::QtApp() : app_(std::make_unique<QCoreApplication>(g_argc, g_argv)) {}
 QtApp::~QtApp() = default;
 
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    QTest::qWait(50);
-  }
-  return true;
-}
-
 com::Object CreateSwarmlet() {
   EXPECT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);
   std::string error;

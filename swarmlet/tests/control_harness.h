@@ -14,6 +14,7 @@
 
 #include "platform/com/com.h"
 #include "swarmlet/swarmlet_interface.h"
+#include "tests/support/run_until.h"
 
 namespace swarmlet::test {
 
@@ -27,9 +28,7 @@ class QtApp {
   std::unique_ptr<QCoreApplication> app_;
 };
 
-// Runs the event loop until `done` answers true or `limit` has passed; answers done().
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(60));
+using kxw::test::RunUntil;
 
 // Registers the control's library and creates the control by class id.
 com::Object CreateSwarmlet();

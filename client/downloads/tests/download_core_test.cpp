@@ -16,7 +16,8 @@ class DownloadCoreTest : public DownloadsTest {
   // An HTTP task of issue `id` with its record, guide copy and state file.
   void Add(const std::string& id) {
     const std::string name = "报" + id;
-    ASSERT_TRUE(records_->WriteFileDownload({"u", DownloadDir() + "/" + name + ".KXW", name, id}));
+    const RecordRequest request{"u", DownloadDir() + "/" + name + ".KXW", name, id, "", "", ""};
+    ASSERT_TRUE(records_->WriteFileDownload(request));
     kxw::test::WriteFile(Guide(id), "guide");
     kxw::test::WriteFile(State(id), "state");
     ASSERT_TRUE(core_->AddHttpTask(server_.Url("/none/" + id + ".KXW"), name + ".KXW",

@@ -9,15 +9,6 @@
 
 namespace harrowen::test {
 
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return done();
-    QTest::qWait(20);
-  }
-  return true;
-}
-
 void DownloadsTest::SetUp() {
   namespace fs = std::filesystem;
   for (const char* name : {"TBINI", "TBZZ", "TBZZSD", "MyData"}) fs::create_directory(folder_ / name);

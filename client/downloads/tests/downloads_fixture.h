@@ -15,6 +15,7 @@
 #include "client/downloads/download_records.h"
 #include "platform/db/database.h"
 #include "service/http_server.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace harrowen::test {
@@ -40,9 +41,7 @@ class NoticeList : public DownloadNotices {
   }
 };
 
-// Runs the event loop until `done` or the limit; answers done().
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(60));
+using kxw::test::RunUntil;
 
 class DownloadsTest : public ::testing::Test {
  protected:

@@ -112,8 +112,10 @@ TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {
   }
   EXPECT_EQ(received.size(), 3u);
   for (const std::string& path : received) EXPECT_TRUE(sent.count(path)) << path;
-  for (pid_t pid : pids)
-    if (pid != instance) EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
+  for (pid_t pid : pids) {
+    if (pid == instance) continue;
+    EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0)) << pid;
+  }
   EXPECT_EQ(MainWindows(), 1u);
   CloseFirst(instance);
 }

@@ -174,7 +174,9 @@ TEST_F(SchedulerTest, FastTurnsKeepTwoWorkersAndRenderTheLastTarget) {
     GateWatchdog watchdog(source_.gate);
     for (const int target : {1, 2, 3, 4}) {
       Turn(target);
-      if (target == 1) ASSERT_TRUE(ReadStarted(source_, 2));
+      if (target == 1) {
+        ASSERT_TRUE(ReadStarted(source_, 2));
+      }
       ASSERT_LE(scheduler_.LiveWorkers(), 2);
     }
     EXPECT_EQ(source_.Reads(4), 0) << "a third worker started";
