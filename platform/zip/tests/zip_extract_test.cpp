@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <map>
 
 #include "common/codepage.h"
 #include "platform/zip/tests/zip_writer.h"
@@ -17,21 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MemberSpec;
+using test::Snapshot;
 using test::WriteArchive;
 
 constexpr char kPassword[] = "secret()";
-
-// Every file under a folder (links as links) with its content.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().lexically_relative(folder).generic_string();
-    if (entry.is_symlink()) files[name] = "-> " + fs::read_symlink(entry.path()).string();
-    else if (entry.is_regular_file()) files[name] = kxw::test::ReadFile(entry.path());
-    else files[name + "/"] = "";
-  }
-  return files;
-}
 
 class ZipExtractTest : public ::testing::Test {
  protected:

@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace kxw::zip::test {
 
 bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& members,
@@ -39,6 +42,24 @@ bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& member
     }
   }
   return zip_close(archive) == 0;
+}
+
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).generic_string();
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      std::ostringstream content;
+      content << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+      entries[name] = content.str();
+    } else {
+      entries[name + "/"] = "";
+    }
+  }
+  return entries;
 }
 
 }  // namespace kxw::zip::test

@@ -1,9 +1,12 @@
 // Test archives made at test time: members with any name, content and Unix mode (links
-// included), encrypted with a password.
+// included), encrypted with a password; and a snapshot of a folder tree, to see what an
+// extraction changed.
 #pragma once
 
 #include <sys/types.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,5 +23,9 @@ struct MemberSpec {
 // libzip refused.
 bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& members,
                   const std::string& password);
+
+// Every entry under `folder` by relative path: a file with its content, a link as "-> " and
+// its target, a folder as its path with a trailing "/" and an empty text.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
 
 }  // namespace kxw::zip::test
