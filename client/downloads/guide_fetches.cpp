@@ -199,7 +199,8 @@ void GuideFetches::TorrentFetchFailed(const FetchEnd& end) {
   RemoveFile(end.strDownTempFile);
   // The guide's URL first, then each server once with the same path; the index never
   // passes the last server.
-  const std::vector<std::string> bases = host_.btBases ? host_.btBases() : std::vector<std::string>();
+  const std::vector<std::string> bases =
+      host_.btBases ? host_.btBases() : std::vector<std::string>();
   if (FetchRetry < 0 || static_cast<std::size_t>(FetchRetry) >= bases.size())
     return EndFailedRequest(kTorrentFetchFailed);
   const std::string path = end.strUrl.substr(

@@ -86,8 +86,8 @@ class GuideFetchesTest : public DownloadsTest {
 TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDownloadsFromTheSeed) {
   const std::string source = kxw::service::RandomBytes(300 * 1024, 7);
   kxw::test::WriteFile(data_ / "bt" / "issue.pdf", source);
-  const std::string hash =
-      Get(standin_.Url("/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026_12_13"));
+  const std::string hash = Get(standin_.Url(
+      "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026-12-13"));
   ASSERT_EQ(hash.size(), 41u) << hash;
   // The guide names the fixture's server, which answers 404; the first base is the stand-in.
   bases_ = {standin_.Url(""), "http://127.0.0.1:1"};
@@ -103,7 +103,7 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
   ASSERT_EQ(core_->Rows().size(), 1u);
   const TaskRow& row = core_->Rows()[0];
   EXPECT_EQ(row[kColTitle], "晨报");
-  EXPECT_EQ(row[kColDate], "2026");
+  EXPECT_EQ(row[kColDate], "2026-12-13");
   EXPECT_EQ(row[kColKey] + "\n", hash);
   EXPECT_EQ(row[kColGuide], core_->Folders.guideFolder + "/晨报T1.KXT");
   EXPECT_TRUE(fs::exists(row[kColGuide]));

@@ -135,8 +135,9 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
   kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
-  const fs::path torrent = kxw::service::MakeTorrent(
-      folder_ / "standin" / "bt", {"issue.pdf", std::string(20000, 'x'), 16384, "", "晨报_2026_12_13"});
+  kxw::service::TorrentSpec spec{"issue.pdf", std::string(20000, 'x')};
+  spec.comment = "晨报_2026-12-13";
+  const fs::path torrent = kxw::service::MakeTorrent(folder_ / "standin" / "bt", spec);
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
