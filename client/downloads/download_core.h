@@ -56,6 +56,12 @@ class DownloadCore : public QObject {
   }
   // The resumption at start-up: answers the number of guides and torrents it resumed.
   void SetResumption(std::function<int()> resume) { resume_ = std::move(resume); }
+  // The control's update download ended, failed, or found no file (passed on without their
+  // arguments).
+  struct UpdateEvents {
+    std::function<void()> downloaded, failed, missing;
+  };
+  void SetUpdateEvents(UpdateEvents events) { updateEvents_ = std::move(events); }
 
   _DSwarmlet* Control() const { return control_; }
 
@@ -87,6 +93,14 @@ class DownloadCore : public QObject {
   void RunDownInfo(const std::string& InfoText);
   // Every task row stopped (全部停止).
   void StopAllTasks();
+
+  // The task menu's changes of single rows (index into Rows()) and of the finished list.
+  void SetRowState(std::size_t row, const char* word);
+  void RemoveRow(std::size_t row);
+  // Removes the first finished task of `key`; false when there is none.
+  bool TakeFinished(const std::string& key, TaskRow* taken);
+  // The folder that a task was added with; empty for an unknown task id.
+  std::string SaveFolderOf(const std::string& taskId) const;
 
   // State, read by the window and the tests.
   const std::vector<TaskRow>& Rows() const { return rows_; }
@@ -127,6 +141,7 @@ class DownloadCore : public QObject {
   std::uint32_t sinkCookie_ = 0;
   std::function<void(const std::string&)> openInReader_;
   std::function<int()> resume_;
+  UpdateEvents updateEvents_;
 
   std::vector<TaskRow> rows_;
   std::vector<TaskRow> finished_;
@@ -134,6 +149,8 @@ class DownloadCore : public QObject {
   std::set<std::string> knownKeys_;
   // The state file of each HTTP task, tidied when it finishes.
   std::map<std::string, std::string> stateFiles_;
+  // The save folder of each task, by task id.
+  std::map<std::string, std::string> saveFolders_;
   bool enginesStarted_ = false;
 };
 
