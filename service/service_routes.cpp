@@ -4,6 +4,7 @@
 #include <string>
 
 #include "service/download_routes.h"
+#include "service/fetch_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -64,6 +65,7 @@ void RegisterControl(HttpServer& server) {
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   RegisterControl(server);
   RegisterDownloadRoutes(server);
+  RegisterFetchRoutes(server, dataFolder);
   server.ServeFolder(dataFolder);
 }
 

@@ -183,6 +183,10 @@ bool DownloadCore::AddBtTask(const std::string& torrent, const std::string& targ
                                                "", "BT", &name, &size, &infoHash, &comment, "",
                                                "", "", "", "", "", "", "", "", "", "", "");
   if (id.size() < 2) return false;
+  // Without a target name the control names the first file by its full path: the row and
+  // the record keep it relative to the save folder.
+  if (const std::string prefix = saveFolder + "/"; name.rfind(prefix, 0) == 0)
+    name.erase(0, prefix.size());
   if (!Trimmed(comment).empty() && (title.empty() || title == kUnknown)) {
     const std::vector<std::string> parts = kxw::SplitText(comment, "_", 100);
     if (parts.size() >= 2) {

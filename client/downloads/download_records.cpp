@@ -145,6 +145,20 @@ void DownloadRecords::DeleteHttpRecord(const std::string& bookId) {
   connection_.Execute("DELETE FROM DownName WHERE BookID=?", {bookId});
 }
 
+void DownloadRecords::SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
+                                        const std::string& localFile) {
+  if (const auto row = FirstRow(connection_, "BookID", bookId))
+    connection_.Execute("UPDATE DownName SET Url_FileName=?, Locat_DownFileName=? WHERE rowid=?",
+                        {infoHash, localFile, *row});
+}
+
+void DownloadRecords::SetEditionFetched(const std::string& bookId, const std::string& localFile) {
+  if (const auto row = FirstRow(connection_, "BookID", bookId))
+    connection_.Execute(
+        "UPDATE DownName SET Locat_DownFileName=?, EndDownTime=?, DownStart=? WHERE rowid=?",
+        {localFile, NowText(), std::string(kDownFinished), *row});
+}
+
 void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
   for (const DownloadRecord& row :
        Select("SELECT * FROM DownName WHERE DownStart=?", {std::string(kDownFinished)})) {

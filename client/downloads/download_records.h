@@ -68,6 +68,11 @@ class DownloadRecords {
   std::string FolderOfTorrent(const std::string& key);
   void DeleteTorrentRecord(const std::string& key);
   void DeleteHttpRecord(const std::string& bookId);
+  // A fetched torrent: its info hash and the task's file on the BookID's first row.
+  void SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
+                         const std::string& localFile);
+  // A fetched digital edition: its file, EndDownTime and "完成" on the BookID's first row.
+  void SetEditionFetched(const std::string& bookId, const std::string& localFile);
   // Deletes the state files (stateFolder/BookName BookID.sta) of finished HTTP downloads.
   void ClearFinishedHttpStates(const std::string& stateFolder);
   // Deletes every row; answers the number deleted.

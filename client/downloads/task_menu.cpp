@@ -5,6 +5,7 @@
 
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
+#include "client/downloads/guide_fetches.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
 #include "platform/win/shell.h"

@@ -18,8 +18,6 @@ class DownloadCore;
 class DownloadRecords;
 
 inline constexpr char kReaderWindowText[] = "Tessaly 阅读器";
-inline constexpr char kHtmlReaderClass[] = "TForm1";
-inline constexpr char kHtmlReaderTitle[] = "TessalyIE浏览器";
 inline constexpr char kTaskFileMissing[] = "此文件不存在，请稍候再打开！";
 
 // Starts the reader command (program and one blank) on `document`, by argument vector.

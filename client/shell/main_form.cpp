@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "client/downloads/bt_form.h"
+#include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
@@ -262,8 +264,19 @@ bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& fo
 
 void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   guideOpener_.reset();
+  guideFetches_.reset();
   downloadCentre_ = centre;
   if (!centre) return;
+  harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
+                                [this] {
+                                  const auto count = std::clamp<std::size_t>(
+                                      static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0,
+                                      BtBases.size());
+                                  return std::vector<std::string>(BtBases.begin(),
+                                                                  BtBases.begin() + count);
+                                }};
+  guideFetches_ =
+      std::make_unique<harrowen::GuideFetches>(fetchHost, centre->Records(), centre->Core());
   harrowen::GuideHost host;
   host.owner = this;
   // Until the download centre is set up, guides are ignored as during the login.
@@ -277,6 +290,10 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   host.armAfterRead = [this] { Timer5.start(); };
   host.downloadDir = [this] { return DownloadDir; };
   host.readerCommand = [this] { return ReaderCommand; };
+  host.startTorrentGuide = [this](const auto& f) { guideFetches_->StartTorrentGuide(f); };
+  host.startDigitalEditionGuide = [this](const auto& f) {
+    guideFetches_->StartDigitalEditionGuide(f);
+  };
   guideOpener_ =
       std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
   centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });

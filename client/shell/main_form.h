@@ -24,6 +24,7 @@ class QLabel;
 class TBT_Form;
 
 namespace harrowen {
+class GuideFetches;
 class GuideOpener;
 }
 
@@ -146,6 +147,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   TBT_Form* downloadCentre_ = nullptr;
   bool downloadCentreReady_ = false;
   std::unique_ptr<harrowen::GuideOpener> guideOpener_;
+  std::unique_ptr<harrowen::GuideFetches> guideFetches_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
   QWidget* Panel5 = nullptr;   // caption bar

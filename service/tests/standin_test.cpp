@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win/tests/child_processes.h"
+#include "service/loopback_swarm.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -87,6 +88,32 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
   EXPECT_EQ(Get(base + "/issues/a.KXW").body.size(), 4099u);
   EXPECT_EQ(Get(base + "/__standin/throttle?bps=x").status, 400);
   EXPECT_EQ(Get(base + "/__standin/throttle?bps=0").status, 200);
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+}
+
+TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "bt");
+  kxw::test::WriteFile(folder / "data" / "bt" / "a.pdf", std::string(40000, 'a'));
+  const std::string portFile = (folder / "port").string();
+  kxw::test::ChildProcesses processes;
+  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
+                                    {"--port", "0", "--data", (folder / "data").string(),
+                                     "--port-file", portFile});
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
+  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  // No seed yet: the tracker names no peer.
+  EXPECT_EQ(Get(base + "/announce?info_hash=x").body.find("127.0.0.1"), std::string::npos);
+  for (const char* bad : {"file=/bt/none.pdf&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=",
+                          "file=/../port&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=/../a.KXT"})
+    EXPECT_EQ(Get(base + "/__standin/seed?" + bad).status, 400) << bad;
+  const Reply seeded = Get(base + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/t/a.KXT");
+  EXPECT_EQ(seeded.status, 200);
+  ASSERT_TRUE(std::filesystem::exists(folder / "data" / "bt" / "t" / "a.KXT"));
+  EXPECT_EQ(seeded.body, kxw::service::InfoHash(folder / "data" / "bt" / "t" / "a.KXT") + "\n");
+  EXPECT_EQ(Get(base + "/bt/t/a.KXT").body, ReadFile(folder / "data" / "bt" / "t" / "a.KXT"));
+  EXPECT_NE(Get(base + "/announce?info_hash=x").body.find("peers"), std::string::npos);
   kill(pid, SIGTERM);
   EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "client/downloads/guide_fetches.h"
 #include "client/downloads/task_menu.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "platform/win/file_types.h"

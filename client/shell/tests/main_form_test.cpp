@@ -22,6 +22,8 @@
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
+#include "service/loopback_swarm.h"
+#include "service/service_routes.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -127,6 +129,33 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_EQ(main.PendingGuidePath, "");
   EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
   EXPECT_TRUE(main.Timer5.isActive());
+}
+
+TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  const fs::path torrent = kxw::service::MakeTorrent(
+      folder_ / "standin" / "bt", {"issue.pdf", std::string(20000, 'x'), 16384, "", "晨报_2026_12_13"});
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  TBT_Form& centre = *forms.BT_Form;
+  ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
+  // The guide's own server does not have the torrent; the first BitTorrent server does.
+  main.BtBases[0] = standin.Url("");
+  main.BtBaseCount = 1;
+  const fs::path guide = folder_ / "t.KXG";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType_TB##**http://127.0.0.1:1/bt/" +
+                                          torrent.filename().string() +
+                                          "##**2026-12-13##**晨报##**T01##**北京##**报纸##**"));
+  const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
+  ASSERT_TRUE(window);
+  win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
+  ASSERT_TRUE(Pump([&] { return centre.Core().Rows().size() == 1; }));
+  EXPECT_EQ(centre.StringGrid1->item(0, 8)->text().toStdString(),
+            kxw::service::InfoHash(torrent));
+  EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
+  EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "晨报T01.KXT"));
 }
 
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {

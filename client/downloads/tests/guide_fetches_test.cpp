@@ -1,0 +1,201 @@
+// Torrent and digital-edition requests against the stand-in of the service: the torrent
+// tried again at the next BitTorrent server, downloaded from the stand-in's seed; the
+// digital edition recorded and opened through its file type; the request guard.
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "client/downloads/guide_fetches.h"
+#include "client/downloads/guide_opener.h"
+#include "client/downloads/tests/downloads_fixture.h"
+#include "platform/win/file_types.h"
+#include "platform/win/message_box.h"
+#include "service/loopback_swarm.h"
+#include "service/service_routes.h"
+
+namespace harrowen::test {
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ReadFile;
+
+size_t Append(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+std::string Get(const std::string& url) {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  return body;
+}
+
+int CountRequests(const kxw::service::HttpServer& server, const std::string& target) {
+  int count = 0;
+  for (const auto& request : server.Requests()) count += request.target == target;
+  return count;
+}
+
+class GuideFetchesTest : public DownloadsTest {
+ protected:
+  void SetUp() override {
+    DownloadsTest::SetUp();
+    fs::create_directories(data_ / "bt");
+    fs::create_directories(data_ / "ed");
+    kxw::service::RegisterServiceRoutes(standin_, data_);
+    StartCentre(0);
+    FetchHost host;
+    host.armAfterRead = [this] { ++afterRead_; };
+    host.downloadDir = [this] { return DownloadDir(); };
+    host.btBases = [this] { return bases_; };
+    fetches_ = std::make_unique<GuideFetches>(host, *records_, *core_);
+    win::SetMessageAnswerer([this](const win::Message& m) {
+      messages_.push_back(m.text);
+      return win::MessageAnswer::kOk;
+    });
+  }
+  void TearDown() override {
+    win::SetMessageAnswerer({});
+    fetches_.reset();
+    DownloadsTest::TearDown();
+    standin_.Stop();
+  }
+  // A guide's fields 1 to 8.
+  static std::vector<std::string> Fields(const std::string& url, const std::string& id,
+                                         const std::string& seeds = "") {
+    return {url, "2026-12-13", "晨报", id, "北京", "报纸", "http://i/", seeds};
+  }
+  bool FetchEnded() { return fetches_->RequestGuard.empty(); }
+
+  fs::path data_ = folder_ / "standin";
+  kxw::service::HttpServer standin_;
+  std::unique_ptr<GuideFetches> fetches_;
+  std::vector<std::string> bases_;
+  std::vector<std::string> messages_;
+  int afterRead_ = 0;
+};
+
+TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDownloadsFromTheSeed) {
+  const std::string source = kxw::service::RandomBytes(300 * 1024, 7);
+  kxw::test::WriteFile(data_ / "bt" / "issue.pdf", source);
+  const std::string hash =
+      Get(standin_.Url("/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026_12_13"));
+  ASSERT_EQ(hash.size(), 41u) << hash;
+  // The guide names the fixture's server, which answers 404; the first base is the stand-in.
+  bases_ = {standin_.Url(""), "http://127.0.0.1:1"};
+  fetches_->StartTorrentGuide(Fields(server_.Url("/bt/t1.KXT"), "T1"));
+  EXPECT_EQ(fetches_->RequestGuard, "晨报 2026-12-13");
+  EXPECT_EQ(afterRead_, 1);
+
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(CountRequests(server_, "/bt/t1.KXT"), 1);
+  EXPECT_EQ(CountRequests(standin_, "/bt/t1.KXT"), 1);
+  EXPECT_EQ(fetches_->FetchRetry, 1);
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  const TaskRow& row = core_->Rows()[0];
+  EXPECT_EQ(row[kColTitle], "晨报");
+  EXPECT_EQ(row[kColDate], "2026");
+  EXPECT_EQ(row[kColKey] + "\n", hash);
+  EXPECT_EQ(row[kColGuide], core_->Folders.guideFolder + "/晨报T1.KXT");
+  EXPECT_TRUE(fs::exists(row[kColGuide]));
+  EXPECT_FALSE(fs::exists(core_->Folders.guideFolder + "/晨报T1.sta"));
+  const auto record = records_->FindByBookId("T1");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Url_FileName + "\n", hash);
+  EXPECT_EQ(record->Locat_DownFileName, DownloadDir() + "/issue.pdf");
+  EXPECT_EQ(record->BookName, "晨报2026-12-13");
+
+  const std::string target = DownloadDir() + "/issue.pdf";
+  EXPECT_TRUE(RunUntil([&] { return fs::exists(target) && ReadFile(target) == source; },
+                       std::chrono::seconds(120)));
+}
+
+TEST_F(GuideFetchesTest, TorrentMissingEverywhereIsTriedAtEachServerOnceThenGivenUp) {
+  bases_ = {standin_.Url(""), server_.Url("")};
+  fetches_->StartTorrentGuide(Fields(server_.Url("/bt/none.KXT"), "T2"));
+  // A second request while the first runs is refused by the guard and starts nothing.
+  fetches_->StartDigitalEditionGuide(Fields(server_.Url("/e.KXH"), "E9"));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "上次提交的任务[晨报 2026-12-13]还在处理中...,请稍候再提交新任务!");
+
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  // The guide's URL, then each server once with the same path.
+  EXPECT_EQ(CountRequests(server_, "/bt/none.KXT"), 2);
+  EXPECT_EQ(CountRequests(standin_, "/bt/none.KXT"), 1);
+  EXPECT_EQ(server_.Requests().size() + standin_.Requests().size(), 3u);
+  ASSERT_EQ(messages_.size(), 2u);
+  EXPECT_EQ(messages_[1], kTorrentFetchFailed);
+  EXPECT_FALSE(records_->FindByBookId("T2"));
+  EXPECT_FALSE(records_->FindByBookId("E9"));
+  EXPECT_TRUE(core_->Rows().empty());
+  EXPECT_FALSE(fs::exists(core_->Folders.guideFolder + "/晨报T2.KXT"));
+}
+
+TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFileType) {
+  const fs::path opener = folder_ / "htmreader";
+  kxw::test::WriteFile(opener, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+  chmod(opener.c_str(), 0700);
+  ASSERT_TRUE(win::RegisterFileTypeInTable(
+      {".KXH", "KXH.File", "Tessaly电子版", "", "", opener.string(), false}));
+  kxw::test::WriteFile(data_ / "ed" / "e1.KXH", "<html>电子版</html>");
+
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E1"));
+  const std::string edition = DownloadDir() + "/晨报2026-12-13E1.KXH";
+  const std::string log = opener.string() + ".log";
+  ASSERT_TRUE(RunUntil([&] { return fs::exists(log) && ReadFile(log) == edition + "\n"; }));
+  EXPECT_TRUE(FetchEnded());
+  EXPECT_EQ(ReadFile(edition), "<html>电子版</html>");
+  auto record = records_->FindByBookId("E1");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->DownStart, kDownFinished);
+  EXPECT_EQ(record->Locat_DownFileName, edition);
+  EXPECT_EQ(record->Url_FileName, standin_.Url("/ed/e1.KXH"));
+  EXPECT_FALSE(record->EndDownTime.empty());
+
+  // Asked for again while the file is there: opened at once, nothing fetched.
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E1"));
+  EXPECT_TRUE(FetchEnded());
+  ASSERT_TRUE(RunUntil([&] { return ReadFile(log) == edition + "\n" + edition + "\n"; }));
+  EXPECT_EQ(CountRequests(standin_, "/ed/e1.KXH"), 1);
+
+  // Asked for after the file was deleted: fetched again.
+  fs::remove(edition);
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E1"));
+  EXPECT_EQ(records_->FindByBookId("E1")->DownStart, kDownUnfinished);
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(records_->FindByBookId("E1")->DownStart, kDownFinished);
+  EXPECT_EQ(CountRequests(standin_, "/ed/e1.KXH"), 2);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(GuideFetchesTest, DigitalEditionThatCannotBeFetchedLosesItsRecord) {
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/none.KXH"), "E2"));
+  ASSERT_TRUE(records_->FindByBookId("E2"));
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(messages_, std::vector<std::string>{kEditionFetchFailed});
+  EXPECT_FALSE(records_->FindByBookId("E2"));
+  EXPECT_FALSE(fs::exists(DownloadDir() + "/晨报2026-12-13E2.KXH"));
+}
+
+TEST_F(GuideFetchesTest, GuideFieldsThatWouldLeaveTheFoldersStartNothing) {
+  for (const char* title : {"../up", "a/b", "a\\b"}) {
+    auto fields = Fields(standin_.Url("/bt/x.KXT"), "T3");
+    fields[2] = title;
+    fetches_->StartTorrentGuide(fields);
+    fetches_->StartDigitalEditionGuide(fields);
+    EXPECT_TRUE(FetchEnded()) << title;
+  }
+  EXPECT_FALSE(records_->FindByBookId("T3"));
+  EXPECT_TRUE(standin_.Requests().empty());
+}
+
+}  // namespace
+}  // namespace harrowen::test

@@ -1,0 +1,193 @@
+// The data and program updates against the stand-in of the service, through a real Swarmlet
+// control: archives installed whole and their updater started once, unsafe or wrongly-keyed
+// archives installing nothing while the portal still starts, failed and silent downloads
+// ending the wait.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/updates/update_archive.h"
+#include "client/updates/update_flow.h"
+#include "platform/com/com.h"
+#include "platform/zip/tests/zip_writer.h"
+#include "service/service_routes.h"
+#include "swarmlet/swarmlet_interface.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ReadFile;
+using kxw::test::RunUntil;
+using kxw::zip::test::MemberSpec;
+using kxw::zip::test::Snapshot;
+
+constexpr char kPassword[] = "qpmzvbxtwnoHandlers()";
+
+// An updater that notes each run in updater.log beside itself.
+MemberSpec Updater(const std::string& name) {
+  return {name, "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/updater.log\"\n", 0100755};
+}
+
+class UpdateFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(install_ / "System");
+    fs::create_directories(data_ / "up");
+    fs::create_directories(outside_);
+    kxw::test::WriteFile(install_ / "System" / "old.ini", "old");
+    kxw::service::RegisterServiceRoutes(standin_, data_);
+    ASSERT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);
+    object_ = com::CreateInstance(swarmlet::kControlClsid);
+    control_ = com::As<_DSwarmlet>(object_.get());
+    ASSERT_NE(control_, nullptr);
+    control_->InitP2P("", "", (install_ / "TBZZ").string(), "3");
+  }
+  void TearDown() override {
+    flow_.reset();
+    if (control_) control_->ExitP2P("", "");
+    object_.reset();
+    standin_.Stop();
+  }
+  void MakeFlow(UpdateWatchdogLimits limits = {}) {
+    UpdateHost host;
+    host.setStatus = [this](const std::string& text) { status_.push_back(text); };
+    host.enterPortal = [this] { ++portal_; };
+    host.enterOffline = [this] { ++offline_; };
+    flow_ = std::make_unique<UpdateFlow>(control_, install_.string(), host, limits);
+  }
+  std::string Archive(const std::string& name, const std::vector<MemberSpec>& members,
+                      const std::string& password = kPassword) {
+    EXPECT_TRUE(kxw::zip::test::WriteArchive((data_ / "up" / name).string(), members, password));
+    return standin_.Url("/up/" + name);
+  }
+  std::string UpdaterLog() {
+    const fs::path log = install_ / "updater.log";
+    return fs::exists(log) ? ReadFile(log) : "";
+  }
+  bool WaitEnded() { return RunUntil([this] { return !flow_->Running(); }); }
+
+  kxw::test::TempFolder folder_;
+  fs::path install_ = folder_ / "install";
+  fs::path data_ = folder_ / "standin";
+  fs::path outside_ = folder_ / "outside";
+  kxw::service::HttpServer standin_;
+  com::Object object_;
+  _DSwarmlet* control_ = nullptr;
+  std::unique_ptr<UpdateFlow> flow_;
+  std::vector<std::string> status_;
+  int portal_ = 0, offline_ = 0;
+};
+
+TEST_F(UpdateFlowTest, DataUpdateInstallsItsFilesStartsItsUpdaterOnceThenThePortal) {
+  const std::string url = Archive("data.zip", {{"System/old.ini", "new"},
+                                               {"default/", "", 040755},
+                                               {"default/pages.dat", "pages"},
+                                               Updater(kDataUpdater)});
+  MakeFlow();
+  flow_->StartDataUpdate(url);
+  EXPECT_EQ(status_, std::vector<std::string>{kUpdatingData});
+  EXPECT_EQ(portal_, 0);
+  ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new");
+  EXPECT_EQ(ReadFile(install_ / "default" / "pages.dat"), "pages");
+  ASSERT_TRUE(RunUntil([this] { return !UpdaterLog().empty(); }));
+  EXPECT_EQ(UpdaterLog(), "ran\n");
+  EXPECT_FALSE(fs::exists(install_ / kDataArchive));
+  EXPECT_FALSE(fs::exists(install_ / kDataState));
+  EXPECT_EQ(offline_, 0);
+  EXPECT_EQ(status_.size(), 1u);
+}
+
+TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalStillStarts) {
+  const std::string absolute = (outside_ / "x").string();
+  const struct Case {
+    const char* what;
+    std::vector<MemberSpec> members;
+    const char* password;
+  } cases[] = {
+      {"parent", {{"System/old.ini", "new"}, Updater(kDataUpdater), {"../x", "evil"}}, kPassword},
+      {"absolute", {{"System/old.ini", "new"}, Updater(kDataUpdater), {absolute, "evil"}},
+       kPassword},
+      {"link",
+       {{"System/old.ini", "new"}, Updater(kDataUpdater), {"away", outside_.string(), 0120777}},
+       kPassword},
+      {"wrong password", {{"System/old.ini", "new"}, Updater(kDataUpdater)}, "another"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto install = Snapshot(install_);
+    const std::string url = Archive("bad.zip", c.members, c.password);
+    portal_ = 0;
+    MakeFlow();
+    flow_->StartDataUpdate(url);
+    ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
+    EXPECT_EQ(Snapshot(install_), install);
+    EXPECT_TRUE(fs::is_empty(outside_));
+    EXPECT_FALSE(fs::exists(folder_ / "x"));
+    EXPECT_EQ(offline_, 0);
+  }
+  EXPECT_EQ(UpdaterLog(), "");
+}
+
+TEST_F(UpdateFlowTest, DataUpdateThatCannotBeDownloadedLeadsToOfflineMode) {
+  MakeFlow();
+  flow_->StartDataUpdate(standin_.Url("/up/none.zip"));
+  ASSERT_TRUE(RunUntil([this] { return offline_ == 1; }));
+  EXPECT_EQ(status_, (std::vector<std::string>{kUpdatingData, kUpdateFailed}));
+  EXPECT_EQ(portal_, 0);
+}
+
+TEST_F(UpdateFlowTest, ASilentServerEndsTheWaitWithTheFailurePath) {
+  const std::string url = Archive("slow.zip", {{"System/old.ini", "new"}});
+  standin_.SetSlowDelay(std::chrono::minutes(10));
+  standin_.SetBehaviour("/up/slow.zip", kxw::service::Behaviour::kSlow);
+  MakeFlow({200, 1000, 600000});
+  flow_->StartDataUpdate(url);
+  ASSERT_TRUE(RunUntil([this] { return offline_ == 1; }));
+  EXPECT_EQ(status_.back(), kUpdateFailed);
+  EXPECT_EQ(portal_, 0);
+  EXPECT_FALSE(flow_->Running());
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "old");
+}
+
+TEST_F(UpdateFlowTest, ProgramUpdateRunsTenSecondsAfterThePortalAndFailsSilently) {
+  MakeFlow();
+  flow_->ScheduleProgramUpdate("");
+  EXPECT_FALSE(flow_->UpSoftTimer7.isActive());
+  flow_->ScheduleProgramUpdate(standin_.Url("/up/none.zip"));
+  EXPECT_TRUE(flow_->UpSoftTimer7.isActive());
+  EXPECT_EQ(flow_->UpSoftTimer7.interval(), 10000);
+  flow_->UpSoftTimer7Timer();
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_TRUE(status_.empty());
+  EXPECT_EQ(portal_ + offline_, 0);
+
+  flow_->ScheduleProgramUpdate(
+      Archive("soft.zip", {{"Harrowen.new", "program"}, Updater(kProgramUpdater)}));
+  flow_->UpSoftTimer7Timer();
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(ReadFile(install_ / "Harrowen.new"), "program");
+  ASSERT_TRUE(RunUntil([this] { return !UpdaterLog().empty(); }));
+  EXPECT_EQ(UpdaterLog(), "ran\n");
+  EXPECT_FALSE(fs::exists(install_ / kProgramArchive));
+  EXPECT_TRUE(status_.empty());
+  EXPECT_EQ(portal_ + offline_, 0);
+}
+
+TEST_F(UpdateFlowTest, ThePasswordIsASettingOfTheInstallTree) {
+  EXPECT_EQ(UpdateArchivePassword(install_.string()), kPassword);
+  kxw::test::WriteFile(install_ / "System" / "Service.ini",
+                       "[MAIN]\nUpdateArchivePassword=other key\n");
+  EXPECT_EQ(UpdateArchivePassword(install_.string()), "other key");
+  const std::string url = Archive("other.zip", {{"System/old.ini", "new"}}, "other key");
+  MakeFlow();
+  flow_->StartDataUpdate(url);
+  ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new");
+}
+
+}  // namespace
+}  // namespace harrowen

@@ -1,0 +1,57 @@
+#include "client/updates/update_archive.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/profile.h"
+#include "platform/win/process_start.h"
+#include "platform/zip/zip_extract.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kServiceSettings[] = "/System/Service.ini";
+constexpr char kBuiltInPassword[] = "qpmzvbxtwnoHandlers()";
+
+// The updater as a regular file directly in the folder (no link).
+bool IsUpdaterInFolder(const fs::path& updater, const fs::path& folder) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(updater, error))) return false;
+  const fs::path parent = fs::canonical(updater.parent_path(), error);
+  return !error && parent == fs::canonical(folder, error) && !error;
+}
+
+}  // namespace
+
+std::string UpdateArchivePassword(const std::string& installDir) {
+  return kxw::ReadProfileString(installDir + kServiceSettings, "MAIN", "UpdateArchivePassword",
+                                kBuiltInPassword);
+}
+
+bool UnpackUpdate(const std::string& archive, const std::string& folder,
+                  const std::string& updaterName, const std::string& password) {
+  bool installed = false;
+  try {
+    const kxw::zip::ExtractResult result = kxw::zip::ExtractAll(archive, folder, password);
+    installed = result.ok() && !result.files.empty();
+    if (installed) {
+      const fs::path updater = fs::path(folder) / updaterName;
+      const bool brought = std::find(result.files.begin(), result.files.end(), updaterName) !=
+                           result.files.end();
+      std::error_code ignored;
+      if (!brought) fs::remove(updater, ignored);
+      else if (IsUpdaterInFolder(updater, folder)) win::StartProcess(updater.string(), {}, false);
+    }
+  } catch (...) {
+    installed = false;
+  }
+  std::error_code ignored;
+  fs::remove(archive, ignored);
+  fs::remove(fs::path(folder) / kDataState, ignored);
+  fs::remove(fs::path(folder) / kProgramState, ignored);
+  return installed;
+}
+
+}  // namespace harrowen

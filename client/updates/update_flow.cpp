@@ -1,0 +1,138 @@
+#include "client/updates/update_flow.h"
+
+#include <filesystem>
+
+#include "client/updates/update_archive.h"
+#include "swarmlet/swarmlet_interface.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kProgramUpdateDelayMs = 10000;
+
+std::int64_t SizeOf(const std::string& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+class UpdateFlow::EventSink : public _DSwarmletEvents {
+ public:
+  explicit EventSink(UpdateFlow& flow) : flow_(flow) {}
+  void On_Up_DownFileEnd(const std::string&, const std::string&) override {
+    flow_.UpdateDownloaded();
+  }
+  void On_Up_DownFileError(const std::string&) override { flow_.UpdateDownloadFailed(); }
+  void On_Up_DownFileNonentity(const std::string&) override { flow_.UpdateFileMissing(); }
+
+ private:
+  UpdateFlow& flow_;
+};
+
+UpdateFlow::UpdateFlow(_DSwarmlet* control, std::string installDir, UpdateHost host,
+                       UpdateWatchdogLimits limits)
+    : InstallDir(std::move(installDir)), ArchivePassword(UpdateArchivePassword(InstallDir)),
+      control_(control), host_(std::move(host)), limits_(limits),
+      sink_(std::make_unique<EventSink>(*this)) {
+  if (control_) sinkCookie_ = control_->Events().Advise(sink_.get());
+  UpSoftTimer7.setSingleShot(true);
+  UpSoftTimer7.setInterval(kProgramUpdateDelayMs);
+  connect(&UpSoftTimer7, &QTimer::timeout, this, &UpdateFlow::UpSoftTimer7Timer);
+  watchdog_.setInterval(limits_.pollMs);
+  connect(&watchdog_, &QTimer::timeout, this, &UpdateFlow::WatchdogTick);
+}
+
+UpdateFlow::~UpdateFlow() {
+  if (control_) control_->Events().Unadvise(sinkCookie_);
+}
+
+void UpdateFlow::StartDataUpdate(const std::string& url) {
+  UpdateIsProgram = false;
+  if (host_.setStatus) host_.setStatus(kUpdatingData);
+  StartDownload(url, kDataArchive, kDataState);
+}
+
+void UpdateFlow::ScheduleProgramUpdate(const std::string& url) {
+  ProgramUpdateUrl = url;
+  if (!url.empty()) UpSoftTimer7.start();
+}
+
+void UpdateFlow::UpSoftTimer7Timer() {
+  UpSoftTimer7.stop();
+  UpdateIsProgram = true;
+  StartDownload(ProgramUpdateUrl, kProgramArchive, kProgramState);
+}
+
+void UpdateFlow::StartDownload(const std::string& url, const char* archive, const char* state) {
+  std::error_code ignored;
+  watchedFile_ = InstallDir + "/" + archive;
+  fs::remove(watchedFile_, ignored);
+  running_ = true;
+  watchedSize_ = -1;
+  idleMs_ = totalMs_ = 0;
+  watchdog_.start();
+  std::int32_t handle = 0;
+  try {
+    if (control_) {
+      control_->Up_CancelCurrDown("", 0);
+      handle = control_->Up_StartDownFile(url, archive, InstallDir + "/" + state, InstallDir, "",
+                                          0, 0);
+    }
+  } catch (...) {
+    handle = 0;
+  }
+  // A download the engine did not take is never polled and would end no wait: it fails
+  // once the caller's step is over.
+  if (static_cast<std::uint32_t>(handle) <= 100)
+    QTimer::singleShot(0, this, [this] {
+      if (running_) UpdateDownloadFailed();
+    });
+}
+
+void UpdateFlow::WatchdogTick() {
+  if (!running_) return watchdog_.stop();
+  totalMs_ += limits_.pollMs;
+  const std::int64_t size = SizeOf(watchedFile_);
+  if (size != watchedSize_) {
+    watchedSize_ = size;
+    idleMs_ = 0;
+  } else {
+    idleMs_ += limits_.pollMs;
+  }
+  if (idleMs_ < limits_.stallMs && totalMs_ < limits_.totalMs) return;
+  if (control_) control_->Up_CancelCurrDown("", 0);
+  UpdateDownloadFailed();
+}
+
+void UpdateFlow::Ended() {
+  running_ = false;
+  watchdog_.stop();
+}
+
+void UpdateFlow::UpdateDownloaded() {
+  if (!running_) return;
+  Ended();
+  if (UpdateIsProgram) {
+    UnpackUpdate(InstallDir + "/" + kProgramArchive, InstallDir, kProgramUpdater,
+                 ArchivePassword);
+    return;
+  }
+  UnpackUpdate(InstallDir + "/" + kDataArchive, InstallDir, kDataUpdater, ArchivePassword);
+  if (host_.enterPortal) host_.enterPortal();
+}
+
+void UpdateFlow::UpdateDownloadFailed() {
+  if (!running_) return;
+  Ended();
+  if (UpdateIsProgram) return;
+  if (host_.setStatus) host_.setStatus(kUpdateFailed);
+  if (host_.enterOffline) host_.enterOffline();
+}
+
+void UpdateFlow::UpdateFileMissing() { UpdateDownloadFailed(); }
+
+}  // namespace harrowen

@@ -1,0 +1,175 @@
+// All-or-nothing extraction of password-protected archives: good archives install whole,
+// unsafe, damaged or wrongly-keyed ones leave the folder and everything outside it as they
+// were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "platform/zip/tests/zip_writer.h"
+#include "platform/zip/zip_extract.h"
+#include "tests/support/test_folder.h"
+
+namespace kxw::zip {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MemberSpec;
+using test::Snapshot;
+using test::WriteArchive;
+
+constexpr char kPassword[] = "secret()";
+
+class ZipExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(install_ / "sub");
+    fs::create_directories(outside_);
+    kxw::test::WriteFile(install_ / "keep.txt", "old");
+    kxw::test::WriteFile(install_ / "sub" / "data.txt", "old data");
+  }
+  std::string Archive(const std::vector<MemberSpec>& members,
+                      const std::string& password = kPassword) {
+    const std::string path = (folder_ / "a.zip").string();
+    EXPECT_TRUE(WriteArchive(path, members, password));
+    return path;
+  }
+  // Everything in the temporary folder except the archive: the install folder, what lies
+  // beside it and outside it.
+  std::map<std::string, std::string> World() {
+    auto world = Snapshot(folder_.path());
+    world.erase("a.zip");
+    return world;
+  }
+
+  kxw::test::TempFolder folder_;
+  fs::path install_ = folder_ / "install";
+  fs::path outside_ = folder_ / "outside";
+};
+
+TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
+  const auto result = ExtractAll(
+      Archive({{"keep.txt", "new"},
+               {"sub/", "", 040755},
+               {"sub/data.txt", "new data"},
+               {"deep\\er/file.bin", std::string("\0\1\2", 3)},
+               {ToGbk("数据/说明.txt"), "gbk"},
+               {"标题.txt", "utf8", 0100644, true},
+               {"UpDataKXW.Exe", "#!/bin/sh\n", 0100755}}),
+      install_.string(), kPassword);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.files.size(), 6u);
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "new");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "data.txt"), "new data");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "deep" / "er" / "file.bin"), std::string("\0\1\2", 3));
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "数据" / "说明.txt"), "gbk");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "标题.txt"), "utf8");
+  struct stat updater {};
+  ASSERT_EQ(stat((install_ / "UpDataKXW.Exe").c_str(), &updater), 0);
+  EXPECT_NE(updater.st_mode & S_IXUSR, 0u);
+  struct stat plain {};
+  ASSERT_EQ(stat((install_ / "keep.txt").c_str(), &plain), 0);
+  EXPECT_EQ(plain.st_mode & 0111, 0u);
+  // No staging or backup folder is left beside or inside the install folder.
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    EXPECT_TRUE(entry.path().filename() == "install" || entry.path().filename() == "outside" ||
+                entry.path().filename() == "a.zip")
+        << entry.path();
+  EXPECT_FALSE(fs::exists(install_ / ".staging"));
+}
+
+TEST_F(ZipExtractTest, RefusesArchivesThatCouldWriteOutsideAndChangesNothing) {
+  const std::string absolute = (outside_ / "x").string();
+  const struct Case {
+    const char* what;
+    MemberSpec member;
+  } cases[] = {
+      {"parent", {"../x", "evil"}},
+      {"parent inside a path", {"sub/../../outside/x", "evil"}},
+      {"backslash parent", {"..\\outside\\x", "evil"}},
+      {"absolute", {absolute, "evil"}},
+      {"absolute with backslash", {"\\tmp\\x", "evil"}},
+      {"drive", {"C:/x", "evil"}},
+      {"link", {"link", outside_.string(), 0120777}},
+      {"relative link", {"sub/up", "../../outside", 0120777}},
+      {"device", {"dev", "", 020644}},
+      {"control character", {"a\x01.txt", "evil"}},
+  };
+  const auto before = World();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The unsafe member comes last, after good ones: nothing may be installed all the same.
+    const auto result = ExtractAll(Archive({{"keep.txt", "new"}, c.member, {"late.txt", "x"}}),
+                                   install_.string(), kPassword);
+    EXPECT_EQ(result.error, ExtractError::kUnsafeMember);
+    EXPECT_EQ(World(), before);
+    EXPECT_FALSE(fs::exists("/tmp/x") && kxw::test::ReadFile("/tmp/x") == "evil");
+  }
+}
+
+TEST_F(ZipExtractTest, WrongPasswordDamageOrNoArchiveInstallNothing) {
+  const auto before = World();
+  const std::string good = Archive({{"keep.txt", std::string(200000, 'n')}, {"more.txt", "m"}});
+  EXPECT_EQ(ExtractAll(good, install_.string(), "wrong").error, ExtractError::kRead);
+  EXPECT_EQ(ExtractAll(good, install_.string(), "").error, ExtractError::kRead);
+  EXPECT_EQ(World(), before);
+
+  // The same archive cut short, and one with a byte of the data flipped.
+  std::string bytes = kxw::test::ReadFile(good);
+  kxw::test::WriteFile(folder_ / "short.zip", bytes.substr(0, bytes.size() / 2));
+  bytes[bytes.size() / 4] ^= 0x55;
+  kxw::test::WriteFile(folder_ / "flipped.zip", bytes);
+  kxw::test::WriteFile(folder_ / "text.zip", "no archive");
+  for (const char* name : {"short.zip", "flipped.zip", "text.zip", "missing.zip"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ExtractAll((folder_ / name).string(), install_.string(), kPassword).ok());
+    EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "old");
+    EXPECT_FALSE(fs::exists(install_ / "more.txt"));
+  }
+}
+
+TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideRefusesTheArchive) {
+  fs::create_directory_symlink(outside_, install_ / "away");
+  const auto before = World();
+  const auto result = ExtractAll(Archive({{"keep.txt", "new"}, {"away/x", "evil"}}),
+                                 install_.string(), kPassword);
+  EXPECT_EQ(result.error, ExtractError::kInstall);
+  EXPECT_EQ(World(), before);
+}
+
+TEST_F(ZipExtractTest, AFailureWhileMovingInPutsBackWhatWasReplaced) {
+  // "sub" is a folder in the install folder, so the member "sub" cannot replace it; the
+  // members before it were already moved in and must be put back.
+  const auto before = World();
+  const auto result = ExtractAll(Archive({{"a.txt", "a"}, {"keep.txt", "new"}, {"sub", "file"}}),
+                                 install_.string(), kPassword);
+  EXPECT_EQ(result.error, ExtractError::kInstall);
+  EXPECT_EQ(World(), before);
+}
+
+TEST(SafeMemberPathTest, NormalisesOrRefusesNames) {
+  const struct {
+    const char* name;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"a.txt", "a.txt"},
+      {"dir/", "dir/"},
+      {"a\\b\\c.txt", "a/b/c.txt"},
+      {"./a//b/./c", "a/b/c"},
+      {"a..b/c...", "a..b/c..."},
+      {"", std::nullopt},
+      {"./", std::nullopt},
+      {"..", std::nullopt},
+      {"a/..", std::nullopt},
+      {"a/../b", std::nullopt},
+      {"/etc/passwd", std::nullopt},
+      {"\\\\server\\share", std::nullopt},
+      {"c:evil", std::nullopt},
+      {"a\nb", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeMemberPath(c.name), c.path) << c.name;
+}
+
+}  // namespace
+}  // namespace kxw::zip

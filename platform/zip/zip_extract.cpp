@@ -1,0 +1,315 @@
+#include "platform/zip/zip_extract.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "common/codepage.h"
+
+namespace kxw::zip {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct MemberCloser {
+  void operator()(zip_file_t* member) const { zip_fclose(member); }
+};
+using Member = std::unique_ptr<zip_file_t, MemberCloser>;
+
+// One member to extract.
+struct Entry {
+  zip_uint64_t index = 0;
+  std::string path;  // relative, "/"-separated; a folder ends with "/"
+  bool executable = false;
+};
+
+bool HasHighBytes(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return true;
+  return false;
+}
+
+// The stored name as UTF-8: unchanged when it is ASCII or flagged UTF-8 (the strict reading
+// then gives the same bytes), else converted from code page 936.
+std::string MemberName(zip_t* archive, zip_uint64_t index) {
+  const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+  if (!raw) return {};
+  const std::string bytes = raw;
+  if (!HasHighBytes(bytes)) return bytes;
+  const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+  if (strict && bytes == strict) return bytes;
+  return FromGbk(bytes);
+}
+
+// Reads the member's Unix mode when a Unix zipper stored one: links and special files are
+// refused; `executable` tells whether any execute bit is set.
+bool AcceptableType(zip_t* archive, zip_uint64_t index, bool& executable) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  executable = false;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    return false;
+  if (system != ZIP_OPSYS_UNIX) return true;
+  const mode_t mode = static_cast<mode_t>(attributes >> 16);
+  const mode_t type = mode & S_IFMT;
+  if (type != 0 && type != S_IFREG && type != S_IFDIR) return false;
+  executable = (mode & 0111) != 0;
+  return true;
+}
+
+bool IsInside(const fs::path& path, const fs::path& root) {
+  const auto rel = path.lexically_relative(root);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// A new folder named after `base` plus a random suffix, made 0700 by mkdtemp.
+std::optional<fs::path> MakeUniqueFolder(const fs::path& base) {
+  std::string pattern = base.string() + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  return fs::path(pattern);
+}
+
+bool SameDevice(const fs::path& a, const fs::path& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// The staging folder: beside `folder` when one can be made there on the same file system
+// (so that moving in is a rename), else a hidden folder inside it.
+std::optional<fs::path> MakeStaging(const fs::path& folder, const char* what) {
+  const fs::path beside =
+      folder.parent_path() / ("." + folder.filename().string() + "." + what);
+  if (auto made = MakeUniqueFolder(beside)) {
+    if (SameDevice(*made, folder)) return made;
+    std::error_code ignored;
+    fs::remove_all(*made, ignored);
+  }
+  return MakeUniqueFolder(folder / (std::string(".") + what));
+}
+
+class TreeRemover {
+ public:
+  explicit TreeRemover(fs::path path) : path_(std::move(path)) {}
+  ~TreeRemover() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return ExtractError::kOpen;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    Entry entry;
+    entry.index = static_cast<zip_uint64_t>(i);
+    const auto path = SafeMemberPath(MemberName(archive, entry.index));
+    if (!path || !AcceptableType(archive, entry.index, entry.executable))
+      return ExtractError::kUnsafeMember;
+    entry.path = *path;
+    entries.push_back(std::move(entry));
+  }
+  return ExtractError::kNone;
+}
+
+// Writes one member into the staging folder.
+ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& staging) {
+  std::error_code error;
+  const fs::path target = staging / entry.path;
+  if (entry.path.back() == '/') {
+    fs::create_directories(target, error);
+    return error ? ExtractError::kWrite : ExtractError::kNone;
+  }
+  fs::create_directories(target.parent_path(), error);
+  if (error) return ExtractError::kWrite;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, entry.index, 0, &stat) != 0) return ExtractError::kRead;
+  Member member(zip_fopen_index(archive, entry.index, 0));
+  if (!member) return ExtractError::kRead;
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                      entry.executable ? 0777 : 0666);
+  if (fd < 0) return ExtractError::kWrite;
+  ExtractError result = ExtractError::kNone;
+  char buffer[64 * 1024];
+  zip_uint64_t total = 0;
+  for (;;) {
+    const zip_int64_t got = zip_fread(member.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      result = ExtractError::kRead;
+      break;
+    }
+    if (got == 0) break;
+    total += static_cast<zip_uint64_t>(got);
+    for (zip_int64_t done = 0; done < got;) {
+      const ssize_t wrote = write(fd, buffer + done, static_cast<std::size_t>(got - done));
+      if (wrote <= 0) {
+        result = ExtractError::kWrite;
+        break;
+      }
+      done += wrote;
+    }
+    if (result != ExtractError::kNone) break;
+  }
+  if (close(fd) != 0 && result == ExtractError::kNone) result = ExtractError::kWrite;
+  // Closing checks the CRC: a wrong password or damaged data shows here at the latest.
+  if (zip_fclose(member.release()) != 0 && result == ExtractError::kNone)
+    result = ExtractError::kRead;
+  if (result == ExtractError::kNone && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
+    result = ExtractError::kRead;
+  return result;
+}
+
+// Moves the staged tree over `folder`. Files replaced are first moved aside into `backup`;
+// a failure moves them back and removes what was moved in. Folders made stay (empty).
+bool MoveInto(const fs::path& staging, const fs::path& folder, const fs::path& backup,
+              std::vector<std::string>& installed) {
+  std::error_code error;
+  const fs::path root = fs::canonical(folder, error);
+  if (error) return false;
+  std::vector<std::string> files;
+  for (auto it = fs::recursive_directory_iterator(staging, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error))
+      files.push_back(it->path().lexically_relative(staging).generic_string());
+  }
+  if (error) return false;
+
+  // Every target must resolve inside the folder (a link already in the folder could lead
+  // elsewhere) and must not be a folder.
+  for (const std::string& file : files) {
+    const fs::path target = folder / file;
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    if (error || !IsInside(resolved, root)) return false;
+    if (fs::is_directory(fs::symlink_status(target, error))) return false;
+  }
+
+  struct Move {
+    fs::path target, aside;
+  };
+  std::vector<Move> done;
+  bool ok = true;
+  for (const std::string& file : files) {
+    const fs::path target = folder / file;
+    Move move{target, {}};
+    fs::create_directories(target.parent_path(), error);
+    if (error || !IsInside(fs::canonical(target.parent_path(), error), root) || error) {
+      ok = false;
+      break;
+    }
+    if (fs::exists(fs::symlink_status(target, error))) {
+      move.aside = backup / file;
+      fs::create_directories(move.aside.parent_path(), error);
+      if (!error) fs::rename(target, move.aside, error);
+      if (error) {
+        ok = false;
+        break;
+      }
+    }
+    fs::rename(staging / file, target, error);
+    if (error) {
+      if (!move.aside.empty()) fs::rename(move.aside, target, error);
+      ok = false;
+      break;
+    }
+    done.push_back(std::move(move));
+  }
+  if (!ok) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      fs::remove(it->target, error);
+      if (!it->aside.empty()) fs::rename(it->aside, it->target, error);
+    }
+    return false;
+  }
+  installed = std::move(files);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> SafeMemberPath(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;  // a drive: "C:..."
+  std::string path;
+  std::string part;
+  const bool folder = name.back() == '/' || name.back() == '\\';
+  auto flush = [&]() -> bool {
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") {
+      if (!path.empty()) path += '/';
+      path += part;
+    }
+    part.clear();
+    return true;
+  };
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    if (c == '/' || c == '\\') {
+      if (!flush()) return std::nullopt;
+    } else {
+      part += c;
+    }
+  }
+  if (!flush() || path.empty()) return std::nullopt;
+  if (folder) path += '/';
+  return path;
+}
+
+ExtractResult ExtractAll(const std::string& archivePath, const std::string& folderText,
+                         const std::string& password) {
+  ExtractResult result;
+  int openError = 0;
+  Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
+  if (!archive) {
+    result.error = ExtractError::kOpen;
+    return result;
+  }
+  if (!password.empty() && zip_set_default_password(archive.get(), password.c_str()) != 0) {
+    result.error = ExtractError::kOpen;
+    return result;
+  }
+  std::vector<Entry> entries;
+  if ((result.error = ListMembers(archive.get(), entries)) != ExtractError::kNone) return result;
+
+  fs::path folder = fs::path(folderText).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    result.error = ExtractError::kWrite;
+    return result;
+  }
+  const auto staging = MakeStaging(folder, "staging");
+  if (!staging) {
+    result.error = ExtractError::kWrite;
+    return result;
+  }
+  const TreeRemover stagingRemover(*staging);
+  for (const Entry& entry : entries)
+    if ((result.error = ExtractMember(archive.get(), entry, *staging)) != ExtractError::kNone)
+      return result;
+
+  const auto backup = MakeUniqueFolder(staging->string() + ".old");
+  if (!backup) {
+    result.error = ExtractError::kWrite;
+    return result;
+  }
+  const TreeRemover backupRemover(*backup);
+  if (!MoveInto(*staging, folder, *backup, result.files)) result.error = ExtractError::kInstall;
+  return result;
+}
+
+}  // namespace kxw::zip

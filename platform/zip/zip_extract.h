@@ -1,0 +1,47 @@
+// Extraction of a password-protected zip archive into a folder, all or nothing.
+//
+// Every member is checked before anything is written: a name that is absolute, holds a ".."
+// part, is a link or a special file, or would land outside the folder refuses the whole
+// archive. The members are extracted into a staging folder beside the destination (inside
+// it when nothing can be made beside it) and moved in only when every member extracted
+// whole; a failure while moving puts back what was replaced. A failed archive therefore
+// leaves the destination as it was.
+//
+// Names are read as stored: UTF-8 when the archive marks them so, else code page 936.
+// Executable bits stored by a Unix zipper are kept; other modes come from the umask.
+// Any thread; one call touches only its own archive and folders.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kxw::zip {
+
+enum class ExtractError {
+  kNone,
+  kOpen,          // not a readable zip archive
+  kUnsafeMember,  // a name or member type that could write outside the folder
+  kRead,          // a member did not decrypt or decompress (wrong password, damage)
+  kWrite,         // the staging folder could not be written
+  kInstall,       // the extracted files could not be moved into the folder
+};
+
+struct ExtractResult {
+  ExtractError error = ExtractError::kNone;
+  // The files installed, as relative paths with "/" (folders not listed).
+  std::vector<std::string> files;
+  bool ok() const { return error == ExtractError::kNone; }
+};
+
+// Extracts every member of `archive` over `folder` (files are replaced, stored folders made).
+ExtractResult ExtractAll(const std::string& archive, const std::string& folder,
+                         const std::string& password);
+
+// The member name as a relative path inside the destination ("\" read as "/", "." and empty
+// parts dropped, a folder's trailing "/" kept), or nothing when it is absolute, names a
+// drive, holds "..", a control character, or nothing at all.
+std::optional<std::string> SafeMemberPath(std::string_view name);
+
+}  // namespace kxw::zip

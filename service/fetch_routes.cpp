@@ -1,0 +1,104 @@
+#include "service/fetch_routes.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "service/loopback_swarm.h"
+#include "service/service_routes.h"
+
+namespace kxw::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+HttpReply Text(std::string body, int status = 200) {
+  return HttpReply{status, std::move(body), "text/plain; charset=utf-8"};
+}
+
+// A path of the request inside the data folder, or nothing when it would leave it.
+std::optional<fs::path> InsideData(const fs::path& dataFolder, const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  const fs::path relative = fs::path(path.substr(1)).lexically_normal();
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
+    return std::nullopt;
+  return dataFolder / relative;
+}
+
+// The seed and the folder where it keeps the content it seeds; made on first use.
+class Swarm {
+ public:
+  explicit Swarm(fs::path dataFolder) : data_(std::move(dataFolder)) {}
+  ~Swarm() {
+    seed_.reset();
+    std::error_code ignored;
+    if (!content_.empty()) fs::remove_all(content_, ignored);
+  }
+
+  HttpReply Announce() {
+    std::lock_guard lock(mutex_);
+    if (!seed_) return Text(NoPeersReply());
+    return Text(AnnounceReply(seed_->port()));
+  }
+
+  HttpReply Seed(const HttpServer& server, const HttpRequest& request) {
+    const auto file = InsideData(data_, request.Query("file"));
+    const auto torrent = InsideData(data_, request.Query("torrent"));
+    std::error_code error;
+    if (!file || !torrent || !fs::is_regular_file(*file, error))
+      return Text("bad request\n", 400);
+    std::lock_guard lock(mutex_);
+    if (!Start()) return Text("no seed\n", 500);
+    std::ostringstream content;
+    content << std::ifstream(*file, std::ios::binary).rdbuf();
+    // Each seeded file gets a folder of its own, so that two files of one name can both be
+    // seeded.
+    const fs::path folder = content_ / std::to_string(++count_);
+    TorrentSpec spec;
+    spec.name = file->filename().string();
+    spec.content = content.str();
+    spec.announce_url = server.Url(kAnnouncePath);
+    spec.comment = request.Query("comment");
+    const fs::path made = MakeTorrent(folder, spec);
+    fs::create_directories(torrent->parent_path(), error);
+    fs::copy_file(made, *torrent, fs::copy_options::overwrite_existing, error);
+    if (error) return Text("cannot write the torrent\n", 500);
+    seed_->Seed(made, folder);
+    return Text(InfoHash(made) + "\n");
+  }
+
+ private:
+  bool Start() {
+    if (seed_) return true;
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/standin-seed-XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    content_ = pattern;
+    seed_ = std::make_unique<LoopbackSeed>();
+    return true;
+  }
+
+  const fs::path data_;
+  std::mutex mutex_;
+  fs::path content_;
+  std::unique_ptr<LoopbackSeed> seed_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+void RegisterFetchRoutes(HttpServer& server, const fs::path& dataFolder) {
+  auto swarm = std::make_shared<Swarm>(dataFolder);
+  server.AddHandler(kAnnouncePath, [swarm](const HttpRequest&) { return swarm->Announce(); });
+  server.AddHandler(std::string(kControlPrefix) + "seed",
+                    [swarm, &server](const HttpRequest& request) {
+                      return swarm->Seed(server, request);
+                    });
+}
+
+}  // namespace kxw::service
