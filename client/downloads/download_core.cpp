@@ -56,18 +56,8 @@ std::string TodayWithUnderscores() {
 class DownloadCore::EventSink : public _DSwarmletEvents {
  public:
   explicit EventSink(DownloadCore& core) : core_(core) {}
-  static void Call(const std::function<void()>& event) {
-    if (event) event();
-  }
   void RunDownInfo(const std::string& InfoText, std::int32_t) override {
     core_.RunDownInfo(InfoText);
-  }
-  void On_Up_DownFileEnd(const std::string&, const std::string&) override {
-    Call(core_.updateEvents_.downloaded);
-  }
-  void On_Up_DownFileError(const std::string&) override { Call(core_.updateEvents_.failed); }
-  void On_Up_DownFileNonentity(const std::string&) override {
-    Call(core_.updateEvents_.missing);
   }
 
  private:

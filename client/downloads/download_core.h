@@ -56,12 +56,6 @@ class DownloadCore : public QObject {
   }
   // The resumption at start-up: answers the number of guides and torrents it resumed.
   void SetResumption(std::function<int()> resume) { resume_ = std::move(resume); }
-  // The control's update download ended, failed, or found no file (passed on without their
-  // arguments).
-  struct UpdateEvents {
-    std::function<void()> downloaded, failed, missing;
-  };
-  void SetUpdateEvents(UpdateEvents events) { updateEvents_ = std::move(events); }
 
   _DSwarmlet* Control() const { return control_; }
 
@@ -141,7 +135,6 @@ class DownloadCore : public QObject {
   std::uint32_t sinkCookie_ = 0;
   std::function<void(const std::string&)> openInReader_;
   std::function<int()> resume_;
-  UpdateEvents updateEvents_;
 
   std::vector<TaskRow> rows_;
   std::vector<TaskRow> finished_;
