@@ -9,6 +9,7 @@
 #include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/tests/downloads_fixture.h"
+#include "install/client_databases.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message_box.h"
 #include "service/loopback_swarm.h"
@@ -195,6 +196,33 @@ TEST_F(GuideFetchesTest, GuideFieldsThatWouldLeaveTheFoldersStartNothing) {
   }
   EXPECT_FALSE(records_->FindByBookId("T3"));
   EXPECT_TRUE(standin_.Requests().empty());
+}
+
+// Without the download control no fetch can start, and no end event will come: the guard
+// must not refuse every later request.
+TEST(GuideFetchesWithoutControlTest, AFetchThatCannotStartLeavesNoGuard) {
+  kxw::test::TempFolder folder;
+  ASSERT_EQ(install::CreateDataDb((folder / "data.mdb").string()), "");
+  db::Connection data;
+  ASSERT_TRUE(data.Open((folder / "data.mdb").string()));
+  DownloadRecords records(data);
+  NoticeList notices;
+  DownloadCore core(records, notices);
+  if (core.Control()) GTEST_SKIP() << "the control is registered in this process";
+  core.InstallDir = folder.path().string();
+  core.ReadFolders(core.InstallDir + "/TB.INI");
+  GuideFetches fetches({}, records, core);
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  fetches.StartTorrentGuide({"http://127.0.0.1:1/t.KXT", "2026-12-13", "晨报", "T4"});
+  EXPECT_TRUE(fetches.RequestGuard.empty());
+  fetches.StartDigitalEditionGuide({"http://127.0.0.1:1/e.KXH", "2026-12-13", "晨报", "E4"});
+  EXPECT_TRUE(fetches.RequestGuard.empty());
+  EXPECT_TRUE(messages.empty());
+  win::SetMessageAnswerer({});
 }
 
 }  // namespace
