@@ -11,7 +11,6 @@
 #include <QTableWidget>
 
 #include <filesystem>
-
 #include <stdexcept>
 
 #include "client/downloads/bt_form.h"
