@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <cstdlib>
+
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
 #include "client/frame/tests/distinct_colours.h"
@@ -277,6 +279,12 @@ TEST_F(FrameTest, TrayMenuItemsInOrder) {
     if (!item->isSeparator() && item->objectName() != "N1" && item->objectName() != "N2")
       item->trigger();
   EXPECT_EQ(commands_, (std::vector<std::string>{"N81", "N13", "N14", "N12"}));
+}
+
+TEST(TrayIconFileTest, ShippedPictureLoads) {
+  const QImage icon(QString::fromUtf8(getenv("KXW_SOURCE_DIR")) + "/client/frame/App16.ico");
+  ASSERT_EQ(icon.size(), QSize(16, 16));
+  EXPECT_GE(harrowen::test::DistinctColours(icon, 4), 4);
 }
 
 class MenuRecorder : public QTextEdit {
