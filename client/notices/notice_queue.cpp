@@ -2,7 +2,6 @@
 
 #include <QLoggingCategory>
 
-#include "client/notices/web_address.h"
 
 namespace harrowen {
 
@@ -42,8 +41,8 @@ void NoticeQueue::ShowNotice(const std::string& title, const std::string& text,
 
 void NoticeQueue::suiMSNPopForm1Click() {
   if (NoticeUrl.empty()) return;
-  if (!OpenWebAddress(NoticeUrl))
-    qCDebug(lcNotices) << "a notice's address is not a web address; not opened";
+  if (!OpenNoticeTarget(NoticeUrl, downloadFolder ? downloadFolder() : std::string(), openers))
+    qCDebug(lcNotices) << "a notice's target is neither a web address nor a finished download";
 }
 
 }  // namespace harrowen

@@ -1,6 +1,7 @@
 // The main window's notices: a notice handed over is queued and shown one second later (a
 // second hand-over within that second replaces it); the pop-up poll shows its notices at
-// once. A click on the shown notice opens its address when it is a web address.
+// once. A click on the shown notice opens its target (a web address, or the finished file of
+// a download inside the download folder; see notice_target.h).
 //
 // Main thread only; owns the notice window.
 #pragma once
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "client/notices/notice_target.h"
 #include "client/notices/notice_window.h"
 
 namespace harrowen {
@@ -30,6 +32,10 @@ class NoticeQueue : public QObject {
   void suiMSNPopForm1Click();
 
   NoticeWindow& Window() { return suiMSNPopForm1; }
+
+  // The download folder, in which finished files may be opened from a notice.
+  std::function<std::string()> downloadFolder;
+  NoticeOpeners openers;
 
   Notice QueuedNotice;
   std::string NoticeUrl;

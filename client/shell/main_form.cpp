@@ -97,6 +97,7 @@ void TMainForm::BuildCaptionBar() {
   AddExitStep(kExitHotKeys, [this] { Frame->UnregisterHotKeys(); });
   AddExitStep(kExitTrayIcon, [this] { Frame->RemoveTrayIcon(); });
   Notices = std::make_unique<harrowen::NoticeQueue>(this);
+  Notices->downloadFolder = [this] { return DownloadDir; };
   Panel15 = new QWidget(Frame->Body());
   Panel15->setAutoFillBackground(true);
   QPalette body = Panel15->palette();

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <filesystem>
+
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
 #include "client/frame/tests/distinct_colours.h"
@@ -20,9 +22,11 @@
 #include "client/notices/web_address.h"
 #include "platform/adctl/adctl_interface.h"
 #include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using harrowen::NoticeQueue;
 
 // Stands in for the desktop's browser: records what it is asked to open, by scheme.
@@ -119,27 +123,51 @@ TEST_F(NoticeTest, OfTwoNoticesWithinASecondOnlyTheLastShows) {
   EXPECT_FALSE(notices_.Timer15.isActive());  // nothing more queued
 }
 
-TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddress) {
+TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload) {
+  kxw::test::TempFolder folder;
+  const fs::path downloads = folder / "MyData";
+  fs::create_directories(downloads / "sub");
+  kxw::test::WriteFile(downloads / "晨报 2011.KXW", "pack");
+  kxw::test::WriteFile(downloads / "run.sh", "#!/bin/sh\n");
+  fs::permissions(downloads / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+  kxw::test::WriteFile(folder / "outside.KXW", "pack");
+  fs::create_symlink(folder / "outside.KXW", downloads / "link.KXW");
+  notices_.downloadFolder = [&] { return downloads.string(); };
+  std::vector<std::string> files;
+  notices_.openers.openFile = [&](const std::string& file) {
+    files.push_back(file);
+    return true;
+  };
+
   struct Case {
-    const char* url;
-    std::vector<std::string> opened;
+    std::string target;
+    std::vector<std::string> opened;  // by the browser
+    bool fileOpened;
   };
   const Case cases[] = {
-      {"", {}},
-      {"http://news.example/7", {"http://news.example/7"}},
-      {"file:///etc/passwd", {}},
-      {"/bin/sh", {}},
+      {"", {}, false},
+      {"http://news.example/7", {"http://news.example/7"}, false},
+      {"file:///etc/passwd", {}, false},
+      {"/bin/sh", {}, false},
+      {(downloads / "晨报 2011.KXW").string(), {}, true},
+      {(downloads / "run.sh").string(), {}, false},            // executable
+      {(downloads / "link.KXW").string(), {}, false},          // leads outside
+      {(downloads / ".." / "outside.KXW").string(), {}, false},
+      {(downloads / "sub").string(), {}, false},               // a folder
+      {(downloads / "missing.KXW").string(), {}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.url);
+    SCOPED_TRACE(c.target);
     desktop_.opened.clear();
-    notices_.ShowNotice("t", "x", c.url);
+    files.clear();
+    notices_.ShowNotice("t", "x", c.target);
     ASSERT_TRUE(window_.isVisible());
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(20, 20), window_.mapToGlobal(QPointF(20, 20)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window_, &click);
     EXPECT_FALSE(window_.isVisible());
     EXPECT_EQ(desktop_.opened, c.opened);
+    EXPECT_EQ(files, c.fileOpened ? std::vector<std::string>{c.target} : std::vector<std::string>{});
   }
 }
 
