@@ -1,15 +1,8 @@
 #include "client/notices/notice_queue.h"
 
-#include <QLoggingCategory>
-
+#include "client/notices/notices_log.h"
 
 namespace harrowen {
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcNotices, "harrowen.notices")
-
-}  // namespace
 
 NoticeQueue::NoticeQueue(QObject* parent) : QObject(parent) {
   Timer15.setInterval(1000);
