@@ -30,8 +30,10 @@ bool BrowserMenuGuard::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) return false;
       return InsideGuarded(watched);
-    case QEvent::ContextMenu: return InsideGuarded(watched);
-    default: return false;
+    case QEvent::ContextMenu:
+      return InsideGuarded(watched);
+    default:
+      return false;
   }
 }
 

@@ -76,7 +76,8 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (onMouseDown) onMouseDown(mouse->button(), widget->mapTo(this, mouse->position().toPoint()));
+      if (onMouseDown)
+        onMouseDown(mouse->button(), widget->mapTo(this, mouse->position().toPoint()));
       return true;
     }
     case QEvent::MouseMove:
@@ -89,7 +90,8 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       if (onDoubleClick) onDoubleClick();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

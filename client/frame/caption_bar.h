@@ -34,7 +34,7 @@ class CaptionBar : public QWidget {
 
   QLabel* Image1 = nullptr;
   QLabel* Label1 = nullptr;
-  QLabel* Image3 = nullptr;  // the icon
+  QLabel* Image3 = nullptr;               // the icon
   PictureButton* SpeedButton1 = nullptr;  // minimise
   PictureButton* SpeedButton2 = nullptr;  // maximise and restore
   PictureButton* SpeedButton3 = nullptr;  // close

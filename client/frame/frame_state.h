@@ -10,7 +10,7 @@
 namespace harrowen {
 
 // Frame limits.
-inline constexpr int kDockZone = 8;          // a top above it, or a left up to one less, docks
+inline constexpr int kDockZone = 8;  // a top above it, or a left up to one less, docks
 inline constexpr int kTopStripHeight = 4;
 inline constexpr int kLeftStripWidth = 3;
 inline constexpr int kMinRestoredHeight = 250;  // a smaller saved height restores to 600

@@ -65,8 +65,8 @@ bool GlobalHotKeys::Register(int id, int functionKey) {
   if (code == 0) return false;
   // The plain key is asked for first: a refusal means another program holds it.
   xcb_void_cookie_t cookie = xcb_grab_key_checked(
-      desktop->connection, 1, desktop->root, XCB_MOD_MASK_CONTROL,
-      static_cast<xcb_keycode_t>(code), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+      desktop->connection, 1, desktop->root, XCB_MOD_MASK_CONTROL, static_cast<xcb_keycode_t>(code),
+      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
   if (xcb_generic_error_t* error = xcb_request_check(desktop->connection, cookie)) {
     free(error);
     return false;

@@ -23,8 +23,7 @@ namespace {
 constexpr int kCaptionHeight = 29;
 constexpr int kEdge = 3;
 constexpr char kNoTrayIconFile[] = "任务栏图标文件不存在!";
-constexpr char kAskExit[] =
-    "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面";
+constexpr char kAskExit[] = "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面";
 
 QWidget* Strip(QWidget* parent, QColor colour, Qt::CursorShape cursor) {
   auto* strip = new QWidget(parent);
@@ -177,9 +176,8 @@ void MainFrame::SpeedButton3Click() {
     return;
   }
   HideOrMinimise();
-  const win::MessageAnswer answer =
-      win::ShowMessage({"提示", kAskExit, win::MessageButtons::kYesNo,
-                        win::MessageIcon::kInformation});
+  const win::MessageAnswer answer = win::ShowMessage(
+      {"提示", kAskExit, win::MessageButtons::kYesNo, win::MessageIcon::kInformation});
   if (answer == win::MessageAnswer::kYes) window_.close();
 }
 
@@ -192,7 +190,9 @@ void MainFrame::EdgeMouseMove(bool right, int offset) {
   Apply(state_.SizeBy(Local(), right, offset));
 }
 
-void MainFrame::EdgeMouseUp(bool right) { (right ? state_.SizingRight : state_.SizingBottom) = false; }
+void MainFrame::EdgeMouseUp(bool right) {
+  (right ? state_.SizingRight : state_.SizingBottom) = false;
+}
 
 void MainFrame::Panel11MouseMove() {
   if (!state_.DockedTop || Maximised()) return;
@@ -255,7 +255,8 @@ void MainFrame::Timer5Timer(int afterReadAction) {
       if (Maximised()) break;
       Apply(state_.CollapseTop(Local()));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

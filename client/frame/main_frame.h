@@ -75,7 +75,7 @@ class MainFrame : public QObject {
   void Image1MouseDown(Qt::MouseButton button, QPoint inCaption);
   void Image1MouseMove(QPoint inCaption);
   void Image1MouseUp();
-  void Image1DblClick();  // maximise and restore
+  void Image1DblClick();     // maximise and restore
   void SpeedButton1Click();  // minimise
   void SpeedButton3Click();  // close
 
@@ -107,7 +107,7 @@ class MainFrame : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QRect Local() const;           // the window in its screen's coordinates
+  QRect Local() const;             // the window in its screen's coordinates
   void Apply(const QRect& local);  // and back, with the top-most band
   bool Maximised() const;
   void ShowFromTray(bool fromTrayClick);

@@ -23,7 +23,9 @@ QPixmap DrawLook(CaptionGlyph glyph, QSize size, QColor face, QColor ink) {
     case CaptionGlyph::kMinimise:
       painter.drawLine(QPointF(box.left(), box.bottom()), box.bottomRight());
       break;
-    case CaptionGlyph::kMaximise: painter.drawRect(box); break;
+    case CaptionGlyph::kMaximise:
+      painter.drawRect(box);
+      break;
     case CaptionGlyph::kRestore:
       painter.drawRect(box.adjusted(3, 0, 0, -3));
       painter.drawRect(box.adjusted(0, 3, -3, 0));
@@ -84,7 +86,8 @@ PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent) {
 
 void PictureButton::SetPictures(const ButtonPictures& pictures) {
   pictures_ = pictures;
-  if (!pictures_.looks[0].isNull()) setFixedSize(pictures_.looks[0].deviceIndependentSize().toSize());
+  if (!pictures_.looks[0].isNull())
+    setFixedSize(pictures_.looks[0].deviceIndependentSize().toSize());
   update();
 }
 

@@ -25,8 +25,7 @@ class NoticeQueue : public QObject {
  public:
   explicit NoticeQueue(QObject* parent = nullptr);
 
-  void ShowNoticeLater(const std::string& title, const std::string& text,
-                       const std::string& url);
+  void ShowNoticeLater(const std::string& title, const std::string& text, const std::string& url);
   void ShowNotice(const std::string& title, const std::string& text, const std::string& url);
   void Timer15Timer();
   void suiMSNPopForm1Click();

@@ -77,8 +77,7 @@ void NoticeWindow::SlideAway() {
   slide_.setDuration(AnimateTime);
   slide_.setStartValue(pos());
   slide_.setEndValue(pos() + QPoint(0, height()));
-  connect(&slide_, &QPropertyAnimation::finished, this, &QWidget::hide,
-          Qt::SingleShotConnection);
+  connect(&slide_, &QPropertyAnimation::finished, this, &QWidget::hide, Qt::SingleShotConnection);
   slide_.start();
 }
 

@@ -20,8 +20,8 @@ class NoticeWindow : public QWidget {
   NoticeWindow();
   ~NoticeWindow() override;
 
-  int AnimateTime = 500;   // ms of the slide
-  int StayTime = 6000;     // ms shown
+  int AnimateTime = 500;  // ms of the slide
+  int StayTime = 6000;    // ms shown
 
   // Closes a shown notice and pops up this one.
   void Popup(const QString& title, const QString& text);

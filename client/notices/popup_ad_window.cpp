@@ -60,9 +60,7 @@ TForm5::TForm5(QWidget* owner)
 
 TForm5::~TForm5() = default;
 
-_DKXFFirstGG_OCX* TForm5::Control() const {
-  return com::As<_DKXFFirstGG_OCX>(control_.get());
-}
+_DKXFFirstGG_OCX* TForm5::Control() const { return com::As<_DKXFFirstGG_OCX>(control_.get()); }
 
 void TForm5::ShowPopup() {
   show();

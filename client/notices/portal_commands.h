@@ -36,13 +36,13 @@ class PortalCommands {
   // "suiButton5", "N12", "N13", "N14", "N81"); false for a name without a command.
   bool Run(const std::string& sender);
 
-  void suiImageButton2Click();  // settings
-  void suiImageButton3Click();  // account login
-  void suiImageButton5Click();  // account login, pressed
+  void suiImageButton2Click();                           // settings
+  void suiImageButton3Click();                           // account login
+  void suiImageButton5Click();                           // account login, pressed
   void suiImageButton1Click(const std::string& sender);  // download centre
-  void suiImageButton8Click();  // search page
-  void N13Click();              // help page
-  void N81Click();              // home page
+  void suiImageButton8Click();                           // search page
+  void N13Click();                                       // help page
+  void N81Click();                                       // home page
 
   // The download centre's library tree was loaded (its Tag 100).
   bool LibraryTreeLoaded() const { return libraryTreeLoaded_; }

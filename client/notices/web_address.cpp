@@ -8,8 +8,9 @@ namespace harrowen {
 namespace {
 
 QUrl WebUrl(const std::string& address) {
-  const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())).trimmed(),
-                 QUrl::StrictMode);
+  const QUrl url(
+      QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())).trimmed(),
+      QUrl::StrictMode);
   if (!url.isValid()) return {};
   const QString scheme = url.scheme().toLower();
   if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return {};

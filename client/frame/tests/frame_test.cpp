@@ -217,8 +217,7 @@ TEST_F(FrameTest, WithoutATrayHostTheWindowKeepsATaskBarButtonAndCloseAsks) {
   frame_->Panel5->SpeedButton3->click();
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].title, "提示");
-  EXPECT_EQ(asked_[0].text,
-            "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面");
+  EXPECT_EQ(asked_[0].text, "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面");
   EXPECT_EQ(asked_[0].buttons, win::MessageButtons::kYesNo);
   EXPECT_TRUE(window_.isMinimized());  // reachable again through the task bar
 

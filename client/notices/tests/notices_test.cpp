@@ -46,8 +46,8 @@ class OpenedAddresses : public QObject {
   void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 
  private:
-  static constexpr const char* kSchemes[] = {"http", "https", "file", "ftp", "javascript",
-                                             "mailto", "data"};
+  static constexpr const char* kSchemes[] = {"http",       "https",  "file", "ftp",
+                                             "javascript", "mailto", "data"};
 };
 
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
@@ -150,10 +150,10 @@ TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload
       {"file:///etc/passwd", {}, false},
       {"/bin/sh", {}, false},
       {(downloads / "晨报 2011.KXW").string(), {}, true},
-      {(downloads / "run.sh").string(), {}, false},            // executable
-      {(downloads / "link.KXW").string(), {}, false},          // leads outside
+      {(downloads / "run.sh").string(), {}, false},    // executable
+      {(downloads / "link.KXW").string(), {}, false},  // leads outside
       {(downloads / ".." / "outside.KXW").string(), {}, false},
-      {(downloads / "sub").string(), {}, false},               // a folder
+      {(downloads / "sub").string(), {}, false},  // a folder
       {(downloads / "missing.KXW").string(), {}, false},
   };
   for (const Case& c : cases) {
@@ -162,12 +162,14 @@ TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload
     files.clear();
     notices_.ShowNotice("t", "x", c.target);
     ASSERT_TRUE(window_.isVisible());
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(20, 20), window_.mapToGlobal(QPointF(20, 20)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(20, 20),
+                      window_.mapToGlobal(QPointF(20, 20)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(&window_, &click);
     EXPECT_FALSE(window_.isVisible());
     EXPECT_EQ(desktop_.opened, c.opened);
-    EXPECT_EQ(files, c.fileOpened ? std::vector<std::string>{c.target} : std::vector<std::string>{});
+    EXPECT_EQ(files,
+              c.fileOpened ? std::vector<std::string>{c.target} : std::vector<std::string>{});
   }
 }
 
@@ -225,8 +227,8 @@ class PopupAdWindowTest : public ::testing::Test {
     QWidget* image = form_->Panel2->Image1;
     QMouseEvent press(QEvent::MouseButtonPress, from, image->mapToGlobal(from), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent move(QEvent::MouseMove, to, image->mapToGlobal(to), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, image->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, to, image->mapToGlobal(to), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(image, &press);

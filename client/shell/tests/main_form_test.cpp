@@ -69,7 +69,8 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
 
   const QImage screenshot = main.grab().toImage();
   screenshot.save(QString::fromStdString((folder_ / "harrowen.png").string()));
-  EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);  // the caption bar's picture and text, not one colour
+  // The caption bar's picture and text, not one colour.
+  EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);
 
   EXPECT_EQ(main.InstallDir, install_.string());
   EXPECT_EQ(main.SettingsFile, install_.string() + "/System/SysData.dat");
