@@ -246,6 +246,13 @@ std::string PrepareClient(const std::string& root) {
       if (!kxw::WriteProfileString(settings, harrowen::kServiceSection,
                                    "BtBase" + std::to_string(i), serviceUrl))
         return "cannot write " + settings;
+    // The server lines of the first run: every line's hosts are the service's host.
+    const std::string host = serviceUrl.substr(serviceUrl.find("://") == std::string::npos
+                                                   ? 0
+                                                   : serviceUrl.find("://") + 3);
+    for (const char* key : {"LineLoginHost", "LinePageHost"})
+      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, host))
+        return "cannot write " + settings;
   }
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
