@@ -1,5 +1,7 @@
 #include "client/location/first_run_location.h"
 
+#include <memory>
+
 #include "client/location/host_rewrite.h"
 #include "client/location/location_dialog.h"
 #include "client/location/server_lines.h"
@@ -69,12 +71,18 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
   if (data.Open(installDir + "/data.mdb")) {
     if (hooks.pauseAnimation) hooks.pauseAnimation();
     {
-      TForm4 dialog([&data](const std::string& province) { return CitiesOf(data, province); },
-                    hooks.parent);
+      const CityLookup cities = [&data](const std::string& province) {
+        return CitiesOf(data, province);
+      };
+      std::unique_ptr<TForm4> made;
+      if (!hooks.dialog) made = std::make_unique<TForm4>(cities, hooks.parent);
+      TForm4& dialog = hooks.dialog ? *hooks.dialog : *made;
+      dialog.SetCityLookup(cities);
       dialog.PreselectLocation(locationText);
       if (hooks.ask) hooks.ask(dialog);
       else dialog.exec();
       choice = dialog.Choice();
+      dialog.SetCityLookup({});
     }
     if (hooks.resumeAnimation) hooks.resumeAnimation();
     WriteServiceState(data, {{"Add1", choice.CountryText()},

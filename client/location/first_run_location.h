@@ -31,6 +31,8 @@ struct LocationHooks {
   // Shows the dialog modally and answers once it is closed (by 确定 or its close box). The
   // default runs it with exec(); tests answer it themselves.
   std::function<void(TForm4& dialog)> ask;
+  // The program's location dialog (Form4); null: one is made for the question.
+  TForm4* dialog = nullptr;
   // Around the dialog: the login animation stops and starts again.
   std::function<void()> pauseAnimation;
   std::function<void()> resumeAnimation;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "common/codepage.h"
 #include "platform/db/database.h"
 
 namespace harrowen {
@@ -105,7 +106,8 @@ RewriteResult ReplaceHostInFile(const std::string& file, std::string_view placeh
   const std::optional<std::string> bytes = ReadWhole(file);
   if (!bytes) return RewriteResult::kFailed;
   int replaced = 0;
-  const std::string rewritten = ReplaceHostInText(*bytes, placeholder, host, &replaced);
+  const std::string replacement = IsUtf8(*bytes) ? std::string(host) : kxw::ToGbk(host);
+  const std::string rewritten = ReplaceHostInText(*bytes, placeholder, replacement, &replaced);
   if (replaced == 0) return RewriteResult::kUnchanged;
   return WriteReplacing(file, rewritten) ? RewriteResult::kRewritten : RewriteResult::kFailed;
 }

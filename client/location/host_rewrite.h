@@ -26,6 +26,7 @@ enum class RewriteResult {
   kMissing,    // no such file (nothing is created)
   kFailed,     // the file cannot be read or written (it stays as it was)
 };
+// `host` is UTF-8; it enters a file that is not UTF-8 as GBK.
 RewriteResult ReplaceHostInFile(const std::string& file, std::string_view placeholder,
                                 std::string_view host);
 

@@ -17,6 +17,9 @@ class TForm4 : public QDialog {
   // `cities` lists a province's cities (data.mdb); it may be empty.
   explicit TForm4(harrowen::CityLookup cities, QWidget* parent = nullptr);
 
+  // The lookup of a province's cities (the connection it uses must outlive its use).
+  void SetCityLookup(harrowen::CityLookup cities) { cities_ = std::move(cities); }
+
   // Preselects from the service's location text (see harrowen::PreselectLocation).
   void PreselectLocation(const std::string& locationText);
 

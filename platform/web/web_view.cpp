@@ -65,7 +65,7 @@ bool WebView::IsErrorPage() const {
 
 void WebView::ReadDocument(bool loaded) {
   const int generation = generation_;
-  const QString url = page()->url().toString();
+  const QString url = page()->url().toString(QUrl::FullyEncoded);
   if (!loaded) emit navigateError(url);
   QPointer<WebView> self(this);
   page()->runJavaScript(QString::fromLatin1(kReadDocument), [self, generation, url,
