@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace harrowen {
 
@@ -12,14 +13,20 @@ BrowserMenuGuard::~BrowserMenuGuard() {
 }
 
 void BrowserMenuGuard::Guard(QWidget* browser) {
-  if (browser) browsers_.emplace_back(browser);
+  if (browser) Guard([guarded = QPointer<QWidget>(browser)]() -> QWidget* { return guarded; });
+}
+
+void BrowserMenuGuard::Guard(std::function<QWidget*()> findBrowser) {
+  if (findBrowser) browsers_.push_back(std::move(findBrowser));
 }
 
 bool BrowserMenuGuard::InsideGuarded(QObject* object) const {
   if (!object->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(object);
-  for (const QPointer<QWidget>& browser : browsers_)
+  for (const auto& findBrowser : browsers_) {
+    const QWidget* browser = findBrowser();
     if (browser && (browser == widget || browser->isAncestorOf(widget))) return true;
+  }
   return false;
 }
 

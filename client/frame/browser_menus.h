@@ -2,13 +2,14 @@
 // and every context-menu request aimed at a browser or anything inside it is swallowed by
 // an application-wide filter, so the browsers show no menu. Other events pass.
 //
-// Main thread only. A browser that goes is forgotten by itself.
+// Main thread only. A browser that goes is forgotten by itself; a browser made later is
+// guarded through a function that finds it (null while it does not exist).
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace harrowen {
@@ -18,13 +19,14 @@ class BrowserMenuGuard : public QObject {
   BrowserMenuGuard();
   ~BrowserMenuGuard() override;
   void Guard(QWidget* browser);
+  void Guard(std::function<QWidget*()> findBrowser);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool InsideGuarded(QObject* object) const;
-  std::vector<QPointer<QWidget>> browsers_;
+  std::vector<std::function<QWidget*()>> browsers_;
 };
 
 }  // namespace harrowen

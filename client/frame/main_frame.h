@@ -70,6 +70,9 @@ class MainFrame : public QObject {
 
   // The browsers whose context menu never shows.
   void KeepMenusAway(QWidget* browser) { menuGuard_.Guard(browser); }
+  void KeepMenusAway(std::function<QWidget*()> findBrowser) {
+    menuGuard_.Guard(std::move(findBrowser));
+  }
 
   // Caption and buttons.
   void Image1MouseDown(Qt::MouseButton button, QPoint inCaption);

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLayout>
+#include <QBoxLayout>
 #include <QScreen>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "client/downloads/guide_opener.h"
 #include "client/frame/main_frame.h"
 #include "client/notices/notice_queue.h"
+#include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -19,6 +20,7 @@
 #include "client/shell/shell_log.h"
 #include "common/exception_text.h"
 #include "platform/web/url_cache.h"
+#include "platform/web/web_view.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
@@ -82,6 +84,7 @@ TMainForm::TMainForm(QWidget* owner)
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
+  CreatePortal();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
@@ -89,7 +92,9 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildCaptionBar() {
   harrowen::FrameHooks hooks;
-  hooks.portalShown = [this] { return !LoginPanelShown; };
+  hooks.portalShown = [this] {
+    return portal_ && portal_->Panel1 && !portal_->Panel1->isHidden();
+  };
   hooks.showTrayIcon = [this] { return ShowTrayIcon; };
   hooks.menuCommand = [this](const std::string& item) { Commands.Run(item); };
   Frame = std::make_unique<harrowen::MainFrame>(*this, harrowen::kCaptionText, std::move(hooks));
@@ -104,6 +109,29 @@ void TMainForm::BuildCaptionBar() {
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
   Frame->Body()->layout()->addWidget(Panel15);
+}
+
+void TMainForm::CreatePortal() {
+  harrowen::PortalHost host;
+  host.window = this;
+  host.layout = static_cast<QBoxLayout*>(Frame->Body()->layout());  // inside the frame
+  host.installDir = &InstallDir;
+  host.clientId = &ClientId;
+  host.firstRun = &FirstRun;
+  host.dataDb = &ADOConnection1;
+  host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.setupTaskGrid = [this] {
+    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+  };
+  host.queueGuide = [this](const std::string& path, int delayMs) {
+    PendingGuidePath = path;
+    Timer9.start(delayMs);
+  };
+  host.arguments = &CommandArguments;
+  portal_ = std::make_unique<harrowen::Portal>(host);
+  // No context menu in the channel and ad browsers (made when the portal is entered).
+  Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
+  Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
 }
 
 void TMainForm::FormCreate() {

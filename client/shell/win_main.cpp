@@ -7,7 +7,9 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
+#include "client/location/location_dialog.h"
 #include "client/notices/popup_ad_window.h"
+#include "client/portal/portal_start.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/main_form.h"
 #include "client/shell/service_addresses.h"
@@ -30,7 +32,7 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
       Form3(std::make_unique<TForm3>()),
-      Form4(std::make_unique<TForm4>()),
+      Form4(std::make_unique<TForm4>(CityLookup())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       LongForm(std::make_unique<TLongForm>()),
@@ -61,6 +63,8 @@ void HarrowenForms::WireFrameAndCommands() {
     BT_Form->raise();
     if (BT_Form->PageControl1) BT_Form->PageControl1->setCurrentIndex(taskPage ? 0 : 1);
   };
+  hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
+  hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };
   hooks.homeUrl = [main = MainForm.get()] {
     return ServiceAddress(main->InstallDir, "HomeUrl", "http://www.tessaly.net/");
   };
@@ -121,6 +125,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;
+      forms.MainForm->CommandArguments = args;
       exitCode = QApplication::exec();
     } catch (const std::exception& error) {
       win::ShowMessage({"", error.what(), win::MessageButtons::kOk, win::MessageIcon::kError});

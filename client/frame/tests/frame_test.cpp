@@ -298,13 +298,21 @@ class MenuRecorder : public QTextEdit {
 TEST_F(FrameTest, GuardedBrowsersGetNoRightClickNorMenu) {
   auto* browser = new MenuRecorder(frame_->Body());
   auto* other = new MenuRecorder(frame_->Body());
+  MenuRecorder* later = nullptr;  // made after the guard, as the portal's browsers are
   frame_->KeepMenusAway(browser);
-  for (MenuRecorder* target : {browser, other}) {
+  frame_->KeepMenusAway([&]() -> QWidget* { return later; });
+  later = new MenuRecorder(frame_->Body());
+  for (MenuRecorder* target : {browser, other, later}) {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, {5, 5}, target->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(target->viewport(), &menu);
   }
   EXPECT_EQ(browser->menus, 0);
+  EXPECT_EQ(later->menus, 0);
   EXPECT_EQ(other->menus, 1);
+  delete browser;  // a browser that went is forgotten
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, {5, 5}, other->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(other->viewport(), &menu);
+  EXPECT_EQ(other->menus, 2);
 }
 
 }  // namespace
