@@ -2,12 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
+#include <QBoxLayout>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +14,9 @@
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
+#include "client/frame/main_frame.h"
+#include "client/notices/notice_queue.h"
+#include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -26,6 +25,7 @@
 #include "common/exception_text.h"
 #include "common/profile.h"
 #include "platform/web/url_cache.h"
+#include "platform/web/web_view.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kFormWidth = 281;
 constexpr int kFormHeight = 556;
-constexpr int kCaptionHeight = 22;
 
 // Test hook: when HARROWEN_TEST_HANDOVER_TRACE names a file, every hand-over received is
 // appended to it as "<record length> <1 when its last byte is zero> <text>".
@@ -59,17 +58,6 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
 }
 
-// The caption bar's picture (Image2): a vertical band of the caption's blues.
-QPixmap CaptionPicture() {
-  QPixmap picture(8, kCaptionHeight);
-  QPainter painter(&picture);
-  QLinearGradient band(0, 0, 0, kCaptionHeight);
-  band.setColorAt(0, QColor(74, 128, 201));
-  band.setColorAt(1, QColor(16, 44, 99));
-  painter.fillRect(picture.rect(), band);
-  return picture;
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* owner)
@@ -89,37 +77,61 @@ TMainForm::TMainForm(QWidget* owner)
   Timer9.setSingleShot(true);
   connect(&Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
   Timer5.setSingleShot(true);
-  Timer5.setInterval(3000);  // its after-read action comes with the window frame
+  Timer5.setInterval(3000);
+  connect(&Timer5, &QTimer::timeout, this, [this] { Frame->Timer5Timer(AfterReadAction); });
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
+  CreatePortal();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildCaptionBar() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  Panel5 = new QWidget(this);
-  Panel5->setFixedHeight(kCaptionHeight);
-  auto* caption = new QHBoxLayout(Panel5);
-  caption->setContentsMargins(0, 0, 0, 0);
-  Image1 = new QLabel(Panel5);
-  Image1->setText(QString::fromUtf8(harrowen::kCaptionText));
-  Image1->setStyleSheet(QStringLiteral("color: white; padding-left: 6px;"));
-  Image1->setAutoFillBackground(true);
-  caption->addWidget(Image1);
-  layout->addWidget(Panel5);
-  Panel15 = new QWidget(this);
+  harrowen::FrameHooks hooks;
+  hooks.portalShown = [this] {
+    return portal_ && portal_->Panel1 && !portal_->Panel1->isHidden();
+  };
+  hooks.showTrayIcon = [this] { return ShowTrayIcon; };
+  hooks.menuCommand = [this](const std::string& item) { Commands.Run(item); };
+  Frame = std::make_unique<harrowen::MainFrame>(*this, harrowen::kCaptionText, std::move(hooks));
+  Frame->RegisterHotKeys(true, true);  // the settings load registers them again
+  AddExitStep(kExitHotKeys, [this] { Frame->UnregisterHotKeys(); });
+  AddExitStep(kExitTrayIcon, [this] { Frame->RemoveTrayIcon(); });
+  Notices = std::make_unique<harrowen::NoticeQueue>(this);
+  Notices->downloadFolder = [this] { return DownloadDir; };
+  Panel15 = new QWidget(Frame->Body());
   Panel15->setAutoFillBackground(true);
   QPalette body = Panel15->palette();
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
-  layout->addWidget(Panel15, 1);
+  Frame->Body()->layout()->addWidget(Panel15);
+}
+
+void TMainForm::CreatePortal() {
+  harrowen::PortalHost host;
+  host.window = this;
+  host.layout = static_cast<QBoxLayout*>(Frame->Body()->layout());  // inside the frame
+  host.installDir = &InstallDir;
+  host.clientId = &ClientId;
+  host.firstRun = &FirstRun;
+  host.dataDb = &ADOConnection1;
+  host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.setupTaskGrid = [this] {
+    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+  };
+  host.queueGuide = [this](const std::string& path, int delayMs) {
+    PendingGuidePath = path;
+    Timer9.start(delayMs);
+  };
+  host.arguments = &CommandArguments;
+  portal_ = std::make_unique<harrowen::Portal>(host);
+  // No context menu in the channel and ad browsers (made when the portal is entered).
+  Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
+  Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
 }
 
 void TMainForm::FormCreate() {
@@ -145,6 +157,7 @@ void TMainForm::InitPaths() {
   const auto htmClass = win::Registry::ReadText(win::Hive::ClassesRoot, ".htm", "");
   HtmIsSogouEx = htmClass && htmClass->find("SogouEx") != std::string::npos;
   ShowTrayIcon = true;
+  Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   BtBases = harrowen::BuiltInBtBases(InstallDir);
   BtBaseCount = static_cast<int>(BtBases.size());
   BtBases.resize(100);
@@ -158,10 +171,6 @@ void TMainForm::Timer2Timer() {
     show();
     raise();
     activateWindow();
-    QPalette picture = Image1->palette();
-    picture.setBrush(QPalette::Window, QBrush(CaptionPicture()));
-    Image1->setPalette(picture);
-    Image1->update();
   } catch (...) {
     qCDebug(lcShell) << "the first show failed:" << kxw::CurrentExceptionText().c_str();
     win::ShowMessage({"", harrowen::kFirstShowFailed});
@@ -353,4 +362,5 @@ void TMainForm::OpenInReader(const std::string& document) {
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,
                                 const std::string& clickTarget) {
   TraceNotice(title, text, clickTarget);
+  Notices->ShowNoticeLater(title, text, clickTarget);
 }
