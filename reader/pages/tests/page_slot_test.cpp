@@ -264,6 +264,36 @@ TEST_F(PageSlotTest, PagesThatCannotBeShownGiveABlankAndTheReason) {
   }
 }
 
+// The blank of a page that cannot be shown is the paper of its type: DjVu pages show it
+// through the pack's tone, the other types white.
+TEST_F(PageSlotTest, TheBlankOfAFailedPageTakesThePackToneOnlyForDjVu) {
+  ToneSettings darker;
+  darker.enabled = 1;
+  darker.brightness = -50;
+  const std::string missing = (folder_ / "none.file").string();
+  const struct {
+    int type;
+    std::string data;
+    bool toned;
+  } cases[] = {{kDjVu, std::string(3000, '\x5a'), true},
+               {kPdf, missing, false},
+               {kQuill, missing, false},
+               {kJpeg, missing, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    PageSlot slot;
+    Fill(slot, c.type, c.data, darker);
+    EXPECT_NE(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    const QImage image = slot.Render(QRect(0, 0, 20, 10), QSize(20, 10)).image.image();
+    ASSERT_EQ(image.size(), QSize(20, 10));
+    if (c.toned) {
+      EXPECT_LT(qRed(image.pixel(10, 5)), 200);
+    } else {
+      EXPECT_EQ(image.pixel(10, 5), qRgb(255, 255, 255));
+    }
+  }
+}
+
 // The missing right page of an odd last spread opens without asking the document.
 TEST_F(PageSlotTest, MissingRightPageOpensEmpty) {
   PageSlot slot;
