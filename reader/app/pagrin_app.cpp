@@ -16,7 +16,7 @@
 #include "reader/app/pagrin_view.h"
 #include "reader/app/qt_translations.h"
 #include "reader/app/reader_command_line.h"
-#include "reader/app/reader_texts.h"
+#include "reader/texts/reader_texts.h"
 #include "reader/document/pagrin_doc.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "common/codepage.h"
 #include "common/text_ops.h"
-#include "platform/win/message_box.h"
 #include "platform/win/user_paths.h"
 #include "reader/document/c_numbers.h"
 #include "reader/document/document_name.h"
@@ -16,9 +15,6 @@
 
 namespace {
 
-constexpr char kAppTitle[] = "Tessaly";
-// The service's web site, named in the format message.
-constexpr char kServiceSite[] = "www.kxwsoft.com";
 constexpr int kFirstTickMs = 200;
 constexpr int kTickMs = 1000;
 // How long after the last turn the reading position is stored.
@@ -50,10 +46,6 @@ std::string FullPath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);
   return ec ? path : full.lexically_normal().string();
-}
-
-void ShowInformation(const std::string& text) {
-  win::ShowMessage({kAppTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
 }
 
 }  // namespace
@@ -166,7 +158,7 @@ bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
   if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
   if (readiness.badFormat) {
     packRefused_ = true;
-    ShowFormatMessage();
+    ReportProblem(pagrin::DocumentProblem::kBadFormat, packPath);
     return false;
   }
   if (readiness.reportProgress && view_) view_->SetWaitProgress(readiness.progress, "");
@@ -182,9 +174,8 @@ void CPagrinDoc::ApplyHeaderValues(const kxw::PackHeader& header) {
   if (header.pageCount > 0) displayPageCount_ = header.pageCount;
 }
 
-void CPagrinDoc::ShowFormatMessage() {
-  ShowInformation(std::string("文件格式不正确,请到 ") + kServiceSite +
-                  " 网站上获取最新软件版本打开此文件");
+void CPagrinDoc::ReportProblem(pagrin::DocumentProblem problem, const std::string& packPath) {
+  if (view_) view_->ReportDocumentProblem(problem, packPath);
 }
 
 void CPagrinDoc::ForgetPack() {
@@ -208,11 +199,9 @@ bool CPagrinDoc::LoadDocument(const std::string& packPath) {
   kxw::PackError error = kxw::PackError::kNone;
   pack_ = kxw::PackReader::Open(packPath, &error);
   if (!pack_) {
-    if (error == kxw::PackError::kCannotOpen) {
-      ShowInformation("文件不能读取,打开文档失败!  " + packPath);
-    } else {
-      ShowFormatMessage();
-    }
+    ReportProblem(error == kxw::PackError::kCannotOpen ? pagrin::DocumentProblem::kCannotRead
+                                                        : pagrin::DocumentProblem::kBadFormat,
+                  packPath);
     return false;
   }
   header_ = pack_->header();

@@ -1,7 +1,7 @@
 #include "reader/panels/set_read.h"
 
 #include "platform/win/message_box.h"
-#include "reader/app/reader_texts.h"
+#include "reader/texts/reader_texts.h"
 #include "reader/panels/sys_command.h"
 
 namespace pagrin {

@@ -16,7 +16,7 @@
 #include "common/codepage.h"
 #include "platform/win/tests/child_processes.h"
 #include "reader/app/pagrin_view.h"
-#include "reader/app/reader_texts.h"
+#include "reader/texts/reader_texts.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"

@@ -6,7 +6,7 @@
 
 #include "platform/win/registry.h"
 #include "reader/app/reader_command_line.h"
-#include "reader/app/reader_texts.h"
+#include "reader/texts/reader_texts.h"
 #include "reader/app/recent_files.h"
 
 namespace {
