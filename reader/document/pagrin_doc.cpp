@@ -7,6 +7,7 @@
 #include "common/text_ops.h"
 #include "platform/win/user_paths.h"
 #include "reader/document/c_numbers.h"
+#include "reader/document/document_log.h"
 #include "reader/document/document_name.h"
 #include "reader/document/presence.h"
 #include "reader/document/readiness.h"
@@ -267,7 +268,11 @@ void CPagrinDoc::ResetTempFolder() {
   state_.Spreads.clear();
   state_.TempFolder = pagrin::ReaderTempFolder();
   pagrin::EmptyFolder(state_.TempFolder);
-  pagrin::PrepareFolder(state_.TempFolder);
+  if (!state_.TempFolder.empty() && !pagrin::PrepareFolder(state_.TempFolder)) {
+    // The spreads are then drawn from their pages each time, without cache files.
+    qCDebug(lcDocument) << "the temporary folder" << state_.TempFolder.c_str()
+                        << "cannot be prepared";
+  }
 }
 
 void CPagrinDoc::EmptyTempFolder() { pagrin::EmptyFolder(state_.TempFolder); }

@@ -1,5 +1,7 @@
 #include "reader/pages/page_slot.h"
 
+#include "reader/pages/pages_log.h"
+
 namespace pagrin {
 
 PageSlot::PageSlot() = default;
@@ -10,6 +12,9 @@ PageOutcome PageSlot::Open(const PageDataSource& source, std::mutex& pdfLock) {
   source_ = MakePageSource(pageType, pdfLock);
   openOutcome_ = source_ ? OpenSource(source) : PageOutcome::kNoPageSource;
   opened = true;
+  if (openOutcome_ == PageOutcome::kUndecodable) {
+    qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType << "cannot be opened";
+  }
   return openOutcome_;
 }
 
@@ -32,7 +37,11 @@ PageImage PageSlot::Render(const QRect& visible, const QSize& full) {
     const ToneSettings paper = source_->TakesPageTone() ? tone : ToneSettings{};
     return {DibImage::Blank(visible.width(), visible.height(), paper), openOutcome_};
   }
-  return source_->Render({visible, full, tone, cancel});
+  PageImage image = source_->Render({visible, full, tone, cancel});
+  if (image.outcome == PageOutcome::kUndecodable && !(cancel && cancel->load() != 0)) {
+    qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType << "cannot be drawn";
+  }
+  return image;
 }
 
 void PageSlot::LayOutFit(const ViewMetrics& view) {

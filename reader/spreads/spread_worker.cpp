@@ -6,7 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "common/exception_text.h"
 #include "reader/document/reader_state.h"
+#include "reader/spreads/spreads_log.h"
 
 namespace pagrin {
 namespace {
@@ -52,7 +54,8 @@ bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironmen
   spread.gate.Start();
   try {
     spread.thread = std::thread(SpreadWorkerProc, std::ref(spread), std::move(environment));
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    qCDebug(lcSpreads) << "spread" << spread.index << "gets no worker:" << error.what();
     spread.gate.Finish();
     return false;
   }
@@ -89,6 +92,8 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     }
     if (outcome == RunOutcome::kCancelled) spread.state = kSpreadDone;
   } catch (...) {
+    qCDebug(lcSpreads) << "the worker of spread" << spread.index
+                       << "failed:" << kxw::CurrentExceptionText().c_str();
     // Nothing may leave a thread: the run counts as failed.
     outcome = RunOutcome::kFailed;
     spread.backgroundTried = true;
@@ -137,6 +142,8 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context) {
     spread.state = kSpreadDone;
     return RunOutcome::kDone;
   } catch (...) {
+    qCDebug(lcSpreads) << "the run of spread" << spread.index
+                       << "failed:" << kxw::CurrentExceptionText().c_str();
     return RunOutcome::kFailed;
   }
 }

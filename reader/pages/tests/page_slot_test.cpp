@@ -8,8 +8,10 @@
 
 #include "platform/jpeg/tests/jpeg_fixtures.h"
 #include "platform/pdf2/tests/pdf_fixtures.h"
+#include "reader/pages/pages_log.h"
 #include "reader/pages/tests/page_fixtures.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace pagrin {
 namespace {
@@ -292,6 +294,18 @@ TEST_F(PageSlotTest, TheBlankOfAFailedPageTakesThePackToneOnlyForDjVu) {
       EXPECT_EQ(image.pixel(10, 5), qRgb(255, 255, 255));
     }
   }
+}
+
+// A page that cannot be decoded shows the user only a blank: the reader's trace names it.
+TEST_F(PageSlotTest, TheTraceNamesAPageThatCannotBeDecoded) {
+  EXPECT_FALSE(lcPages().isDebugEnabled());  // users see nothing unless they ask
+  kxw::test::TraceRecorder trace("pagrin.pages");
+  PageSlot slot;
+  slot.pageIndex = 3;
+  slot.pageType = kDjVu;
+  pages_.SetBytes(3, std::string(3000, '\x5a'));
+  EXPECT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kUndecodable);
+  EXPECT_TRUE(trace.Has("page 3 of type 121 cannot be opened"));
 }
 
 // The missing right page of an odd last spread opens without asking the document.
