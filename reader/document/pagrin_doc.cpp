@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/text_ops.h"
 #include "platform/win/user_paths.h"
@@ -21,14 +22,7 @@ constexpr int kTickMs = 1000;
 // How long after the last turn the reading position is stored.
 constexpr int kPositionDelayMs = 500;
 
-std::string AsciiUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The file part of a path, trimmed of blanks and lower-cased (ASCII).
+// The file part of a path, trimmed of blanks.
 std::string TrimmedFilePart(const std::string& path) {
   std::string name = path;
   if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) {
@@ -36,11 +30,7 @@ std::string TrimmedFilePart(const std::string& path) {
   }
   const std::size_t first = name.find_first_not_of(' ');
   const std::size_t last = name.find_last_not_of(' ');
-  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
 }
 
 std::string FullPath(const std::string& path) {
@@ -66,7 +56,10 @@ CPagrinDoc::CPagrinDoc(std::string readerFolder, pagrin::UsageLog::Clock clock)
 
 bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   const std::string fullPath = FullPath(path);
-  if (TrimmedFilePart(fullPath) == "exit" || TrimmedFilePart(path) == "exit") std::_Exit(0);
+  if (kxw::EqualsIgnoringAsciiCase(TrimmedFilePart(fullPath), "exit") ||
+      kxw::EqualsIgnoringAsciiCase(TrimmedFilePart(path), "exit")) {
+    std::_Exit(0);
+  }
 
   // The workers of the document shown so far read its pack and folder: they end first.
   if (!packPath_.empty() && view_) view_->StopSpreadWorkers();
@@ -169,8 +162,8 @@ bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
 void CPagrinDoc::ApplyHeaderValues(const kxw::PackHeader& header) {
   const std::string name = kxw::LoadTextField(header.name, sizeof header.name);
   const std::string date = kxw::LoadTextField(header.date, sizeof header.date);
-  if (AsciiUpper(name) != "KXW") bn_ = name;
-  if (AsciiUpper(date) != "KXW") bd_ = date;
+  if (!kxw::EqualsIgnoringAsciiCase(name, "KXW")) bn_ = name;
+  if (!kxw::EqualsIgnoringAsciiCase(date, "KXW")) bd_ = date;
   if (bi_.empty()) bi_ = kxw::LoadTextField(header.idText, sizeof header.idText);
   if (header.pageCount > 0) displayPageCount_ = header.pageCount;
 }
