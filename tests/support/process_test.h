@@ -1,0 +1,35 @@
+// The fixture of tests that run whole programs as child processes (library
+// kxw_test_processes): a private folder, the programs started (those still running are killed
+// when the test ends), a message log in place of every message box (so that none blocks a
+// program), and a trace file that the program under test writes when an environment variable
+// names it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/child_processes.h"
+#include "tests/support/test_folder.h"
+
+namespace kxw::test {
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  // `traceVariable`: the environment variable through which the program finds its trace
+  // file; `traceName` the file's name in the folder.
+  ProcessTest(const char* traceVariable, const char* traceName);
+
+  // The lines of the trace file (none while it does not exist).
+  std::vector<std::string> Traced() const { return Lines(ReadFile(trace_)); }
+  // The message log's text: one line a message shown, "title<TAB>text".
+  std::string MessageLog() const { return ReadFile(messages_); }
+
+  TempFolder folder_;
+  const std::string trace_;
+  const std::string messages_;
+  ChildProcesses processes_;
+};
+
+}  // namespace kxw::test
