@@ -14,9 +14,12 @@ constexpr char kServiceSite[] = "www.kxwsoft.com";
 win::Message DocumentProblemMessage(DocumentProblem problem, const std::string& packPath) {
   std::string text;
   switch (problem) {
-    case DocumentProblem::kCannotRead: text = "文件不能读取,打开文档失败!  " + packPath; break;
+    case DocumentProblem::kCannotRead:
+      text = "文件不能读取,打开文档失败!  " + packPath;
+      break;
     case DocumentProblem::kBadFormat:
-      text = std::string("文件格式不正确,请到 ") + kServiceSite + " 网站上获取最新软件版本打开此文件";
+      text =
+          std::string("文件格式不正确,请到 ") + kServiceSite + " 网站上获取最新软件版本打开此文件";
       break;
   }
   return {kAppTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation};

@@ -39,8 +39,8 @@ std::string CutUtf8(const std::string& text, std::size_t bytes) {
 bool EndsWithBmp(const std::string& name) {
   const std::string_view extension = kExtension;
   return name.size() >= extension.size() &&
-         kxw::EqualsIgnoringAsciiCase(
-             std::string_view(name).substr(name.size() - extension.size()), extension);
+         kxw::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()),
+                                      extension);
 }
 
 }  // namespace

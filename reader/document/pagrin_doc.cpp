@@ -194,7 +194,7 @@ bool CPagrinDoc::LoadDocument(const std::string& packPath) {
   pack_ = kxw::PackReader::Open(packPath, &error);
   if (!pack_) {
     ReportProblem(error == kxw::PackError::kCannotOpen ? pagrin::DocumentProblem::kCannotRead
-                                                        : pagrin::DocumentProblem::kBadFormat,
+                                                       : pagrin::DocumentProblem::kBadFormat,
                   packPath);
     return false;
   }

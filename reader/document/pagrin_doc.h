@@ -145,7 +145,7 @@ class CPagrinDoc {
   int tickCount_ = 0;
   int waitTime_ = 0;
   bool loading_ = false;
-  bool packRefused_ = false;  // the pack has been reported as one that cannot be read
+  bool packRefused_ = false;        // the pack has been reported as one that cannot be read
   pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
   int openCount_ = 0;         // opens so far
 

@@ -7,11 +7,16 @@ namespace pagrin {
 
 std::unique_ptr<PageSource> MakePageSource(std::int32_t pageType, std::mutex& pdfLock) {
   switch (pageType) {
-    case kxw::kDjvuInPack: return MakeDjVuSource();
-    case kxw::kPdfFiles: return MakePopplerSource(pdfLock);
-    case kxw::kJpegFiles: return MakeJpegSource();
-    case kxw::kPdfFilesSecondRenderer: return MakeQuillrendSource(pdfLock);
-    default: return nullptr;
+    case kxw::kDjvuInPack:
+      return MakeDjVuSource();
+    case kxw::kPdfFiles:
+      return MakePopplerSource(pdfLock);
+    case kxw::kJpegFiles:
+      return MakeJpegSource();
+    case kxw::kPdfFilesSecondRenderer:
+      return MakeQuillrendSource(pdfLock);
+    default:
+      return nullptr;
   }
 }
 

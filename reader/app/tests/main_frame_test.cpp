@@ -12,7 +12,6 @@
 #include <QShortcut>
 #include <QUrl>
 
-
 #include "common/codepage.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/statu_ex.h"

@@ -1,7 +1,7 @@
 // The reader's frame with a real pack open, its rows joined: the tool bar's and the status
 // strip's page turns, a rectangle clip saved as a bitmap in the clip folder, printing the
-// display to a PDF file, and the messages for packs that cannot be shown. With PAGRIN_SCREENSHOT_DIR set, the whole window is saved
-// there at fit and at click zoom, for a look.
+// display to a PDF file, and the messages for packs that cannot be shown. With
+// PAGRIN_SCREENSHOT_DIR set, the whole window is saved there at fit and at click zoom, for a look.
 #include "reader/app/reader_hookup.h"
 
 #include <gtest/gtest.h>

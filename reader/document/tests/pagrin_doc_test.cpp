@@ -16,9 +16,9 @@
 #include "common/profile.h"
 #include "common/scramble.h"
 #include "reader/document/readiness.h"
-#include "reader/render/image_memory.h"
 #include "reader/document/temp_folder.h"
 #include "reader/document/tests/pack_maker.h"
+#include "reader/render/image_memory.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -87,9 +87,7 @@ std::string Today() { return pagrin::LocalTimeText(pagrin::UsageLog::SystemClock
 
 class DocumentTest : public ::testing::Test {
  protected:
-  DocumentTest() : doc_(reader_.path().string()) {
-    doc_.SetView(&view_);
-  }
+  DocumentTest() : doc_(reader_.path().string()) { doc_.SetView(&view_); }
 
   // What the buffering timer does while the poll runs; at most `ticks` ticks.
   void RunPoll(int ticks = 20) {
