@@ -54,8 +54,7 @@ bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironmen
   spread.gate.Start();
   try {
     spread.thread = std::thread(SpreadWorkerProc, std::ref(spread), std::move(environment));
-  } catch (const std::system_error& error) {
-    qCDebug(lcSpreads) << "spread" << spread.index << "gets no worker:" << error.what();
+  } catch (const std::system_error&) {
     spread.gate.Finish();
     return false;
   }
