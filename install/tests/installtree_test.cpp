@@ -13,8 +13,8 @@
 #include "platform/win/file_types.h"
 #include "platform/win/process_start.h"
 #include "platform/win/registry.h"
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/window_ops.h"
-#include "tests/support/child_processes.h"
 #include "tests/support/test_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/child_processes.h"
+#include "platform/win/tests/child_processes.h"
 #include "tests/support/test_folder.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "platform/com/com.h"
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
-#include "tests/support/child_processes.h"
 #include "tests/support/test_folder.h"
 
 namespace {

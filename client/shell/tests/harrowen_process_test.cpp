@@ -2,11 +2,14 @@
 // second start's guide path with its terminating zero, the message of a second start without
 // one, and starts that race.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "platform/com/com.h"
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/process_test.h"
 

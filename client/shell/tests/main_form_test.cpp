@@ -20,8 +20,8 @@
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
 #include "platform/win/registry.h"
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
-#include "tests/support/child_processes.h"
 #include "tests/support/test_folder.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/tests/foreign_user.h"
 #include "platform/win/window.h"
 #include "platform/win/window_ops.h"
 #include "platform/win/window_protocol.h"
-#include "tests/support/child_processes.h"
 #include "tests/support/test_folder.h"
 
 namespace {

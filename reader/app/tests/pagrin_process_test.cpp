@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/win/registry.h"
+#include "platform/win/tests/child_processes.h"
 #include "platform/win/tests/foreign_user.h"
 #include "platform/win/window_directory.h"
 #include "platform/win/window_ops.h"

@@ -1,4 +1,4 @@
-#include "tests/support/child_processes.h"
+#include "platform/win/tests/child_processes.h"
 
 #include <signal.h>
 #include <spawn.h>
