@@ -17,10 +17,10 @@
 #include "reader/app/open_trace.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/reader_hookup.h"
-#include "reader/app/reader_texts.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/texts/reader_texts.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "platform/win/instance_handover.h"
 #include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
-#include "reader/app/tool_ex.h"
 #include "reader/app/pack_file_type.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/qt_translations.h"
 #include "reader/app/reader_command_line.h"
-#include "reader/app/reader_texts.h"
+#include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/texts/reader_texts.h"
 
 namespace {
 

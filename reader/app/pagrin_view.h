@@ -60,6 +60,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void StopSpreadWorkers() override;
   void ShowFirstSpread(pagrin::SpreadRecord& spread) override;
   void OnDocumentReady(int spreadCount) override;
+  // Shows the problem's message (document_messages.cpp).
+  void ReportDocumentProblem(pagrin::DocumentProblem problem, const std::string& packPath) override;
 
   // Start-up: the waiting state with the wait panel of the document being opened.
   void BeginWaiting();

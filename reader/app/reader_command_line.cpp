@@ -2,22 +2,15 @@
 
 #include <filesystem>
 
+#include "common/ascii_case.h"
+
 namespace pagrin {
-namespace {
-
-std::string LowerLatin(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
 
 ReaderCommandLine ParseReaderCommandLine(const std::vector<std::string>& args) {
   ReaderCommandLine command;
   for (const std::string& arg : args) {
     const std::string flag = arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')
-                                 ? LowerLatin(arg.substr(1))
+                                 ? kxw::ToAsciiLower(arg.substr(1))
                                  : std::string();
     if (flag == "p") {
       command.print = true;

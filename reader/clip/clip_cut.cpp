@@ -1,10 +1,10 @@
 #include "reader/clip/clip_cut.h"
 
 #include "platform/win/message_box.h"
-#include "reader/app/reader_texts.h"
 #include "reader/clip/clip_file.h"
 #include "reader/clip/clip_picture.h"
 #include "reader/panels/desktop_open.h"
+#include "reader/texts/reader_texts.h"
 
 namespace pagrin {
 namespace {

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <random>
+#include <string_view>
 #include <system_error>
 
+#include "common/ascii_case.h"
 #include "reader/spreads/render_cache.h"
 
 namespace pagrin {
@@ -35,10 +37,10 @@ std::string CutUtf8(const std::string& text, std::size_t bytes) {
 }
 
 bool EndsWithBmp(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == kExtension;
+  const std::string_view extension = kExtension;
+  return name.size() >= extension.size() &&
+         kxw::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - extension.size()),
+                                      extension);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "reader/clip/clip_session.h"
 
 #include "platform/win/message_box.h"
-#include "reader/app/reader_texts.h"
 #include "reader/clip/clip_picture.h"
 #include "reader/clip/clip_texts.h"
 #include "reader/document/temp_folder.h"
 #include "reader/panels/sys_command.h"
+#include "reader/texts/reader_texts.h"
 
 namespace pagrin {
 

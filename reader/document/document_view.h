@@ -1,5 +1,6 @@
 // What the document asks of the reading view. The reader's view implements it; the document
-// calls it on the main thread only.
+// calls it on the main thread only. It is the document's only way to the user: the document
+// shows nothing itself and links no widgets.
 #pragma once
 
 #include <string>
@@ -13,6 +14,12 @@ struct SpreadRecord;
 struct WaitPanelContent {
   std::string configFile;
   std::string query;
+};
+
+// Why a pack cannot be shown.
+enum class DocumentProblem {
+  kCannotRead,  // the pack cannot be opened for reading when it is loaded
+  kBadFormat,   // the pack is not a document pack this reader can read
 };
 
 class DocumentView {
@@ -45,6 +52,10 @@ class DocumentView {
   // top panel) and the status strip with `spreadCount` spreads, close the wait panel and
   // take the keyboard focus.
   virtual void OnDocumentReady(int spreadCount) = 0;
+
+  // The pack `packPath` cannot be shown: tell the user. The view may wait for the user's
+  // answer and run the event loop meanwhile (another document may then be opened).
+  virtual void ReportDocumentProblem(DocumentProblem problem, const std::string& packPath) = 0;
 };
 
 }  // namespace pagrin

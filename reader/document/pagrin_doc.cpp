@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/text_ops.h"
-#include "platform/win/message_box.h"
 #include "platform/win/user_paths.h"
 #include "reader/document/c_numbers.h"
+#include "reader/document/document_log.h"
 #include "reader/document/document_name.h"
 #include "reader/document/presence.h"
 #include "reader/document/readiness.h"
@@ -16,22 +17,12 @@
 
 namespace {
 
-constexpr char kAppTitle[] = "Tessaly";
-// The service's web site, named in the format message.
-constexpr char kServiceSite[] = "www.kxwsoft.com";
 constexpr int kFirstTickMs = 200;
 constexpr int kTickMs = 1000;
 // How long after the last turn the reading position is stored.
 constexpr int kPositionDelayMs = 500;
 
-std::string AsciiUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The file part of a path, trimmed of blanks and lower-cased (ASCII).
+// The file part of a path, trimmed of blanks.
 std::string TrimmedFilePart(const std::string& path) {
   std::string name = path;
   if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) {
@@ -39,21 +30,13 @@ std::string TrimmedFilePart(const std::string& path) {
   }
   const std::size_t first = name.find_first_not_of(' ');
   const std::size_t last = name.find_last_not_of(' ');
-  name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
+  return first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
 }
 
 std::string FullPath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);
   return ec ? path : full.lexically_normal().string();
-}
-
-void ShowInformation(const std::string& text) {
-  win::ShowMessage({kAppTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
 }
 
 }  // namespace
@@ -73,7 +56,10 @@ CPagrinDoc::CPagrinDoc(std::string readerFolder, pagrin::UsageLog::Clock clock)
 
 bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   const std::string fullPath = FullPath(path);
-  if (TrimmedFilePart(fullPath) == "exit" || TrimmedFilePart(path) == "exit") std::_Exit(0);
+  if (kxw::EqualsIgnoringAsciiCase(TrimmedFilePart(fullPath), "exit") ||
+      kxw::EqualsIgnoringAsciiCase(TrimmedFilePart(path), "exit")) {
+    std::_Exit(0);
+  }
 
   // The workers of the document shown so far read its pack and folder: they end first.
   if (!packPath_.empty() && view_) view_->StopSpreadWorkers();
@@ -166,7 +152,7 @@ bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
   if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
   if (readiness.badFormat) {
     packRefused_ = true;
-    ShowFormatMessage();
+    ReportProblem(pagrin::DocumentProblem::kBadFormat, packPath);
     return false;
   }
   if (readiness.reportProgress && view_) view_->SetWaitProgress(readiness.progress, "");
@@ -176,15 +162,14 @@ bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
 void CPagrinDoc::ApplyHeaderValues(const kxw::PackHeader& header) {
   const std::string name = kxw::LoadTextField(header.name, sizeof header.name);
   const std::string date = kxw::LoadTextField(header.date, sizeof header.date);
-  if (AsciiUpper(name) != "KXW") bn_ = name;
-  if (AsciiUpper(date) != "KXW") bd_ = date;
+  if (!kxw::EqualsIgnoringAsciiCase(name, "KXW")) bn_ = name;
+  if (!kxw::EqualsIgnoringAsciiCase(date, "KXW")) bd_ = date;
   if (bi_.empty()) bi_ = kxw::LoadTextField(header.idText, sizeof header.idText);
   if (header.pageCount > 0) displayPageCount_ = header.pageCount;
 }
 
-void CPagrinDoc::ShowFormatMessage() {
-  ShowInformation(std::string("文件格式不正确,请到 ") + kServiceSite +
-                  " 网站上获取最新软件版本打开此文件");
+void CPagrinDoc::ReportProblem(pagrin::DocumentProblem problem, const std::string& packPath) {
+  if (view_) view_->ReportDocumentProblem(problem, packPath);
 }
 
 void CPagrinDoc::ForgetPack() {
@@ -208,11 +193,9 @@ bool CPagrinDoc::LoadDocument(const std::string& packPath) {
   kxw::PackError error = kxw::PackError::kNone;
   pack_ = kxw::PackReader::Open(packPath, &error);
   if (!pack_) {
-    if (error == kxw::PackError::kCannotOpen) {
-      ShowInformation("文件不能读取,打开文档失败!  " + packPath);
-    } else {
-      ShowFormatMessage();
-    }
+    ReportProblem(error == kxw::PackError::kCannotOpen ? pagrin::DocumentProblem::kCannotRead
+                                                       : pagrin::DocumentProblem::kBadFormat,
+                  packPath);
     return false;
   }
   header_ = pack_->header();
@@ -278,7 +261,11 @@ void CPagrinDoc::ResetTempFolder() {
   state_.Spreads.clear();
   state_.TempFolder = pagrin::ReaderTempFolder();
   pagrin::EmptyFolder(state_.TempFolder);
-  pagrin::PrepareFolder(state_.TempFolder);
+  if (!state_.TempFolder.empty() && !pagrin::PrepareFolder(state_.TempFolder)) {
+    // The spreads are then drawn from their pages each time, without cache files.
+    qCDebug(lcDocument) << "the temporary folder" << state_.TempFolder.c_str()
+                        << "cannot be prepared";
+  }
 }
 
 void CPagrinDoc::EmptyTempFolder() { pagrin::EmptyFolder(state_.TempFolder); }

@@ -2,8 +2,8 @@
 // downloading), then loads it: header, directory, reading state, the usage log's opening
 // record and the two-page spreads. It also serves the page sources with the pages' bytes.
 //
-// Everything but ReadPageData runs on the main thread. The document talks to the reading
-// view through DocumentView, and shows its messages through win::ShowMessage.
+// Everything but ReadPageData runs on the main thread. The document reaches the reading view
+// and the user only through DocumentView: it shows nothing itself and links no widgets.
 #pragma once
 
 #include <QTimer>
@@ -62,9 +62,9 @@ class CPagrinDoc {
   bool IsLoading() const { return loading_; }
 
   // Whether the pack can be opened yet; reports the progress to the view. A pack that can
-  // never be read gets the format message once and is refused from then on.
+  // never be read is reported to the view once (kBadFormat) and refused from then on.
   bool CheckDocumentReady(const std::string& packPath);
-  // Loads the ready pack; false (with a message) when it cannot be read.
+  // Loads the ready pack; false (reported to the view) when it cannot be read.
   bool LoadDocument(const std::string& packPath);
 
   // The number of leading pages of the loaded pack that have arrived (0 when the pack
@@ -124,7 +124,7 @@ class CPagrinDoc {
   // pack; the pack's path and names stay.
   void ForgetPack();
   void StartPoll(int milliseconds);
-  void ShowFormatMessage();
+  void ReportProblem(pagrin::DocumentProblem problem, const std::string& packPath);
   void ApplyHeaderValues(const kxw::PackHeader& header);
   void ApplyReadingState();
   std::string PageText() const;
@@ -145,7 +145,7 @@ class CPagrinDoc {
   int tickCount_ = 0;
   int waitTime_ = 0;
   bool loading_ = false;
-  bool packRefused_ = false;  // the format message has been shown for this pack
+  bool packRefused_ = false;        // the pack has been reported as one that cannot be read
   pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
   int openCount_ = 0;         // opens so far
 

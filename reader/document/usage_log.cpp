@@ -8,6 +8,7 @@
 
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "reader/document/document_log.h"
 #include "reader/document/reader_settings.h"
 
 namespace pagrin {
@@ -59,7 +60,7 @@ void UsageLog::SetFiles(std::string logFile, std::string settingsFile) {
 
 void UsageLog::StartDocument(const std::string& openingRecord) {
   lastRecord_ = clock_();
-  AppendToFile(logFile_, kxw::ToGbk(openingRecord));
+  Append(kxw::ToGbk(openingRecord));
 }
 
 void UsageLog::LogReadingAction(const std::string& action, int currentSpreadIndex,
@@ -87,10 +88,16 @@ void UsageLog::StorePendingPosition() {
   }
 }
 
+void UsageLog::Append(std::string_view bytes) const {
+  if (!logFile_.empty() && !AppendToFile(logFile_, bytes)) {
+    qCDebug(lcDocument) << "the usage log" << logFile_.c_str() << "cannot be written";
+  }
+}
+
 void UsageLog::Flush() {
   StorePendingPosition();
   if (buffer_.empty()) return;
-  AppendToFile(logFile_, buffer_);
+  Append(buffer_);
   buffer_.clear();
 }
 

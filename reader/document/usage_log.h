@@ -54,6 +54,9 @@ class UsageLog {
   const std::string& Buffer() const { return buffer_; }
 
  private:
+  // Appends to the log file; a failure goes to the trace only.
+  void Append(std::string_view bytes) const;
+
   Clock clock_;
   std::int64_t lastRecord_;
   std::string buffer_;

@@ -3,7 +3,7 @@
 
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_files.h"
-#include "reader/pages/page_slot.h"
+#include "reader/pages/page_sources.h"
 
 namespace pagrin {
 namespace {
@@ -51,37 +51,46 @@ DibImage VisiblePart(const DibImage& picture, const QRect& visible, const QSize&
   return DibImage(std::move(part));
 }
 
+class JpegSource final : public PageSource {
+ public:
+  PageOutcome Open(const PageSourceData& data) override {
+    const std::string path = ExistingPageFile(data);
+    if (path.empty()) return PageOutcome::kNotAvailable;
+    int width = 0;
+    int height = 0;
+    // A file whose data cannot hold the picture it declares is refused here.
+    if (!jpeg::ReadJPGFileInfo(path, width, height) || width <= 0 || height <= 0) {
+      return PageOutcome::kUndecodable;
+    }
+    size_ = QSizeF(width, height);
+    path_ = path;
+    return PageOutcome::kOk;
+  }
+
+  QSizeF Size() const override { return size_; }
+
+  PageImage Render(const PageRenderRequest& request) override {
+    const QRect& visible = request.visible;
+    const QSize& full = request.full;
+    if (visible.isEmpty() || full.isEmpty()) return {};
+    // The file is decoded again at every render, at the scale this render needs.
+    const DibImage picture = DecodePicture(path_, full, request.cancel);
+    if (picture.isNull()) {
+      return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
+              PageOutcome::kUndecodable};
+    }
+    DibImage part = VisiblePart(picture, visible, full);
+    DibImage::ApplyTone(part, QRect(QPoint(0, 0), visible.size()), kJpegPageTone);
+    return {std::move(part), PageOutcome::kOk};
+  }
+
+ private:
+  std::string path_;
+  QSizeF size_{0.0, 0.0};
+};
+
 }  // namespace
 
-PageOutcome PageSlot::OpenJpegPage(const PageDataSource& source) {
-  std::optional<PageSourceData> data = ReadData(source);
-  if (!data) return PageOutcome::kNotAvailable;
-  const std::string path = PagePathOf(*data);
-  if (!PageFileExists(path)) return PageOutcome::kNotAvailable;
-  int width = 0;
-  int height = 0;
-  // A file whose data cannot hold the picture it declares is refused here.
-  if (!jpeg::ReadJPGFileInfo(path, width, height) || width <= 0 || height <= 0) {
-    return PageOutcome::kUndecodable;
-  }
-  pageWidth = width;
-  pageHeight = height;
-  jpegPath_ = path;
-  return PageOutcome::kOk;
-}
-
-PageImage PageSlot::RenderJpegPage(const QRect& visible, const QSize& full) {
-  if (jpegPath_.empty()) return WhitePage(visible);
-  if (visible.isEmpty() || full.isEmpty()) return {};
-  // The file is decoded again at every render, at the scale this render needs.
-  const DibImage picture = DecodePicture(jpegPath_, full, cancel);
-  if (picture.isNull()) {
-    return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
-            PageOutcome::kUndecodable};
-  }
-  DibImage part = VisiblePart(picture, visible, full);
-  DibImage::ApplyTone(part, QRect(QPoint(0, 0), visible.size()), kJpegPageTone);
-  return {std::move(part), PageOutcome::kOk};
-}
+std::unique_ptr<PageSource> MakeJpegSource() { return std::make_unique<JpegSource>(); }
 
 }  // namespace pagrin

@@ -1,8 +1,6 @@
 #include "reader/pages/page_slot.h"
 
-#include "common/pack_format.h"
-#include "platform/pdf2/quillrend.h"
-#include "reader/pages/djvu_page.h"
+#include "reader/pages/pages_log.h"
 
 namespace pagrin {
 
@@ -11,38 +9,39 @@ PageSlot::PageSlot() = default;
 PageSlot::~PageSlot() { Release(); }
 
 PageOutcome PageSlot::Open(const PageDataSource& source, std::mutex& pdfLock) {
-  pdfLock_ = &pdfLock;
-  switch (pageType) {
-    case kxw::kDjvuInPack: openOutcome_ = OpenDjVuPage(source); break;
-    case kxw::kPdfFiles: openOutcome_ = OpenPdfPage(source); break;
-    case kxw::kJpegFiles: openOutcome_ = OpenJpegPage(source); break;
-    case kxw::kPdfFilesSecondRenderer: openOutcome_ = OpenQuillrendPage(source); break;
-    default: openOutcome_ = PageOutcome::kNoPageSource; break;
-  }
+  source_ = MakePageSource(pageType, pdfLock);
+  openOutcome_ = source_ ? OpenSource(source) : PageOutcome::kNoPageSource;
   opened = true;
+  if (openOutcome_ == PageOutcome::kUndecodable) {
+    qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType << "cannot be opened";
+  }
   return openOutcome_;
 }
 
-PageImage PageSlot::Render(const QRect& visible, const QSize& full) {
-  switch (pageType) {
-    case kxw::kDjvuInPack: return RenderDjVuPage(visible, full);
-    case kxw::kPdfFiles: return RenderPdfPage(visible, full);
-    case kxw::kJpegFiles: return RenderJpegPage(visible, full);
-    case kxw::kPdfFilesSecondRenderer: return RenderQuillrendPage(visible, full);
-    default: return {DibImage(), PageOutcome::kNoPageSource};
-  }
-}
-
-std::optional<PageSourceData> PageSlot::ReadData(const PageDataSource& source) {
-  if (pageIndex < 0) return std::nullopt;
+PageOutcome PageSlot::OpenSource(const PageDataSource& source) {
+  if (pageIndex < 0) return PageOutcome::kNotAvailable;
   std::optional<PageSourceData> data = source.ReadPageData(pageIndex);
-  if (!data || data->bytes.empty()) return std::nullopt;
+  if (!data || data->bytes.empty()) return PageOutcome::kNotAvailable;
   tone = data->tone;
-  return data;
+  const PageOutcome outcome = source_->Open(*data);
+  if (outcome == PageOutcome::kOk) {
+    pageWidth = source_->Size().width();
+    pageHeight = source_->Size().height();
+  }
+  return outcome;
 }
 
-PageImage PageSlot::WhitePage(const QRect& visible) const {
-  return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}), openOutcome_};
+PageImage PageSlot::Render(const QRect& visible, const QSize& full) {
+  if (!source_) return {DibImage(), PageOutcome::kNoPageSource};
+  if (openOutcome_ != PageOutcome::kOk) {
+    const ToneSettings paper = source_->TakesPageTone() ? tone : ToneSettings{};
+    return {DibImage::Blank(visible.width(), visible.height(), paper), openOutcome_};
+  }
+  PageImage image = source_->Render({visible, full, tone, cancel});
+  if (image.outcome == PageOutcome::kUndecodable && !(cancel && cancel->load() != 0)) {
+    qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType << "cannot be drawn";
+  }
+  return image;
 }
 
 void PageSlot::LayOutFit(const ViewMetrics& view) {
@@ -63,15 +62,8 @@ void PageSlot::LayOutZoomed(ZoomUse use, float zoom, const ViewMetrics& view) {
 }
 
 void PageSlot::Release() {
-  djvuPage_.reset();
-  if (pdfRenderer_ || quillrend_) {
-    // A PDF engine object goes under the lock: poppler's shared state must not change
-    // while another slot opens or renders a page.
-    std::lock_guard lock(*pdfLock_);
-    pdfRenderer_.reset();
-    quillrend_.reset();
-  }
-  jpegPath_.clear();
+  // A source of a PDF engine takes the PDF lock to go.
+  source_.reset();
   openOutcome_ = PageOutcome::kOk;
   tone = ToneSettings{};
   pageWidth = pageHeight = 0.0;

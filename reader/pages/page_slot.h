@@ -1,18 +1,10 @@
 // One page of a two-page spread: its page source (the decoded page, opened once from the
-// document's data by the opener of the pack's page type) with its renderer, which draws any
-// part of the page at any scale, and the page's layouts and rendered images.
+// document's data by the source of the pack's page type, page_source.h), which draws any part
+// of the page at any scale, and the page's layouts and rendered images.
 //
-//   type | page data                    | decoded by                 | PDF lock
-//   121  | DjVu data inside the pack    | DjVuLibre                  | no
-//   221  | a PDF page file beside it    | PdfPageRenderer (poppler)  | yes
-//   321  | a JPEG page file beside it   | the JPEG helpers           | no
-//   421  | a PDF page file beside it    | Cquillrend                 | yes
-//
-// Other types (521, 621, ...) have no page source: such a page opens, shows nothing and
-// leaves its place to the spread's background. Every open, render and destruction of a PDF
-// engine object holds the PDF lock that the slot was opened with (the one lock of all PDF
-// engines of the process). A damaged or cut-off page never ends the program: its opener or
-// renderer answers kUndecodable, and a renderer then gives a blank page.
+// A page of a type without a source opens, shows nothing and leaves its place to the
+// spread's background. A damaged or cut-off page never ends the program: its source answers
+// kUndecodable, and the slot then gives a blank page.
 #pragma once
 
 #include <QRect>
@@ -22,33 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 
 #include "reader/pages/page_data_source.h"
+#include "reader/pages/page_source.h"
 #include "reader/render/dib_image.h"
-#include "reader/render/pdf_page_renderer.h"
 #include "reader/render/spread_layout.h"
 #include "reader/render/tone.h"
 
-namespace pdf2 {
-class Cquillrend;
-}
-
 namespace pagrin {
-
-class DjVuPage;
-
-enum class PageOutcome {
-  kOk,
-  kNotAvailable,  // no data for the page: not downloaded, no page file, no page at all
-  kUndecodable,   // the data cannot be decoded: damaged, cut off or of another format
-  kNoPageSource,  // a page type that shows nothing
-};
-
-struct PageImage {
-  DibImage image;  // null when there is nothing to draw
-  PageOutcome outcome = PageOutcome::kOk;
-};
 
 // The two zoomed uses of a page.
 enum class ZoomUse { kMaxZoom = 0, kStepZoom = 1 };
@@ -90,7 +63,7 @@ class PageSlot {
   ZoomedView zoomed[2];  // indexed by ZoomUse
   ZoomedView& Zoomed(ZoomUse use) { return zoomed[static_cast<int>(use)]; }
 
-  // Opens the page with the opener of its type and marks it opened. `pdfLock` guards every
+  // Opens the page with the source of its type and marks it opened. `pdfLock` guards every
   // call into a PDF engine from now on, this slot's renders and release included.
   PageOutcome Open(const PageDataSource& source, std::mutex& pdfLock);
 
@@ -98,6 +71,7 @@ class PageSlot {
   // rectangle's size. For DjVu pages (type 121) the rectangle's vertical edges count from
   // the page's bottom edge, for all other types from its top. A page whose opener failed
   // gives a blank image (with the opener's outcome); a type without a page source none.
+  // Not before Open.
   PageImage Render(const QRect& visible, const QSize& full);
 
   // The fitted layout from the page size (LayOutFit of the render layouts).
@@ -111,25 +85,10 @@ class PageSlot {
   void Release();
 
  private:
-  PageOutcome OpenDjVuPage(const PageDataSource& source);
-  PageOutcome OpenPdfPage(const PageDataSource& source);
-  PageOutcome OpenJpegPage(const PageDataSource& source);
-  PageOutcome OpenQuillrendPage(const PageDataSource& source);
-  PageImage RenderDjVuPage(const QRect& visible, const QSize& full);
-  PageImage RenderPdfPage(const QRect& visible, const QSize& full);
-  PageImage RenderJpegPage(const QRect& visible, const QSize& full);
-  PageImage RenderQuillrendPage(const QRect& visible, const QSize& full);
+  // Reads the page's data (the tone is taken from it) and opens the source on it.
+  PageOutcome OpenSource(const PageDataSource& source);
 
-  // The page's data, read for the opener; the tone is taken from it.
-  std::optional<PageSourceData> ReadData(const PageDataSource& source);
-  // A white page of the rectangle's size with the outcome of the opener.
-  PageImage WhitePage(const QRect& visible) const;
-
-  std::shared_ptr<DjVuPage> djvuPage_;
-  std::unique_ptr<PdfPageRenderer> pdfRenderer_;
-  std::string jpegPath_;
-  std::unique_ptr<pdf2::Cquillrend> quillrend_;
-  std::mutex* pdfLock_ = nullptr;
+  std::unique_ptr<PageSource> source_;  // none: not opened, or a type without a source
   PageOutcome openOutcome_ = PageOutcome::kOk;
 };
 

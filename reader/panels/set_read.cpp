@@ -1,8 +1,8 @@
 #include "reader/panels/set_read.h"
 
 #include "platform/win/message_box.h"
-#include "reader/app/reader_texts.h"
 #include "reader/panels/sys_command.h"
+#include "reader/texts/reader_texts.h"
 
 namespace pagrin {
 

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "common/exception_text.h"
 #include "reader/document/reader_state.h"
+#include "reader/spreads/spreads_log.h"
 
 namespace pagrin {
 namespace {
@@ -89,6 +91,8 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     }
     if (outcome == RunOutcome::kCancelled) spread.state = kSpreadDone;
   } catch (...) {
+    qCDebug(lcSpreads) << "the worker of spread" << spread.index
+                       << "failed:" << kxw::CurrentExceptionText().c_str();
     // Nothing may leave a thread: the run counts as failed.
     outcome = RunOutcome::kFailed;
     spread.backgroundTried = true;
@@ -137,6 +141,8 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context) {
     spread.state = kSpreadDone;
     return RunOutcome::kDone;
   } catch (...) {
+    qCDebug(lcSpreads) << "the run of spread" << spread.index
+                       << "failed:" << kxw::CurrentExceptionText().c_str();
     return RunOutcome::kFailed;
   }
 }

@@ -11,14 +11,11 @@
 #include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
-#include "tests/support/test_folder.h"
+#include "tests/support/process_test.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kxw::test::ExitedWith;
-using kxw::test::Lines;
-using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 using Processes = kxw::test::ChildProcesses;
 
@@ -29,11 +26,10 @@ std::size_t MainWindows() {
   });
 }
 
-class HarrowenProcessTest : public ::testing::Test {
+class HarrowenProcessTest : public kxw::test::ProcessTest {
  protected:
+  HarrowenProcessTest() : ProcessTest("HARROWEN_TEST_HANDOVER_TRACE", "handed") {}
   void SetUp() override {
-    setenv("HARROWEN_TEST_HANDOVER_TRACE", trace_.c_str(), 1);
-    setenv("KXW_MESSAGE_LOG", messages_.c_str(), 1);  // no message box blocks
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   }
@@ -52,11 +48,7 @@ class HarrowenProcessTest : public ::testing::Test {
     EXPECT_EQ(MainWindows(), 0u);
   }
 
-  kxw::test::TempFolder folder_;
-  std::string trace_ = (folder_ / "handed").string();
-  std::string messages_ = (folder_ / "messages").string();
   std::string harrowen_ = (kxw::test::StageDir() / "Harrowen").string();
-  Processes processes_;
 };
 
 TEST_F(HarrowenProcessTest, SecondStartHandsItsJoinedPathOverWithItsTerminatingZero) {
@@ -73,20 +65,20 @@ TEST_F(HarrowenProcessTest, SecondStartHandsItsJoinedPathOverWithItsTerminatingZ
   for (const Case& c : cases) {
     EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(harrowen_, c.args)), 0));
     expected.push_back(c.received);
-    EXPECT_EQ(Lines(ReadFile(trace_)), expected);
+    EXPECT_EQ(Traced(), expected);
   }
   EXPECT_EQ(MainWindows(), 1u);
   EXPECT_TRUE(Processes::Running(first));
-  EXPECT_EQ(ReadFile(messages_), "");
+  EXPECT_EQ(MessageLog(), "");
   CloseFirst(first);
 }
 
 TEST_F(HarrowenProcessTest, SecondStartWithoutPathTellsTheUserAndChangesNothing) {
   const pid_t first = StartFirst();
   EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(harrowen_, {})), 0));
-  EXPECT_EQ(ReadFile(messages_),
+  EXPECT_EQ(MessageLog(),
             "提示\t本软件已经启动，在任务栏的右下角！或者正在退出中，请稍候再启动！\n");
-  EXPECT_EQ(ReadFile(trace_), "");
+  EXPECT_TRUE(Traced().empty());
   EXPECT_EQ(MainWindows(), 1u);
   CloseFirst(first);
 }
@@ -97,7 +89,7 @@ TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {
   std::vector<pid_t> pids;
   for (const std::string& path : paths) pids.push_back(processes_.Start(harrowen_, {path}));
   // Three hand over and end; one stays as the instance.
-  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(trace_)).size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return Traced().size() == 3; }));
   auto running = [&] {
     return std::count_if(pids.begin(), pids.end(), [](pid_t pid) { return Processes::Running(pid); });
   };
@@ -105,7 +97,7 @@ TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {
   const pid_t instance =
       *std::find_if(pids.begin(), pids.end(), [](pid_t pid) { return Processes::Running(pid); });
   std::set<std::string> received, sent(paths.begin(), paths.end());
-  for (const std::string& line : Lines(ReadFile(trace_))) {
+  for (const std::string& line : Traced()) {
     const auto second = line.find(' ', line.find(' ') + 1);
     EXPECT_EQ(line.substr(line.find(' ') + 1, 1), "1");  // the terminating zero came along
     received.insert(line.substr(second + 1));

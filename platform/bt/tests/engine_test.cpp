@@ -88,7 +88,7 @@ TEST_F(BtEngineTest, DownloadsAFileIdenticalToTheSeed) {
   auto info = engine_.GetDownloaderInfo(handle);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->total_size, static_cast<std::int64_t>(content.size()));
-  EXPECT_EQ(info->info_hash, test::V1Hash(torrent));
+  EXPECT_EQ(info->info_hash, test::InfoHash(torrent));
   EXPECT_EQ(engine_.Downloader_GetInfoHash(handle), info->info_hash);
   EXPECT_EQ(engine_.Downloader_GetPieceCount(handle), 11);
   EXPECT_EQ(engine_.Downloader_GetPieceSize(handle), kPiece);

@@ -6,23 +6,16 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "service/loopback_swarm.h"
 #include "tests/support/test_folder.h"
 
 namespace bt::test {
 
 namespace lt = libtorrent;
 namespace fs = std::filesystem;
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator());
-  return bytes;
-}
 
 fs::path MakeTorrent(const fs::path& folder, const std::string& name,
                      const std::map<std::string, std::string>& files, bool v1_only,
@@ -45,24 +38,8 @@ fs::path MakeTorrent(const fs::path& folder, const std::string& name,
   return torrent_file;
 }
 
-std::string V1Hash(const fs::path& torrent_file) {
-  lt::torrent_info info(torrent_file.string());
-  std::string hex;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (char byte : info.info_hashes().v1) {
-    hex += kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xf];
-    hex += kDigits[static_cast<unsigned char>(byte) & 0xf];
-  }
-  return hex;
-}
-
 SeedSession::SeedSession() {
-  lt::settings_pack pack;
-  pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
-  pack.set_bool(lt::settings_pack::enable_dht, false);
-  pack.set_bool(lt::settings_pack::enable_lsd, false);
-  pack.set_bool(lt::settings_pack::enable_upnp, false);
-  pack.set_bool(lt::settings_pack::enable_natpmp, false);
+  lt::settings_pack pack = kxw::service::LoopbackSessionSettings();
   pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
   pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);

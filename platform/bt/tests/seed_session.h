@@ -1,5 +1,6 @@
 // Test helpers: torrents made at test time from generated content, and a libtorrent
-// session that seeds them on 127.0.0.1 with no discovery of any kind.
+// session that seeds them on 127.0.0.1 with no discovery of any kind (the loopback swarm's
+// session settings, without uTP).
 #pragma once
 
 #include <libtorrent/session.hpp>
@@ -9,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "service/loopback_swarm.h"
 
 namespace bt::test {
 
@@ -20,11 +23,9 @@ std::filesystem::path MakeTorrent(const std::filesystem::path& folder, const std
                                   bool v1_only, const std::string& comment = {},
                                   int piece_size = 16 * 1024);
 
-// Random bytes, the same for the same seed.
-std::string RandomBytes(std::size_t size, unsigned seed = 1);
-
-// The v1 info hash of a torrent file in hex, as libtorrent reads it.
-std::string V1Hash(const std::filesystem::path& torrent_file);
+// Random bytes, the same for the same seed; the v1 info hash of a torrent file in hex.
+using kxw::service::InfoHash;
+using kxw::service::RandomBytes;
 
 class SeedSession {
  public:

@@ -31,7 +31,7 @@ TEST(TorrentFileTest, InfoHashIsTheV1HashAndCommentIsUtf8) {
     ASSERT_NE(handle, 0u);
     std::string hash = engine.Torrent_GetInfoHash(handle);
     EXPECT_EQ(hash.size(), 40u);
-    EXPECT_EQ(hash, test::V1Hash(torrent));
+    EXPECT_EQ(hash, test::InfoHash(torrent));
     EXPECT_EQ(engine.Torrent_GetComment(handle), c.expected);
     engine.ReleaseTorrent(handle);
     EXPECT_EQ(engine.Torrent_GetInfoHash(handle), "");

@@ -15,13 +15,12 @@
 #include "platform/win/window_ops.h"
 #include "platform/win/window_protocol.h"
 #include "reader/document/tests/pack_maker.h"
-#include "tests/support/test_folder.h"
+#include "tests/support/process_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kxw::test::ExitedWith;
-using kxw::test::Lines;
 using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 using Processes = kxw::test::ChildProcesses;
@@ -33,12 +32,9 @@ std::vector<win::WindowInfo> ReaderWindows() {
   return readers;
 }
 
-class PagrinProcessTest : public ::testing::Test {
+class PagrinProcessTest : public kxw::test::ProcessTest {
  protected:
-  void SetUp() override {
-    setenv("PAGRIN_TEST_OPEN_TRACE", trace_.c_str(), 1);
-    setenv("KXW_MESSAGE_LOG", (folder_ / "messages").c_str(), 1);  // no message box blocks
-  }
+  PagrinProcessTest() : ProcessTest("PAGRIN_TEST_OPEN_TRACE", "opened") {}
 
   // Starts a reader and waits for its window.
   pid_t StartFirst(const std::vector<std::string>& args = {}) {
@@ -46,12 +42,9 @@ class PagrinProcessTest : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([] { return !ReaderWindows().empty(); }));
     return pid;
   }
-  std::vector<std::string> Opened() const { return Lines(ReadFile(trace_)); }
+  std::vector<std::string> Opened() const { return Traced(); }
 
-  kxw::test::TempFolder folder_;
-  std::string trace_ = (folder_ / "opened").string();
   std::string pagrin_ = (kxw::test::StageDir() / "Reader" / "Pagrin").string();
-  Processes processes_;
 };
 
 TEST_F(PagrinProcessTest, SecondStartHandsItsPathToTheFirstAndLeavesNoWindow) {

@@ -1,7 +1,7 @@
 // The reader's frame with a real pack open, its rows joined: the tool bar's and the status
-// strip's page turns, a rectangle clip saved as a bitmap in the clip folder, and printing
-// the display to a PDF file. With PAGRIN_SCREENSHOT_DIR set, the whole window is saved
-// there at fit and at click zoom, for a look.
+// strip's page turns, a rectangle clip saved as a bitmap in the clip folder, printing the
+// display to a PDF file, and the messages for packs that cannot be shown. With
+// PAGRIN_SCREENSHOT_DIR set, the whole window is saved there at fit and at click zoom, for a look.
 #include "reader/app/reader_hookup.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/codepage.h"
 #include "platform/com/com.h"
@@ -24,6 +25,7 @@
 #include "reader/app/tool_ex.h"
 #include "reader/clip/cut_dialog.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/document/tests/pack_maker.h"
 #include "reader/panels/desktop_open.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "tests/support/test_folder.h"
@@ -205,6 +207,33 @@ TEST_F(HookupTest, TheWholeWindowShowsThePackAtFitAndAtClickZoom) {
   if (const char* folder = std::getenv("PAGRIN_SCREENSHOT_DIR")) {
     EXPECT_TRUE(fitShot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/pagrin_fit.png")));
     EXPECT_TRUE(zoomShot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/pagrin_zoom.png")));
+  }
+}
+
+// The document reports a pack it cannot show; the frame's view tells the user in the
+// reader's own words.
+TEST_F(HookupTest, APackThatCannotBeShownIsToldInTheReadersMessage) {
+  std::vector<win::Message> shown;
+  win::SetMessageAnswerer([&](const win::Message& message) {
+    shown.push_back(message);
+    return win::MessageAnswer::kOk;
+  });
+  const std::string pack = MakeInsidePack(downloads_ / "Index.KXW", {60000, 800});
+  kxw::PackHeader header = ReadHeader(pack);
+  std::strcpy(header.idText, "Other");
+  WriteHeader(pack, header);
+  doc_.OnOpenDocument(pack);
+  for (int i = 0; i < 5 && doc_.IsPolling(); ++i) doc_.BufferingTimerProc();
+  const std::string gone = (downloads_ / "Gone.KXW").string();
+  EXPECT_FALSE(doc_.LoadDocument(gone));
+
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "文件格式不正确,请到 www.kxwsoft.com 网站上获取最新软件版本打开此文件");
+  EXPECT_EQ(shown[1].text, "文件不能读取,打开文档失败!  " + gone);
+  for (const win::Message& message : shown) {
+    EXPECT_EQ(message.title, "Tessaly");
+    EXPECT_EQ(message.icon, win::MessageIcon::kInformation);
+    EXPECT_EQ(message.buttons, win::MessageButtons::kOk);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include "platform/win/registry.h"
 #include "reader/app/reader_command_line.h"
-#include "reader/app/reader_texts.h"
 #include "reader/app/recent_files.h"
+#include "reader/texts/reader_texts.h"
 
 namespace {
 

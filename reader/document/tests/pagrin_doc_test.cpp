@@ -1,23 +1,24 @@
 #include "reader/document/pagrin_doc.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "common/codepage.h"
 #include "common/pack_reader.h"
 #include "common/profile.h"
 #include "common/scramble.h"
-#include "platform/win/message_box.h"
 #include "reader/document/readiness.h"
-#include "reader/render/image_memory.h"
 #include "reader/document/temp_folder.h"
 #include "reader/document/tests/pack_maker.h"
+#include "reader/render/image_memory.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -29,8 +30,8 @@ using kxw::test::WriteFile;
 using pagrin::test::GrowingDownload;
 using pagrin::test::SparseDownload;
 
-const char kFormatMessage[] =
-    "文件格式不正确,请到 www.kxwsoft.com 网站上获取最新软件版本打开此文件";
+using pagrin::DocumentProblem;
+using Problem = std::pair<DocumentProblem, std::string>;  // what and which pack
 
 class QtEnvironment : public ::testing::Environment {
  public:
@@ -73,20 +74,20 @@ struct RecordingView : pagrin::DocumentView {
   void OnDocumentReady(int spreadCount) override {
     calls.push_back("ready " + std::to_string(spreadCount));
   }
+  void ReportDocumentProblem(DocumentProblem problem, const std::string& packPath) override {
+    problems.emplace_back(problem, packPath);
+    if (onProblem) onProblem();
+  }
+
+  std::vector<Problem> problems;
+  std::function<void()> onProblem;  // what the user does while the problem is shown
 };
 
 std::string Today() { return pagrin::LocalTimeText(pagrin::UsageLog::SystemClock(), "%Y-%m-%d"); }
 
 class DocumentTest : public ::testing::Test {
  protected:
-  DocumentTest() : doc_(reader_.path().string()) {
-    doc_.SetView(&view_);
-    win::SetMessageAnswerer([this](const win::Message& m) {
-      messages_.push_back(m);
-      return win::MessageAnswer::kOk;
-    });
-  }
-  ~DocumentTest() override { win::SetMessageAnswerer({}); }
+  DocumentTest() : doc_(reader_.path().string()) { doc_.SetView(&view_); }
 
   // What the buffering timer does while the poll runs; at most `ticks` ticks.
   void RunPoll(int ticks = 20) {
@@ -108,7 +109,7 @@ class DocumentTest : public ::testing::Test {
   TempFolder downloads_;
   TempFolder sources_;
   RecordingView view_;
-  std::vector<win::Message> messages_;
+  std::vector<Problem>& problems_ = view_.problems;
   CPagrinDoc doc_;
 };
 
@@ -133,7 +134,7 @@ TEST_F(DocumentTest, AGrowingPackLoadsExactlyWhenItsLeadingPartAndRoomHaveArrive
   ExpectProgressNeverGoesBack();
   EXPECT_EQ(view_.progress.back(), std::make_pair(-1, std::string()));
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"show 0", "ready 3"}));
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(problems_.empty());
 
   // The header names the publication "NotFind" and its writing day; the id stays the file's.
   EXPECT_EQ(doc_.PublicationName(), "NotFind");
@@ -329,8 +330,8 @@ TEST_F(DocumentTest, APageFilePackServesItsFilesFromThePacksFolder) {
   EXPECT_TRUE(doc_.AllPagesDownloaded());
 }
 
-// A pack that can never be read gets the format message once, and the poll ends.
-TEST_F(DocumentTest, HostilePacksGetTheFormatMessageOnce) {
+// A pack that can never be read is reported to the view once, and the poll ends.
+TEST_F(DocumentTest, HostilePacksAreReportedOnce) {
   struct Case {
     const char* what;
     bool pageFiles;
@@ -371,17 +372,15 @@ TEST_F(DocumentTest, HostilePacksGetTheFormatMessageOnce) {
     kxw::PackHeader h = pagrin::test::ReadHeader(pack);
     c.spoil(h);
     pagrin::test::WriteHeader(pack, h);
-    messages_.clear();
+    problems_.clear();
     CPagrinDoc doc(reader_.path().string());
     doc.SetView(&view_);
     doc.OnOpenDocument(pack);
     for (int i = 0; i < 5 && doc.IsPolling(); ++i) doc.BufferingTimerProc();
     EXPECT_FALSE(doc.IsPolling()) << c.what;
     EXPECT_FALSE(doc.State().DocumentLoaded) << c.what;
-    ASSERT_EQ(messages_.size(), 1u) << c.what;
-    EXPECT_EQ(messages_[0].title, "Tessaly");
-    EXPECT_EQ(messages_[0].text, kFormatMessage) << c.what;
-    EXPECT_EQ(messages_[0].icon, win::MessageIcon::kInformation);
+    ASSERT_EQ(problems_.size(), 1u) << c.what;
+    EXPECT_EQ(problems_[0], Problem(DocumentProblem::kBadFormat, pack)) << c.what;
   }
 }
 
@@ -426,13 +425,13 @@ TEST_F(DocumentTest, ADamagedEntryFailsOnlyItsOwnPageAndSpread) {
     const std::string pack =
         pagrin::test::MakeInsidePack(downloads_ / "Index.KXW", {60000, 800, 900, 700, 600});
     c.damage(pack);
-    messages_.clear();
+    problems_.clear();
     CPagrinDoc doc(reader_.path().string());
     doc.SetView(&view_);
     doc.OnOpenDocument(pack);
     for (int i = 0; i < 5 && doc.IsPolling(); ++i) doc.BufferingTimerProc();
     ASSERT_TRUE(doc.State().DocumentLoaded) << c.what;
-    EXPECT_TRUE(messages_.empty()) << c.what;
+    EXPECT_TRUE(problems_.empty()) << c.what;
     EXPECT_EQ(doc.PageCount(), 5) << c.what;
     EXPECT_EQ(doc.CountDownloadedPages(), 5) << c.what;
     EXPECT_TRUE(doc.IsSpreadDownloaded(0)) << c.what;
@@ -449,26 +448,23 @@ TEST_F(DocumentTest, ADamagedEntryFailsOnlyItsOwnPageAndSpread) {
   }
 }
 
-TEST_F(DocumentTest, ADocumentOpenedDuringTheFormatMessageKeepsItsPoll) {
+TEST_F(DocumentTest, ADocumentOpenedWhileAProblemIsShownKeepsItsPoll) {
   const std::string bad =
       pagrin::test::MakePageFilePack(downloads_ / "Bad.KXW", {Download("a.pdf")});
   kxw::PackHeader h = pagrin::test::ReadHeader(bad);
   std::strcpy(h.idText, "Other");
   pagrin::test::WriteHeader(bad, h);
   const std::string good = pagrin::test::MakeInsidePack(downloads_ / "Good.KXW", {60000, 800});
-  win::SetMessageAnswerer([&](const win::Message& m) {
-    messages_.push_back(m);
-    doc_.OnOpenDocument(good);  // a second start hands over its path meanwhile
-    return win::MessageAnswer::kOk;
-  });
+  // A second start hands over its path while the user reads about the first.
+  view_.onProblem = [&] { doc_.OnOpenDocument(good); };
   doc_.OnOpenDocument(bad);
   doc_.BufferingTimerProc();
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(problems_.size(), 1u);
   EXPECT_EQ(doc_.PackPath(), good);
   EXPECT_TRUE(doc_.IsPolling());
   RunPoll();
   EXPECT_TRUE(doc_.State().DocumentLoaded);
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(problems_.size(), 1u);
 }
 
 TEST_F(DocumentTest, RandomBytesNeverCrashTheReader) {
@@ -480,11 +476,12 @@ TEST_F(DocumentTest, RandomBytesNeverCrashTheReader) {
     const std::string pack = Download("Random.KXW");
     WriteFile(pack, bytes);
     CPagrinDoc doc(reader_.path().string());
+    doc.SetView(&view_);
     doc.OnOpenDocument(pack);
     for (int i = 0; i < 5 && doc.IsPolling(); ++i) doc.BufferingTimerProc();
     EXPECT_FALSE(doc.State().DocumentLoaded);
-    EXPECT_LE(messages_.size(), 1u);
-    messages_.clear();
+    EXPECT_LE(problems_.size(), 1u);
+    problems_.clear();
   }
 }
 
@@ -493,8 +490,8 @@ TEST_F(DocumentTest, APackThatCannotBeReadAtLoadingSaysSo) {
   doc_.OnOpenDocument(pack);
   fs::remove(pack);
   EXPECT_FALSE(doc_.LoadDocument(pack));
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].text, "文件不能读取,打开文档失败!  " + pack);
+  ASSERT_EQ(problems_.size(), 1u);
+  EXPECT_EQ(problems_[0], Problem(DocumentProblem::kCannotRead, pack));
   EXPECT_FALSE(doc_.State().DocumentLoaded);
 }
 
@@ -627,6 +624,20 @@ TEST(DocumentExit, APathNamedExitEndsTheReader) {
         ::testing::ExitedWithCode(0), "")
         << path;
   }
+}
+
+// The document reaches the user only through its view: this program, which links the
+// document and what it needs, has no widget library loaded.
+TEST(DocumentLayerTest, LinksNoWidgets) {
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* names) {
+        static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  ASSERT_FALSE(loaded.empty());
+  for (const std::string& name : loaded) EXPECT_EQ(name.find("Qt6Widgets"), std::string::npos);
 }
 
 }  // namespace

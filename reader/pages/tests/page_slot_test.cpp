@@ -8,8 +8,10 @@
 
 #include "platform/jpeg/tests/jpeg_fixtures.h"
 #include "platform/pdf2/tests/pdf_fixtures.h"
+#include "reader/pages/pages_log.h"
 #include "reader/pages/tests/page_fixtures.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace pagrin {
 namespace {
@@ -262,6 +264,48 @@ TEST_F(PageSlotTest, PagesThatCannotBeShownGiveABlankAndTheReason) {
     ASSERT_TRUE(pdfLock_.try_lock());
     pdfLock_.unlock();
   }
+}
+
+// The blank of a page that cannot be shown is the paper of its type: DjVu pages show it
+// through the pack's tone, the other types white.
+TEST_F(PageSlotTest, TheBlankOfAFailedPageTakesThePackToneOnlyForDjVu) {
+  ToneSettings darker;
+  darker.enabled = 1;
+  darker.brightness = -50;
+  const std::string missing = (folder_ / "none.file").string();
+  const struct {
+    int type;
+    std::string data;
+    bool toned;
+  } cases[] = {{kDjVu, std::string(3000, '\x5a'), true},
+               {kPdf, missing, false},
+               {kQuill, missing, false},
+               {kJpeg, missing, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    PageSlot slot;
+    Fill(slot, c.type, c.data, darker);
+    EXPECT_NE(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    const QImage image = slot.Render(QRect(0, 0, 20, 10), QSize(20, 10)).image.image();
+    ASSERT_EQ(image.size(), QSize(20, 10));
+    if (c.toned) {
+      EXPECT_LT(qRed(image.pixel(10, 5)), 200);
+    } else {
+      EXPECT_EQ(image.pixel(10, 5), qRgb(255, 255, 255));
+    }
+  }
+}
+
+// A page that cannot be decoded shows the user only a blank: the reader's trace names it.
+TEST_F(PageSlotTest, TheTraceNamesAPageThatCannotBeDecoded) {
+  EXPECT_FALSE(lcPages().isDebugEnabled());  // users see nothing unless they ask
+  kxw::test::TraceRecorder trace("pagrin.pages");
+  PageSlot slot;
+  slot.pageIndex = 3;
+  slot.pageType = kDjVu;
+  pages_.SetBytes(3, std::string(3000, '\x5a'));
+  EXPECT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kUndecodable);
+  EXPECT_TRUE(trace.Has("page 3 of type 121 cannot be opened"));
 }
 
 // The missing right page of an odd last spread opens without asking the document.

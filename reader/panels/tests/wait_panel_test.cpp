@@ -140,6 +140,7 @@ class PanelView : public pagrin::DocumentView {
   void StopSpreadWorkers() override {}
   void ShowFirstSpread(pagrin::SpreadRecord&) override {}
   void OnDocumentReady(int) override { host_.OnDocumentReady(); }
+  void ReportDocumentProblem(pagrin::DocumentProblem, const std::string&) override {}
 
   std::vector<std::string> shown;
 

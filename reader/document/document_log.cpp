@@ -1,0 +1,4 @@
+#include "reader/document/document_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcDocument, "pagrin.document", QtInfoMsg)

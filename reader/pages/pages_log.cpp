@@ -1,0 +1,4 @@
+#include "reader/pages/pages_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcPages, "pagrin.pages", QtInfoMsg)
