@@ -72,7 +72,9 @@ TEST(PortalConfig, RowsAgainstTheChannelCount) {
     EXPECT_EQ(config->buttons.size(), c.buttons == 0 ? 0u : static_cast<std::size_t>(c.channels));
     EXPECT_EQ(config->warnings, c.warnings) << c.count << "/" << c.buttons;
     EXPECT_EQ(config->tabUrls.size(), c.tabUrls);
-    if (c.tabUrls > 0) EXPECT_EQ(config->tabUrls[0], "tab0");
+    if (c.tabUrls > 0) {
+      EXPECT_EQ(config->tabUrls[0], "tab0");
+    }
     if (c.channels == 5 && c.buttons == 3) {
       EXPECT_EQ(config->buttons[4].url, "http://h/links.htm##http://h/save.asp");
       EXPECT_EQ(config->buttons[4].top, 82);
@@ -117,7 +119,9 @@ TEST(PortalConfig, FirstChannel) {
     const FirstChannelPlan plan = PlanFirstChannel(c.firstBut, c.current, c.count, c.timer);
     EXPECT_EQ(plan.channel, c.channel) << c.firstBut;
     EXPECT_EQ(plan.switchLater, c.later) << c.firstBut;
-    if (c.later) EXPECT_EQ(plan.delayMs, c.timer);
+    if (c.later) {
+      EXPECT_EQ(plan.delayMs, c.timer);
+    }
   }
 }
 

@@ -154,7 +154,9 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
   kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
-  kxw::service::TorrentSpec spec{"issue.pdf", std::string(20000, 'x')};
+  kxw::service::TorrentSpec spec;
+  spec.name = "issue.pdf";
+  spec.content = std::string(20000, 'x');
   spec.comment = "晨报_2026-12-13";
   const fs::path torrent = kxw::service::MakeTorrent(folder_ / "standin" / "bt", spec);
   harrowen::HarrowenForms forms;
