@@ -14,6 +14,7 @@
 
 #include "client/shell/guide_file_type.h"
 #include "client/shell/service_addresses.h"
+#include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
@@ -233,20 +234,30 @@ std::string PrepareDownloadFolders(const std::string& root) {
   return {};
 }
 
+std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
+  const std::string settings = root + harrowen::kServiceSettingsFile;
+  std::error_code ignored;
+  fs::create_directories(fs::path(settings).parent_path(), ignored);
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}};
+  for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
+    keys.emplace_back("BtBase" + std::to_string(i), serviceUrl);
+  for (int i = 2; i <= 5; ++i) keys.emplace_back("LoginHost" + std::to_string(i), serviceUrl);
+  for (const auto& [key, value] : keys)
+    if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, value))
+      return "cannot write " + settings;
+  if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
+    return "cannot write " + root + "/data.mdb";
+  return {};
+}
+
 std::string PrepareClient(const std::string& root) {
   const char* service = std::getenv("KXW_SERVICE_URL");
   const std::string serviceUrl = service ? service : "";
   if (std::string error = CreateDataDb(root + "/data.mdb"); !error.empty()) return error;
   if (std::string error = CreatePicDataDb(root + "/PicData.mdb"); !error.empty()) return error;
-  if (!serviceUrl.empty()) {
-    const std::string settings = root + harrowen::kServiceSettingsFile;
-    std::error_code ignored;
-    fs::create_directories(fs::path(settings).parent_path(), ignored);
-    for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
-      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection,
-                                   "BtBase" + std::to_string(i), serviceUrl))
-        return "cannot write " + settings;
-  }
+  if (!serviceUrl.empty())
+    if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;

@@ -158,6 +158,16 @@ void TForm3::Fill(const harrowen::LoginSettings& s) {
   TrayIconBox->setChecked(s.showTrayIcon);
 }
 
+void TForm3::Open(const std::string& settingsFile, const std::string& downloadDir,
+                  const std::string& soundFile) {
+  SettingsFile = settingsFile;
+  DefaultFolder = downloadDir;
+  DefaultSound = soundFile;
+  show();
+  raise();
+  LoadSettingsFile(SettingsFile);
+}
+
 void TForm3::LoadSettingsFile(const std::string& file) {
   Fill(harrowen::ReadDialogSettings(file, DefaultFolder, DefaultSound));
 }

@@ -36,6 +36,10 @@ class TForm3 : public QWidget {
   std::function<std::string(const std::string& prompt)> browseForFolder;
   std::function<harrowen::DesktopProxy()> readDesktopProxy;
 
+  // Opened from the main window: its settings file, download folder and sound; shown (not
+  // modal), then filled from the file.
+  void Open(const std::string& settingsFile, const std::string& downloadDir,
+            const std::string& soundFile);
   void LoadSettingsFile(const std::string& file);
   bool SaveSettingsFile(const std::string& file);
   void ReadBrowserProxy();

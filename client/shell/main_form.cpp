@@ -14,12 +14,16 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/downloads/guide_opener.h"
+#include "client/login/login_panel.h"
+#include "client/settings/settings_apply.h"
+#include "client/shell/client_id.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_log.h"
 #include "common/exception_text.h"
+#include "swarmlet/swarmlet_interface.h"
 #include "platform/web/url_cache.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
@@ -95,6 +99,7 @@ TMainForm::TMainForm(QWidget* owner)
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
+  BuildLogin();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
@@ -120,6 +125,58 @@ void TMainForm::BuildCaptionBar() {
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
   layout->addWidget(Panel15, 1);
+}
+
+void TMainForm::BuildLogin() {
+  harrowen::LoginHooks hooks;
+  hooks.closeMainWindow = [this] {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  };
+  hooks.setUpDownloadCentre = [this](const std::string& engineText, const std::string& days) {
+    StartDownloadCentre(engineText, days);
+  };
+  hooks.loadSettings = [this] { LoadSettings(); };
+  hooks.proxy = [this] { return HttpProxy; };
+  hooks.clientId = [] { return harrowen::BuildClientId(); };
+  // Until the portal start-up (Timer4) takes it: the download centre's grid and resumption.
+  hooks.enterPortal = [this] {
+    LoginPanelShown = false;
+    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+  };
+  hooks.cancelUpdateDownload = [this] {
+    if (downloadCentre_ && downloadCentre_->Core().Control())
+      downloadCentre_->Core().Control()->Up_CancelCurrDown("", 0);
+  };
+  login_ = std::make_unique<harrowen::LoginFlow>(
+      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
+                             LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
+      std::move(hooks), this);
+  auto* panel = new harrowen::LoginPanel(*login_, Panel15);
+  (new QVBoxLayout(Panel15))->addWidget(panel);
+  panel->openSettings = [this] {
+    if (OpenSettingsDialog) OpenSettingsDialog();
+  };
+  panel->closeMainWindow = [this] { close(); };
+  AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
+}
+
+void TMainForm::StartLogin() {
+  LoginPanelShown = true;
+  login_->StartLogin();
+}
+
+void TMainForm::LoadSettings() {
+  const harrowen::MainWindowSettings settings =
+      harrowen::LoadMainWindowSettings(SettingsFile, InstallDir, SoundFile);
+  AfterReadAction = settings.values.afterReadAction;
+  DownloadDir = settings.downloadDir;
+  PopupReader = settings.values.popupReader;
+  SoundFile = settings.values.soundFile;
+  OwnBrowser = settings.values.ownBrowser;
+  ShowTrayIcon = settings.values.showTrayIcon;
+  HttpProxy = settings.httpProxy;
+  harrowen::WriteCurrDown(InstallDir, settings);
+  if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
 
 void TMainForm::FormCreate() {
@@ -289,16 +346,16 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   });
 }
 
-void TMainForm::StartDownloadCentre() {
+void TMainForm::StartDownloadCentre(const std::string& engineText,
+                                    const std::string& daysWindow) {
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
-  if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
   downloadCentre_->ShowInitPlaceholder(*this);
-  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
-  // Guides are taken once the resumption step has run (as after the login and portal).
+  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
+                                      SettingsFile);
+  // Guides are taken once the resumption step has run (after the login and portal).
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
           [this] { downloadCentreReady_ = true; });
-  downloadCentre_->SetupTaskGrid();
 }
 
 void TMainForm::Timer9Timer() {
