@@ -101,6 +101,8 @@ class LoginFlow : public QObject {
   void CancelLogin();
 
   const LoginView& View() const { return view_; }
+  // The hooks, for the parts of the program that join the login after its creation.
+  LoginHooks& Hooks() { return hooks_; }
   // The request time-outs (10 s to connect, 30 s in all unless a test sets shorter ones).
   void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 

@@ -11,7 +11,7 @@
 namespace harrowen {
 
 LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow_(flow) {
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = layout_ = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addStretch(1);
   Image13 = new QLabel(this);
@@ -25,6 +25,7 @@ LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow
   layout->addWidget(Image14);
   Panel18 = new QWidget(this);
   new QVBoxLayout(Panel18);
+  Panel18->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   Panel18->hide();
   layout->addWidget(Panel18, 1);
 
@@ -33,6 +34,7 @@ LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow
   Panel16 = new QLabel(Panel17);
   Panel16->setAlignment(Qt::AlignCenter);
   Panel16->setWordWrap(true);
+  Panel16->setMinimumHeight(Panel16->fontMetrics().lineSpacing() * 2 + 8);
   box->addWidget(Panel16);
   auto* row = new QHBoxLayout();
   suiButton1 = new QPushButton(QStringLiteral("取消登录"), Panel17);
@@ -72,7 +74,11 @@ void LoginPanel::ShowView() {
   suiButton1->setVisible(view.cancelShown && !view.offlineShown);
   for (QPushButton* button : {suiButton2, suiButton5, suiButton4})
     button->setVisible(view.offlineShown);
-  Panel16->setText(QString::fromStdString(view.status));
+  // Offline, the library fills the area and the box sits at the bottom.
+  layout_->setStretch(0, view.offlineShown ? 0 : 1);
+  layout_->setStretch(layout_->count() - 1, view.offlineShown ? 0 : 1);
+  layout_->activate();
+  Panel16->setText(QString::fromStdString(view.status).replace(QStringLiteral("\r\n"), "\n"));
   QPalette palette = Panel16->palette();
   palette.setColor(QPalette::WindowText, view.statusColour);
   Panel16->setPalette(palette);

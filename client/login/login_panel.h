@@ -39,6 +39,7 @@ class LoginPanel : public QWidget {
   void ShowView();
 
   LoginFlow& flow_;
+  QVBoxLayout* layout_ = nullptr;
 };
 
 }  // namespace harrowen

@@ -141,7 +141,8 @@ TEST_F(LoginFlowTest, FiveFailuresGiveTheOfflinePanelAndRetryKeepsTheEngines) {
   for (int host = 1; host <= 5; ++host) EXPECT_EQ(RequestsOf(host), 1u) << host;
   EXPECT_EQ(flow.View().status, harrowen::kLoginTimedOutText);
   EXPECT_EQ(flow.View().statusColour, QColor(45, 45, 255));
-  EXPECT_EQ(panel.Panel16->text().toStdString(), harrowen::kLoginTimedOutText);
+  EXPECT_EQ(panel.Panel16->text(),  // its two lines
+            QString::fromUtf8(harrowen::kLoginTimedOutText).replace("\r\n", "\n"));
   EXPECT_TRUE(panel.Panel18->isVisible());
   EXPECT_FALSE(panel.suiButton1->isVisible());
   for (QPushButton* button : {panel.suiButton2, panel.suiButton5, panel.suiButton4})

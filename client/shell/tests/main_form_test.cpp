@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <stdexcept>
 
 #include "client/downloads/bt_form.h"
+#include "client/settings/settings_dialog.h"
 #include "client/shell/win_main.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
@@ -139,6 +143,34 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_EQ(main.PendingGuidePath, "");
   EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
   EXPECT_TRUE(main.Timer5.isActive());
+}
+
+TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
+  InstallLoginTree();
+  fs::create_directories(install_ / "System");
+  kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                       kxw::ToGbk("[登录配置]\r\n代理类型=4\r\nIP地址=127.0.0.1\r\n端口=3128\r\n"
+                                  "ProtHttp=1\r\n弹出阅读器=0\r\n本地文件夹=" +
+                                  (folder_ / "报纸").string() + "/\r\n"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(Pump([&] { return main.Login().View().offlineShown; }));
+  EXPECT_EQ(main.Login().View().status, harrowen::kLoginTimedOutText);
+  EXPECT_EQ(main.DownloadDir, (folder_ / "报纸").string());
+  EXPECT_FALSE(main.PopupReader);
+  EXPECT_EQ(main.HttpProxy.kind, http::Proxy::Kind::kHttp);
+  EXPECT_EQ(main.HttpProxy.port, 3128);
+  EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
+  EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.DownloadDir);
+  const QImage offline = main.grab().toImage();
+  if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
+  EXPECT_GE(Colours(offline, 8), 8);
+
+  main.OpenSettingsDialog();  // 代理设置
+  EXPECT_TRUE(forms.Form3->isVisible());
+  EXPECT_EQ(forms.Form3->HostEdit->text(), "127.0.0.1");
+  EXPECT_EQ(forms.Form3->suiComboBox1->currentIndex(), 4);
 }
 
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
