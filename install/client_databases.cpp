@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -251,14 +252,48 @@ std::string PointTreeAtService(const std::string& root, const std::string& servi
   return {};
 }
 
+// The portal's local pages in default/: the ad panel's, and the page the ad panel shows on the
+// first run (its "useradd" becomes the province).
+std::string PreparePortalPages(const std::string& root) {
+  const std::pair<const char*, const char*> pages[] = {
+      {"adpanel.htm",
+       "<html><head><meta charset=\"utf-8\"></head>"
+       "<body style=\"margin:4px;background:#eef3fa;font:12px sans-serif\">"
+       "欢迎使用 Tessaly</body></html>"},
+      {"CheckApi.htm",
+       "<html><head><meta charset=\"utf-8\"></head>"
+       "<body style=\"margin:4px;background:#eef3fa;font:12px sans-serif\">"
+       "欢迎 useradd 的读者</body></html>"}};
+  std::error_code ignored;
+  fs::create_directories(root + "/default", ignored);
+  for (const auto& [name, page] : pages) {
+    const std::string file = root + "/default/" + name;
+    if (fs::exists(file)) continue;
+    if (!(std::ofstream(file, std::ios::binary) << page)) return "cannot write " + file;
+  }
+  return {};
+}
+
 std::string PrepareClient(const std::string& root) {
   const char* service = std::getenv("KXW_SERVICE_URL");
   const std::string serviceUrl = service ? service : "";
   if (std::string error = CreateDataDb(root + "/data.mdb"); !error.empty()) return error;
   if (std::string error = CreatePicDataDb(root + "/PicData.mdb"); !error.empty()) return error;
-  if (!serviceUrl.empty())
+  if (!serviceUrl.empty()) {
+    const std::string settings = root + harrowen::kServiceSettingsFile;
+    std::error_code ignored;
+    fs::create_directories(fs::path(settings).parent_path(), ignored);
     if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
+    // The server lines of the first run: every line's hosts are the service's host.
+    const std::string host = serviceUrl.substr(serviceUrl.find("://") == std::string::npos
+                                                   ? 0
+                                                   : serviceUrl.find("://") + 3);
+    for (const char* key : {"LineLoginHost", "LinePageHost"})
+      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, host))
+        return "cannot write " + settings;
+  }
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
+  if (std::string error = PreparePortalPages(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);

@@ -21,6 +21,8 @@ std::string PrepareDownloadFolders(const std::string& root);
 // built-in address (BitTorrent bases, login hosts 2 to 5, the location request) and
 // data.mdb's first login host is it. The empty string, else the error.
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl);
+// The portal's local pages in default/ (the ad panel's and the first run's) when missing.
+std::string PreparePortalPages(const std::string& root);
 // Everything above for the tree, plus: when the environment names a service
 // (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
 // settings name it for every built-in address; and the ".KXG" type. The empty string, else

@@ -17,6 +17,7 @@
 #include "client/login/login_panel.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
+#include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -99,6 +100,7 @@ TMainForm::TMainForm(QWidget* owner)
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
+  CreatePortal();
   BuildLogin();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
@@ -138,10 +140,10 @@ void TMainForm::BuildLogin() {
   hooks.loadSettings = [this] { LoadSettings(); };
   hooks.proxy = [this] { return HttpProxy; };
   hooks.clientId = [] { return harrowen::BuildClientId(); };
-  // Until the portal start-up (Timer4) takes it: the download centre's grid and resumption.
   hooks.enterPortal = [this] {
     LoginPanelShown = false;
-    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+    Panel15->hide();
+    portal_->Enter();
   };
   hooks.cancelUpdateDownload = [this] {
     if (downloadCentre_ && downloadCentre_->Core().Control())
@@ -162,6 +164,7 @@ void TMainForm::BuildLogin() {
 
 void TMainForm::StartLogin() {
   LoginPanelShown = true;
+  Panel15->show();
   login_->StartLogin();
 }
 
@@ -177,6 +180,26 @@ void TMainForm::LoadSettings() {
   HttpProxy = settings.httpProxy;
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
+}
+
+void TMainForm::CreatePortal() {
+  harrowen::PortalHost host;
+  host.window = this;
+  host.layout = static_cast<QBoxLayout*>(layout());
+  host.installDir = &InstallDir;
+  host.clientId = &ClientId;
+  host.firstRun = &FirstRun;
+  host.dataDb = &ADOConnection1;
+  host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.setupTaskGrid = [this] {
+    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+  };
+  host.queueGuide = [this](const std::string& path, int delayMs) {
+    PendingGuidePath = path;
+    Timer9.start(delayMs);
+  };
+  host.arguments = &CommandArguments;
+  portal_ = std::make_unique<harrowen::Portal>(host);
 }
 
 void TMainForm::FormCreate() {

@@ -5,6 +5,8 @@
 #include <QApplication>
 
 #include "client/downloads/bt_form.h"
+#include "client/location/first_run_location.h"
+#include "client/location/location_dialog.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/main_form.h"
 #include "client/shell/shell_forms.h"
@@ -27,7 +29,7 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
       Form3(std::make_unique<TForm3>()),
-      Form4(std::make_unique<TForm4>()),
+      Form4(std::make_unique<TForm4>(CityLookup())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       LongForm(std::make_unique<TLongForm>()),
@@ -43,6 +45,21 @@ HarrowenForms::HarrowenForms()
   };
   MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
+  };
+  MainForm->Login().Hooks().askLocation = [main = MainForm.get(), dialog = Form4.get()](
+                                              const std::string& locationUrl) {
+    LocationHooks hooks;
+    hooks.get = [main](const std::string& url) {
+      http::Client client;
+      client.SetProxy(main->HttpProxy);
+      const http::Response response = client.Get(url);
+      return response.Ok() ? response.body : std::string();
+    };
+    hooks.dialog = dialog;
+    hooks.parent = main;
+    hooks.pauseAnimation = [main] { main->Login().Timer6.stop(); };
+    hooks.resumeAnimation = [main] { main->Login().Timer6.start(); };
+    FetchLocation(main->InstallDir, locationUrl, hooks);
   };
 }
 
@@ -100,6 +117,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;
+      forms.MainForm->CommandArguments = args;
       exitCode = QApplication::exec();
     } catch (const std::exception& error) {
       win::ShowMessage({"", error.what(), win::MessageButtons::kOk, win::MessageIcon::kError});

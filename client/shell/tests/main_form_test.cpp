@@ -18,6 +18,7 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/settings/settings_dialog.h"
+#include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
@@ -63,6 +64,9 @@ class MainFormTest : public ::testing::Test {
   void InstallLoginTree(const std::string& service = "http://127.0.0.1:1") {
     ASSERT_EQ(install::CreateDataDb((install_ / "data.mdb").string()), "");
     ASSERT_EQ(install::PointTreeAtService(install_.string(), service), "");
+    // Not a first run: no location dialog waits for an answer.
+    ASSERT_TRUE(harrowen::WriteServiceStateFile((install_ / "data.mdb").string(),
+                                                {{"IDName", "tester"}}));
   }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
