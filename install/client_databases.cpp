@@ -15,6 +15,7 @@
 
 #include "client/shell/guide_file_type.h"
 #include "client/shell/service_addresses.h"
+#include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
@@ -234,6 +235,23 @@ std::string PrepareDownloadFolders(const std::string& root) {
   return {};
 }
 
+std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
+  const std::string settings = root + harrowen::kServiceSettingsFile;
+  std::error_code ignored;
+  fs::create_directories(fs::path(settings).parent_path(), ignored);
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}};
+  for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
+    keys.emplace_back("BtBase" + std::to_string(i), serviceUrl);
+  for (int i = 2; i <= 5; ++i) keys.emplace_back("LoginHost" + std::to_string(i), serviceUrl);
+  for (const auto& [key, value] : keys)
+    if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, value))
+      return "cannot write " + settings;
+  if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
+    return "cannot write " + root + "/data.mdb";
+  return {};
+}
+
 // The portal's local pages in default/: the ad panel's, and the page the ad panel shows on the
 // first run (its "useradd" becomes the province).
 std::string PreparePortalPages(const std::string& root) {
@@ -265,10 +283,7 @@ std::string PrepareClient(const std::string& root) {
     const std::string settings = root + harrowen::kServiceSettingsFile;
     std::error_code ignored;
     fs::create_directories(fs::path(settings).parent_path(), ignored);
-    for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
-      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection,
-                                   "BtBase" + std::to_string(i), serviceUrl))
-        return "cannot write " + settings;
+    if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
     // The server lines of the first run: every line's hosts are the service's host.
     const std::string host = serviceUrl.substr(serviceUrl.find("://") == std::string::npos
                                                    ? 0

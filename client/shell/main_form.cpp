@@ -16,6 +16,9 @@
 #include "client/downloads/task_menu.h"
 #include "client/frame/main_frame.h"
 #include "client/notices/notice_queue.h"
+#include "client/login/login_panel.h"
+#include "client/settings/settings_apply.h"
+#include "client/shell/client_id.h"
 #include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
@@ -24,6 +27,7 @@
 #include "client/shell/shell_log.h"
 #include "common/exception_text.h"
 #include "common/profile.h"
+#include "swarmlet/swarmlet_interface.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 #include "platform/win/folder_dialog.h"
@@ -85,6 +89,7 @@ TMainForm::TMainForm(QWidget* owner)
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
   CreatePortal();
+  BuildLogin();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
@@ -109,6 +114,59 @@ void TMainForm::BuildCaptionBar() {
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
   Frame->Body()->layout()->addWidget(Panel15);
+}
+
+void TMainForm::BuildLogin() {
+  harrowen::LoginHooks hooks;
+  hooks.closeMainWindow = [this] {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  };
+  hooks.setUpDownloadCentre = [this](const std::string& engineText, const std::string& days) {
+    StartDownloadCentre(engineText, days);
+  };
+  hooks.loadSettings = [this] { LoadSettings(); };
+  hooks.proxy = [this] { return HttpProxy; };
+  hooks.clientId = [] { return harrowen::BuildClientId(); };
+  hooks.enterPortal = [this] {
+    LoginPanelShown = false;
+    Panel15->hide();
+    portal_->Enter();
+  };
+  hooks.cancelUpdateDownload = [this] {
+    if (downloadCentre_ && downloadCentre_->Core().Control())
+      downloadCentre_->Core().Control()->Up_CancelCurrDown("", 0);
+  };
+  login_ = std::make_unique<harrowen::LoginFlow>(
+      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
+                             LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
+      std::move(hooks), this);
+  auto* panel = new harrowen::LoginPanel(*login_, Panel15);
+  (new QVBoxLayout(Panel15))->addWidget(panel);
+  panel->openSettings = [this] {
+    if (OpenSettingsDialog) OpenSettingsDialog();
+  };
+  panel->closeMainWindow = [this] { close(); };
+  AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
+}
+
+void TMainForm::StartLogin() {
+  LoginPanelShown = true;
+  Panel15->show();
+  login_->StartLogin();
+}
+
+void TMainForm::LoadSettings() {
+  const harrowen::MainWindowSettings settings =
+      harrowen::LoadMainWindowSettings(SettingsFile, InstallDir, SoundFile);
+  AfterReadAction = settings.values.afterReadAction;
+  DownloadDir = settings.downloadDir;
+  PopupReader = settings.values.popupReader;
+  SoundFile = settings.values.soundFile;
+  OwnBrowser = settings.values.ownBrowser;
+  ShowTrayIcon = settings.values.showTrayIcon;
+  HttpProxy = settings.httpProxy;
+  harrowen::WriteCurrDown(InstallDir, settings);
+  if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
 
 void TMainForm::CreatePortal() {
@@ -317,20 +375,16 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   });
 }
 
-void TMainForm::StartDownloadCentre() {
+void TMainForm::StartDownloadCentre(const std::string& engineText,
+                                    const std::string& daysWindow) {
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
-  if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
-  // Until the settings load exists: the two settings that the downloads follow.
-  PopupReader = kxw::ReadProfileInt(SettingsFile, "登录配置", "弹出阅读器", 1) != 0;
-  downloadCentre_->Core().StartAutoDown =
-      kxw::ReadProfileInt(SettingsFile, "登录配置", "StartAutoDown", 0) != 0;
   downloadCentre_->ShowInitPlaceholder(*this);
-  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
-  // Guides are taken once the resumption step has run (as after the login and portal).
+  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
+                                      SettingsFile);
+  // Guides are taken once the resumption step has run (after the login and portal).
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
           [this] { downloadCentreReady_ = true; });
-  downloadCentre_->SetupTaskGrid();
 }
 
 void TMainForm::Timer9Timer() {

@@ -18,6 +18,7 @@
 
 #include "client/downloads/download_core.h"
 #include "client/notices/portal_commands.h"
+#include "client/login/login_flow.h"
 #include "platform/db/database.h"
 #include "platform/win/window.h"
 
@@ -73,8 +74,19 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
-  // Until the login and portal start it: the download centre set up once the window shows.
-  void StartDownloadCentre();
+  // The login's set-up of the download centre (client/login).
+  void StartDownloadCentre(const std::string& engineText, const std::string& daysWindow);
+
+  // The login (client/login): at the first show and by 重试. Its hooks are the place where
+  // the location, the data update and the portal start-up join it.
+  void StartLogin();
+  harrowen::LoginFlow& Login() { return *login_; }
+  // The settings (client/settings): at every login set-up and after the dialog's 确定.
+  void LoadSettings();
+  // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
+  std::function<void()> OpenSettingsDialog;
+  // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
+  http::Proxy HttpProxy;
 
   // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
   void Timer9Timer();
@@ -154,6 +166,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
  private:
   void BuildCaptionBar();
   void CreatePortal();
+  void BuildLogin();
   bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
   void CloseRegisteredWindows();
 
@@ -168,4 +181,5 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
   QWidget* Panel15 = nullptr;  // the login area
+  std::unique_ptr<harrowen::LoginFlow> login_;
 };

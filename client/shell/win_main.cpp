@@ -7,6 +7,7 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
+#include "client/location/first_run_location.h"
 #include "client/location/location_dialog.h"
 #include "client/notices/popup_ad_window.h"
 #include "client/portal/portal_start.h"
@@ -17,6 +18,7 @@
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/user_paths.h"
 
 namespace harrowen {
 
@@ -41,7 +43,30 @@ HarrowenForms::HarrowenForms()
   MainForm->AttachDownloadCentre(BT_Form.get());
   WireFrameAndCommands();
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
-                   [main = MainForm.get()] { main->StartDownloadCentre(); });
+                   [main = MainForm.get()] { main->StartLogin(); });
+  Form3->ProgramPath = win::ProgramPath();
+  Form3->loadSettings = [main = MainForm.get()] { main->LoadSettings(); };
+  Form3->browseForFolder = [main = MainForm.get()](const std::string& prompt) {
+    return main->BrowseForFolder(prompt);
+  };
+  MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
+    dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
+  };
+  MainForm->Login().Hooks().askLocation = [main = MainForm.get(), dialog = Form4.get()](
+                                              const std::string& locationUrl) {
+    LocationHooks hooks;
+    hooks.get = [main](const std::string& url) {
+      http::Client client;
+      client.SetProxy(main->HttpProxy);
+      const http::Response response = client.Get(url);
+      return response.Ok() ? response.body : std::string();
+    };
+    hooks.dialog = dialog;
+    hooks.parent = main;
+    hooks.pauseAnimation = [main] { main->Login().Timer6.stop(); };
+    hooks.resumeAnimation = [main] { main->Login().Timer6.start(); };
+    FetchLocation(main->InstallDir, locationUrl, hooks);
+  };
 }
 
 void HarrowenForms::WireFrameAndCommands() {

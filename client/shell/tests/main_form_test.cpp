@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QScreen>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -17,6 +20,8 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
+#include "client/settings/settings_dialog.h"
+#include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
@@ -27,6 +32,8 @@
 #include "platform/win/window_directory.h"
 #include "service/loopback_swarm.h"
 #include "service/service_routes.h"
+#include "service/http_server.h"
+#include "service/login_routes.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -47,6 +54,15 @@ class MainFormTest : public ::testing::Test {
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   }
+  // A tree whose login goes to `service` (a refused port on 127.0.0.1 unless a test gives its
+  // stand-in) and so ends offline or in the portal without leaving the machine.
+  void InstallLoginTree(const std::string& service = "http://127.0.0.1:1") {
+    ASSERT_EQ(install::CreateDataDb((install_ / "data.mdb").string()), "");
+    ASSERT_EQ(install::PointTreeAtService(install_.string(), service), "");
+    // Not a first run: no location dialog waits for an answer.
+    ASSERT_TRUE(harrowen::WriteServiceStateFile((install_ / "data.mdb").string(),
+                                                {{"IDName", "tester"}}));
+  }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
         processes_.Start(WINDOW_STUB_PROGRAM, {className, title, (folder_ / "log").string()});
@@ -60,6 +76,7 @@ class MainFormTest : public ::testing::Test {
 };
 
 TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
+  InstallLoginTree();
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   EXPECT_FALSE(main.isVisible());  // hidden until the event loop's first tick
@@ -130,10 +147,13 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
 
 TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
-  // Set up once the window shows; nothing to resume.
+  // Set up by the login, its tasks resumed once the login is accepted; nothing to resume.
   ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
   const fs::path guide = folder_ / "issue.kxg";
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/a.KXW##**##**"
@@ -159,9 +179,11 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   spec.content = std::string(20000, 'x');
   spec.comment = "晨报_2026-12-13";
   const fs::path torrent = kxw::service::MakeTorrent(folder_ / "standin" / "bt", spec);
+  InstallLoginTree(standin.Url(""));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
+  // Set up by the login, its tasks resumed once the login is accepted; nothing to resume.
   ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
   // The guide's own server does not have the torrent; the first BitTorrent server does.
   main.BtBases[0] = standin.Url("");
@@ -178,6 +200,34 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
             kxw::service::InfoHash(torrent));
   EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
   EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "晨报T01.KXT"));
+}
+
+TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
+  InstallLoginTree();
+  fs::create_directories(install_ / "System");
+  kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                       kxw::ToGbk("[登录配置]\r\n代理类型=4\r\nIP地址=127.0.0.1\r\n端口=3128\r\n"
+                                  "ProtHttp=1\r\n弹出阅读器=0\r\n本地文件夹=" +
+                                  (folder_ / "报纸").string() + "/\r\n"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(Pump([&] { return main.Login().View().offlineShown; }));
+  EXPECT_EQ(main.Login().View().status, harrowen::kLoginTimedOutText);
+  EXPECT_EQ(main.DownloadDir, (folder_ / "报纸").string());
+  EXPECT_FALSE(main.PopupReader);
+  EXPECT_EQ(main.HttpProxy.kind, http::Proxy::Kind::kHttp);
+  EXPECT_EQ(main.HttpProxy.port, 3128);
+  EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
+  EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.DownloadDir);
+  const QImage offline = main.grab().toImage();
+  if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
+  EXPECT_GE(harrowen::test::DistinctColours(offline, 8), 8);
+
+  main.OpenSettingsDialog();  // 代理设置
+  EXPECT_TRUE(forms.Form3->isVisible());
+  EXPECT_EQ(forms.Form3->HostEdit->text(), "127.0.0.1");
+  EXPECT_EQ(forms.Form3->suiComboBox1->currentIndex(), 4);
 }
 
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
@@ -203,6 +253,7 @@ TEST_F(MainFormTest, CloseEndsOnlyTheReaderAndGuideWindowsAndEveryGroup) {
   const pid_t guide = StartWindow("Stub", "Tessaly网络引导器");
   const pid_t other = StartWindow("Stub", "记事本");
   std::vector<int> ran;
+  InstallLoginTree();
   {
     harrowen::HarrowenForms forms;
     TMainForm& main = *forms.MainForm;
