@@ -19,6 +19,10 @@ std::string CreatePicDataDb(const std::string& file);
 std::string PrepareDownloadFolders(const std::string& root);
 // The portal's local pages in default/ (the ad panel's and the first run's) when missing.
 std::string PreparePortalPages(const std::string& root);
+// Points the tree at a service ("http://host:port"): its service settings name it for every
+// built-in address (BitTorrent bases, login hosts 2 to 5, the location request) and
+// data.mdb's first login host is it. The empty string, else the error.
+std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl);
 // Everything above for the tree, plus: when the environment names a service
 // (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
 // settings name it for every built-in address; and the ".KXG" type. The empty string, else

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "service/login_routes.h"
 #include "service/portal_routes.h"
 
 namespace kxw::service {
@@ -63,6 +64,7 @@ void RegisterControl(HttpServer& server) {
 
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   RegisterControl(server);
+  RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
   server.ServeFolder(dataFolder);
 }

@@ -14,14 +14,20 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/downloads/guide_opener.h"
+#include "client/location/first_run_location.h"
 #include "client/portal/portal_start.h"
+#include "client/login/login_panel.h"
+#include "client/settings/settings_apply.h"
+#include "client/shell/client_id.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_log.h"
 #include "common/exception_text.h"
+#include "swarmlet/swarmlet_interface.h"
 #include "platform/web/url_cache.h"
+#include "platform/web/web_view.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
@@ -53,6 +59,23 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   for (char& c : text)
     if (c == '\n' || c == '\r') c = '|';
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
+}
+
+// The settings' proxy as the embedded browsers take it: the browser engine offers HTTP and
+// SOCKS 5 proxies only.
+web::Proxy WebProxy(const http::Proxy& proxy) {
+  web::Proxy web;
+  switch (proxy.kind) {
+    case http::Proxy::Kind::kHttp: web.kind = web::Proxy::Kind::kHttp; break;
+    case http::Proxy::Kind::kSocks5:
+    case http::Proxy::Kind::kSocks5Hostname: web.kind = web::Proxy::Kind::kSocks5; break;
+    default: return web;
+  }
+  web.host = proxy.host;
+  web.port = proxy.port > 0 ? proxy.port : (web.kind == web::Proxy::Kind::kHttp ? 80 : 1080);
+  web.user = proxy.user;
+  web.password = proxy.password;
+  return web;
 }
 
 std::string WithoutTrailingBlanks(std::string text) {
@@ -97,6 +120,7 @@ TMainForm::TMainForm(QWidget* owner)
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
   CreatePortal();
+  BuildLogin();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
@@ -142,6 +166,73 @@ void TMainForm::CreatePortal() {
   };
   host.arguments = &CommandArguments;
   portal_ = std::make_unique<harrowen::Portal>(host);
+}
+
+void TMainForm::BuildLogin() {
+  harrowen::LoginHooks hooks;
+  hooks.closeMainWindow = [this] {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  };
+  hooks.setUpDownloadCentre = [this](const std::string& engineText, const std::string& days) {
+    StartDownloadCentre(engineText, days);
+  };
+  hooks.loadSettings = [this] { LoadSettings(); };
+  hooks.proxy = [this] { return HttpProxy; };
+  hooks.clientId = [] { return harrowen::BuildClientId(); };
+  hooks.askLocation = [this](const std::string& locationUrl) {
+    harrowen::LocationHooks location;
+    location.get = [this](const std::string& url) {
+      http::Client client;
+      client.SetProxy(HttpProxy);
+      const http::Response response = client.Get(url);
+      return response.Ok() ? response.body : std::string();
+    };
+    location.pauseAnimation = [this] { login_->Timer6.stop(); };
+    location.resumeAnimation = [this] { login_->Timer6.start(); };
+    location.parent = this;
+    harrowen::FetchLocation(InstallDir, locationUrl, location);
+  };
+  // The portal start-up (Timer4) sets the download centre's grid up.
+  hooks.enterPortal = [this] {
+    LoginPanelShown = false;
+    Panel15->hide();
+    portal_->Enter();
+  };
+  hooks.cancelUpdateDownload = [this] {
+    if (downloadCentre_ && downloadCentre_->Core().Control())
+      downloadCentre_->Core().Control()->Up_CancelCurrDown("", 0);
+  };
+  login_ = std::make_unique<harrowen::LoginFlow>(
+      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
+                             LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
+      std::move(hooks), this);
+  auto* panel = new harrowen::LoginPanel(*login_, Panel15);
+  (new QVBoxLayout(Panel15))->addWidget(panel);
+  panel->openSettings = [this] {
+    if (OpenSettingsDialog) OpenSettingsDialog();
+  };
+  panel->closeMainWindow = [this] { close(); };
+  AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
+}
+
+void TMainForm::StartLogin() {
+  LoginPanelShown = true;
+  login_->StartLogin();
+}
+
+void TMainForm::LoadSettings() {
+  const harrowen::MainWindowSettings settings =
+      harrowen::LoadMainWindowSettings(SettingsFile, InstallDir, SoundFile);
+  AfterReadAction = settings.values.afterReadAction;
+  DownloadDir = settings.downloadDir;
+  PopupReader = settings.values.popupReader;
+  SoundFile = settings.values.soundFile;
+  OwnBrowser = settings.values.ownBrowser;
+  ShowTrayIcon = settings.values.showTrayIcon;
+  HttpProxy = settings.httpProxy;
+  web::SetProxy(WebProxy(HttpProxy));
+  harrowen::WriteCurrDown(InstallDir, settings);
+  if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
 
 void TMainForm::FormCreate() {
@@ -311,16 +402,16 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   });
 }
 
-void TMainForm::StartDownloadCentre() {
+void TMainForm::StartDownloadCentre(const std::string& engineText,
+                                    const std::string& daysWindow) {
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
-  if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
   downloadCentre_->ShowInitPlaceholder(*this);
-  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
-  // Guides are taken once the resumption step has run (as after the login and portal).
+  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
+                                      SettingsFile);
+  // Guides are taken once the resumption step has run (after the login and portal).
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
           [this] { downloadCentreReady_ = true; });
-  downloadCentre_->SetupTaskGrid();
 }
 
 void TMainForm::Timer9Timer() {

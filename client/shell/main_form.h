@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/downloads/download_core.h"
+#include "client/login/login_flow.h"
 #include "platform/db/database.h"
 #include "platform/win/window.h"
 
@@ -69,8 +70,19 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
-  // Until the login and portal start it: the download centre set up once the window shows.
-  void StartDownloadCentre();
+  // The login's set-up of the download centre (client/login).
+  void StartDownloadCentre(const std::string& engineText, const std::string& daysWindow);
+
+  // The login (client/login): at the first show and by 重试. Its hooks are the place where
+  // the location, the data update and the portal start-up join it.
+  void StartLogin();
+  harrowen::LoginFlow& Login() { return *login_; }
+  // The settings (client/settings): at every login set-up and after the dialog's 确定.
+  void LoadSettings();
+  // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
+  std::function<void()> OpenSettingsDialog;
+  // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
+  http::Proxy HttpProxy;
 
   // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
   void Timer9Timer();
@@ -144,6 +156,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
  private:
   void BuildCaptionBar();
   void CreatePortal();
+  void BuildLogin();
   bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
   void CloseRegisteredWindows();
 
@@ -159,4 +172,5 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   QWidget* Panel5 = nullptr;   // caption bar
   QLabel* Image1 = nullptr;    // its picture, tiled from Image2
   QWidget* Panel15 = nullptr;  // the login area
+  std::unique_ptr<harrowen::LoginFlow> login_;
 };

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "client/settings/settings_dialog.h"  // TForm3, the settings dialog
+
 // A top-level window of the program with its caption.
 class THarrowenWindow : public QWidget {
  public:
@@ -14,10 +16,6 @@ class THarrowenWindow : public QWidget {
   }
 };
 
-class TForm3 : public THarrowenWindow {  // settings dialog
- public:
-  explicit TForm3(QWidget* owner = nullptr) : THarrowenWindow("", owner) {}
-};
 class TForm5 : public THarrowenWindow {  // pop-up ad window
  public:
   explicit TForm5(QWidget* owner = nullptr) : THarrowenWindow("欢迎使用Tessaly", owner) {}

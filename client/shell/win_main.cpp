@@ -12,6 +12,7 @@
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/user_paths.h"
 
 namespace harrowen {
 
@@ -35,7 +36,15 @@ HarrowenForms::HarrowenForms()
       Form2(std::make_unique<TForm2>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
-                   [main = MainForm.get()] { main->StartDownloadCentre(); });
+                   [main = MainForm.get()] { main->StartLogin(); });
+  Form3->ProgramPath = win::ProgramPath();
+  Form3->loadSettings = [main = MainForm.get()] { main->LoadSettings(); };
+  Form3->browseForFolder = [main = MainForm.get()](const std::string& prompt) {
+    return main->BrowseForFolder(prompt);
+  };
+  MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
+    dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
+  };
 }
 
 HarrowenForms::~HarrowenForms() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
@@ -51,6 +52,9 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   setenv("KXW_INSTALL_DIR", tree.c_str(), 1);
   setenv("KXW_MESSAGE_LOG", (folder / "messages").c_str(), 1);
   ASSERT_EQ(com::RegisterLibrary((stage / "Swarmlet.so").string()), com::S_OK);
+  // The login finds its service state; its hosts stay on 127.0.0.1.
+  ASSERT_EQ(install::CreateDataDb((tree / "data.mdb").string()), "");
+  ASSERT_EQ(install::PointTreeAtService(tree.string(), "http://127.0.0.1:1"), "");
 
   Processes processes;
   const pid_t reader = processes.Start(WINDOW_STUB_PROGRAM,

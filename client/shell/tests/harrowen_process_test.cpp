@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
@@ -36,6 +37,10 @@ class HarrowenProcessTest : public ::testing::Test {
     setenv("KXW_MESSAGE_LOG", messages_.c_str(), 1);  // no message box blocks
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
+    // The login finds its service state and goes to a refused port on 127.0.0.1.
+    const std::string tree = getenv("KXW_INSTALL_DIR");
+    ASSERT_EQ(install::CreateDataDb(tree + "/data.mdb"), "");
+    ASSERT_EQ(install::PointTreeAtService(tree, "http://127.0.0.1:1"), "");
   }
   pid_t StartFirst() {
     const pid_t pid = processes_.Start(harrowen_, {});

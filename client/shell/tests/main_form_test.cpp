@@ -19,9 +19,12 @@
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
+#include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
+#include "service/http_server.h"
+#include "service/login_routes.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -49,8 +52,16 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(install_ / "default");
+    // The first run's location is taken as preselected; messages are answered with 确定.
+    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
+  }
+  // A tree whose login goes to `service` (a refused port on 127.0.0.1 unless a test gives its
+  // stand-in) and so ends offline or in the portal without leaving the machine.
+  void InstallLoginTree(const std::string& service = "http://127.0.0.1:1") {
+    ASSERT_EQ(install::CreateDataDb((install_ / "data.mdb").string()), "");
+    ASSERT_EQ(install::PointTreeAtService(install_.string(), service), "");
   }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
@@ -65,6 +76,7 @@ class MainFormTest : public ::testing::Test {
 };
 
 TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
+  InstallLoginTree();
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   EXPECT_FALSE(main.isVisible());  // hidden until the event loop's first tick
@@ -109,10 +121,13 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
 
 TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
-  // Set up once the window shows; nothing to resume.
+  // Set up by the login, its tasks resumed once the login is accepted; nothing to resume.
   ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
   const fs::path guide = folder_ / "issue.kxg";
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/a.KXW##**##**"
@@ -152,6 +167,7 @@ TEST_F(MainFormTest, CloseEndsOnlyTheReaderAndGuideWindowsAndEveryGroup) {
   const pid_t guide = StartWindow("Stub", "Tessaly网络引导器");
   const pid_t other = StartWindow("Stub", "记事本");
   std::vector<int> ran;
+  InstallLoginTree();
   {
     harrowen::HarrowenForms forms;
     TMainForm& main = *forms.MainForm;

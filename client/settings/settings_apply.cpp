@@ -1,0 +1,30 @@
+#include "client/settings/settings_apply.h"
+
+#include <QCheckBox>
+
+#include <fstream>
+
+#include "client/downloads/bt_form.h"
+#include "swarmlet/swarmlet_interface.h"
+
+namespace harrowen {
+
+void ApplyToDownloadCentre(TBT_Form& centre, const MainWindowSettings& settings) {
+  DownloadCore& core = centre.Core();
+  core.StartAutoDown = settings.values.startAutoDown;
+  centre.CheckBox1Tag = 100;
+  centre.CheckBox1->setChecked(settings.values.port80);
+  centre.CheckBox1Tag = 0;
+  core.DownloadDir = settings.downloadDir;
+  if (_DSwarmlet* control = core.Control()) {
+    const DownloadControlProxy& p = settings.controlProxy;
+    control->SetPtopProxy(p.host, p.port, p.user, p.password, p.type, p.browserFlag, "");
+  }
+}
+
+void WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings) {
+  std::ofstream(installDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc)
+      << settings.currDownText;
+}
+
+}  // namespace harrowen

@@ -1,0 +1,17 @@
+// The loaded settings handed to the download centre: its resume flag, its port-80 box (set
+// while its tag is 100, so that its own click handler ignores the change), its download
+// folder and the download control's proxy.
+#pragma once
+
+#include "client/settings/settings_loader.h"
+
+class TBT_Form;
+
+namespace harrowen {
+
+void ApplyToDownloadCentre(TBT_Form& centre, const MainWindowSettings& settings);
+
+// default/CurrDown.dat of the install folder: the download route the control reads.
+void WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings);
+
+}  // namespace harrowen
