@@ -235,23 +235,6 @@ std::string PrepareDownloadFolders(const std::string& root) {
   return {};
 }
 
-std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
-  const std::string settings = root + harrowen::kServiceSettingsFile;
-  std::error_code ignored;
-  fs::create_directories(fs::path(settings).parent_path(), ignored);
-  std::vector<std::pair<std::string, std::string>> keys = {
-      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}};
-  for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
-    keys.emplace_back("BtBase" + std::to_string(i), serviceUrl);
-  for (int i = 2; i <= 5; ++i) keys.emplace_back("LoginHost" + std::to_string(i), serviceUrl);
-  for (const auto& [key, value] : keys)
-    if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, value))
-      return "cannot write " + settings;
-  if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
-    return "cannot write " + root + "/data.mdb";
-  return {};
-}
-
 // The portal's local pages in default/: the ad panel's, and the page the ad panel shows on the
 // first run (its "useradd" becomes the province).
 std::string PreparePortalPages(const std::string& root) {
@@ -274,24 +257,34 @@ std::string PreparePortalPages(const std::string& root) {
   return {};
 }
 
+std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
+  const std::string settings = root + harrowen::kServiceSettingsFile;
+  std::error_code ignored;
+  fs::create_directories(fs::path(settings).parent_path(), ignored);
+  std::vector<std::pair<std::string, std::string>> keys = {
+      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}};
+  for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
+    keys.emplace_back("BtBase" + std::to_string(i), serviceUrl);
+  for (int i = 2; i <= 5; ++i) keys.emplace_back("LoginHost" + std::to_string(i), serviceUrl);
+  // The server lines of the first run: every line's hosts are the service's host.
+  const std::size_t scheme = serviceUrl.find("://");
+  const std::string host = serviceUrl.substr(scheme == std::string::npos ? 0 : scheme + 3);
+  for (const char* key : {"LineLoginHost", "LinePageHost"}) keys.emplace_back(key, host);
+  for (const auto& [key, value] : keys)
+    if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, value))
+      return "cannot write " + settings;
+  if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
+    return "cannot write " + root + "/data.mdb";
+  return {};
+}
+
 std::string PrepareClient(const std::string& root) {
   const char* service = std::getenv("KXW_SERVICE_URL");
   const std::string serviceUrl = service ? service : "";
   if (std::string error = CreateDataDb(root + "/data.mdb"); !error.empty()) return error;
   if (std::string error = CreatePicDataDb(root + "/PicData.mdb"); !error.empty()) return error;
-  if (!serviceUrl.empty()) {
-    const std::string settings = root + harrowen::kServiceSettingsFile;
-    std::error_code ignored;
-    fs::create_directories(fs::path(settings).parent_path(), ignored);
+  if (!serviceUrl.empty())
     if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
-    // The server lines of the first run: every line's hosts are the service's host.
-    const std::string host = serviceUrl.substr(serviceUrl.find("://") == std::string::npos
-                                                   ? 0
-                                                   : serviceUrl.find("://") + 3);
-    for (const char* key : {"LineLoginHost", "LinePageHost"})
-      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, host))
-        return "cannot write " + settings;
-  }
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   if (std::string error = PreparePortalPages(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");

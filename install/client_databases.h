@@ -17,6 +17,8 @@ std::string CreatePicDataDb(const std::string& file);
 // TB.INI naming the downloads' folders (state files, engines, guide copies, the ad
 // configuration, the web page downloads) when it is missing, and those folders.
 std::string PrepareDownloadFolders(const std::string& root);
+// The portal's local pages in default/ (the ad panel's and the first run's) when missing.
+std::string PreparePortalPages(const std::string& root);
 // Points the tree at a service ("http://host:port"): its service settings name it for every
 // built-in address (BitTorrent bases, login hosts 2 to 5, the location request) and
 // data.mdb's first login host is it. The empty string, else the error.

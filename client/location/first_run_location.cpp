@@ -80,7 +80,7 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
       dialog.SetCityLookup(cities);
       dialog.PreselectLocation(locationText);
       if (hooks.ask) hooks.ask(dialog);
-      else dialog.exec();
+      else if (!win::MessagesAnsweredHeadless()) dialog.exec();
       choice = dialog.Choice();
       dialog.SetCityLookup({});
     }

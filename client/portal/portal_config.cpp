@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/codepage.h"
 #include "common/text_ops.h"
 #include "platform/db/database.h"
+#include "platform/http/query_value.h"
 
 namespace harrowen {
 namespace {
@@ -103,25 +103,10 @@ std::string UsidOf(const std::string& idName, const std::string& clientId) {
   return idName.empty() ? "NotID" + clientId : idName;
 }
 
-std::string QueryValue(const std::string& utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : kxw::ToGbk(utf8)) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 15];
-    }
-  }
-  return encoded;
-}
-
 std::string LocationQuery(const std::string& add2, const std::string& add3,
                           const std::string& add6) {
-  return "add1=" + QueryValue(add2) + "&add2=" + QueryValue(add3) + "&add3=" + QueryValue(add6);
+  return "add1=" + http::EncodeQueryValue(add2) + "&add2=" + http::EncodeQueryValue(add3) +
+         "&add3=" + http::EncodeQueryValue(add6);
 }
 
 FirstChannelPlan PlanFirstChannel(int firstBut, int currentChannel, int channelCount,

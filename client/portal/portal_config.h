@@ -67,8 +67,6 @@ std::string UsidOf(const std::string& idName, const std::string& clientId);
 // percent-encoded as GBK bytes so that no value can add or change a key.
 std::string LocationQuery(const std::string& add2, const std::string& add3,
                           const std::string& add6);
-// One query value percent-encoded as GBK bytes (letters, digits and "-._~" stay).
-std::string QueryValue(const std::string& utf8);
 
 // Which channel the start-up opens, and whether Timer7 switches to channel 0 later.
 struct FirstChannelPlan {

@@ -17,6 +17,7 @@
 #include "client/location/host_rewrite.h"
 #include "client/portal/channel_strip.h"
 #include "client/shell/service_state.h"
+#include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 
@@ -192,14 +193,15 @@ void Portal::Timer4Timer() {
   try {
     if (host_.setupTaskGrid) host_.setupTaskGrid();
     ReadServiceState();
-    LinePar += "&usid=" + QueryValue(Usid);
+    LinePar += "&usid=" + http::EncodeQueryValue(Usid);
     const std::string clientId = host_.clientId ? *host_.clientId : std::string();
-    const std::string accountQuery = "cltd=" + QueryValue(Usid) + "&zcm=" + QueryValue(clientId);
+    const std::string accountQuery =
+        "cltd=" + http::EncodeQueryValue(Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
     if (host_.checkAccountAtStart)
       AccountFields = host_.checkAccountAtStart(accountQuery, "&" + accountQuery);
     AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
     for (int i = 0; i < 3; ++i)
-      LinePar += "&r" + std::to_string(i + 1) + "=" + QueryValue(AccountFields[i]);
+      LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
     const std::string installDir = *host_.installDir;
     std::ofstream(installDir + "/default/linepar.dat", std::ios::binary | std::ios::trunc)
         << LinePar;
@@ -212,7 +214,7 @@ void Portal::Timer4Timer() {
       return;
     }
     picData.Close();
-    AdPanelUrl = config->panelUrl + "?usid=" + QueryValue(Usid);
+    AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);
     AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
     if (host_.firstRun && *host_.firstRun) {
       const std::string checkPage = installDir + "/default/CheckApi.htm";

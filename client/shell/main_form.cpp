@@ -15,11 +15,12 @@
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
 #include "client/frame/main_frame.h"
-#include "client/notices/notice_queue.h"
+#include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
+#include "client/notices/notice_queue.h"
+#include "client/portal/portal_start.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
-#include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -60,6 +61,23 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   for (char& c : text)
     if (c == '\n' || c == '\r') c = '|';
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
+}
+
+// The settings' proxy as the embedded browsers take it: the browser engine offers HTTP and
+// SOCKS 5 proxies only.
+web::Proxy WebProxy(const http::Proxy& proxy) {
+  web::Proxy web;
+  switch (proxy.kind) {
+    case http::Proxy::Kind::kHttp: web.kind = web::Proxy::Kind::kHttp; break;
+    case http::Proxy::Kind::kSocks5:
+    case http::Proxy::Kind::kSocks5Hostname: web.kind = web::Proxy::Kind::kSocks5; break;
+    default: return web;
+  }
+  web.host = proxy.host;
+  web.port = proxy.port > 0 ? proxy.port : (web.kind == web::Proxy::Kind::kHttp ? 80 : 1080);
+  web.user = proxy.user;
+  web.password = proxy.password;
+  return web;
 }
 
 }  // namespace
@@ -127,6 +145,20 @@ void TMainForm::BuildLogin() {
   hooks.loadSettings = [this] { LoadSettings(); };
   hooks.proxy = [this] { return HttpProxy; };
   hooks.clientId = [] { return harrowen::BuildClientId(); };
+  hooks.askLocation = [this](const std::string& locationUrl) {
+    harrowen::LocationHooks location;
+    location.get = [this](const std::string& url) {
+      http::Client client;
+      client.SetProxy(HttpProxy);
+      const http::Response response = client.Get(url);
+      return response.Ok() ? response.body : std::string();
+    };
+    location.pauseAnimation = [this] { login_->Timer6.stop(); };
+    location.resumeAnimation = [this] { login_->Timer6.start(); };
+    location.parent = this;
+    harrowen::FetchLocation(InstallDir, locationUrl, location);
+  };
+  // The portal start-up (Timer4) sets the download centre's grid up.
   hooks.enterPortal = [this] {
     LoginPanelShown = false;
     Panel15->hide();
@@ -165,6 +197,7 @@ void TMainForm::LoadSettings() {
   OwnBrowser = settings.values.ownBrowser;
   ShowTrayIcon = settings.values.showTrayIcon;
   HttpProxy = settings.httpProxy;
+  web::SetProxy(WebProxy(HttpProxy));
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }

@@ -81,6 +81,15 @@ MessageAnswer ShowMessage(const Message& message, QWidget* parent) {
   return ShowOnScreen(message, parent);
 }
 
+bool MessagesAnsweredHeadless() {
+  {
+    std::lock_guard lock(answererMutex);
+    if (Answerer()) return true;
+  }
+  const char* log = std::getenv("KXW_MESSAGE_LOG");
+  return log && *log;
+}
+
 void SetMessageAnswerer(MessageAnswerer answerer) {
   std::lock_guard lock(answererMutex);
   Answerer() = std::move(answerer);

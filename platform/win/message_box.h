@@ -28,6 +28,10 @@ struct Message {
 // Shows the message (modal, over `parent` when given) and answers the button chosen.
 MessageAnswer ShowMessage(const Message& message, QWidget* parent = nullptr);
 
+// Whether messages are answered without a screen (an answerer is set, or KXW_MESSAGE_LOG
+// names a file): the program's other questions are then answered with their start values.
+bool MessagesAnsweredHeadless();
+
 // Replaces the screen for this process; an empty function brings the screen back.
 using MessageAnswerer = std::function<MessageAnswer(const Message&)>;
 void SetMessageAnswerer(MessageAnswerer answerer);

@@ -99,6 +99,7 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
   int paused = 0, resumed = 0;
   hooks.pauseAnimation = [&] { ++paused; };
   hooks.resumeAnimation = [&] { ++resumed; };
+  hooks.ask = [](TForm4& dialog) { dialog.exec(); };  // shown modally, answered below
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<TForm4*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -152,6 +153,18 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
       EXPECT_NE(query.FieldText("v").find(PageHost()), std::string::npos) << sql;
     }
   }
+}
+
+TEST_F(FirstRunLocation, HeadlessRunTakesThePreselection) {
+  // Messages are answered without a screen (the fixture's answerer): so is the dialog.
+  ASSERT_EQ(install::CreateDataDb(root_ + "/data.mdb"), "");
+  LocationHooks hooks;
+  hooks.get = Get;
+  const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);
+  EXPECT_TRUE(line.ok);
+  const std::optional<ServiceState> state = ReadServiceStateFile(root_ + "/data.mdb");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->at("Add2") + state->at("Add3") + state->at("Add6"), "广东广州电信");
 }
 
 TEST_F(FirstRunLocation, NoDatabaseNoDialogButTheOtherLine) {

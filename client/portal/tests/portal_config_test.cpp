@@ -138,7 +138,6 @@ TEST(PortalConfig, ServiceStateValues) {
 TEST(PortalConfig, QueryBlockValuesCannotAddKeys) {
   EXPECT_EQ(LocationQuery("广东", "a&usid=x", "电 信"),
             "add1=%B9%E3%B6%AB&add2=a%26usid%3Dx&add3=%B5%E7%20%D0%C5");
-  EXPECT_EQ(QueryValue("Ab0-._~"), "Ab0-._~");
 }
 
 }  // namespace

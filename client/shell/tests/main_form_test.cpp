@@ -27,6 +27,7 @@
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
+#include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
@@ -51,6 +52,8 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(install_ / "default");
+    // The first run's location is taken as preselected; messages are answered with 确定.
+    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   }
