@@ -131,10 +131,14 @@ void CPagrinView::ShowFirstSpread(SpreadRecord& spread) {
   HideScrollBars();
   stepOffset_ = zoomOffset_ = clickPoint_ = QPoint();
   clickZoomWaiting_ = false;
+  DropStepZoom();
   wipeOnArrival_ = WipeDirection::kNone;
-  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage).
+  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage). The
+  // blank is painted with the first of them unless the window paints before.
   currentFit_ = BlankBuffer();
-  Display(currentFit_);
+  StopAnimation();
+  displayBuffer_ = currentFit_;
+  update();
   UpdateCursor();
   spread.cancel = 0;
   scheduler_->StartForeground(spread);
@@ -271,6 +275,11 @@ void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImag
         }
       },
       Qt::QueuedConnection);
+}
+
+void CPagrinView::PostStepZoomWindow(const pagrin::StepZoomWindow& window) {
+  QMetaObject::invokeMethod(
+      this, [this, window] { OnStepZoomWindow(window); }, Qt::QueuedConnection);
 }
 
 bool CPagrinView::IsSpreadDownloaded(int spreadIndex) {
