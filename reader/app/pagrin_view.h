@@ -22,8 +22,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -154,7 +156,11 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The scheduler's host. The posts come from worker threads and are queued for this one.
+  // The scheduler's host. The posts come from worker threads and are queued for this one:
+  // PostToMainThread keeps the message under a lock of its own and wakes the main thread by
+  // a queued call of RunPosts, which runs every message queued.
+  void PostToMainThread(std::function<void()> message);
+  Q_INVOKABLE void RunPosts();
   void PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) override;
   void PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) override;
   void PostStepZoomWindow(const pagrin::StepZoomWindow& window) override;
@@ -244,6 +250,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QImage animationLast_;
   QImage blankBuffer_;
   QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
+  std::mutex postsMutex_;
+  std::deque<std::function<void()>> posts_;  // the workers' messages, not yet run
   bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
   // The turn's spread comes from its cache file: the first image of it is wiped in.
   enum class WipeDirection { kNone, kForward, kBackward };
