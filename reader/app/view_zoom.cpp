@@ -95,7 +95,6 @@ void CPagrinView::ClickZoomIn(QPoint point) {
   if (imageComing) {
     // Nothing waits for it: the fit image enlarged stands in until the worker's run ends
     // (OnRunEnded).
-    spread->useStoredOffset = false;
     clickZoomWaiting_ = true;
     const QImage interim = InterimClickZoom();
     if (ZoomAnimationOn()) {
@@ -107,7 +106,6 @@ void CPagrinView::ClickZoomIn(QPoint point) {
     QImage fit;
     {
       SpreadHold hold(*spread);
-      spread->useStoredOffset = false;
       fit = spread->images.fitBuffer;
     }
     ShowClickZoomWindow(ZoomAnimationOn() ? fit : QImage());
@@ -123,6 +121,8 @@ void CPagrinView::ShowClickZoomWindow(const QImage& animateFrom) {
   QImage window;
   {
     SpreadHold hold(*spread);
+    // A new click zoom keeps the clicked point in place.
+    spread->useStoredOffset = false;
     ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
     window = ComposeZoomWindow(*spread, 1);
   }
