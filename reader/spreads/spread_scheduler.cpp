@@ -198,6 +198,13 @@ void SpreadScheduler::LetGo(SpreadRecord& spread) {
     spread.gate.Resume();
     return;
   }
+  // Freeing the images of the spread that was on display (its maximum-zoom image is large)
+  // costs the main thread up to a tenth of a second on a busy machine: a cancelled run
+  // without steps lets them go on a worker's thread when a place is free.
+  if (spread.images.MemoryBytes() != 0 && PlaceFree()) {
+    spread.cancel = 1;
+    if (StartRun(spread, {}, false)) return;
+  }
   ReleaseSpread(spread);
   spread.state = kSpreadDone;
 }

@@ -128,7 +128,8 @@ class SpreadScheduler {
   static bool IsFree(const SpreadRecord& spread) { return !spread.gate.IsRunning(); }
   bool PlaceFree() const { return places_.load() < kMaxWorkers; }
   SpreadRecord* SpreadAt(int index) const;
-  // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it.
+  // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it
+  // (by a cancelled run without steps when it holds images and a place is free).
   void LetGo(SpreadRecord& spread);
   // Starts the waiting foreground run, or a run for a step-zoom window asked for, or chains
   // the background, when a place is free.
