@@ -66,9 +66,9 @@ void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
 void Settle(CPagrinView& view) {
   for (;;) {
     Pump();
-    if (view.Scheduler()->LiveWorkers() == 0) {
+    if (view.Scheduler()->IsAtRest()) {
       Pump();
-      if (view.Scheduler()->LiveWorkers() == 0) return;
+      if (view.Scheduler()->IsAtRest()) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

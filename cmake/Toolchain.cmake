@@ -8,7 +8,11 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
-if(KXW_SANITIZE)
+if(KXW_SANITIZE_THREAD)
+  # The ThreadSanitizer tree of the reader's threaded tests (reader/spreads/tsan).
+  add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+elseif(KXW_SANITIZE)
   add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

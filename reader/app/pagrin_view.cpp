@@ -80,6 +80,9 @@ void CPagrinView::TakeViewSize() {
   initialised_ = true;
   State().ViewWidth = width();
   State().ViewHeight = height() - kBottomRoom;
+  // Made now, long before a first spread needs it: a fresh image of the view's size costs
+  // the main thread tens of milliseconds on a busy machine.
+  BlankBuffer();
 }
 
 void CPagrinView::showEvent(QShowEvent* event) {
@@ -131,10 +134,14 @@ void CPagrinView::ShowFirstSpread(SpreadRecord& spread) {
   HideScrollBars();
   stepOffset_ = zoomOffset_ = clickPoint_ = QPoint();
   clickZoomWaiting_ = false;
+  DropStepZoom();
   wipeOnArrival_ = WipeDirection::kNone;
-  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage).
+  // The spread's worker draws it; its pages are shown as they come (PostSpreadImage). The
+  // blank is painted with the first of them unless the window paints before.
   currentFit_ = BlankBuffer();
-  Display(currentFit_);
+  StopAnimation();
+  displayBuffer_ = currentFit_;
+  update();
   UpdateCursor();
   spread.cancel = 0;
   scheduler_->StartForeground(spread);
@@ -247,30 +254,51 @@ void CPagrinView::LogAction(const char* action, int n1, int n2, int n3, int n4) 
 
 // The workers' messages.
 
+void CPagrinView::PostToMainThread(std::function<void()> message) {
+  bool wake = false;
+  {
+    std::lock_guard guard(postsMutex_);
+    wake = posts_.empty();
+    posts_.push_back(std::move(message));
+  }
+  // By name: the queued call is then made wholly inside Qt, and the message itself went
+  // through our own lock above.
+  if (wake) QMetaObject::invokeMethod(this, "RunPosts", Qt::QueuedConnection);
+}
+
+void CPagrinView::RunPosts() {
+  std::deque<std::function<void()>> posts;
+  {
+    std::lock_guard guard(postsMutex_);
+    posts.swap(posts_);
+  }
+  for (const std::function<void()>& message : posts) message();
+}
+
 void CPagrinView::PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) {
-  QMetaObject::invokeMethod(
-      this, [this, ticket, outcome] { OnRunEnded(ticket, outcome); }, Qt::QueuedConnection);
+  PostToMainThread([this, ticket, outcome] { OnRunEnded(ticket, outcome); });
 }
 
 void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, ticket, image] {
-        // Only what still belongs to the spread shown (a background run taken over by a
-        // turn included), and on screen only in the fit state.
-        if (!scheduler_ || !scheduler_->IsCurrentDocument(ticket) || !HasDocument()) return;
-        if (State().CurrentSpreadIndex.load() != ticket.spreadIndex) return;
-        currentFit_ = image;
-        const WipeDirection wipe = wipeOnArrival_;
-        wipeOnArrival_ = WipeDirection::kNone;
-        if (State().ZoomState != 0) return;
-        if (wipe == WipeDirection::kNone) {
-          Display(image);
-        } else {
-          Wipe(image, wipe == WipeDirection::kForward);
-        }
-      },
-      Qt::QueuedConnection);
+  PostToMainThread([this, ticket, image] {
+    // Only what still belongs to the spread shown (a background run taken over by a
+    // turn included), and on screen only in the fit state.
+    if (!scheduler_ || !scheduler_->IsCurrentDocument(ticket) || !HasDocument()) return;
+    if (State().CurrentSpreadIndex.load() != ticket.spreadIndex) return;
+    currentFit_ = image;
+    const WipeDirection wipe = wipeOnArrival_;
+    wipeOnArrival_ = WipeDirection::kNone;
+    if (State().ZoomState != 0) return;
+    if (wipe == WipeDirection::kNone) {
+      Display(image);
+    } else {
+      Wipe(image, wipe == WipeDirection::kForward);
+    }
+  });
+}
+
+void CPagrinView::PostStepZoomWindow(const pagrin::StepZoomWindow& window) {
+  PostToMainThread([this, window] { OnStepZoomWindow(window); });
 }
 
 bool CPagrinView::IsSpreadDownloaded(int spreadIndex) {

@@ -21,8 +21,11 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,7 +45,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Room left below the spread images: ViewHeight is the client height less this.
   static constexpr int kBottomRoom = 8;
   // Margin added to the zoomed spread's size for the scroll ranges and the drag limits.
-  static constexpr int kScrollMargin = 16;
+  static constexpr int kScrollMargin = pagrin::kZoomScrollMargin;
   static constexpr int kHighestStepZoom = 8;
 
   explicit CPagrinView(QWidget* parent = nullptr);
@@ -91,9 +94,12 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // A move while the left button is held (or a simulated one from scrolling).
   void OnDragMove(QPoint point);
 
-  // The step zoom, one factor up or down (the tool bar's zoom buttons).
+  // The step zoom, one factor up or down (the tool bar's zoom buttons). The factor and the
+  // zoom state change at once; the window follows when a worker has composed it (the view
+  // never waits for it), and drags wait for it meanwhile.
   void StepZoomIn();
   void StepZoomOut();
+  bool IsStepZoomWaiting() const { return stepZoomWaiting_; }
 
   // Waits (at most 4.5 s) for the current spread's worker to finish its maximum-zoom image;
   // true when the image is ready.
@@ -152,9 +158,14 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // The scheduler's host. The posts come from worker threads and are queued for this one.
+  // The scheduler's host. The posts come from worker threads and are queued for this one:
+  // PostToMainThread keeps the message under a lock of its own and wakes the main thread by
+  // a queued call of RunPosts, which runs every message queued.
+  void PostToMainThread(std::function<void()> message);
+  Q_INVOKABLE void RunPosts();
   void PostRunEnded(const pagrin::ReadyTicket& ticket, pagrin::RunOutcome outcome) override;
   void PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImage& image) override;
+  void PostStepZoomWindow(const pagrin::StepZoomWindow& window) override;
   bool IsSpreadDownloaded(int spreadIndex) override;
 
   pagrin::ReaderState& State() const;
@@ -198,23 +209,28 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void ShowClickZoomWindow(const QImage& animateFrom = QImage());
   QImage InterimClickZoom() const;
   void ClickZoomOut(QPoint point);
+  // The current spread's fit image: as last shown while its worker runs, else completed.
+  QImage CurrentFit();
   void EndDrag();
   // The zoomed spread's canvas in the state's layouts, and a position kept inside it.
   QPoint ClampedOffset(pagrin::SpreadRecord& spread, QPoint position, int zoomState) const;
-  // Lays out both pages for the step zoom and places the window after a factor change.
-  QPoint PlaceStepZoom(pagrin::SpreadRecord& spread, float oldFactor);
+  // The step zoom's window at StepZoomFactor, asked of the spread's worker; a window that
+  // comes is shown when it answers the latest request still awaited.
+  void RequestStepZoomWindow(pagrin::SpreadRecord& spread, float fromFactor);
+  void DropStepZoom();
+  void OnStepZoomWindow(const pagrin::StepZoomWindow& window);
   QImage ComposeZoomWindow(pagrin::SpreadRecord& spread, int zoomState);
   // The zoom animations from `source`, ending by showing `last`.
   void AnimateZoomIn(const QImage& source, float zoom, QPoint point, const QImage& last);
   void AnimateZoomOut(const QImage& source, float zoom, QPoint point, const QImage& last);
   void AnimateZoom(const QImage& source, float zoom, QPoint point, bool zoomIn, const QImage& last);
+  // The last frame of that animation (the stand-in while a window is awaited).
+  QImage ZoomAnimationEnd(const QImage& source, float zoom, QPoint point, bool zoomIn) const;
 
   // Scroll bars.
   void HideScrollBars();
   void ShowScrollBars(QSize spreadSize, QPoint position);
   void ScrollBarsForClickZoom();
-  void ScrollBarsForStepZoom();
-  void ScrollBarsFor(pagrin::ZoomUse use, float zoom, QPoint position);
   void PlaceScrollBars();
   void ScrollBy(Qt::Orientation orientation, int delta);
   void OnScrollBarMoved(Qt::Orientation orientation, int value);
@@ -236,6 +252,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QImage animationLast_;
   QImage blankBuffer_;
   QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
+  std::mutex postsMutex_;
+  std::deque<std::function<void()>> posts_;  // the workers' messages, not yet run
   bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
   // The turn's spread comes from its cache file: the first image of it is wiped in.
   enum class WipeDirection { kNone, kForward, kBackward };
@@ -244,6 +262,10 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QPoint downPoint_;    // where the left button went down
   QPoint clickPoint_;   // ClickPoint: the point of the last click zoom
   QPoint zoomOffset_;   // ZoomOffset: the click-zoom position
+  QPoint draggedOffset_;  // the position the last drag move stored
+  bool stepZoomWaiting_ = false;     // a step-zoom window is awaited
+  std::uint64_t stepZoomRequest_ = 0;  // the latest step-zoom request
+  float stepOffsetFactor_ = 0.0f;    // the factor stepOffset_ was taken at
   bool leftDown_ = false;
   int animationDelayMs_ = 25;
   std::optional<std::string> bInZoon_;  // the settings panel's value, over SetRead.ini's

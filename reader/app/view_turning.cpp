@@ -57,6 +57,7 @@ bool CPagrinView::TurnToSpread(bool backward) {
   HideScrollBars();
   stepOffset_ = zoomOffset_ = QPoint();
   clickZoomWaiting_ = false;
+  DropStepZoom();
   wipeOnArrival_ = WipeDirection::kNone;
   bool shown = false;
   scheduler_->TurnToSpread([&](SpreadRecord& target) {

@@ -1,8 +1,10 @@
 // The reading view's zoom: the click zoom in and out, the step zoom, dragging the zoomed
 // spread, its scroll bars and the zoom animations. Every use of the current spread's pages
 // and images goes through a SpreadHold, so that a worker still running on the spread waits
-// at a safe point meanwhile. The click zoom never waits for the worker: while it still
-// draws the maximum-zoom image, the fit image enlarged stands in until its run ends.
+// at a safe point meanwhile. Neither zoom waits for the worker: while it still draws the
+// maximum-zoom image, the fit image enlarged stands in for the click zoom until its run
+// ends; the step zoom's window is composed by a worker (the spread's own at its next safe
+// point, or a run of its own) and shown when it comes.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -55,16 +57,8 @@ QImage CPagrinView::MaxZoomImage() {
 }
 
 QPoint CPagrinView::ClampedOffset(SpreadRecord& spread, QPoint position, int zoomState) const {
-  const ZoomUse use = UseOf(zoomState);
   const float zoom = zoomState == 1 ? State().MaxZoomFactor : State().StepZoomFactor;
-  const pagrin::CanvasSize canvas =
-      pagrin::SpreadCanvasSize(spread.pages[0].Zoomed(use).layout, spread.pages[1].Zoomed(use).layout,
-                               zoom, {State().ViewWidth, State().ViewHeight, State().PageGap});
-  // A negative upper bound wins: the spread is smaller than the view.
-  const int right = canvas.width + kScrollMargin - State().ViewWidth;
-  const int bottom = canvas.height + kScrollMargin - State().ViewHeight;
-  return QPoint(std::min(std::max(position.x(), 0), right),
-                std::min(std::max(position.y(), 0), bottom));
+  return pagrin::ClampZoomOffset(spread, UseOf(zoomState), zoom, scheduler_->Geometry(), position);
 }
 
 QImage CPagrinView::ComposeZoomWindow(SpreadRecord& spread, int zoomState) {
@@ -88,6 +82,7 @@ void CPagrinView::ClickZoomIn(QPoint point) {
   State().StepZoomFactor = zoom;
   clickPoint_ = point;
   // The clicked point stays in place.
+  DropStepZoom();
   zoomOffset_ = stepOffset_ =
       QPoint(Trunc(point.x() * zoom - point.x()), Trunc(point.y() * zoom - point.y()));
   // The maximum-zoom image is still to come while the spread's worker runs, or while its
@@ -100,7 +95,6 @@ void CPagrinView::ClickZoomIn(QPoint point) {
   if (imageComing) {
     // Nothing waits for it: the fit image enlarged stands in until the worker's run ends
     // (OnRunEnded).
-    spread->useStoredOffset = false;
     clickZoomWaiting_ = true;
     const QImage interim = InterimClickZoom();
     if (ZoomAnimationOn()) {
@@ -112,7 +106,6 @@ void CPagrinView::ClickZoomIn(QPoint point) {
     QImage fit;
     {
       SpreadHold hold(*spread);
-      spread->useStoredOffset = false;
       fit = spread->images.fitBuffer;
     }
     ShowClickZoomWindow(ZoomAnimationOn() ? fit : QImage());
@@ -128,6 +121,8 @@ void CPagrinView::ShowClickZoomWindow(const QImage& animateFrom) {
   QImage window;
   {
     SpreadHold hold(*spread);
+    // A new click zoom keeps the clicked point in place.
+    spread->useStoredOffset = false;
     ClearRegionMarks(*spread, ZoomUse::kMaxZoom);
     window = ComposeZoomWindow(*spread, 1);
   }
@@ -164,17 +159,9 @@ void CPagrinView::ClickZoomOut(QPoint point) {
   const int previousState = State().ZoomState;
   State().ZoomState = 0;
   clickZoomWaiting_ = false;
+  DropStepZoom();
   HideScrollBars();
-  QImage fit;
-  if (CurrentWorkerRuns()) {
-    // Its fit image as last shown; the worker's own buffers stay its own.
-    fit = currentFit_;
-  } else {
-    SpreadHold hold(*spread);
-    pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
-                                    false, false);
-    fit = currentFit_ = spread->images.fitBuffer;
-  }
+  const QImage fit = CurrentFit();
   if ((previousState == 1 || (previousState == 2 && State().StepZoomFactor > 1)) &&
       ZoomAnimationOn()) {
     AnimateZoomOut(fit, State().MaxZoomFactor, clickPoint_, fit);
@@ -187,11 +174,23 @@ void CPagrinView::ClickZoomOut(QPoint point) {
   LogAction("缩小", point.x(), point.y(), 0, 0);
 }
 
+QImage CPagrinView::CurrentFit() {
+  SpreadRecord* spread = Current();
+  if (!spread || CurrentWorkerRuns()) {
+    // Its fit image as last shown; the worker's own buffers stay its own.
+    return currentFit_;
+  }
+  SpreadHold hold(*spread);
+  pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
+                                  false, false);
+  return currentFit_ = spread->images.fitBuffer;
+}
+
 void CPagrinView::EndDrag() {
   SpreadRecord* spread = Current();
-  if (!spread) return;
-  if (State().ZoomState == 1) zoomOffset_ = spread->storedOffset;
-  stepOffset_ = spread->storedOffset;
+  if (!spread || stepZoomWaiting_) return;
+  if (State().ZoomState == 1) zoomOffset_ = draggedOffset_;
+  stepOffset_ = draggedOffset_;
   const QSignalBlocker blockVertical(verticalBar_);
   const QSignalBlocker blockHorizontal(horizontalBar_);
   verticalBar_->setValue(stepOffset_.y());
@@ -205,37 +204,20 @@ void CPagrinView::OnDragMove(QPoint point) {
   SpreadRecord* spread = Current();
   const int zoomState = ZoomState();
   if (!spread || (zoomState != 1 && zoomState != 2)) return;
-  // While the click zoom waits for its image, the stand-in does not move.
-  if (clickZoomWaiting_) return;
+  // While a zoom waits for its window, the stand-in does not move.
+  if (clickZoomWaiting_ || stepZoomWaiting_) return;
   setCursor(dragCursor_);
   const QPoint base = zoomState == 1 ? zoomOffset_ : stepOffset_;
   QImage window;
   {
     SpreadHold hold(*spread);
-    spread->storedOffset = ClampedOffset(*spread, downPoint_ - point + base, zoomState);
+    spread->storedOffset = draggedOffset_ =
+        ClampedOffset(*spread, downPoint_ - point + base, zoomState);
     spread->useStoredOffset = true;
     ClearRegionMarks(*spread, UseOf(zoomState));
     window = ComposeZoomWindow(*spread, zoomState);
   }
   Display(window);
-}
-
-QPoint CPagrinView::PlaceStepZoom(SpreadRecord& spread, float oldFactor) {
-  const float factor = State().StepZoomFactor;
-  const pagrin::ViewMetrics metrics{State().ViewWidth, State().ViewHeight, State().PageGap};
-  for (pagrin::PageSlot& page : spread.pages) {
-    if (!page.opened) page.Open(*pageSource_, pagrin::PdfLock());
-    page.LayOutZoomed(ZoomUse::kStepZoom, factor, metrics);
-  }
-  spread.useStoredOffset = true;
-  // The position scales with the factor; a factor of 0 has no position to scale.
-  const QPoint unzoomed =
-      oldFactor == 0.0f ? stepOffset_
-                        : QPoint(Trunc(stepOffset_.x() / oldFactor), Trunc(stepOffset_.y() / oldFactor));
-  spread.storedOffset = ClampedOffset(
-      spread, QPoint(Trunc(unzoomed.x() * factor), Trunc(unzoomed.y() * factor)), 2);
-  ClearRegionMarks(spread, ZoomUse::kStepZoom);
-  return spread.storedOffset;
 }
 
 void CPagrinView::StepZoomIn() {
@@ -244,25 +226,15 @@ void CPagrinView::StepZoomIn() {
   pagrin::ReaderState& state = State();
   if (state.StepZoomFactor + 1.0f > kHighestStepZoom) return;
   if (state.ZoomState == 0) clickPoint_ = QPoint();
+  const float from = state.StepZoomFactor;
   state.StepZoomFactor += 1.0f;
   state.ZoomState = 2;
-  QPoint stored;
-  {
-    SpreadHold hold(*spread);
-    stored = PlaceStepZoom(*spread, state.StepZoomFactor - 1.0f);
-  }
   const QImage before = displayBuffer_;
-  QImage window;
-  {
-    SpreadHold hold(*spread);
-    window = ComposeZoomWindow(*spread, 2);
-  }
-  AnimateZoomIn(before, 1.0f, QPoint(), window);
-  stepOffset_ = stored;
-  ScrollBarsForStepZoom();
+  RequestStepZoomWindow(*spread, from);
+  // The window follows when its worker has composed it (OnStepZoomWindow).
+  AnimateZoomIn(before, 1.0f, QPoint(), ZoomAnimationEnd(before, 1.0f, QPoint(), true));
   if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
     state.ZoomState = 1;
-    zoomOffset_ = stepOffset_;
   } else if (SameFactor(state.StepZoomFactor, 1.0f)) {
     state.ZoomState = 0;
   }
@@ -274,42 +246,67 @@ void CPagrinView::StepZoomOut() {
   if (!HasDocument() || !spread) return;
   pagrin::ReaderState& state = State();
   state.ZoomState = 2;
+  const float from = state.StepZoomFactor;
   state.StepZoomFactor -= 1.0f;
   if (state.StepZoomFactor < 1.0f) {
     // Below the smallest step: the fit image again.
     state.StepZoomFactor = 1.0f;
     state.ZoomState = 0;
+    DropStepZoom();
     HideScrollBars();
     stepOffset_ = QPoint();
-    {
-      SpreadHold hold(*spread);
-      pagrin::RenderSpreadCurrentZoom(spread->images, spread->Pages(), RenderContext(*spread, false),
-                                      false, false);
-      displayBuffer_ = spread->images.fitBuffer;
-    }
-    Display(displayBuffer_);
+    Display(CurrentFit());
     UpdateCursor();
     return;
   }
   if (SameFactor(state.StepZoomFactor, state.MaxZoomFactor)) {
     state.ZoomState = 1;
-    zoomOffset_ = stepOffset_;
   } else if (SameFactor(state.StepZoomFactor, 1.0f)) {
     state.ZoomState = 0;
-    stepOffset_ = QPoint();
     HideScrollBars();
   }
-  QPoint stored;
-  QImage window;
-  {
-    SpreadHold hold(*spread);
-    stored = PlaceStepZoom(*spread, state.StepZoomFactor + 1.0f);
-    window = ComposeZoomWindow(*spread, 2);
-  }
-  AnimateZoomOut(displayBuffer_, 1.0f, QPoint(), window);
-  stepOffset_ = stored;
-  if (!SameFactor(state.StepZoomFactor, 1.0f)) ScrollBarsForStepZoom();
+  RequestStepZoomWindow(*spread, from);
+  AnimateZoomOut(displayBuffer_, 1.0f, QPoint(), displayBuffer_);
   UpdateCursor();
+}
+
+void CPagrinView::RequestStepZoomWindow(SpreadRecord& spread, float fromFactor) {
+  // The position shown scales from the factor it was taken at: the last window's, while
+  // an earlier request is still out.
+  if (!stepZoomWaiting_) stepOffsetFactor_ = fromFactor;
+  stepZoomWaiting_ = true;
+  pagrin::StepZoomRequest request;
+  request.id = ++stepZoomRequest_;
+  request.spreadIndex = spread.index;
+  request.factor = State().StepZoomFactor;
+  request.baseFactor = stepOffsetFactor_;
+  request.base = stepOffset_;
+  request.clickPoint = clickPoint_;
+  scheduler_->ComposeStepZoom(request);
+}
+
+void CPagrinView::DropStepZoom() {
+  stepZoomWaiting_ = false;
+  ++stepZoomRequest_;
+  if (scheduler_) scheduler_->DropStepZoom();
+}
+
+void CPagrinView::OnStepZoomWindow(const pagrin::StepZoomWindow& window) {
+  // Only the latest request's window, while the view still waits for it.
+  if (!stepZoomWaiting_ || window.id != stepZoomRequest_ || !HasDocument() ||
+      window.spreadIndex != State().CurrentSpreadIndex.load()) {
+    return;
+  }
+  stepZoomWaiting_ = false;
+  stepOffset_ = window.offset;
+  stepOffsetFactor_ = window.factor;
+  if (ZoomState() == 1) zoomOffset_ = stepOffset_;
+  if (IsAnimating()) {
+    animationLast_ = window.window;  // the animation ends on it
+  } else {
+    Display(window.window);
+  }
+  if (!SameFactor(window.factor, 1.0f)) ShowScrollBars(window.canvas, stepOffset_);
 }
 
 // Animations.
@@ -350,6 +347,18 @@ void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bo
       last);
 }
 
+QImage CPagrinView::ZoomAnimationEnd(const QImage& source, float zoom, QPoint point,
+                                     bool zoomIn) const {
+  const QSize view(State().ViewWidth, State().ViewHeight);
+  const std::vector<int> frames = pagrin::ZoomAnimationFrames(zoom, zoomIn);
+  if (source.isNull() || view.isEmpty() || frames.empty()) return source;
+  QImage end(view, QImage::Format_RGB32);
+  QPainter painter(&end);
+  painter.drawImage(QRect(QPoint(0, 0), view), source,
+                    pagrin::ZoomAnimationSource(frames.back(), zoom, point, view));
+  return end;
+}
+
 // Scroll bars.
 
 void CPagrinView::HideScrollBars() {
@@ -381,24 +390,17 @@ void CPagrinView::ShowScrollBars(QSize spreadSize, QPoint position) {
 }
 
 void CPagrinView::ScrollBarsForClickZoom() {
-  ScrollBarsFor(ZoomUse::kMaxZoom, State().MaxZoomFactor, zoomOffset_);
-}
-
-void CPagrinView::ScrollBarsForStepZoom() {
-  ScrollBarsFor(ZoomUse::kStepZoom, State().StepZoomFactor, stepOffset_);
-}
-
-void CPagrinView::ScrollBarsFor(ZoomUse use, float zoom, QPoint position) {
   SpreadRecord* spread = Current();
   if (!spread) return;
   pagrin::CanvasSize canvas;
   {
     SpreadHold hold(*spread);
-    canvas = pagrin::SpreadCanvasSize(spread->pages[0].Zoomed(use).layout,
-                                      spread->pages[1].Zoomed(use).layout, zoom,
+    canvas = pagrin::SpreadCanvasSize(spread->pages[0].Zoomed(ZoomUse::kMaxZoom).layout,
+                                      spread->pages[1].Zoomed(ZoomUse::kMaxZoom).layout,
+                                      State().MaxZoomFactor,
                                       {State().ViewWidth, State().ViewHeight, State().PageGap});
   }
-  ShowScrollBars(QSize(canvas.width, canvas.height), position);
+  ShowScrollBars(QSize(canvas.width, canvas.height), zoomOffset_);
 }
 
 void CPagrinView::PlaceScrollBars() {
@@ -430,9 +432,10 @@ void CPagrinView::OnScrollBarMoved(Qt::Orientation orientation, int value) {
 void CPagrinView::DragBy(Qt::Orientation orientation, int difference) {
   SpreadRecord* spread = Current();
   if (!spread || (ZoomState() != 1 && ZoomState() != 2)) return;
+  if (clickZoomWaiting_ || stepZoomWaiting_) return;
   downPoint_ = orientation == Qt::Horizontal ? QPoint(difference, 0) : QPoint(0, difference);
   OnDragMove(QPoint(0, 0));
-  zoomOffset_ = stepOffset_ = spread->storedOffset;
+  zoomOffset_ = stepOffset_ = draggedOffset_;
   UpdateCursor();
 }
 

@@ -1,12 +1,15 @@
 #include "reader/document/spread_record.h"
 
+#include <chrono>
+
 namespace pagrin {
 
 SpreadRecord::~SpreadRecord() {
-  if (!thread.joinable()) return;
+  if (!gate.IsRunning()) return;
   cancel = 1;
   gate.Resume();
-  thread.join();
+  while (!gate.WaitUntilFinished(std::chrono::seconds(1))) {
+  }
 }
 
 void InitSpreadPages(SpreadRecord& spread, int spreadIndex, int leftPage, int leftType,

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "reader/document/worker_gate.h"
 #include "reader/pages/page_slot.h"
@@ -39,7 +38,7 @@ struct SpreadSteps {
 
 struct SpreadRecord {
   SpreadRecord() = default;
-  // Stops and joins a worker that is still running (the scheduler normally has).
+  // Stops a worker that is still running and waits for its end (the scheduler normally has).
   ~SpreadRecord();
   SpreadRecord(const SpreadRecord&) = delete;
   SpreadRecord& operator=(const SpreadRecord&) = delete;
@@ -48,7 +47,6 @@ struct SpreadRecord {
   std::atomic<std::int32_t> state{kSpreadNew};
   std::atomic<std::int32_t> cancel{0};  // non-zero asks the worker to stop at its next check
 
-  std::thread thread;  // the worker of the latest run, until it is joined
   std::mutex lock;     // the spread lock
   WorkerGate gate;     // whether the worker runs; its pause
   SpreadSteps steps;   // the switches of the latest run

@@ -1,11 +1,16 @@
 #include "reader/spreads/spread_scheduler.h"
 
+#include "reader/pages/djvu_context.h"
 
 namespace pagrin {
 
 SpreadScheduler::SpreadScheduler(ReaderState& state, const PageDataSource& source,
                                  SpreadHost& host)
-    : state_(state), source_(source), host_(host) {}
+    : state_(state),
+      source_(source),
+      host_(host),
+      // Each thread makes its DjVu context now, not at its first page.
+      pool_([] { DjVuContext::ForThisThread(); }) {}
 
 SpreadScheduler::~SpreadScheduler() { StopAllWorkers(); }
 
@@ -60,15 +65,16 @@ void SpreadScheduler::StartForeground(SpreadRecord& spread) {
   Pump();
 }
 
-WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground) {
+WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground, bool chains) {
   WorkerEnvironment environment;
   environment.source = &source_;
   environment.view = Geometry();
   environment.cache = CacheSettings();
   environment.currentSpreadIndex = &state_.CurrentSpreadIndex;
   environment.readyPostingEnabled = &state_.ReadyPostingEnabled;
-  environment.ticket = {document_, turn_, spreadIndex};
+  environment.ticket = {document_, turn_, spreadIndex, chains};
   environment.belowNormalPriority = !foreground;
+  environment.stepZoom = &stepZoom_;
   SpreadHost* host = &host_;
   environment.postEnded = [host](const ReadyTicket& ticket, RunOutcome outcome) {
     host->PostRunEnded(ticket, outcome);
@@ -76,50 +82,49 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground)
   environment.display = [host](const ReadyTicket& ticket, const QImage& image) {
     host->PostSpreadImage(ticket, image);
   };
-  std::atomic<int>* live = &live_;
-  environment.onEnd = [live] { live->fetch_sub(1); };
+  environment.postStepZoom = [host](const ReadyTicket&, const StepZoomWindow& window) {
+    host->PostStepZoomWindow(window);
+  };
+  std::atomic<int>* places = &places_;
+  environment.onFinished = [places] { places->fetch_sub(1); };
+  std::atomic<int>* unposted = &unposted_;
+  environment.onEnd = [unposted] { unposted->fetch_sub(1); };
   return environment;
 }
 
-bool SpreadScheduler::Retire(SpreadRecord& spread) {
-  std::thread finished;
-  if (!TakeFinishedThread(spread, finished)) return false;
-  if (finished.joinable()) retired_.push_back(std::move(finished));
-  // Threads that ended many runs ago have long left (a thread's last act, the release of
-  // its DjVu context, may take a while).
-  JoinRetired(kRetiredKept);
-  return true;
-}
-
-void SpreadScheduler::JoinRetired(std::size_t keep) {
-  while (retired_.size() > keep) {
-    retired_.front().join();
-    retired_.erase(retired_.begin());
-  }
-}
-
 bool SpreadScheduler::StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps) {
-  if (!Retire(spread) || live_.load() >= kMaxWorkers) return false;
-  const int live = live_.fetch_add(1) + 1;
+  return StartRun(spread, steps, true);
+}
+
+bool SpreadScheduler::StartRun(SpreadRecord& spread, SpreadSteps steps, bool chains) {
+  if (!IsFree(spread) || !PlaceFree()) return false;
+  unposted_.fetch_add(1);
+  const int live = places_.fetch_add(1) + 1;
   int peak = peak_.load();
   while (live > peak && !peak_.compare_exchange_weak(peak, live)) {
   }
   const bool foreground = state_.CurrentSpread == &spread;
-  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index, foreground))) return true;
-  live_.fetch_sub(1);
+  if (pagrin::StartSpreadWorker(spread, steps, Environment(spread.index, foreground, chains),
+                                pool_)) {
+    return true;
+  }
+  places_.fetch_sub(1);
+  unposted_.fetch_sub(1);
   return false;
 }
 
 void SpreadScheduler::StopAllWorkers() {
   ++document_;
   state_.ReadyPostingEnabled = false;
+  stepZoom_.Clear();
   for (const auto& spread : state_.Spreads) {
-    const bool ran = spread->gate.IsRunning() || spread->thread.joinable();
+    const bool ran = spread->gate.IsRunning() || spread->state.load() != kSpreadNew;
     StopSpreadWorker(*spread);
     ReleaseSpread(*spread);
     if (ran) spread->state = kSpreadDone;
   }
-  JoinRetired(0);
+  // The runs' last acts (no messages while posting is off).
+  pool_.WaitUntilIdle();
   state_.BackgroundSpread = nullptr;
   state_.ReadyPostingEnabled = true;
   pendingForeground_ = nullptr;
@@ -128,9 +133,8 @@ void SpreadScheduler::StopAllWorkers() {
 
 void SpreadScheduler::OnRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
   if (!IsCurrentDocument(ticket)) return;
-  // The thread posted this as its last act but one: joining it waits for no step.
-  if (SpreadRecord* spread = SpreadAt(ticket.spreadIndex)) Retire(*spread);
-  if (outcome != RunOutcome::kCancelled && ticket.turn == turn_) chainFrom_ = ticket.spreadIndex;
+  if (outcome != RunOutcome::kCancelled && ticket.turn == turn_ && ticket.chains)
+    chainFrom_ = ticket.spreadIndex;
   Pump();
 }
 
@@ -138,13 +142,20 @@ void SpreadScheduler::Pump() {
   if (SpreadRecord* spread = pendingForeground_) {
     // The current spread's own run comes first; it waits while an earlier run of the
     // spread (taken over or cancelled) ends, or while two runs are going.
-    if (spread->gate.IsRunning() || live_.load() >= kMaxWorkers) return;
+    if (!IsFree(*spread) || !PlaceFree()) return;
     spread->cancel = 0;
     if (StartSpreadWorker(*spread, {.open = true, .fit = true, .maxZoom = true}))
       pendingForeground_ = nullptr;
     return;
   }
-  if (chainFrom_ >= 0 && live_.load() < kMaxWorkers) {
+  // A step-zoom window asked for while no run of the spread went on (or after its run's
+  // last safe point): a run of its own composes it.
+  SpreadRecord* current = state_.CurrentSpread;
+  if (current && stepZoom_.Pending(current->index) && IsFree(*current) && PlaceFree()) {
+    current->cancel = 0;
+    StartRun(*current, {}, false);
+  }
+  if (chainFrom_ >= 0 && PlaceFree()) {
     const int from = chainFrom_;
     chainFrom_ = -1;
     ChooseBackground(from);
@@ -154,7 +165,7 @@ void SpreadScheduler::Pump() {
 void SpreadScheduler::ChooseBackground(int fromIndex) {
   if (SpreadRecord* background = state_.BackgroundSpread) {
     // Its own end chains again.
-    if (!Retire(*background)) return;
+    if (!IsFree(*background)) return;
   }
   state_.BackgroundSpreadIndex = fromIndex;
   const int count = state_.LastSpreadIndex + 1;
@@ -169,7 +180,7 @@ void SpreadScheduler::ChooseBackground(int fromIndex) {
     state_.BackgroundSpreadIndex = index;
     state_.BackgroundSpread = spread;
     // A spread has at most one worker; its marks are read only once its run has ended.
-    if (!spread || !Retire(*spread)) continue;
+    if (!spread || !IsFree(*spread)) continue;
     if (!spread->images.fitCache.present && !spread->backgroundTried) candidate = spread;
   }
   if (!candidate || !host_.IsSpreadDownloaded(candidate->index)) {
@@ -187,7 +198,13 @@ void SpreadScheduler::LetGo(SpreadRecord& spread) {
     spread.gate.Resume();
     return;
   }
-  Retire(spread);
+  // Freeing the images of the spread that was on display (its maximum-zoom image is large)
+  // costs the main thread up to a tenth of a second on a busy machine: a cancelled run
+  // without steps lets them go on a worker's thread when a place is free.
+  if (spread.images.MemoryBytes() != 0 && PlaceFree()) {
+    spread.cancel = 1;
+    if (StartRun(spread, {}, false)) return;
+  }
   ReleaseSpread(spread);
   spread.state = kSpreadDone;
 }
@@ -200,6 +217,7 @@ void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target
   ++turn_;
   chainFrom_ = -1;
   pendingForeground_ = nullptr;
+  stepZoom_.Clear();
 
   // A background run of the target is taken over: it goes on as the target's.
   if (previous && previous != target) LetGo(*previous);
@@ -208,11 +226,20 @@ void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target
 
   state_.CurrentSpread = target;
   state_.ZoomState = 0;
-  if (Retire(*target)) {
+  if (IsFree(*target)) {
     target->cancel = 0;
     show(*target);
   }
   pendingForeground_ = target;
+  Pump();
+}
+
+void SpreadScheduler::ComposeStepZoom(const StepZoomRequest& request) {
+  stepZoom_.Put(request);
+  SpreadRecord* spread = SpreadAt(request.spreadIndex);
+  // A running worker takes it at its next safe point or at its end; one that has passed
+  // both leaves it to a run of its own, started when its end message comes.
+  if (!spread || !IsFree(*spread)) return;
   Pump();
 }
 

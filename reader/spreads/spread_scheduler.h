@@ -8,9 +8,11 @@
 // Everything here runs on the main thread, which never waits for a worker's step: a turn
 // cancels the runs of the spreads it leaves and lets them end by themselves, and the run
 // of the new spread starts once a place is free. At most two workers run at once (a
-// cancelled run still counts until it has ended). Only the stops wait for the workers.
-// Workers hand their end messages and their images to the host, which queues them for the
-// main thread.
+// cancelled run still counts until it has ended), on the two long-lived threads of the
+// scheduler's pool, made with the scheduler (before any document is ready) with their DjVu
+// contexts. Only the stops wait for the workers. The step zoom's window is composed by the
+// spread's worker too. Workers hand their end messages and their images to the host, which
+// queues them for the main thread.
 #pragma once
 
 #include <QImage>
@@ -18,12 +20,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
-#include <vector>
 
 #include "reader/document/reader_state.h"
 #include "reader/pages/page_data_source.h"
 #include "reader/spreads/spread_worker.h"
+#include "reader/spreads/step_zoom.h"
+#include "reader/spreads/worker_pool.h"
 
 namespace pagrin {
 
@@ -35,6 +37,8 @@ class SpreadHost {
   virtual void PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) = 0;
   // Called on a worker's thread: the fit image of the spread on display as drawn so far.
   virtual void PostSpreadImage(const ReadyTicket& ticket, const QImage& image) = 0;
+  // Called on a worker's thread: the step-zoom window asked for by ComposeStepZoom.
+  virtual void PostStepZoomWindow(const StepZoomWindow& window) = 0;
   // Both pages of the spread have arrived (the document's count advances).
   virtual bool IsSpreadDownloaded(int spreadIndex) = 0;
 };
@@ -42,12 +46,10 @@ class SpreadHost {
 class SpreadScheduler {
  public:
   static constexpr QRgb kBackgroundColour = 0xFFF7F3F7;  // BackgroundColour: 247, 243, 247
-  static constexpr int kMaxWorkers = 2;
-  // Ended runs' threads kept before the oldest is joined.
-  static constexpr std::size_t kRetiredKept = 16;
+  static constexpr int kMaxWorkers = SpreadWorkerPool::kThreads;
 
   SpreadScheduler(ReaderState& state, const PageDataSource& source, SpreadHost& host);
-  // Stops and joins every worker.
+  // Stops every worker and joins the pool's threads.
   ~SpreadScheduler();
   SpreadScheduler(const SpreadScheduler&) = delete;
   SpreadScheduler& operator=(const SpreadScheduler&) = delete;
@@ -71,11 +73,12 @@ class SpreadScheduler {
   // spread is still going or kMaxWorkers runs are going.
   bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps);
 
-  // Stops and joins the workers of every spread of the document; their messages go stale.
+  // Stops the workers of every spread of the document and waits for their ends; their
+  // messages go stale.
   void StopAllWorkers();
 
-  // Handles the end of a run: drops those of another document; joins the ended thread; a
-  // done run of this turn chains the background (after its spread, cyclically, the next
+  // Handles the end of a run: drops those of another document; a done run of this turn
+  // chains the background (after its spread, cyclically, the next
   // spread that has no fit cache file and has not been tried gets its fit run when it has
   // arrived; a spread whose worker runs is never chosen; a candidate that has not arrived
   // ends the search); a waiting foreground run starts once a place is free.
@@ -87,8 +90,16 @@ class SpreadScheduler {
   // current in the fit state. When no worker runs on it, `show` is called with it (it may
   // draw the target's fit cache file); otherwise its run goes on (a background run taken
   // over) or ends soon (a cancelled one). The target's foreground run (open, fit, maximum
-  // zoom) starts as soon as the target is free and a place is.
+  // zoom) starts as soon as the target is free and a place is. A step-zoom window asked for
+  // and not yet composed is dropped.
   void TurnToSpread(const std::function<void(SpreadRecord& target)>& show);
+
+  // Asks for the current spread's step-zoom window (see step_zoom.h) and returns at once:
+  // the spread's running worker composes it at its next safe point, or a run of its own
+  // does (as soon as a place is free); the host gets it by PostStepZoomWindow. A newer
+  // request replaces one not yet taken. DropStepZoom forgets one not yet taken.
+  void ComposeStepZoom(const StepZoomRequest& request);
+  void DropStepZoom() { stepZoom_.Clear(); }
 
   bool IsWorkerRunning(const SpreadRecord& spread) const { return spread.gate.IsRunning(); }
   // The current spread's foreground run waits for a place (or for an earlier run to end).
@@ -101,23 +112,27 @@ class SpreadScheduler {
   // Whether it belongs to the document now shown.
   bool IsCurrentDocument(const ReadyTicket& ticket) const { return ticket.document == document_; }
 
-  // Workers whose threads run now, and the most that ever ran at once.
-  int LiveWorkers() const { return live_.load(); }
+  // Runs going (until they have ended with their spreads), and the most that ever went at
+  // once.
+  int LiveWorkers() const { return places_.load(); }
   int PeakWorkers() const { return peak_.load(); }
+  // No run goes and every run's end has been posted.
+  bool IsAtRest() const { return unposted_.load() == 0; }
+  // The pool's threads that have made their DjVu contexts.
+  int ReadyThreads() const { return pool_.ReadyThreads(); }
 
  private:
-  WorkerEnvironment Environment(int spreadIndex, bool foreground);
-  // Takes the thread of the spread's ended run into the retired ones (false while the run
-  // goes on). A worker that has posted its end may still need a while to leave its thread
-  // (its DjVu context goes with it), and a background worker gets little time on a busy
-  // machine: the main thread never joins it then, only once many later runs have ended,
-  // or at a stop.
-  bool Retire(SpreadRecord& spread);
-  void JoinRetired(std::size_t keep);
+  WorkerEnvironment Environment(int spreadIndex, bool foreground, bool chains);
+  bool StartRun(SpreadRecord& spread, SpreadSteps steps, bool chains);
+  // Whether the spread's run has ended (its marks may be read).
+  static bool IsFree(const SpreadRecord& spread) { return !spread.gate.IsRunning(); }
+  bool PlaceFree() const { return places_.load() < kMaxWorkers; }
   SpreadRecord* SpreadAt(int index) const;
-  // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it.
+  // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it
+  // (by a cancelled run without steps when it holds images and a place is free).
   void LetGo(SpreadRecord& spread);
-  // Starts the waiting foreground run, or chains the background, when a place is free.
+  // Starts the waiting foreground run, or a run for a step-zoom window asked for, or chains
+  // the background, when a place is free.
   void Pump();
   // The next background spread after `fromIndex`, cyclically.
   void ChooseBackground(int fromIndex);
@@ -130,9 +145,12 @@ class SpreadScheduler {
   std::uint64_t turn_ = 1;
   SpreadRecord* pendingForeground_ = nullptr;  // the current spread, until its run starts
   int chainFrom_ = -1;  // a done run of this turn whose background choice waits for a place
-  std::vector<std::thread> retired_;  // ended runs' threads, not yet joined
-  std::atomic<int> live_{0};
+  StepZoomMailbox stepZoom_;
+  std::atomic<int> places_{0};    // runs that have not yet ended with their spread
+  std::atomic<int> unposted_{0};  // runs whose end is not yet posted
   std::atomic<int> peak_{0};
+  // Last: its threads end before anything they use.
+  SpreadWorkerPool pool_;
 };
 
 }  // namespace pagrin

@@ -1,10 +1,6 @@
 #include "reader/spreads/spread_worker.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <system_error>
-#include <thread>
+#include <chrono>
 
 #include "common/exception_text.h"
 #include "reader/document/reader_state.h"
@@ -12,18 +8,6 @@
 
 namespace pagrin {
 namespace {
-
-// How much nicer than the rest of the process a worker runs.
-constexpr int kWorkerNiceness = 5;
-
-// Below normal priority, as far as the system lets this thread go; best effort.
-void LowerThreadPriority() {
-  const id_t thread = static_cast<id_t>(gettid());
-  errno = 0;
-  const int current = getpriority(PRIO_PROCESS, thread);
-  if (errno != 0) return;
-  setpriority(PRIO_PROCESS, thread, current + kWorkerNiceness);
-}
 
 // The cancel test between steps and pages, after the safe point.
 bool Cancelled(SpreadRecord& spread, const SpreadContext& context) {
@@ -46,23 +30,26 @@ SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& so
   return context;
 }
 
-bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment) {
+bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment,
+                       SpreadWorkerPool& pool) {
   if (spread.gate.IsRunning()) return false;
-  if (spread.thread.joinable()) spread.thread.join();
   spread.steps = steps;
   spread.state = kSpreadNew;
   spread.gate.Start();
-  try {
-    spread.thread = std::thread(SpreadWorkerProc, std::ref(spread), std::move(environment));
-  } catch (const std::system_error&) {
-    spread.gate.Finish();
-    return false;
+  const SpreadWorkerPool::Priority priority = environment.belowNormalPriority
+                                                  ? SpreadWorkerPool::Priority::kBelowNormal
+                                                  : SpreadWorkerPool::Priority::kNormal;
+  SpreadRecord* record = &spread;
+  if (pool.Run([record, environment = std::move(environment)]() mutable {
+        SpreadWorkerProc(*record, std::move(environment));
+      }, priority)) {
+    return true;
   }
-  return true;
+  spread.gate.Finish();
+  return false;
 }
 
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
-  if (environment.belowNormalPriority) LowerThreadPriority();
   RunOutcome outcome = RunOutcome::kCancelled;
   try {
     std::unique_lock held(spread.lock);
@@ -74,9 +61,23 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     context.display = [&](const QImage& buffer) {
       if (environment.display) environment.display(environment.ticket, buffer);
     };
-    context.safePoint = [&] { spread.gate.PauseHere(spread.cancel, held); };
+    // The step-zoom window asked for, composed with the spread's own context.
+    SpreadContext composing = context;
+    composing.display = nullptr;
+    const auto composeAsked = [&] {
+      if (!environment.stepZoom || spread.cancel.load() != 0) return;
+      if (std::optional<StepZoomRequest> request = environment.stepZoom->Take(spread.index)) {
+        const StepZoomWindow window = ComposeStepZoom(spread, composing, *request);
+        if (environment.postStepZoom) environment.postStepZoom(environment.ticket, window);
+      }
+    };
+    context.safePoint = [&] {
+      spread.gate.PauseHere(spread.cancel, held);
+      composeAsked();
+    };
 
     outcome = RunSpreadSteps(spread, context);
+    if (outcome == RunOutcome::kDone) composeAsked();
     if (outcome == RunOutcome::kFailed) {
       spread.backgroundTried = true;
       spread.state = kSpreadDone;
@@ -99,7 +100,10 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     spread.state = kSpreadDone;
   }
   spread.gate.Finish();
-  // Posted before the thread counts itself out: whoever handles it joins the thread.
+  // The place is free before the end is posted: its handler may start the next run.
+  if (environment.onFinished) environment.onFinished();
+  // Posted before the run counts itself out, so that whoever waits for no run going and
+  // no message queued sees one or the other.
   if (environment.readyPostingEnabled->load() && environment.postEnded)
     environment.postEnded(environment.ticket, outcome);
   if (environment.onEnd) environment.onEnd();
@@ -148,15 +152,11 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context) {
 }
 
 void StopSpreadWorker(SpreadRecord& spread) {
-  if (spread.gate.IsRunning()) spread.cancel = 1;
+  if (!spread.gate.IsRunning()) return;
+  spread.cancel = 1;
   spread.gate.Resume();
-  if (spread.thread.joinable()) spread.thread.join();
-}
-
-bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished) {
-  if (spread.gate.IsRunning()) return false;
-  finished = std::move(spread.thread);
-  return true;
+  while (!spread.gate.WaitUntilFinished(std::chrono::seconds(1))) {
+  }
 }
 
 void ReleaseSpread(SpreadRecord& spread) {

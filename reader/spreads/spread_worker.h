@@ -1,21 +1,21 @@
-// The worker of one spread: a thread that opens the spread's pages and renders its images
-// (the fit image for a background spread, the maximum-zoom image for the spread on
-// display), in steps between which it tests its cancel field and waits while the main
-// thread has asked it to pause. Background workers run below normal priority. Workers are
-// always joined.
+// The worker of one spread: a run on one of the pool's threads that opens the spread's pages
+// and renders its images (the fit image for a background spread, the maximum-zoom image for
+// the spread on display), in steps between which it tests its cancel field, waits while the
+// main thread has asked it to pause and composes the step-zoom window asked for. Background
+// runs go on the pool's below-normal thread.
 #pragma once
 
 #include <QImage>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <thread>
 
 #include "reader/document/spread_record.h"
 #include "reader/pages/page_data_source.h"
 #include "reader/pages/spread_images.h"
 #include "reader/spreads/render_cache.h"
+#include "reader/spreads/step_zoom.h"
+#include "reader/spreads/worker_pool.h"
 
 namespace pagrin {
 
@@ -25,6 +25,9 @@ struct ReadyTicket {
   std::uint64_t document = 0;
   std::uint64_t turn = 0;
   int spreadIndex = -1;
+  // The run had steps of its own (a run that only composed a step-zoom window had none): a
+  // done one chains the background.
+  bool chains = true;
 };
 
 enum class RunOutcome {
@@ -44,10 +47,16 @@ struct WorkerEnvironment {
   // Background runs go below normal priority; the run of the spread on display, which the
   // reader waits for, does not.
   bool belowNormalPriority = true;
-  // Both are called on the worker's thread and must hand over to the main thread.
+  // The step-zoom window asked for, composed at a safe point (none: never).
+  StepZoomMailbox* stepZoom = nullptr;
+  // These three are called on the worker's thread and must hand over to the main thread.
   std::function<void(const ReadyTicket&, RunOutcome)> postEnded;
   std::function<void(const ReadyTicket&, const QImage&)> display;
-  // The thread's last act.
+  std::function<void(const ReadyTicket&, const StepZoomWindow&)> postStepZoom;
+  // Called once the run has ended with the spread, before its end is posted: its place is
+  // free for the next run.
+  std::function<void()> onFinished;
+  // The run's last act, after its end is posted.
   std::function<void()> onEnd;
 };
 
@@ -57,14 +66,15 @@ struct WorkerEnvironment {
 SpreadContext SpreadRenderContext(SpreadRecord& spread, const PageDataSource& source,
                                   const ViewGeometry& view, const RenderCacheSettings& cache);
 
-// Starts a run with the steps on a new thread; sets state -1. False (and nothing started)
-// while an earlier run of the spread still runs or the thread cannot be made. A finished
-// earlier thread is joined first.
-bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment);
+// Starts a run with the steps on one of the pool's threads; sets state -1. False (and
+// nothing started) while an earlier run of the spread still runs or the pool has no place.
+bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironment environment,
+                       SpreadWorkerPool& pool);
 
-// The thread: takes the spread lock, runs the steps, releases a spread that is not on
-// display (or was cancelled: its state becomes 4), gives the lock back, ends the run and,
-// while ready posting is on, posts its end with the outcome (the ready message when done).
+// The run: takes the spread lock, runs the steps, composes a step-zoom window still asked
+// for, releases a spread that is not on display (or was cancelled: its state becomes 4),
+// gives the lock back, ends the run and, while ready posting is on, posts its end with the
+// outcome (the ready message when done).
 void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
 
 // The steps of one run: early maximum zoom from its cache file, open, fit, maximum zoom;
@@ -72,13 +82,9 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
 // page. A step that throws ends the run as failed; the state then stays as it was.
 RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
 
-// Ends the spread's run: sets cancel, lifts a pause, joins the thread. Safe to call when no
-// worker runs (joins a finished thread).
+// Ends the spread's run: sets cancel, lifts a pause and waits until the run has ended with
+// the spread. Nothing happens when no worker runs.
 void StopSpreadWorker(SpreadRecord& spread);
-// Hands over the spread's thread when its run has ended (an empty thread when there is
-// none); false, and nothing handed over, while it still runs. The thread may still be on
-// its way out: whoever takes it joins it later.
-bool TakeFinishedThread(SpreadRecord& spread, std::thread& finished);
 
 // Frees the decoded pages, the page images and the four buffers, clearing their marks; the
 // cache files stay known. Only while no worker runs on the spread, or by the worker.

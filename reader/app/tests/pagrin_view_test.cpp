@@ -7,12 +7,17 @@
 
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "platform/win/message_box.h"
 #include "reader/app/tests/view_test_support.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/document/reader_state.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "tests/support/test_folder.h"
 
@@ -23,6 +28,43 @@ using kxw::test::TempFolder;
 
 constexpr int kViewWidth = 1000;
 constexpr int kViewHeight = 700;
+
+// Holds the render cache's file lock from a thread of its own until released, or for at
+// most 20 s: a main thread that waited for a worker stuck behind it cannot hang the test.
+class CacheLockHolder {
+ public:
+  CacheLockHolder()
+      : thread_([this] {
+          std::lock_guard held(CacheBitmapLock());
+          std::unique_lock guard(mutex_);
+          locked_ = true;
+          changed_.notify_all();
+          if (!changed_.wait_for(guard, std::chrono::seconds(20), [this] { return released_; }))
+            fired_ = true;
+        }) {
+    std::unique_lock guard(mutex_);
+    changed_.wait(guard, [this] { return locked_; });
+  }
+  ~CacheLockHolder() {
+    Release();
+    thread_.join();
+  }
+  // Lets the lock go; true when the time limit had let it go already.
+  bool Release() {
+    std::lock_guard guard(mutex_);
+    released_ = true;
+    changed_.notify_all();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool locked_ = false;
+  bool released_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
 
 class ViewTest : public ::testing::Test {
  public:
@@ -277,13 +319,47 @@ TEST_F(ViewTest, TheStepZoomClimbsToEightAndComesBackToTheFitImage) {
     steps[i].in ? view_.StepZoomIn() : view_.StepZoomOut();
     EXPECT_EQ(State().StepZoomFactor, steps[i].factor);
     EXPECT_EQ(view_.ZoomState(), steps[i].state);
+    // The window comes from a worker.
+    ASSERT_TRUE(PumpUntil([&] { return !view_.IsStepZoomWaiting(); }));
     EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.3);
   }
   EXPECT_EQ(view_.DisplayBuffer(), State().CurrentSpread->images.fitBuffer);
 }
 
+// The step zoom while the spread's worker is held inside a step (writing its maximum-zoom
+// cache file, whose lock another thread holds): the main thread goes on serving events, the
+// factor changes at once, and the window follows once the worker goes on.
+TEST_F(ViewTest, TheStepZoomNeverWaitsForTheSpreadsWorker) {
+  Open();
+  CacheLockHolder holder;
+  RightClick(750);
+  ASSERT_EQ(Current(), 1);
+  // Past its last safe point: the maximum-zoom pages are drawn, the cache file comes next.
+  const SpreadRecord& spread = *State().CurrentSpread;
+  ASSERT_TRUE(PumpUntil([&] { return spread.state.load() == kSpreadCaching; }));
+  ASSERT_TRUE(view_.Scheduler()->IsWorkerRunning(spread));
+
+  bool probed = false;
+  QTimer::singleShot(0, &view_, [&] { probed = true; });
+  view_.StepZoomIn();
+  EXPECT_EQ(State().StepZoomFactor, 2.0f);
+  EXPECT_EQ(view_.ZoomState(), 1);  // MaxZoomFactor 2
+  ASSERT_TRUE(PumpUntil([&] { return probed; }));
+  EXPECT_FALSE(holder.Release()) << "the step zoom waited for the held worker";
+
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsStepZoomWaiting(); }));
+  Settle(view_);
+  EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.3);
+  EXPECT_EQ(view_.ZoomOffset(), view_.StepOffset());
+  view_.StepZoomIn();
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsStepZoomWaiting(); }));
+  EXPECT_EQ(State().StepZoomFactor, 3.0f);
+  EXPECT_EQ(view_.ZoomState(), 2);
+  EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.3);
+}
+
 // Turns, zooms, drags and re-opens in a random order while the workers run: no deadlock,
-// never more than two workers, and every worker joined at the end.
+// never more than two workers, and every worker ended at the end.
 TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   Open(12);
   const std::string second =
@@ -314,7 +390,7 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   view_.StopSpreadWorkers();
   EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
   EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
-  for (const auto& spread : State().Spreads) EXPECT_FALSE(spread->thread.joinable());
+  for (const auto& spread : State().Spreads) EXPECT_FALSE(view_.Scheduler()->IsWorkerRunning(*spread));
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ bool PumpUntil(const std::function<bool()>& done) {
 void Settle(CPagrinView& view) {
   PumpUntil([&] {
     QApplication::processEvents();
-    if (view.Scheduler()->LiveWorkers() != 0) return false;
-    // A run that ended has posted its message before it counted itself out.
+    if (!view.Scheduler()->IsAtRest()) return false;
+    // Every run that ended has posted its message: served now.
     QApplication::processEvents();
-    return view.Scheduler()->LiveWorkers() == 0;
+    return view.Scheduler()->IsAtRest();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "reader/spreads/tests/scheduler_fixture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -22,9 +24,18 @@ void ReadGate::Wait() {
 
 std::optional<PageSourceData> TestPages::ReadPageData(int pageIndex) const {
   ++reads_[pageIndex];
+  {
+    std::lock_guard guard(threadsMutex_);
+    threads_.insert(static_cast<long>(gettid()));
+  }
   if (pageIndex == failingPage) throw std::runtime_error("page read failed");
   if (heldPages.count(pageIndex) != 0) gate.Wait();
   return pages.ReadPageData(pageIndex);
+}
+
+std::set<long> TestPages::ReaderThreads() const {
+  std::lock_guard guard(threadsMutex_);
+  return threads_;
 }
 
 GateWatchdog::GateWatchdog(ReadGate& gate)
@@ -56,6 +67,19 @@ void QueueHost::PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
 
 void QueueHost::PostSpreadImage(const ReadyTicket&, const QImage& image) {
   if (!image.isNull()) ++images_;
+}
+
+void QueueHost::PostStepZoomWindow(const StepZoomWindow& window) {
+  std::lock_guard guard(mutex_);
+  windows_.push_back(window);
+  posted_.notify_all();
+}
+
+std::vector<StepZoomWindow> QueueHost::StepZoomWindows(std::size_t count,
+                                                       std::chrono::milliseconds limit) {
+  std::unique_lock guard(mutex_);
+  posted_.wait_for(guard, limit, [&] { return windows_.size() >= count; });
+  return windows_;
 }
 
 std::optional<RunEnd> QueueHost::Next(std::chrono::milliseconds limit) {
@@ -127,7 +151,7 @@ void SchedulerTest::Serve() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (std::chrono::steady_clock::now() < end) {
     if (ServeOne(std::chrono::milliseconds(50))) continue;
-    if (scheduler_.LiveWorkers() == 0 && host_.Empty()) return;
+    if (scheduler_.IsAtRest() && host_.Empty()) return;
   }
   ADD_FAILURE() << "the workers did not come to rest";
 }

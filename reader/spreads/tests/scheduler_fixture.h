@@ -41,6 +41,8 @@ class TestPages : public PageDataSource {
  public:
   std::optional<PageSourceData> ReadPageData(int pageIndex) const override;
   int Reads(int pageIndex) const { return reads_[pageIndex].load(); }
+  // The system's ids of the threads that read pages.
+  std::set<long> ReaderThreads() const;
 
   MemoryPages pages;
   int failingPage = -1;       // its reads throw
@@ -49,6 +51,8 @@ class TestPages : public PageDataSource {
 
  private:
   mutable std::atomic<int> reads_[64] = {};
+  mutable std::mutex threadsMutex_;
+  mutable std::set<long> threads_;
 };
 
 // Opens the gate after a long while unless told first, and tells whether it had to: a wait
@@ -80,12 +84,15 @@ class QueueHost : public SpreadHost {
  public:
   void PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) override;
   void PostSpreadImage(const ReadyTicket& ticket, const QImage& image) override;
+  void PostStepZoomWindow(const StepZoomWindow& window) override;
   bool IsSpreadDownloaded(int spreadIndex) override { return spreadIndex < downloadedSpreads; }
 
   // The next message, waiting at most `limit`.
   std::optional<RunEnd> Next(std::chrono::milliseconds limit);
   bool Empty();
   int Images() const { return images_.load(); }
+  // The step-zoom windows posted so far, waiting at most `limit` for `count` of them.
+  std::vector<StepZoomWindow> StepZoomWindows(std::size_t count, std::chrono::milliseconds limit);
 
   int downloadedSpreads = 1 << 20;
 
@@ -93,6 +100,7 @@ class QueueHost : public SpreadHost {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<RunEnd> ready_;
+  std::vector<StepZoomWindow> windows_;
   std::atomic<int> images_{0};
 };
 

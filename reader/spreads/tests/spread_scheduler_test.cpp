@@ -3,6 +3,8 @@
 // ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -195,6 +197,84 @@ TEST_F(SchedulerTest, FastTurnsKeepTwoWorkersAndRenderTheLastTarget) {
   EXPECT_EQ(scheduler_.LiveWorkers(), 0);
 }
 
+// The runs of every spread, foreground and background, over many turns, go on the same two
+// threads, which were ready (their DjVu contexts made) before the first spread was shown.
+TEST_F(SchedulerTest, RunsOfEveryTurnGoOnTheSameTwoThreads) {
+  Build(16);
+  const auto ready = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (scheduler_.ReadyThreads() < 2 && std::chrono::steady_clock::now() < ready)
+    std::this_thread::sleep_for(milliseconds(1));
+  ASSERT_EQ(scheduler_.ReadyThreads(), 2);
+  ShowFirst();
+  Serve();
+  for (const int target : {5, 2, 7, 1, 6}) {
+    Turn(target);
+    Serve();
+  }
+  for (int page = 0; page < 16; ++page) EXPECT_GE(source_.Reads(page), 1) << page;
+  const std::set<long> threads = source_.ReaderThreads();
+  EXPECT_LE(threads.size(), 2u);
+  EXPECT_EQ(threads.count(static_cast<long>(gettid())), 0u) << "a page was read on the main thread";
+}
+
+StepZoomRequest StepRequest(int spread, float factor, std::uint64_t id) {
+  StepZoomRequest request;
+  request.id = id;
+  request.spreadIndex = spread;
+  request.factor = factor;
+  request.baseFactor = 1.0f;
+  request.base = QPoint(40, 30);
+  return request;
+}
+
+// The step zoom's window is asked for while the spread's run is held inside a page read:
+// the request returns at once, and that worker composes the window once it goes on.
+TEST_F(SchedulerTest, AStepZoomWindowIsComposedByTheSpreadsOwnWorker) {
+  Build(8);
+  source_.heldPages = {1};
+  ShowFirst();
+  ASSERT_TRUE(ReadStarted(source_, 1));
+  {
+    GateWatchdog watchdog(source_.gate);
+    scheduler_.ComposeStepZoom(StepRequest(0, 3.0f, 1));
+    scheduler_.ComposeStepZoom(StepRequest(0, 4.0f, 2));  // replaces the first
+    EXPECT_TRUE(host_.StepZoomWindows(1, milliseconds(0)).empty());
+    EXPECT_FALSE(watchdog.OpenNow()) << "asking for the window waited for the held run";
+  }
+  const std::vector<StepZoomWindow> windows = host_.StepZoomWindows(1, std::chrono::minutes(1));
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].id, 2u);
+  EXPECT_EQ(windows[0].factor, 4.0f);
+  // The position scaled from factor 1 to 4, inside the canvas of two 600 x 800 pages fitted
+  // to a 1000 x 700 view.
+  EXPECT_EQ(windows[0].offset, QPoint(160, 120));
+  EXPECT_GT(windows[0].canvas.width(), 1000);
+  EXPECT_EQ(windows[0].window.size(), QSize(1000, 700));
+  EXPECT_EQ(Spread(0).storedOffset, QPoint(160, 120));
+  Serve();
+  for (int page = 0; page < 2; ++page) EXPECT_EQ(source_.Reads(page), 1) << page;
+}
+
+// With no run of the spread going, a run of its own composes the window; its end starts no
+// background work.
+TEST_F(SchedulerTest, AStepZoomWindowOfAnIdleSpreadGetsARunOfItsOwn) {
+  Build(2);
+  ShowFirst();
+  Serve();
+  ASSERT_FALSE(scheduler_.IsWorkerRunning(Spread(0)));
+  const int readsBefore = source_.Reads(0);
+  scheduler_.ComposeStepZoom(StepRequest(0, 2.0f, 7));
+  const std::vector<StepZoomWindow> windows = host_.StepZoomWindows(1, std::chrono::minutes(1));
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].id, 7u);
+  EXPECT_EQ(windows[0].offset, QPoint(80, 60));
+  Serve();
+  EXPECT_EQ(source_.Reads(0), readsBefore);  // its pages stayed open
+  EXPECT_TRUE(Spread(0).images.maxZoomReady);
+  EXPECT_EQ(scheduler_.LiveWorkers(), 0);
+  EXPECT_EQ(scheduler_.PeakWorkers(), 1);
+}
+
 TEST_F(SchedulerTest, AStepThatThrowsMarksItsSpreadTriedAndTheChainGoesOn) {
   Build(8);
   source_.failingPage = 3;  // the right page of spread 1
@@ -212,7 +292,7 @@ TEST_F(SchedulerTest, AStepThatThrowsMarksItsSpreadTriedAndTheChainGoesOn) {
   EXPECT_EQ(source_.Reads(3), 1);  // not tried again
 }
 
-TEST_F(SchedulerTest, StoppingJoinsEveryWorkerAndDropsItsMessages) {
+TEST_F(SchedulerTest, StoppingEndsEveryWorkerAndDropsItsMessages) {
   Build(6);
   source_.heldPages = {2};
   ShowFirst();
@@ -225,7 +305,7 @@ TEST_F(SchedulerTest, StoppingJoinsEveryWorkerAndDropsItsMessages) {
   EXPECT_EQ(scheduler_.LiveWorkers(), 0);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_FALSE(Spread(i).thread.joinable());
+    EXPECT_FALSE(scheduler_.IsWorkerRunning(Spread(i)));
     EXPECT_TRUE(Spread(i).images.fitBuffer.isNull());
     EXPECT_FALSE(Spread(i).pages[0].opened);
   }
@@ -252,6 +332,14 @@ TEST_F(SchedulerTest, ManyTurnsZoomsAndReopensKeepAtMostTwoWorkers) {
                              place, false);
         ComposeStepZoomView(current.images, current.Pages(), scheduler_.MainThreadContext(current, {}),
                             place, false);
+        // And one composed by a worker, beside whatever else runs.
+        StepZoomRequest request;
+        request.id = static_cast<std::uint64_t>(step);
+        request.spreadIndex = current.index;
+        request.factor = 1.0f + static_cast<float>(random() % 4);
+        request.baseFactor = 1.0f;
+        request.base = QPoint(static_cast<int>(random() % 400), 100);
+        scheduler_.ComposeStepZoom(request);
         break;
       }
       case 3: ServeOne(milliseconds(20)); break;
@@ -266,7 +354,7 @@ TEST_F(SchedulerTest, ManyTurnsZoomsAndReopensKeepAtMostTwoWorkers) {
   scheduler_.StopAllWorkers();
   EXPECT_LE(scheduler_.PeakWorkers(), 2);
   EXPECT_EQ(scheduler_.LiveWorkers(), 0);
-  for (const auto& spread : state_.Spreads) EXPECT_FALSE(spread->thread.joinable());
+  for (const auto& spread : state_.Spreads) EXPECT_FALSE(scheduler_.IsWorkerRunning(*spread));
 }
 
 }  // namespace
