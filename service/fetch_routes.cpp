@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,19 @@ class Swarm {
     return Text(AnnounceReply(seed_->port()));
   }
 
+  // The seed's upload limit in bytes a second (0: none), also for a seed started later.
+  HttpReply Limit(const HttpRequest& request) {
+    const std::string text = request.Query("bps");
+    int bps = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bps);
+    if (error != std::errc() || end != text.data() + text.size() || bps < 0)
+      return Text("bad request\n", 400);
+    std::lock_guard lock(mutex_);
+    limit_ = bps;
+    if (seed_) seed_->SetUploadLimit(limit_);
+    return Text("ok\n");
+  }
+
   HttpReply Seed(const HttpServer& server, const HttpRequest& request) {
     const auto file = InsideData(data_, request.Query("file"));
     const auto torrent = InsideData(data_, request.Query("torrent"));
@@ -79,7 +93,7 @@ class Swarm {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/standin-seed-XXXXXX";
     if (!mkdtemp(pattern.data())) return false;
     content_ = pattern;
-    seed_ = std::make_unique<LoopbackSeed>();
+    seed_ = std::make_unique<LoopbackSeed>(limit_);
     return true;
   }
 
@@ -88,6 +102,7 @@ class Swarm {
   fs::path content_;
   std::unique_ptr<LoopbackSeed> seed_;
   int count_ = 0;
+  int limit_ = 0;
 };
 
 }  // namespace
@@ -99,6 +114,8 @@ void RegisterFetchRoutes(HttpServer& server, const fs::path& dataFolder) {
                     [swarm, &server](const HttpRequest& request) {
                       return swarm->Seed(server, request);
                     });
+  server.AddHandler(std::string(kControlPrefix) + "seedlimit",
+                    [swarm](const HttpRequest& request) { return swarm->Limit(request); });
 }
 
 }  // namespace kxw::service

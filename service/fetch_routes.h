@@ -7,6 +7,8 @@
 //                                         makes a torrent of the data folder's file (tracker:
 //                                         this stand-in), writes it at `torrent` in the data
 //                                         folder and seeds the file; answers its info hash
+//   GET /__standin/seedlimit?bps=N        the seed sends at most N bytes a second (0: no
+//                                         limit), so that a test can stop a download midway
 //
 // The seed's session starts with the first seed request, listens on 127.0.0.1 only and
 // discovers nothing (no DHT, local peer discovery, UPnP or NAT-PMP).

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "service/download_routes.h"
 #include "service/fetch_routes.h"
 
 namespace kxw::service {
@@ -63,6 +64,7 @@ void RegisterControl(HttpServer& server) {
 
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   RegisterControl(server);
+  RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);
   server.ServeFolder(dataFolder);
 }

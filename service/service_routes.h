@@ -18,6 +18,8 @@ namespace kxw::service {
 //   throttle?bps=N                        at most N body bytes a second on each connection
 //                                         (0: no limit), so downloads of packs go slowly
 //   requests                              the targets received so far, one per line
+//   ranges                                the targets that asked for a byte range, each
+//                                         with its Range header (download_routes.h)
 inline constexpr char kControlPrefix[] = "/__standin/";
 
 // Registers the control requests and serves the data folder's files (the service's static

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -26,6 +27,7 @@ TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWi
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
       records_(data),
       core_(std::make_unique<harrowen::DownloadCore>(records_, notices)),
+      commands_(std::make_unique<harrowen::TaskCommands>(*core_, records_, this)),
       adControl_(com::CreateInstance(adctl::kControlClsid)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   resize(kWidth, kHeight);
@@ -75,6 +77,7 @@ TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWi
                        QStringLiteral("我的刊物(包含已下载和未下载的作品)"));
   layout->addWidget(PageControl1, 1);
 
+  BuildPopupMenu1();
   connect(CheckBox1, &QCheckBox::clicked, this, &TBT_Form::CheckBox1Click);
   connect(core_.get(), &harrowen::DownloadCore::rowsChanged, this, &TBT_Form::ShowRows);
   connect(core_.get(), &harrowen::DownloadCore::rowSelected, this, &TBT_Form::SelectRow);
@@ -83,6 +86,33 @@ TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWi
 }
 
 TBT_Form::~TBT_Form() = default;
+
+void TBT_Form::BuildPopupMenu1() {
+  PopupMenu1 = new QMenu(this);
+  auto onRow = [this](const char* text, void (harrowen::TaskCommands::*command)(int)) {
+    PopupMenu1->addAction(QString::fromUtf8(text), this,
+                          [this, command] { (commands_.get()->*command)(StringGrid1->currentRow()); });
+  };
+  auto onAll = [this](const char* text, void (harrowen::TaskCommands::*command)()) {
+    PopupMenu1->addAction(QString::fromUtf8(text), this,
+                          [this, command] { (commands_.get()->*command)(); });
+  };
+  onRow("打开文件", &harrowen::TaskCommands::OpenTaskFile);              // N14
+  onRow("开始任务", &harrowen::TaskCommands::StartTask);                 // N1
+  onRow("停止任务", &harrowen::TaskCommands::StopTask);                  // N2
+  onRow("删除任务及文件", &harrowen::TaskCommands::DeleteTaskRow);       // N3
+  PopupMenu1->addSeparator();
+  onAll("打开目录", &harrowen::TaskCommands::OpenDownloadFolder);        // N5
+  PopupMenu1->addSeparator();
+  onAll("全部开始", &harrowen::TaskCommands::StartAll);                  // N7
+  onAll("全部停止", &harrowen::TaskCommands::StopAll);                   // N8
+  StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
+  });
+  connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int) { commands_->OpenTaskFile(row); });
+}
 
 void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {
   setGeometry(4000, mainWindow.y() + mainWindow.height(), mainWindow.width(), 15);

@@ -14,9 +14,11 @@
 
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
+#include "client/downloads/task_menu.h"
 #include "platform/com/com.h"
 
 class QCheckBox;
+class QMenu;
 class QTabWidget;
 class QTableWidget;
 
@@ -29,6 +31,7 @@ class TBT_Form : public QWidget {
 
   harrowen::DownloadCore& Core() { return *core_; }
   harrowen::DownloadRecords& Records() { return records_; }
+  harrowen::TaskCommands& Commands() { return *commands_; }
 
   // Off screen below the main window, with the set-up caption, while the login sets it up.
   void ShowInitPlaceholder(const QWidget& mainWindow);
@@ -50,6 +53,7 @@ class TBT_Form : public QWidget {
   QTabWidget* PageControl1 = nullptr;
   QTableWidget* StringGrid1 = nullptr;  // header, one row per task, one empty row
   QCheckBox* CheckBox1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;  // the task grid's menu; its commands act on the current row
   int CheckBox1Tag = 0;
 
  private:
@@ -57,8 +61,10 @@ class TBT_Form : public QWidget {
   void SelectRow(int row);
   void Timer2Ended();
   void StartAdPanel();
+  void BuildPopupMenu1();
 
   harrowen::DownloadRecords records_;
   std::unique_ptr<harrowen::DownloadCore> core_;
+  std::unique_ptr<harrowen::TaskCommands> commands_;
   com::Object adControl_;
 };

@@ -1,5 +1,6 @@
 #include "client/downloads/download_core.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <filesystem>
@@ -187,6 +188,7 @@ bool DownloadCore::AddBtTask(const std::string& torrent, const std::string& targ
   if (date.empty() || date == kUnknown) date = TodayWithUnderscores();
   rows_.insert(rows_.begin(), TaskRow{title, date, name, SizeText(size), "0", "0%", "0",
                                       kStateRunning, infoHash, id, torrent});
+  saveFolders_[id] = saveFolder;
   if (outFileName) *outFileName = name;
   if (outInfoHash) *outInfoHash = infoHash;
   emit rowsChanged();
@@ -212,6 +214,7 @@ bool DownloadCore::AddHttpTask(const std::string& url, const std::string& fileNa
   rows_.insert(rows_.begin(), TaskRow{title, date, fileName, SizeText(size), "0", "0%", "0",
                                       kStateRunning, bookId, id, guideCopy});
   stateFiles_[id] = stateFile;
+  saveFolders_[id] = downloadFolder;
   emit rowsChanged();
   AddStartNotice(title, date, downloadFolder + "/" + fileName);
   return true;
@@ -297,6 +300,36 @@ void DownloadCore::StopAllTasks() {
     if (control_) control_->StopRw(row[kColTaskId]);
   }
   emit rowsChanged();
+}
+
+void DownloadCore::SetRowState(std::size_t row, const char* word) {
+  if (row >= rows_.size()) return;
+  rows_[row][kColState] = word;
+  emit rowsChanged();
+}
+
+void DownloadCore::RemoveRow(std::size_t row) {
+  if (row >= rows_.size()) return;
+  stateFiles_.erase(rows_[row][kColTaskId]);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  emit rowsChanged();
+}
+
+bool DownloadCore::TakeFinished(const std::string& key, TaskRow* taken) {
+  const auto found = std::find_if(finished_.begin(), finished_.end(),
+                                  [&](const TaskRow& row) { return row[kColKey] == key; });
+  if (found == finished_.end()) return false;
+  if (taken) *taken = *found;
+  finished_.erase(found);
+  if (std::none_of(finished_.begin(), finished_.end(),
+                   [&](const TaskRow& row) { return row[kColKey] == key; }))
+    finishedKeys_.erase(key);
+  return true;
+}
+
+std::string DownloadCore::SaveFolderOf(const std::string& taskId) const {
+  const auto found = saveFolders_.find(taskId);
+  return found == saveFolders_.end() ? std::string() : found->second;
 }
 
 }  // namespace harrowen

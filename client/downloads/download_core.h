@@ -88,6 +88,14 @@ class DownloadCore : public QObject {
   // Every task row stopped (全部停止).
   void StopAllTasks();
 
+  // The task menu's changes of single rows (index into Rows()) and of the finished list.
+  void SetRowState(std::size_t row, const char* word);
+  void RemoveRow(std::size_t row);
+  // Removes the first finished task of `key`; false when there is none.
+  bool TakeFinished(const std::string& key, TaskRow* taken);
+  // The folder that a task was added with; empty for an unknown task id.
+  std::string SaveFolderOf(const std::string& taskId) const;
+
   // State, read by the window and the tests.
   const std::vector<TaskRow>& Rows() const { return rows_; }
   const std::vector<TaskRow>& FinishedList() const { return finished_; }
@@ -134,6 +142,8 @@ class DownloadCore : public QObject {
   std::set<std::string> knownKeys_;
   // The state file of each HTTP task, tidied when it finishes.
   std::map<std::string, std::string> stateFiles_;
+  // The save folder of each task, by task id.
+  std::map<std::string, std::string> saveFolders_;
   bool enginesStarted_ = false;
 };
 

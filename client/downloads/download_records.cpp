@@ -123,11 +123,16 @@ void DownloadRecords::MarkDone(const char* keyColumn, const std::string& key) {
 void DownloadRecords::MarkBookDone(const std::string& bookId) { MarkDone("BookID", bookId); }
 void DownloadRecords::MarkTorrentDone(const std::string& key) { MarkDone("Url_FileName", key); }
 
+std::optional<DownloadRecord> DownloadRecords::FindByInfoHash(const std::string& key) {
+  auto rows = Select("SELECT * FROM DownName WHERE Url_FileName=? ORDER BY rowid LIMIT 1", {key});
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
 std::string DownloadRecords::FolderOfTorrent(const std::string& key) {
-  const auto rows =
-      Select("SELECT * FROM DownName WHERE Url_FileName=? ORDER BY rowid LIMIT 1", {key});
-  if (rows.empty()) return {};
-  const std::string& file = rows.front().Locat_DownFileName;
+  const auto row = FindByInfoHash(key);
+  if (!row) return {};
+  const std::string& file = row->Locat_DownFileName;
   const auto slash = file.rfind('/');
   return slash == std::string::npos ? std::string() : file.substr(0, slash);
 }

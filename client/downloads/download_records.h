@@ -62,6 +62,8 @@ class DownloadRecords {
   // the info hash in Url_FileName (BitTorrent task). No row: nothing changes.
   void MarkBookDone(const std::string& bookId);
   void MarkTorrentDone(const std::string& key);
+  // The first row of a torrent's info hash (in Url_FileName), or nothing.
+  std::optional<DownloadRecord> FindByInfoHash(const std::string& key);
   // The folder of the first row's Locat_DownFileName for an info hash; empty when none.
   std::string FolderOfTorrent(const std::string& key);
   void DeleteTorrentRecord(const std::string& key);

@@ -72,7 +72,6 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& bookId,
                                                      const std::string& downloadDir,
                                                      const std::string& stateFolder) {
-  if (bookId.empty()) return std::nullopt;
   FileDownloadFiles files;
   files.fileName = bookName + bookId + UrlExtension(url);
   const std::string stateName = bookName + bookId + ".sta";
@@ -81,18 +80,22 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
     return std::nullopt;
   files.localFile = downloadDir + "/" + files.fileName;
   files.stateFile = stateFolder + "/" + stateName;
-  const std::size_t chars = CharCount(bookName);
-  const std::size_t split = ByteOfChar(bookName, chars > 10 ? chars - 10 : 0);
-  files.title = bookName.substr(0, split);
-  files.date = bookName.substr(split);
+  files.date = IssueDateOf(bookName);
+  files.title = bookName.substr(0, bookName.size() - files.date.size());
   return files;
+}
+
+std::string IssueDateOf(const std::string& bookName) {
+  const std::size_t chars = CharCount(bookName);
+  return bookName.substr(ByteOfChar(bookName, chars > 10 ? chars - 10 : 0));
 }
 
 std::optional<std::string> GuideCopyPath(const std::string& guideFolder,
                                          const std::string& guidePath,
                                          const std::string& bookId) {
-  const std::string name = bookId + "_" + std::filesystem::path(guidePath).filename().string();
-  if (bookId.empty() || !IsPlainFileName(name)) return std::nullopt;
+  const std::string guideName = std::filesystem::path(guidePath).filename().string();
+  const std::string name = bookId.empty() ? guideName : bookId + "_" + guideName;
+  if (!IsPlainFileName(name)) return std::nullopt;
   return guideFolder + "/" + name;
 }
 

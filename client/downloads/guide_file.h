@@ -41,10 +41,14 @@ struct FileDownloadFiles {
   std::string date;       // the last 10 characters of BookName
 };
 
+// The issue date in a BookName: its last 10 characters (all of it when shorter).
+std::string IssueDateOf(const std::string& bookName);
+
 // The extension of the URL's last "/"-part, from its last "." on (empty without a dot).
 std::string UrlExtension(const std::string& url);
 
-// Nothing when the BookID is empty or a name would not be one plain file name.
+// Nothing when a name would not be one plain file name. The BookID may be empty (a guide of
+// four fields): the names are then made of the BookName alone.
 std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& bookName,
                                                      const std::string& bookId,
@@ -52,8 +56,8 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& stateFolder);
 
 // The guide copy's path in the guide folder: the BookID before the guide's own file name,
-// so that guides of different issues with the same file name keep their own copies. Nothing
-// when that is not one plain file name.
+// so that guides of different issues with the same file name keep their own copies (the
+// guide's name alone without a BookID). Nothing when that is not one plain file name.
 std::optional<std::string> GuideCopyPath(const std::string& guideFolder,
                                          const std::string& guidePath,
                                          const std::string& bookId);

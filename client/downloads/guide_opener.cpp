@@ -7,19 +7,14 @@
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/guide_file.h"
+#include "client/downloads/task_menu.h"
 #include "platform/win/message_box.h"
-#include "platform/win/process_start.h"
 #include "platform/win/shell.h"
 
 namespace harrowen {
 namespace {
 
 constexpr char kHintTitle[] = "提示";
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 }  // namespace
 
@@ -113,8 +108,7 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
                              host_.owner) == win::MessageAnswer::kYes)
           win::RunFile(files->localFile, {}, false);
       } else if (host_.readerCommand) {
-        win::StartProcess(WithoutTrailingBlanks(host_.readerCommand()),
-                          {row->Locat_DownFileName}, false);
+        StartReader(host_.readerCommand(), row->Locat_DownFileName);
       }
       if (host_.armAfterRead) host_.armAfterRead();
       return;

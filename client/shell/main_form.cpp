@@ -16,12 +16,15 @@
 #include "client/downloads/bt_form.h"
 #include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_opener.h"
+#include "client/downloads/resume_downloads.h"
+#include "client/downloads/task_menu.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_log.h"
 #include "common/exception_text.h"
+#include "common/profile.h"
 #include "platform/web/url_cache.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
@@ -54,11 +57,6 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   for (char& c : text)
     if (c == '\n' || c == '\r') c = '|';
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 // The caption bar's picture (Image2): a vertical band of the caption's blues.
@@ -299,6 +297,10 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   guideOpener_ =
       std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
   centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });
+  centre->Core().SetResumption([this] {
+    return harrowen::ResumeDownloads(downloadCentre_->Core(), downloadCentre_->Records(),
+                                     *guideOpener_);
+  });
   AddExitStep(kExitDownloadCentre, [this] {
     if (!downloadCentre_) return;
     downloadCentre_->Core().ExitP2P();
@@ -310,6 +312,10 @@ void TMainForm::StartDownloadCentre() {
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
   if (DownloadDir.empty()) DownloadDir = InstallDir + "/MyData";
+  // Until the settings load exists: the two settings that the downloads follow.
+  PopupReader = kxw::ReadProfileInt(SettingsFile, "登录配置", "弹出阅读器", 1) != 0;
+  downloadCentre_->Core().StartAutoDown =
+      kxw::ReadProfileInt(SettingsFile, "登录配置", "StartAutoDown", 0) != 0;
   downloadCentre_->ShowInitPlaceholder(*this);
   downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, "", "3", SettingsFile);
   // Guides are taken once the resumption step has run (as after the login and portal).
@@ -341,7 +347,7 @@ std::string TMainForm::CurrentLocalFile() const {
 }
 
 void TMainForm::OpenInReader(const std::string& document) {
-  if (PopupReader) win::StartProcess(WithoutTrailingBlanks(ReaderCommand), {document}, false);
+  harrowen::OpenInReader(ReaderCommand, PopupReader, document);
 }
 
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,

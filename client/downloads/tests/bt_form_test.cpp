@@ -1,13 +1,16 @@
 // The download centre window through Qt Test: its grid presents the core's tasks, the
 // port-80 option, and the end of the set-up.
+#include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableWidget>
 #include <QTest>
 
 #include "client/downloads/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/profile.h"
+#include "platform/win/message_box.h"
 
 namespace harrowen::test {
 namespace {
@@ -79,14 +82,56 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
   int reloads = 0;
   form_->onSettingsSaved = [&] { ++reloads; };
   form_->show();
-  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {}, QPoint(5, form_->CheckBox1->height() / 2));
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
+                    QPoint(5, form_->CheckBox1->height() / 2));
   ASSERT_TRUE(form_->CheckBox1->isChecked());
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
   EXPECT_EQ(reloads, 1);
   form_->CheckBox1Tag = 100;
-  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {}, QPoint(5, form_->CheckBox1->height() / 2));
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
+                    QPoint(5, form_->CheckBox1->height() / 2));
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
   EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  form_->SetupTaskGrid();
+  QStringList texts;
+  for (const QAction* action : form_->PopupMenu1->actions())
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(texts, QStringList({"打开文件", "开始任务", "停止任务", "删除任务及文件", "-",
+                                "打开目录", "-", "全部开始", "全部停止"}));
+  auto item = [&](const char* text) {
+    for (QAction* action : form_->PopupMenu1->actions())
+      if (action->text() == QString::fromUtf8(text)) return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  DownloadCore& core = form_->Core();
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/a.KXW"), "报A.KXW", DownloadDir(), "", "报",
+                               "2026-12-13", "A", ""));
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/b.KXW"), "报B.KXW", DownloadDir(), "", "报",
+                               "2026-12-13", "B", ""));
+  form_->StringGrid1->setCurrentCell(1, 0);
+  item("停止任务")->trigger();
+  EXPECT_EQ(Cell(1, 7), "停止");
+  EXPECT_EQ(Cell(0, 7), "正在下载");
+  // A double click opens the row's file, which is not there yet.
+  emit form_->StringGrid1->cellDoubleClicked(0, 0);
+  EXPECT_EQ(messages, std::vector<std::string>{kTaskFileMissing});
+  form_->StringGrid1->setCurrentCell(0, 0);
+  item("删除任务及文件")->trigger();
+  ASSERT_EQ(form_->StringGrid1->rowCount(), 2);
+  EXPECT_EQ(Cell(0, 8), "A");
+  // The empty last row: nothing happens.
+  form_->StringGrid1->setCurrentCell(1, 0);
+  item("删除任务及文件")->trigger();
+  EXPECT_EQ(form_->StringGrid1->rowCount(), 2);
+  win::SetMessageAnswerer({});
 }
 
 }  // namespace

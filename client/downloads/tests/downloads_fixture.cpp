@@ -31,7 +31,7 @@ void DownloadsTest::StartCentre(int counterAfterSetUp) {
   core_->InitDownloadCentre(Install(), DownloadDir(), "", "3", Install() + "/System/SysData.dat");
   core_->SetupTaskGrid();
   ASSERT_TRUE(RunUntil([this] { return !core_->Timer1.isActive() && !core_->Timer2.isActive(); }));
-  core_->ReportCounter = counterAfterSetUp;
+  if (counterAfterSetUp >= 0) core_->ReportCounter = counterAfterSetUp;
 }
 
 }  // namespace harrowen::test

@@ -50,7 +50,8 @@ class DownloadsTest : public ::testing::Test {
 
   std::string Install() const { return folder_.path().string(); }
   std::string DownloadDir() const { return Install() + "/MyData"; }
-  // The core set up as the login does, the grid set up and the resumption run.
+  // The core set up as the login does, the grid set up and the resumption run; then the
+  // report counter set (a negative value keeps what the resumption left).
   void StartCentre(int counterAfterSetUp = 1000);
 
   kxw::test::TempFolder folder_;

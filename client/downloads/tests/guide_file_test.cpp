@@ -69,7 +69,7 @@ TEST(GuideFileTest, FieldsThatWouldLeadOutsideTheirFolderAreRefused) {
     const char* url;
     std::string name;
     std::string id;
-  } cases[] = {{"http://h/x.KXW", "报", ""},           {"http://h/x.KXW", "../报", "A"},
+  } cases[] = {{"http://h/x.KXW", "", ""},             {"http://h/x.KXW", "../报", "A"},
                {"http://h/x.KXW", "报", "a/b"},        {"http://h/x.KXW", "报", "a\\b"},
                {"http://h/x.KXW", "报\n", "A"},        {"http://h/x.KXW", "报", "A\x01"},
                {"http://h/x..\\..\\KXW", "报", "A"},    {"http://h/x.KXW", std::string(300, 'a'), "A"},
@@ -80,10 +80,17 @@ TEST(GuideFileTest, FieldsThatWouldLeadOutsideTheirFolderAreRefused) {
   }
 }
 
+TEST(GuideFileTest, FourFieldGuideWithoutBookIdNamesItsFilesByBookName) {
+  const auto files = FilesOfFileDownload("http://h/p/x.KXW", "晨报2026-12-13", "", "/d", "/s");
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->localFile, "/d/晨报2026-12-13.KXW");
+  EXPECT_EQ(files->stateFile, "/s/晨报2026-12-13.sta");
+}
+
 TEST(GuideFileTest, GuideCopiesOfDifferentIssuesDoNotMeet) {
   EXPECT_NE(*GuideCopyPath("/g", "/a/issue.KXG", "A01"), *GuideCopyPath("/g", "/b/issue.KXG", "A02"));
   EXPECT_EQ(*GuideCopyPath("/g", "/a/issue.KXG", "A01"), "/g/A01_issue.KXG");
-  EXPECT_FALSE(GuideCopyPath("/g", "/a/issue.KXG", ""));
+  EXPECT_EQ(*GuideCopyPath("/g", "/a/issue.KXG", ""), "/g/issue.KXG");
   EXPECT_FALSE(GuideCopyPath("/g", "/a/issue.KXG", "../x"));
 }
 

@@ -75,12 +75,13 @@ TEST_F(GuideOpenerTest, GuideFilesOfEveryShape) {
       {"a.KXG", FileLine("A1"), {}, 1},
       {"b.kxg", FileLine("B1"), {}, 1},
       {"c.KxG", FileLine("C1"), {}, 1},
+      {"i.KXG", "KXWDownFileType##**u##**d##**晨报2026-12-13", {}, 1},  // four fields
       {"d.txt", FileLine("D1"), {}, 0},
       {"e.KXG", "KXWDownFileType##**u##**x", {kGuideFormatError}, 0},
       {"f.KXG", FileLine("F1") + "##**8##**9##**10##**11##**12##**13", {kGuideFormatError}, 0},
       {"g.KXG", FileLine("G1") + "##**8##**9##**10##**11##**12", {}, 1},
       {"h.KXG", "Unknown##**u##**d##**t##**id", {kGuideFormatError}, 0},
-      {"i.KXG", "KXWDownFileType##**u##**d##**t", {kGuideFormatError}, 0},  // no BookID
+      {"l.KXG", "KXWDownFileType##**u##**d##**", {kGuideFormatError}, 0},  // no names
       {"j.KXG", FileLine("../../x"), {kGuideFormatError}, 0},
       {"k.KXG", FileLine("A1"), {kGuideTaskRunning}, 0},  // runs already
   };
@@ -100,6 +101,9 @@ TEST_F(GuideOpenerTest, GuideFilesOfEveryShape) {
   EXPECT_TRUE(fs::exists(Install() + "/TBZZSD/G1_g.KXG"));
   EXPECT_EQ(records_->FindByBookId("A1")->ReaderCount, "2");  // updated all the same
   EXPECT_EQ(records_->FindByBookId("A1")->Locat_DownFileName, Local("A1"));
+  // The four-field guide: its fields 4 on are empty, its names come from the BookName.
+  EXPECT_EQ(records_->FindByBookId("")->Locat_DownFileName, DownloadDir() + "/晨报2026-12-13");
+  EXPECT_TRUE(fs::exists(Install() + "/TBZZSD/i.KXG"));
   // A torrent guide of four fields is accepted; the missing fields are empty.
   opener_->OpenGuideFile(Guide("t.KXG", "KXWDownFileType_TB##**u##**d##**t"));
   ASSERT_EQ(torrents_.size(), 1u);

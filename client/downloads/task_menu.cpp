@@ -1,0 +1,145 @@
+#include "client/downloads/task_menu.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "client/downloads/download_core.h"
+#include "client/downloads/download_records.h"
+#include "client/downloads/guide_fetches.h"
+#include "platform/win/message_box.h"
+#include "platform/win/process_start.h"
+#include "platform/win/shell.h"
+#include "platform/win/window_ops.h"
+#include "swarmlet/swarmlet_interface.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The reader's window (the last one whose title holds the reader's name), looking once.
+std::optional<win::WindowInfo> ReaderWindow() {
+  std::optional<win::WindowInfo> found;
+  win::FindWindowsByTitle(kReaderWindowText, false, &found);
+  return found;
+}
+
+// True when `path`, with its links resolved, lies inside `folder`, or is it when `orSelf`.
+bool IsInsideFolder(const std::string& path, const std::string& folder, bool orSelf) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) return false;
+  const fs::path root = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  const fs::path relative = resolved.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return false;
+  return orSelf || relative != ".";
+}
+
+}  // namespace
+
+void StartReader(const std::string& readerCommand, const std::string& document) {
+  win::StartProcess(WithoutTrailingBlanks(readerCommand), {document}, false);
+}
+
+void OpenInReader(const std::string& readerCommand, bool popupReader, const std::string& document) {
+  win::KillWindowIfHung("", "", ReaderWindow());
+  if (popupReader) StartReader(readerCommand, document);
+}
+
+bool TaskCommands::IsTaskRow(int row) const {
+  return row >= 0 && row < static_cast<int>(core_.Rows().size()) &&
+         core_.Rows()[row][kColTaskId].size() > 2;
+}
+
+bool TaskCommands::InsideOwnFolders(const std::string& path, bool orSelf) const {
+  return IsInsideFolder(path, core_.DownloadDir, orSelf) ||
+         IsInsideFolder(path, core_.Folders.guideFolder, orSelf);
+}
+
+void TaskCommands::OpenTaskFile(int row) {
+  if (!IsTaskRow(row)) return;
+  const std::string file = core_.DownloadDir + "/" + core_.Rows()[row][kColFileName];
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    win::ShowMessage(
+        {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner_);
+    return;
+  }
+  std::string extension = fs::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (extension == ".KXW")
+    win::KillWindowIfHung("", "", ReaderWindow());
+  else
+    win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
+  win::RunFile(file, {}, false);
+}
+
+void TaskCommands::StartTask(int row) {
+  if (!IsTaskRow(row)) return;
+  const std::string id = core_.Rows()[row][kColTaskId];
+  core_.SetRowState(row, kStateRunning);
+  if (core_.Control()) core_.Control()->Resum_Rw(id);
+}
+
+void TaskCommands::StopTask(int row) {
+  if (!IsTaskRow(row)) return;
+  const std::string id = core_.Rows()[row][kColTaskId];
+  core_.SetRowState(row, kStateStopped);
+  if (core_.Control()) core_.Control()->StopRw(id);
+}
+
+void TaskCommands::StartAll() {
+  for (int row = 0; row < static_cast<int>(core_.Rows().size()); ++row) StartTask(row);
+}
+
+void TaskCommands::StopAll() { core_.StopAllTasks(); }
+
+void TaskCommands::DeleteTaskRow(int row) {
+  if (!IsTaskRow(row)) return;
+  const TaskRow task = core_.Rows()[row];
+  DeleteTask(task[kColTaskId], task[kColKey], task[kColGuide]);
+  core_.RemoveRow(row);
+}
+
+void TaskCommands::OpenDownloadFolder() { win::RunFile(core_.DownloadDir, {}, false); }
+
+void TaskCommands::DeleteTask(const std::string& taskId, const std::string& key,
+                              const std::string& file) {
+  if (taskId.size() <= 2) return;
+  if (_DSwarmlet* control = core_.Control()) {
+    // The control deletes what the task downloaded into the folder it was added with.
+    if (InsideOwnFolders(core_.SaveFolderOf(taskId), true))
+      control->DeleteRw_File(taskId);
+    else
+      control->DeleteRw(taskId, 0);
+  }
+  if (IsBtTaskId(taskId))
+    records_.DeleteTorrentRecord(key);
+  else
+    records_.DeleteHttpRecord(key);
+  std::error_code error;
+  if (InsideOwnFolders(file, false)) fs::remove(file, error);
+}
+
+bool TaskCommands::RemoveTaskByKey(const std::string& key) {
+  const auto& rows = core_.Rows();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (rows[row][kColKey] != key) continue;
+    emit core_.rowSelected(static_cast<int>(row));
+    DeleteTaskRow(static_cast<int>(row));
+    return true;
+  }
+  TaskRow finished;
+  if (!core_.TakeFinished(key, &finished)) return false;
+  DeleteTask(finished[kColTaskId], finished[kColKey], finished[kColGuide]);
+  return true;
+}
+
+}  // namespace harrowen

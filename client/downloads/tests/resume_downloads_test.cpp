@@ -1,0 +1,183 @@
+// Resuming downloads at start-up on a real download core: guide copies handed to the guide
+// branch again (an unfinished one becomes a task without notice or reader start, a finished
+// one opens at once, a downloaded program only after the user's yes, other types stay), and
+// torrents kept or deleted by the day window.
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "client/downloads/guide_file.h"
+#include "client/downloads/guide_opener.h"
+#include "client/downloads/resume_downloads.h"
+#include "client/downloads/tests/downloads_fixture.h"
+#include "common/codepage.h"
+#include "platform/win/message_box.h"
+#include "service/loopback_swarm.h"
+#include "tests/fixtures/wait_until.h"
+
+namespace harrowen::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KeepTorrentTest, DayWindowWithThreeDays) {
+  kxw::test::TempFolder folder;
+  const std::string present = (folder / "issue.KXW").string();
+  kxw::test::WriteFile(present, "pack");
+  const std::time_t now = std::time(nullptr);
+  auto dated = [&](int daysAgo) { return "晨报" + CutOffDate(now, daysAgo); };
+  auto record = [](std::string state, std::string file, std::string name) {
+    DownloadRecord r;
+    r.DownStart = std::move(state);
+    r.Locat_DownFileName = std::move(file);
+    r.BookName = std::move(name);
+    return std::optional<DownloadRecord>(r);
+  };
+  struct Case {
+    const char* what;
+    std::optional<DownloadRecord> record;
+    bool kept;
+  } cases[] = {
+      {"finished 2 days ago", record(kDownFinished, present, dated(2)), true},
+      {"finished today", record(kDownFinished, present, dated(0)), true},
+      {"finished exactly 3 days ago", record(kDownFinished, present, dated(3)), false},
+      {"finished 5 days ago", record(kDownFinished, present, dated(5)), false},
+      {"finished, file gone", record(kDownFinished, present + ".gone", dated(1)), false},
+      {"unfinished 5 days ago", record(kDownUnfinished, present + ".gone", dated(5)), true},
+      {"unfinished, no date", record(kDownUnfinished, "", ""), true},
+      {"no record", std::nullopt, false},
+  };
+  const std::string cutOff = CutOffDate(now, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeepTorrentRecord(c.record, cutOff), c.kept);
+  }
+}
+
+class ResumeDownloadsTest : public DownloadsTest {
+ protected:
+  void SetUp() override {
+    DownloadsTest::SetUp();
+    kxw::test::WriteFile(folder_ / "reader", "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+    chmod((folder_ / "reader").c_str(), 0700);
+    GuideHost host;
+    host.downloadDir = [this] { return DownloadDir(); };
+    host.readerCommand = [this] { return Install() + "/reader "; };
+    opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
+    core_->SetResumption([this] { return ResumeDownloads(*core_, *records_, *opener_); });
+    win::SetMessageAnswerer([this](const win::Message& m) {
+      messages_.push_back(m.text);
+      return win::MessageAnswer::kNo;
+    });
+    fs::create_directories(folder_ / "served");
+    kxw::test::WriteFile(folder_ / "served" / "issue.KXW", std::string(100000, 'p'));
+    server_.SetThrottle(10000);
+  }
+  void TearDown() override {
+    win::SetMessageAnswerer({});
+    DownloadsTest::TearDown();
+  }
+  void GuideCopy(const std::string& name, const std::string& type, const std::string& id) {
+    kxw::test::WriteFile(
+        GuideFolder() + "/" + name,
+        kxw::ToGbk(type + "##**" + server_.Url("/issue.KXW") + "##**##**报2026-12-13##**" + id +
+                   "##**北京##**报纸##**http://i/\r\n"));
+  }
+  // A finished issue of `id` whose file is on disk.
+  void Finished(const std::string& id, const std::string& content) {
+    const std::string local = DownloadDir() + "/报2026-12-13" + id + ".KXW";
+    ASSERT_TRUE(records_->WriteFileDownload({"u", local, "报2026-12-13", id, "", "", ""}));
+    records_->MarkBookDone(id);
+    kxw::test::WriteFile(local, content);
+    chmod(local.c_str(), 0700);
+  }
+  std::string GuideFolder() { return Install() + "/TBZZSD"; }
+
+  std::unique_ptr<GuideOpener> opener_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(ResumeDownloadsTest, GuideCopiesGoToTheGuideBranchAgain) {
+  GuideCopy("U1_a.KXG", kTypeFileDownload, "U1");
+  GuideCopy("D1_b.kxg", kTypeFileDownload, "D1");
+  GuideCopy("P1_c.KXG", kTypeRunFile, "P1");
+  GuideCopy("T1_d.KXG", kTypeTorrent, "T1");
+  kxw::test::WriteFile(GuideFolder() + "/bad.KXG", "not a guide");
+  Finished("D1", "pack");
+  Finished("P1", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  StartCentre(-1);  // keeps the counter the resumption left
+
+  // The unfinished issue runs again, without notice or reader start.
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  EXPECT_EQ(core_->Rows()[0][kColKey], "U1");
+  EXPECT_EQ(core_->Rows()[0][kColGuide], GuideFolder() + "/U1_a.KXG");
+  EXPECT_EQ(core_->ReportCounter, 0);
+  EXPECT_TRUE(notices_.notices.empty());
+  EXPECT_TRUE(readerStarts_.empty());
+  EXPECT_TRUE(core_->IsKnownKey("U1"));
+  // The finished issue opens in the reader; the program asks first and is not run on no.
+  EXPECT_TRUE(kxw::test::WaitUntil([&] { return fs::exists(folder_ / "reader.log"); }));
+  EXPECT_EQ(kxw::test::ReadFile(folder_ / "reader.log"), DownloadDir() + "/报2026-12-13D1.KXW\n");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("报2026-12-13P1.KXW"), std::string::npos) << messages_[0];
+  EXPECT_FALSE(fs::exists(DownloadDir() + "/报2026-12-13P1.KXW.ran"));
+  // Finished copies are gone; other types and bad copies stay.
+  EXPECT_FALSE(fs::exists(GuideFolder() + "/D1_b.kxg"));
+  EXPECT_FALSE(fs::exists(GuideFolder() + "/P1_c.KXG"));
+  EXPECT_TRUE(fs::exists(GuideFolder() + "/T1_d.KXG"));
+  EXPECT_TRUE(fs::exists(GuideFolder() + "/bad.KXG"));
+}
+
+TEST_F(ResumeDownloadsTest, EmptyGuideFolderTurnsNoticesOnAtOnce) {
+  StartCentre(-1);
+  EXPECT_EQ(core_->ReportCounter, 1000);
+}
+
+TEST_F(ResumeDownloadsTest, TorrentsAreKeptOrDeletedByTheirRecords) {
+  const fs::path made = folder_ / "made";
+  fs::create_directories(made);
+  auto torrent = [&](const std::string& name) {
+    const fs::path file = kxw::service::MakeTorrent(
+        made, {name, kxw::service::RandomBytes(40000), 16 * 1024, "", ""});
+    const fs::path kxt = fs::path(GuideFolder()) / (name + ".KXT");
+    fs::copy_file(file, kxt);
+    return std::make_pair(kxt.string(), kxw::service::InfoHash(file));
+  };
+  auto record = [&](const std::string& hash, const std::string& state, const std::string& file,
+                    const std::string& name) {
+    data_.Execute(
+        "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {hash, file, state, name, hash});
+  };
+  const std::string today = CutOffDate(std::time(nullptr), 0);
+  const std::string old = CutOffDate(std::time(nullptr), 5);
+  const auto unfinished = torrent("unfinished");
+  const auto fresh = torrent("fresh");
+  const auto stale = torrent("stale");
+  const auto orphan = torrent("orphan");
+  fs::create_directories(folder_ / "torrents");
+  kxw::test::WriteFile(folder_ / "torrents" / "fresh", "done");
+  record(unfinished.second, kDownUnfinished, (folder_ / "torrents" / "unfinished").string(),
+         "报" + old);
+  record(fresh.second, kDownFinished, (folder_ / "torrents" / "fresh").string(), "报" + today);
+  record(stale.second, kDownFinished, DownloadDir() + "/stale", "报" + old);
+  kxw::test::WriteFile(GuideFolder() + "/broken.KXT", "not a torrent");
+  StartCentre(-1);
+
+  EXPECT_EQ(core_->ReportCounter, 0);
+  ASSERT_EQ(core_->Rows().size(), 2u);
+  EXPECT_TRUE(core_->IsKnownKey(unfinished.second));
+  EXPECT_TRUE(core_->IsKnownKey(fresh.second));
+  // Saved where the record says, the title taken from the torrent.
+  EXPECT_EQ(core_->SaveFolderOf(core_->Rows()[1][kColTaskId]), (folder_ / "torrents").string());
+  EXPECT_TRUE(fs::exists(unfinished.first));
+  EXPECT_TRUE(fs::exists(fresh.first));
+  EXPECT_FALSE(fs::exists(stale.first));
+  EXPECT_FALSE(fs::exists(orphan.first));
+  EXPECT_FALSE(fs::exists(GuideFolder() + "/broken.KXT"));
+}
+
+}  // namespace
+}  // namespace harrowen::test

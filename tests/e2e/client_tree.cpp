@@ -1,0 +1,127 @@
+#include "tests/e2e/client_tree.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "common/codepage.h"
+#include "platform/com/com.h"
+#include "platform/win/process_start.h"
+#include "platform/win/window_directory.h"
+#include "tests/fixtures/wait_until.h"
+
+namespace kxw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+std::optional<win::WindowInfo> MainWindow() {
+  return win::FindWindow("TMainForm", "QZVMang Reader");
+}
+
+}  // namespace
+
+void ClientTree::SetUp() {
+  root_ = folder_ / "Tessaly";
+  for (const char* folder : {"Reader", "System", "default"}) fs::create_directories(root_ / folder);
+  fs::create_directories(DataFolder());
+  const fs::path stage = StageDir();
+  fs::copy_file(stage / "Harrowen", root_ / "Harrowen");
+  fs::copy_file(stage / "Reader" / "Pagrin", root_ / "Reader" / "Pagrin");
+  for (const char* control : {"Swarmlet.so", "Listrel.so", "KXFFirstGG.so"}) {
+    fs::copy_file(stage / control, root_ / control);
+    ASSERT_EQ(com::RegisterLibrary((root_ / control).string()), com::S_OK) << control;
+  }
+  int exitCode = -1;
+  ASSERT_TRUE(win::StartProcess((stage / "System" / "installtree").string(), {root_.string()}, true,
+                                &exitCode));
+  ASSERT_EQ(exitCode, 0);
+
+  // The reader keeps spread images of 500 pixels and more; the default screen is smaller.
+  const fs::path screen = folder_ / "screen.json";
+  WriteFile(screen,
+            R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
+            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+  setenv("KXW_INSTALL_DIR", root_.c_str(), 1);
+  setenv("KXW_MESSAGE_LOG", Trace("messages").c_str(), 1);  // no message box blocks
+  setenv("HARROWEN_TEST_NOTICE_TRACE", Trace("notices").c_str(), 1);
+  setenv("PAGRIN_TEST_OPEN_TRACE", Trace("opened").c_str(), 1);
+  ASSERT_TRUE(data_.Open((root_ / "data.mdb").string()));
+  records_.emplace(data_);
+}
+
+std::string ClientTree::StartStandIn() {
+  const std::string portFile = Trace("port").string();
+  processes_.Start((StageDir() / "System" / "standin").string(),
+                   {"--port", "0", "--data", DataFolder().string(), "--port-file", portFile});
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(portFile); }));
+  standIn_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  return standIn_;
+}
+
+std::string ClientTree::Ask(const std::string& target) const {
+  std::string body;
+  CURL* curl = curl_easy_init();
+  const std::string url = standIn_ + target;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  EXPECT_EQ(result, CURLE_OK) << target;
+  return body;
+}
+
+pid_t ClientTree::StartHarrowen() {
+  const pid_t pid = processes_.Start((root_ / "Harrowen").string(), {});
+  EXPECT_TRUE(WaitUntil([] { return MainWindow().has_value(); }));
+  return pid;
+}
+
+void ClientTree::HandOver(const std::string& guide, const std::string& bookId) {
+  for (int attempt = 0; attempt < 10 && !Record(bookId); ++attempt) {
+    const pid_t second = processes_.Start((root_ / "Harrowen").string(), {guide});
+    ASSERT_TRUE(ExitedWith(processes_.Wait(second), 0));
+    WaitUntil([&] { return Record(bookId).has_value(); }, std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(Record(bookId)) << guide;
+}
+
+void ClientTree::CloseHarrowen(pid_t pid) {
+  const auto window = MainWindow();
+  ASSERT_TRUE(window);
+  win::WindowMessage close;
+  close.message = win::kMsgClose;
+  ASSERT_TRUE(win::PostWindowMessage(*window, close));
+  EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
+  EXPECT_TRUE(WaitUntil([] { return ReaderWindowCount() == 0; }));
+}
+
+std::optional<harrowen::DownloadRecord> ClientTree::Record(const std::string& bookId) {
+  return records_->FindByBookId(bookId);
+}
+
+std::string ClientTree::WriteGuide(const std::string& name, const std::string& url,
+                                   const std::string& bookName, const std::string& bookId) const {
+  const fs::path guide = folder_ / "incoming" / name;
+  fs::create_directories(guide.parent_path());
+  WriteFile(guide, kxw::ToGbk("KXWDownFileType##**" + url + "##**##**" + bookName + "##**" +
+                              bookId + "##**北京##**报纸##**http://i/\r\n"));
+  return guide.string();
+}
+
+std::size_t ReaderWindowCount() {
+  std::size_t count = 0;
+  for (const win::WindowInfo& window : win::ListWindows())
+    count += win::TitleContains(window.title, "Tessaly 阅读器");
+  return count;
+}
+
+}  // namespace kxw::test

@@ -1,0 +1,62 @@
+// What the tests of whole downloads share: an install tree made as the install step makes it
+// (programs from the build's stage, controls registered, installtree run), the service's
+// stand-in serving a data folder, Harrowen processes started on the tree, guide files handed
+// over by a second start, and the tree's download records.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "client/downloads/download_records.h"
+#include "platform/db/database.h"
+#include "platform/win/tests/child_processes.h"
+#include "tests/support/test_folder.h"
+
+namespace kxw::test {
+
+class ClientTree {
+ public:
+  // Makes the tree, with a screen large enough for the reader's spread images to be kept
+  // in its render cache. Fails the test (fatally) when the tree cannot be made.
+  void SetUp();
+
+  const std::filesystem::path& Root() const { return root_; }
+  std::filesystem::path DataFolder() const { return folder_ / "data"; }
+  std::string DownloadDir() const { return (root_ / "MyData").string(); }
+  std::filesystem::path Trace(const char* name) const { return folder_ / name; }
+
+  // The stand-in on a free port, serving DataFolder(); answers its address.
+  std::string StartStandIn();
+  // GET of the stand-in's `target` ("/__standin/..."); the body.
+  std::string Ask(const std::string& target) const;
+
+  pid_t StartHarrowen();
+  // Hands `guide` over by second starts until its issue has a record (guides are ignored
+  // until the download centre has set itself up).
+  void HandOver(const std::string& guide, const std::string& bookId);
+  // Closes Harrowen as the user does; it ends the readers it started.
+  void CloseHarrowen(pid_t pid);
+
+  std::optional<harrowen::DownloadRecord> Record(const std::string& bookId);
+  // A guide file of the file-download kind in the folder of incoming guides.
+  std::string WriteGuide(const std::string& name, const std::string& url,
+                         const std::string& bookName, const std::string& bookId) const;
+
+  ChildProcesses& Processes() { return processes_; }
+
+ private:
+  TempFolder folder_;
+  std::filesystem::path root_;
+  std::string standIn_;
+  db::Connection data_;
+  std::optional<harrowen::DownloadRecords> records_;
+  ChildProcesses processes_;
+};
+
+// The reader windows open now.
+std::size_t ReaderWindowCount();
+
+}  // namespace kxw::test
