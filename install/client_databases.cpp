@@ -245,6 +245,28 @@ std::string WriteLibraryTree(const std::string& root) {
   return out ? std::string() : "cannot write " + root + "/ReadTree.TXT";
 }
 
+// The portal's local pages in default/: the ad panel's, and the page the ad panel shows on the
+// first run (its "useradd" becomes the province).
+std::string PreparePortalPages(const std::string& root) {
+  const std::pair<const char*, const char*> pages[] = {
+      {"adpanel.htm",
+       "<html><head><meta charset=\"utf-8\"></head>"
+       "<body style=\"margin:4px;background:#eef3fa;font:12px sans-serif\">"
+       "欢迎使用 Tessaly</body></html>"},
+      {"CheckApi.htm",
+       "<html><head><meta charset=\"utf-8\"></head>"
+       "<body style=\"margin:4px;background:#eef3fa;font:12px sans-serif\">"
+       "欢迎 useradd 的读者</body></html>"}};
+  std::error_code ignored;
+  fs::create_directories(root + "/default", ignored);
+  for (const auto& [name, page] : pages) {
+    const std::string file = root + "/default/" + name;
+    if (fs::exists(file)) continue;
+    if (!(std::ofstream(file, std::ios::binary) << page)) return "cannot write " + file;
+  }
+  return {};
+}
+
 std::string PrepareClient(const std::string& root) {
   const char* service = std::getenv("KXW_SERVICE_URL");
   const std::string serviceUrl = service ? service : "";
@@ -258,9 +280,17 @@ std::string PrepareClient(const std::string& root) {
       if (!kxw::WriteProfileString(settings, harrowen::kServiceSection,
                                    "BtBase" + std::to_string(i), serviceUrl))
         return "cannot write " + settings;
+    // The server lines of the first run: every line's hosts are the service's host.
+    const std::string host = serviceUrl.substr(serviceUrl.find("://") == std::string::npos
+                                                   ? 0
+                                                   : serviceUrl.find("://") + 3);
+    for (const char* key : {"LineLoginHost", "LinePageHost"})
+      if (!kxw::WriteProfileString(settings, harrowen::kServiceSection, key, host))
+        return "cannot write " + settings;
   }
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   if (std::string error = WriteLibraryTree(root); !error.empty()) return error;
+  if (std::string error = PreparePortalPages(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);

@@ -17,9 +17,10 @@ std::string CreatePicDataDb(const std::string& file);
 // TB.INI naming the downloads' folders (state files, engines, guide copies, the ad
 // configuration, the web page downloads) when it is missing, and those folders.
 std::string PrepareDownloadFolders(const std::string& root);
+// The portal's local pages in default/ (the ad panel's and the first run's) when missing.
+std::string PreparePortalPages(const std::string& root);
 // "<root>/ReadTree.TXT", the library's tree of views. The empty string, else the error.
 std::string WriteLibraryTree(const std::string& root);
-
 // Everything above for the tree, plus: when the environment names a service
 // (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
 // settings name it for every built-in address; and the ".KXG" type. The empty string, else

@@ -5,6 +5,7 @@
 
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
+#include "service/portal_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -66,6 +67,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterControl(server);
   RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);
+  RegisterPortalRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

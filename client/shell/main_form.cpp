@@ -18,6 +18,7 @@
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
+#include "client/portal/portal_start.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -95,6 +96,7 @@ TMainForm::TMainForm(QWidget* owner)
       [this](const win::WindowMessage& message) { return Dispatch(message); });
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
+  CreatePortal();
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
@@ -120,6 +122,26 @@ void TMainForm::BuildCaptionBar() {
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
   layout->addWidget(Panel15, 1);
+}
+
+void TMainForm::CreatePortal() {
+  harrowen::PortalHost host;
+  host.window = this;
+  host.layout = static_cast<QBoxLayout*>(layout());
+  host.installDir = &InstallDir;
+  host.clientId = &ClientId;
+  host.firstRun = &FirstRun;
+  host.dataDb = &ADOConnection1;
+  host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.setupTaskGrid = [this] {
+    if (downloadCentre_) downloadCentre_->SetupTaskGrid();
+  };
+  host.queueGuide = [this](const std::string& path, int delayMs) {
+    PendingGuidePath = path;
+    Timer9.start(delayMs);
+  };
+  host.arguments = &CommandArguments;
+  portal_ = std::make_unique<harrowen::Portal>(host);
 }
 
 void TMainForm::FormCreate() {

@@ -26,6 +26,7 @@ class TBT_Form;
 namespace harrowen {
 class GuideFetches;
 class GuideOpener;
+class Portal;
 }
 
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
@@ -63,6 +64,9 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // A second start's hand-over: the guide path is kept as the pending path and the guide
   // queue's timer (Timer9) is armed with 10 ms. An empty record is ignored.
   std::int64_t WMCopyData(const win::WindowMessage& message);
+
+  // The portal's panels and start-up; the login enters it (Portal::Enter).
+  harrowen::Portal& portal() { return *portal_; }
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
@@ -118,6 +122,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   int PopupPollMs = 600000;
   int FirstBut = -1;
   std::string PendingGuidePath;
+  // The command line's arguments after the program (a guide path for the portal start-up).
+  std::vector<std::string> CommandArguments;
   // The login panel is up (during the login and in offline mode): guides are ignored.
   bool LoginPanelShown = false;
 
@@ -138,6 +144,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
 
  private:
   void BuildCaptionBar();
+  void CreatePortal();
   bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
   void CloseRegisteredWindows();
 
@@ -148,6 +155,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   bool downloadCentreReady_ = false;
   std::unique_ptr<harrowen::GuideOpener> guideOpener_;
   std::unique_ptr<harrowen::GuideFetches> guideFetches_;
+  std::unique_ptr<harrowen::Portal> portal_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
   QWidget* Panel5 = nullptr;   // caption bar

@@ -1,6 +1,6 @@
 // The windows that Harrowen creates at start-up after the main window and the download
-// centre, hidden until the parts that use them show them: the settings dialog, the location
-// dialog, the pop-up ad window and the account windows.
+// centre, hidden until the parts that use them show them: the settings dialog, the pop-up ad
+// window and the account windows (the location dialog is client/location's).
 #pragma once
 
 #include <QWidget>
@@ -17,10 +17,6 @@ class THarrowenWindow : public QWidget {
 class TForm3 : public THarrowenWindow {  // settings dialog
  public:
   explicit TForm3(QWidget* owner = nullptr) : THarrowenWindow("", owner) {}
-};
-class TForm4 : public THarrowenWindow {  // location dialog
- public:
-  explicit TForm4(QWidget* owner = nullptr) : THarrowenWindow("系统设置", owner) {}
 };
 class TForm5 : public THarrowenWindow {  // pop-up ad window
  public:

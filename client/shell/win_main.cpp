@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "client/downloads/bt_form.h"
+#include "client/location/location_dialog.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/main_form.h"
 #include "client/shell/shell_forms.h"
@@ -26,7 +27,7 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
       Form3(std::make_unique<TForm3>()),
-      Form4(std::make_unique<TForm4>()),
+      Form4(std::make_unique<TForm4>(CityLookup())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       LongForm(std::make_unique<TLongForm>()),
@@ -91,6 +92,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;
+      forms.MainForm->CommandArguments = args;
       exitCode = QApplication::exec();
     } catch (const std::exception& error) {
       win::ShowMessage({"", error.what(), win::MessageButtons::kOk, win::MessageIcon::kError});

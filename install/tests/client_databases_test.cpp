@@ -72,6 +72,13 @@ TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
   EXPECT_EQ(harrowen::BuiltInBtBases(root_.path().string()),
             std::vector<std::string>(6, "http://127.0.0.1:5999"));
   EXPECT_EQ(win::Registry::ReadText(win::Hive::ClassesRoot, ".KXG"), "KXWDownFile");
+  // The first run's server lines are the service's host; the portal's local pages exist.
+  const std::string settings = (root_ / "System" / "Service.ini").string();
+  for (const char* key : {"LineLoginHost", "LinePageHost"})
+    EXPECT_EQ(kxw::ReadProfileString(settings, "MAIN", key, ""), "127.0.0.1:5999") << key;
+  EXPECT_NE(kxw::test::ReadFile(root_ / "default" / "CheckApi.htm").find("useradd"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(root_ / "default" / "adpanel.htm"));
 
   // A second run keeps what the client has written.
   ASSERT_TRUE(data.Execute("UPDATE InitStart SET IDName=?", {std::string("u1")}));

@@ -1,19 +1,98 @@
 #include "platform/web/web_view.h"
 
+#include <QAuthenticator>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include "platform/web/url_cache.h"
 
 namespace web {
+namespace {
+
+Proxy& CurrentProxy() {
+  static Proxy proxy;
+  return proxy;
+}
+
+// The document's title, body text and body HTML in one call.
+constexpr char kReadDocument[] =
+    "[document.title, document.body ? document.body.innerText : '',"
+    " document.body ? document.body.outerHTML : '']";
+
+}  // namespace
 
 WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new QWebEnginePage(Profile(), this);
   setPage(page);
-  connect(page, &QWebEnginePage::loadFinished, this, [page](bool ok) {
-    if (!ok) return;
-    const std::string url = page->url().toString().toStdString();
-    page->toHtml([url](const QString& html) { Cache().Record(url, html.toStdString()); });
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  connect(page, &QWebEnginePage::loadStarted, this, [this] {
+    ++generation_;
+    httpError_ = false;
   });
+  connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
+        (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+         info.errorCode() >= 400))
+      httpError_ = true;
+  });
+  connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+    if (ok) {
+      const std::string url = page->url().toString().toStdString();
+      page->toHtml([url](const QString& html) { Cache().Record(url, html.toStdString()); });
+    }
+    ReadDocument(ok && !httpError_);
+  });
+  connect(page, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            emit newWindowRequested(request.requestedUrl().toString());
+          });
+  connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [](const QUrl&, QAuthenticator* authenticator, const QString&) {
+            authenticator->setUser(QString::fromStdString(CurrentProxy().user));
+            authenticator->setPassword(QString::fromStdString(CurrentProxy().password));
+          });
+}
+
+void WebView::Navigate(const std::string& url) { load(QUrl(QString::fromStdString(url))); }
+
+bool WebView::IsErrorPage() const {
+  return failed_ || bodyText_.find(kErrorPageText) != std::string::npos;
+}
+
+void WebView::ReadDocument(bool loaded) {
+  const int generation = generation_;
+  const QString url = page()->url().toString(QUrl::FullyEncoded);
+  if (!loaded) emit navigateError(url);
+  QPointer<WebView> self(this);
+  page()->runJavaScript(QString::fromLatin1(kReadDocument), [self, generation, url,
+                                                            loaded](const QVariant& result) {
+    if (!self || self->generation_ != generation) return;
+    const QVariantList parts = result.toList();
+    auto part = [&](int i) { return i < parts.size() ? parts[i].toString().toStdString() : ""; };
+    self->url_ = url.toStdString();
+    self->title_ = part(0);
+    self->bodyText_ = part(1);
+    self->bodyHtml_ = part(2);
+    self->failed_ = !loaded;
+    emit self->documentComplete(url);
+  });
+}
+
+void SetProxy(const Proxy& proxy) {
+  CurrentProxy() = proxy;
+  QNetworkProxy qt(QNetworkProxy::NoProxy);
+  if (proxy.kind != Proxy::Kind::kNone && !proxy.host.empty() && proxy.port > 0) {
+    qt = QNetworkProxy(
+        proxy.kind == Proxy::Kind::kHttp ? QNetworkProxy::HttpProxy : QNetworkProxy::Socks5Proxy,
+        QString::fromStdString(proxy.host), static_cast<quint16>(proxy.port),
+        QString::fromStdString(proxy.user), QString::fromStdString(proxy.password));
+  }
+  QNetworkProxyFactory::setUseSystemConfiguration(false);
+  QNetworkProxy::setApplicationProxy(qt);
 }
 
 }  // namespace web

@@ -1,14 +1,63 @@
-// The embedded web view: a browser view on the program's profile whose loaded pages enter the
-// URL cache (url_cache.h).
+// The embedded web view as the client uses it: navigate to an address, learn when the
+// document is complete (with its title, body text and body HTML read at that moment) or when
+// the load failed, and hear of the page's requests for a new window, which never open one.
+// Pages load through the program's profile (url_cache.h) and the proxy set by SetProxy.
+//
+// A load that fails (no connection, an HTTP error status) is reported by navigateError and
+// then by documentComplete with Failed() true; IsErrorPage() is also true when the page's text
+// holds the browser's own error text "请尝试以下操作". Main thread.
 #pragma once
 
 #include <QWebEngineView>
 
+#include <string>
+
 namespace web {
 
+// The text of the browser's error page, by which callers tell a failed service page.
+inline constexpr char kErrorPageText[] = "请尝试以下操作";
+
 class WebView : public QWebEngineView {
+  Q_OBJECT
+
  public:
   explicit WebView(QWidget* parent = nullptr);
+
+  void Navigate(const std::string& url);
+
+  // The document as read when documentComplete was last emitted.
+  const std::string& LocationUrl() const { return url_; }
+  const std::string& Title() const { return title_; }
+  const std::string& BodyText() const { return bodyText_; }
+  const std::string& BodyHtml() const { return bodyHtml_; }
+  bool Failed() const { return failed_; }
+  bool IsErrorPage() const;
+
+ signals:
+  // The document of the last navigation is complete and read (or the load failed).
+  void documentComplete(const QString& url);
+  void navigateError(const QString& url);
+  // The page asked for a new window (a link with a target, window.open); none is opened.
+  void newWindowRequested(const QString& url);
+
+ private:
+  void ReadDocument(bool loaded);
+
+  std::string url_, title_, bodyText_, bodyHtml_;
+  bool failed_ = false;
+  bool httpError_ = false;
+  int generation_ = 0;  // of navigations, so that a stale read is dropped
 };
+
+// The proxy of every web view's requests. SOCKS 4 is not offered by the browser engine.
+struct Proxy {
+  enum class Kind { kNone, kHttp, kSocks5 };
+  Kind kind = Kind::kNone;
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;  // never logged
+};
+void SetProxy(const Proxy& proxy);
 
 }  // namespace web

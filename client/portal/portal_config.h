@@ -1,0 +1,85 @@
+// The portal's configuration as the start-up reads it from PicData.mdb (tables Main,
+// TopOpenUrl, ButBmp, JPG_File) and the service state of data.mdb (InitStart), and the values
+// derived from them. Logic only; the portal (portal_start.h) presents it. Main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace harrowen {
+
+inline constexpr int kMaxChannels = 20;
+inline constexpr int kTabCount = 5;
+
+// The portal's warnings, shown as plain messages while the start-up goes on.
+inline constexpr char kChannelRowsMissing[] = "警告:频道个数值和实际数据个数不相等.";
+inline constexpr char kStripRowsMissing[] = "警告:频道个数值(底图)和实际数据个数不相等.";
+
+// One channel button as ButBmp describes it.
+struct ChannelButtonRow {
+  int left = 0, top = 0;
+  std::string normal, over, pressed;  // picture files' bytes
+  std::string hint;
+  std::string url;  // the channel's page address
+};
+
+struct PortalConfig {
+  // Main.
+  std::string panelUrl, panelLocalName, pollUrl, searchUrl, panelWidthText, helpUrl, bmpType;
+  int channelCount = 0;    // ButCount, at most 20
+  int defaultChannel = 0;  // DefineButSN
+  std::optional<int> panelRefreshMs, popupPollMs;
+  // TopOpenUrl: the tab pages of channel 0 (at most five).
+  std::vector<std::string> tabUrls;
+  // ButBmp: one row per channel; rows missing at the end repeat the last row (none when the
+  // table has no row: every button then fails).
+  std::vector<ChannelButtonRow> buttons;
+  // JPG_File: the strip picture of each channel, as many as the table has.
+  std::vector<std::string> stripPictures;
+  // Channel 2's save address (behind "##" in its page address).
+  std::string linksSaveUrl;
+  // The warnings to show, in order.
+  std::vector<std::string> warnings;
+};
+
+// Reads PicData.mdb; nothing when its table Main cannot be read.
+std::optional<PortalConfig> ReadPortalConfig(db::Connection& picData);
+
+// The service state's part that the portal uses.
+struct PortalState {
+  int movePos = 0;
+  int firstBut = -1;
+  int firstButTimer = 3000;
+  std::string idName, add2, add3, add6;
+};
+PortalState PortalStateFrom(const std::string& movePos, const std::string& firstBut,
+                            const std::string& firstButTimer);
+
+// The identity sent to the service: IDName, else "NotID" + client id.
+std::string UsidOf(const std::string& idName, const std::string& clientId);
+
+// The start of the query block: "add1=" province "&add2=" city "&add3=" line, each value
+// percent-encoded as GBK bytes so that no value can add or change a key.
+std::string LocationQuery(const std::string& add2, const std::string& add3,
+                          const std::string& add6);
+// One query value percent-encoded as GBK bytes (letters, digits and "-._~" stay).
+std::string QueryValue(const std::string& utf8);
+
+// Which channel the start-up opens, and whether Timer7 switches to channel 0 later.
+struct FirstChannelPlan {
+  int channel = -1;     // clicked at once; -1: none (no such channel)
+  bool switchLater = false;  // Timer7 armed with the delay, then channel 0
+  int delayMs = 0;
+};
+FirstChannelPlan PlanFirstChannel(int firstBut, int currentChannel, int channelCount,
+                                  int firstButTimer);
+
+// Text as an integer (C locale, surrounding blanks allowed), or nothing.
+std::optional<int> IntegerOf(const std::string& text);
+
+}  // namespace harrowen

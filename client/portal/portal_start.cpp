@@ -1,0 +1,331 @@
+#include "client/portal/portal_start.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QWidget>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "client/location/host_rewrite.h"
+#include "client/portal/channel_strip.h"
+#include "client/shell/service_state.h"
+#include "platform/web/web_view.h"
+#include "platform/win/message_box.h"
+
+namespace harrowen {
+namespace {
+
+constexpr int kAdPanelHeight = 55;
+constexpr int kGuideDelayMs = 12000;
+constexpr int kDefaultPanelWidth = 311;
+constexpr char kLoadFailedText[] = "加载数据失败，请检查网络是否连接。";
+constexpr const char* kTabCaptions[kTabCount] = {"自选报纸", "当地报纸", "推荐报纸", "今日报纸",
+                                                 "全国报纸"};
+
+void Warn(const std::string& text) { win::ShowMessage({"", text}); }
+
+// The suffix of the button picture file: an extension of letters and digits only, so that
+// a table value never names a file outside the install folder.
+std::string PictureSuffix(const std::string& bmpType) {
+  if (bmpType.size() < 2 || bmpType.size() > 8 || bmpType[0] != '.') return ".bmp";
+  for (std::size_t i = 1; i < bmpType.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(bmpType[i]))) return ".bmp";
+  return bmpType;
+}
+
+// Writes the picture's bytes to `file` (replacing it) and loads it from there.
+QPixmap PictureThroughFile(const std::string& bytes, const std::string& file) {
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + file);
+    out << bytes;
+  }
+  // Read through QImage: QPixmap::load would hand back a cached picture of the same file.
+  QImage picture;
+  if (!picture.load(QString::fromStdString(file)))
+    throw std::runtime_error("cannot load " + file);
+  return QPixmap::fromImage(picture);
+}
+
+QWidget* Line(QWidget* parent, Qt::Orientation orientation) {
+  auto* line = new QWidget(parent);
+  line->setAutoFillBackground(true);
+  QPalette colours = line->palette();
+  colours.setColor(QPalette::Window, QColor(120, 150, 196));
+  line->setPalette(colours);
+  if (orientation == Qt::Vertical) line->setFixedWidth(2);
+  else line->setFixedHeight(2);
+  return line;
+}
+
+}  // namespace
+
+Portal::Portal(PortalHost host) : host_(std::move(host)) {
+  Timer4.setSingleShot(true);
+  Timer4.setInterval(10);
+  connect(&Timer4, &QTimer::timeout, this, &Portal::Timer4Timer);
+  Timer7.setSingleShot(true);
+  Timer7.setProperty("tag", 0);
+  connect(&Timer7, &QTimer::timeout, this, &Portal::Timer7Timer);
+}
+
+Portal::~Portal() = default;
+
+void Portal::BuildPanels() {
+  QWidget* window = host_.window;
+  Panel1 = new QWidget(window);
+  auto* columns = new QHBoxLayout(Panel1);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  Panel3 = new ChannelStrip(Panel1);
+  columns->addWidget(Panel3);
+  auto* Panel23 = new QWidget(Panel1);
+  columns->addWidget(Panel23, 1);
+  auto* rows = new QVBoxLayout(Panel23);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  rows->addWidget(Line(Panel23, Qt::Horizontal));  // Image17
+  suiPageControl1 = new QTabBar(Panel23);
+  suiPageControl1->setFixedHeight(20);
+  suiPageControl1->setExpanding(false);
+  for (const char* caption : kTabCaptions) suiPageControl1->addTab(QString::fromUtf8(caption));
+  suiPageControl1->hide();
+  rows->addWidget(suiPageControl1);
+  Panel24 = new QWidget(Panel23);
+  Panel24->hide();
+  rows->addWidget(Panel24);
+  Panel6 = new QWidget(Panel23);
+  rows->addWidget(Panel6, 1);
+  auto* area = new QGridLayout(Panel6);
+  area->setContentsMargins(0, 0, 0, 0);
+  Panel6Caption = new QLabel(QString::fromUtf8(kLoadingText), Panel6);
+  Panel6Caption->setAlignment(Qt::AlignCenter);
+  area->addWidget(Panel6Caption, 0, 0);
+  suiButton3 = new QPushButton(QString::fromUtf8("刷新"), Panel6);
+  suiButton3->hide();
+  area->addWidget(suiButton3, 1, 0, Qt::AlignHCenter | Qt::AlignTop);
+  connect(suiButton3, &QPushButton::clicked, this, [this] { OpenChannel(); });
+  Panel13 = new QWidget(Panel6);
+  auto* page = new QVBoxLayout(Panel13);
+  page->setContentsMargins(0, 0, 0, 0);
+  CppWebBrowser1 = new web::WebView(Panel13);
+  page->addWidget(CppWebBrowser1);
+  Panel13->hide();
+  area->addWidget(Panel13, 0, 0, 2, 1);
+
+  Panel4 = new QWidget(window);
+  Panel4->setFixedHeight(kAdPanelHeight);
+  auto* ad = new QVBoxLayout(Panel4);
+  ad->setContentsMargins(0, 0, 0, 0);
+  CppWebBrowser3 = new web::WebView(Panel4);
+  ad->addWidget(CppWebBrowser3);
+
+  Panel1->hide();
+  Panel4->hide();
+  if (host_.layout) {
+    host_.layout->addWidget(Panel1, 1);
+    host_.layout->addWidget(Panel4);
+  }
+  connect(Panel3, &ChannelStrip::buttonClicked, this, &Portal::suiImageButtonCurrClick);
+  connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
+  connect(CppWebBrowser1, &web::WebView::documentComplete, this, [this] {
+    if (CppWebBrowser1->IsErrorPage()) {
+      Panel6Caption->setText(QString::fromUtf8(kLoadFailedText));
+      suiButton3->show();
+      return;
+    }
+    Panel13->show();
+  });
+}
+
+void Portal::Enter() {
+  if (!Panel1) BuildPanels();
+  Panel1->show();
+  Panel4->show();
+  Timer4.start();
+}
+
+void Portal::ReadServiceState() {
+  if (!host_.openDataDb || !host_.dataDb || !host_.openDataDb()) return;
+  const std::optional<ServiceState> state = harrowen::ReadServiceState(*host_.dataDb);
+  if (!state) return;
+  auto value = [&](const char* column) {
+    const auto found = state->find(column);
+    return found == state->end() ? std::string() : found->second;
+  };
+  const PortalState read =
+      PortalStateFrom(value("MovePos"), value("FirstBut"), value("FirstButTimer"));
+  MovePos = read.movePos;
+  FirstBut = read.firstBut;
+  FirstButTimer = read.firstButTimer;
+  LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
+  Usid = UsidOf(value("IDName"), host_.clientId ? *host_.clientId : std::string());
+}
+
+void Portal::CreateButtons(const PortalConfig& config) {
+  const std::string installDir = *host_.installDir;
+  const std::string pictureFile = installDir + "/Pictemp" + PictureSuffix(config.bmpType);
+  for (int j = 0; j < ChannelCount; ++j) {
+    try {
+      const ChannelButtonRow& row = config.buttons.at(j);
+      const QPixmap normal = PictureThroughFile(row.normal, pictureFile);
+      const QPixmap over = PictureThroughFile(row.over, pictureFile);
+      const QPixmap pressed = PictureThroughFile(row.pressed, pictureFile);
+      Panel3->AddButton(j, row.left, row.top, normal, over, pressed, row.hint, row.url);
+    } catch (...) {
+      Warn("警告:创建第" + std::to_string(j + 1) + "个按钮出错!");
+    }
+  }
+  Panel3->channelCount = ChannelCount;
+}
+
+void Portal::Timer4Timer() {
+  Timer4.stop();
+  try {
+    if (host_.setupTaskGrid) host_.setupTaskGrid();
+    ReadServiceState();
+    LinePar += "&usid=" + QueryValue(Usid);
+    const std::string clientId = host_.clientId ? *host_.clientId : std::string();
+    const std::string accountQuery = "cltd=" + QueryValue(Usid) + "&zcm=" + QueryValue(clientId);
+    if (host_.checkAccountAtStart)
+      AccountFields = host_.checkAccountAtStart(accountQuery, "&" + accountQuery);
+    AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
+    for (int i = 0; i < 3; ++i)
+      LinePar += "&r" + std::to_string(i + 1) + "=" + QueryValue(AccountFields[i]);
+    const std::string installDir = *host_.installDir;
+    std::ofstream(installDir + "/default/linepar.dat", std::ios::binary | std::ios::trunc)
+        << LinePar;
+
+    db::Connection picData;
+    std::optional<PortalConfig> config;
+    if (picData.Open(installDir + "/PicData.mdb")) config = ReadPortalConfig(picData);
+    if (!config) {
+      host_.window->close();  // which ends the program
+      return;
+    }
+    picData.Close();
+    AdPanelUrl = config->panelUrl + "?usid=" + QueryValue(Usid);
+    AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
+    if (host_.firstRun && *host_.firstRun) {
+      const std::string checkPage = installDir + "/default/CheckApi.htm";
+      AdPanelUrl = "file://" + checkPage;
+      std::string province;
+      if (host_.dataDb && host_.openDataDb && host_.openDataDb())
+        if (const auto state = harrowen::ReadServiceState(*host_.dataDb))
+          province = state->count("Add2") ? state->at("Add2") : std::string();
+      ReplaceHostInFile(checkPage, "useradd", province);
+    }
+    PollUrl = config->pollUrl;
+    SearchUrl = config->searchUrl;
+    PanelWidthText = config->panelWidthText;
+    HelpUrl = config->helpUrl;
+    ChannelCount = config->channelCount;
+    CurrentChannel = config->defaultChannel;
+    if (config->panelRefreshMs) PanelRefreshMs = *config->panelRefreshMs;
+    if (config->popupPollMs) PopupPollMs = *config->popupPollMs;
+    TabUrls = config->tabUrls;
+    for (int i = 0; i < suiPageControl1->count(); ++i)
+      suiPageControl1->setTabData(
+          i, i < static_cast<int>(TabUrls.size()) ? QString::fromStdString(TabUrls[i]) : QString());
+
+    for (const std::string& warning : config->warnings)
+      if (warning == kChannelRowsMissing) Warn(warning);
+    CreateButtons(*config);
+    LinksSaveUrl = config->linksSaveUrl;
+    StripPictures = config->stripPictures;
+    for (const std::string& warning : config->warnings)
+      if (warning == kStripRowsMissing) Warn(warning);
+
+    if (host_.openDataDb) host_.openDataDb();  // stays open for the portal and the downloads
+
+    QWidget* window = host_.window;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      window->move(screen->geometry().width() - window->width() - 150, window->y());
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+
+    const FirstChannelPlan plan =
+        PlanFirstChannel(FirstBut, CurrentChannel, ChannelCount, FirstButTimer);
+    if (plan.switchLater) {
+      Timer7.setInterval(plan.delayMs);
+      Timer7.setProperty("tag", 0);
+      Timer7.start();
+      CurrentChannel = FirstBut;
+    }
+    if (plan.channel >= 0) suiImageButtonCurrClick(plan.channel);
+
+    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    emit started();
+
+    std::string path;
+    const std::vector<std::string> none;
+    const std::vector<std::string>& arguments = host_.arguments ? *host_.arguments : none;
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+      path += (i > 0 ? " " : "") + arguments[i];
+    if (!path.empty() && host_.queueGuide) host_.queueGuide(path, kGuideDelayMs);
+  } catch (...) {
+    Warn(kPortalStartFailed);
+  }
+}
+
+void Portal::Timer7Timer() {
+  Timer7.stop();
+  CurrentChannel = Timer7.property("tag").toInt();
+  suiImageButtonCurrClick(CurrentChannel);
+}
+
+void Portal::ShowStripPicture(int channel) {
+  if (channel < 0 || channel >= static_cast<int>(StripPictures.size())) return;
+  try {
+    Panel3->ShowPicture(
+        PictureThroughFile(StripPictures[channel], *host_.installDir + "/Pictemp.jpg"));
+  } catch (...) {
+    // The strip keeps its picture.
+  }
+}
+
+void Portal::suiImageButtonCurrClick(int tag) {
+  const std::vector<ImageButton*>& buttons = Panel3->Buttons();
+  if (tag < 0 || tag >= static_cast<int>(buttons.size()) || !buttons[tag]) return;
+  const int previous = CurrentChannel;
+  ShowStripPicture(tag);
+  CurrentChannel = tag;
+  if (previous >= 0 && previous < static_cast<int>(buttons.size()) && buttons[previous])
+    buttons[previous]->update();
+  buttons[tag]->update();
+  OpenChannel();
+}
+
+void Portal::Image12MouseDown(int x, int y) {
+  const int channel = StripChannelAt(CurrentChannel, x, y, ChannelCount);
+  if (channel == -100) return;
+  suiImageButtonCurrClick(channel);
+}
+
+void Portal::OpenChannel() {
+  QWidget* window = host_.window;
+  if (!window->isMaximized())
+    window->resize(IntegerOf(PanelWidthText).value_or(kDefaultPanelWidth), window->height());
+  const std::string url = Panel3->ButtonUrl(CurrentChannel);
+  if (url.empty()) return;
+  Panel24->hide();
+  suiPageControl1->setVisible(CurrentChannel == 0);
+  if (CurrentChannel == 0) suiPageControl1->setCurrentIndex(0);
+  Panel13->hide();
+  suiButton3->hide();
+  Panel6Caption->setText(QString::fromUtf8(kLoadingText));
+  const std::string address =
+      url + (url.find('?') == std::string::npos ? "?" : "&") + LinePar;
+  CppWebBrowser1->Navigate(address);
+}
+
+}  // namespace harrowen

@@ -1,0 +1,124 @@
+// The portal of the main window: its panels (the channel strip on the left, the tab strip of
+// channel 0, the channel browser, the ad panel below), the start-up that fills them once the
+// login is through (Timer4), the channel buttons and the delayed switch to channel 0 (Timer7).
+//
+// The main window owns the portal and hands it what it needs of the window (PortalHost); the
+// login enters it with Enter(). Lives on the main thread; the panels are children of the
+// window and go with it.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/portal/portal_config.h"
+#include "platform/db/database.h"
+
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class QTabBar;
+class QWidget;
+
+namespace web {
+class WebView;
+}
+
+namespace harrowen {
+
+class ChannelStrip;
+
+// What the portal takes from the main window. The pointed-to members live as long as it.
+struct PortalHost {
+  QWidget* window = nullptr;
+  QBoxLayout* layout = nullptr;  // the portal's panels are added to it, hidden
+  const std::string* installDir = nullptr;
+  const std::string* clientId = nullptr;
+  const bool* firstRun = nullptr;
+  // data.mdb: opened by openDataDb and left open for the portal and the downloads.
+  db::Connection* dataDb = nullptr;
+  std::function<bool()> openDataDb;
+  // The download centre's task grid.
+  std::function<void()> setupTaskGrid;
+  // The start-up account test with the page query and the same with a leading "&"; the
+  // account reply's fields (empty when there is none).
+  std::function<std::vector<std::string>(const std::string&, const std::string&)>
+      checkAccountAtStart;
+  // A guide path of the command line, queued 12 s later.
+  std::function<void(const std::string& path, int delayMs)> queueGuide;
+  // The command line's arguments after the program (may be null).
+  const std::vector<std::string>* arguments = nullptr;
+};
+
+inline constexpr char kPortalStartFailed[] = "初始化时出错";
+inline constexpr char kLoadingText[] = "正在读取数据，请稍候......";
+
+class Portal : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Portal(PortalHost host);
+  ~Portal() override;
+
+  // Builds the portal panels (the first time), shows them and enables Timer4: the login's
+  // entry into the portal. The panels and their browsers do not exist before.
+  void Enter();
+
+  // The start-up, once (Timer4).
+  void Timer4Timer();
+  // The delayed switch to channel 0.
+  void Timer7Timer();
+  // A channel button was clicked: its channel becomes current and opens.
+  void suiImageButtonCurrClick(int tag);
+  // The strip picture was pressed.
+  void Image12MouseDown(int x, int y);
+  // Opens CurrentChannel in the channel browser: its page address with the query block.
+  void OpenChannel();
+
+  // Portal members (names as the other parts of the window use them).
+  int ChannelCount = 0;
+  int CurrentChannel = 0;
+  int MovePos = 0;
+  int FirstBut = -1;
+  int FirstButTimer = 3000;
+  int PanelRefreshMs = 180000;
+  int PopupPollMs = 600000;
+  std::string Usid, AdPanelUrl, AdPanelLocalUrl, PollUrl, SearchUrl, HelpUrl, PanelWidthText,
+      LinksSaveUrl, LinePar;
+  std::vector<std::string> AccountFields;
+  std::vector<std::string> TabUrls;  // the tab sheets' page addresses
+  std::vector<std::string> StripPictures;
+
+  QTimer Timer4;
+  QTimer Timer7;
+
+  // Panels.
+  QWidget* Panel1 = nullptr;   // the channel strip and the page area
+  QWidget* Panel4 = nullptr;   // the ad panel
+  ChannelStrip* Panel3 = nullptr;
+  QTabBar* suiPageControl1 = nullptr;
+  QWidget* Panel24 = nullptr;  // the links panel (hidden)
+  QWidget* Panel6 = nullptr;
+  QLabel* Panel6Caption = nullptr;
+  QPushButton* suiButton3 = nullptr;  // 刷新
+  QWidget* Panel13 = nullptr;
+  web::WebView* CppWebBrowser1 = nullptr;  // the channel browser
+  web::WebView* CppWebBrowser3 = nullptr;  // the ad browser
+
+ signals:
+  // The start-up ran through to the end (the periodic timers of the portal start from here).
+  void started();
+
+ private:
+  void BuildPanels();
+  void ReadServiceState();
+  void CreateButtons(const PortalConfig& config);
+  void ShowStripPicture(int channel);
+
+  PortalHost host_;
+};
+
+}  // namespace harrowen

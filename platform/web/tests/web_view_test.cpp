@@ -1,0 +1,117 @@
+// The web view against real page servers on 127.0.0.1: documents read when complete, failed
+// loads, the browser's error text, new-window requests and the proxy.
+#include "platform/web/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "service/http_server.h"
+#include "tests/fixtures/wait_until.h"
+
+namespace {
+
+using kxw::test::HttpReply;
+using kxw::test::HttpRequest;
+using kxw::test::HttpServer;
+
+bool Pump(const std::function<bool()>& done) {
+  return kxw::test::WaitUntil([&] {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  });
+}
+
+HttpReply Html(const std::string& body) {
+  return HttpReply{200, "<html><head><meta charset=\"utf-8\"><title>标题</title></head>" + body +
+                            "</html>",
+                   "text/html; charset=utf-8"};
+}
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  // Navigates and waits for the document; false when none came.
+  bool Load(const std::string& url) {
+    const int before = completed_;
+    view_.Navigate(url);
+    return Pump([&] { return completed_ > before; });
+  }
+  void SetUp() override {
+    QObject::connect(&view_, &web::WebView::documentComplete, [this] { ++completed_; });
+    QObject::connect(&view_, &web::WebView::navigateError, [this] { ++errors_; });
+  }
+
+  HttpServer server_;
+  web::WebView view_;
+  int completed_ = 0;
+  int errors_ = 0;
+};
+
+TEST_F(WebViewTest, DocumentReadWhenComplete) {
+  server_.AddHandler("/a.htm", [](const HttpRequest&) {
+    return Html("<body><p>第一行</p><p>2$$##3</p></body>");
+  });
+  ASSERT_TRUE(Load(server_.Url("/a.htm?x=1")));
+  EXPECT_EQ(view_.LocationUrl(), server_.Url("/a.htm?x=1"));
+  EXPECT_EQ(view_.Title(), "标题");
+  EXPECT_NE(view_.BodyText().find("第一行"), std::string::npos);
+  EXPECT_NE(view_.BodyText().find("2$$##3"), std::string::npos);
+  EXPECT_EQ(view_.BodyHtml().rfind("<body>", 0), 0u);
+  EXPECT_FALSE(view_.IsErrorPage());
+  EXPECT_EQ(errors_, 0);
+}
+
+TEST_F(WebViewTest, FailedLoadsAreErrorPages) {
+  server_.AddHandler("/e.htm", [](const HttpRequest&) { return Html("<body>ok</body>"); });
+  server_.AddHandler("/t.htm", [](const HttpRequest&) {
+    return Html("<body>无法显示网页。请尝试以下操作：</body>");
+  });
+  struct Case {
+    kxw::service::Behaviour behaviour;
+    const char* path;
+    bool failed;
+  };
+  const Case cases[] = {
+      {kxw::service::Behaviour::kErrorPage, "/e.htm", true},
+      {kxw::service::Behaviour::kRefused, "/e.htm", true},
+      {kxw::service::Behaviour::kGood, "/t.htm", false},  // the error text alone
+  };
+  for (const Case& c : cases) {
+    server_.SetBehaviour(c.path, c.behaviour);
+    const int errors = errors_;
+    ASSERT_TRUE(Load(server_.Url(c.path))) << c.path;
+    EXPECT_TRUE(view_.IsErrorPage()) << c.path;
+    EXPECT_EQ(view_.Failed(), c.failed) << c.path;
+    EXPECT_EQ(errors_ - errors, c.failed ? 1 : 0) << c.path;
+  }
+  server_.SetBehaviour("/e.htm", kxw::service::Behaviour::kGood);
+  ASSERT_TRUE(Load(server_.Url("/e.htm")));
+  EXPECT_FALSE(view_.IsErrorPage());
+}
+
+TEST_F(WebViewTest, NewWindowRequestsAreReportedNotOpened) {
+  server_.AddHandler("/n.htm", [](const HttpRequest&) {
+    return Html("<body><a id=\"l\" href=\"/next.htm?id=5\" target=\"_blank\">x</a></body>");
+  });
+  std::vector<std::string> requested;
+  QObject::connect(&view_, &web::WebView::newWindowRequested,
+                   [&](const QString& url) { requested.push_back(url.toStdString()); });
+  ASSERT_TRUE(Load(server_.Url("/n.htm")));
+  view_.page()->runJavaScript("window.open('/next.htm?id=5')");
+  ASSERT_TRUE(Pump([&] { return !requested.empty(); }));
+  EXPECT_EQ(requested.front(), server_.Url("/next.htm?id=5"));
+  EXPECT_EQ(view_.LocationUrl(), server_.Url("/n.htm"));
+}
+
+TEST_F(WebViewTest, RequestsGoThroughTheProxy) {
+  HttpServer proxy;
+  proxy.AddHandler("http://portal.test/p.htm", [](const HttpRequest&) {
+    return Html("<body>through the proxy</body>");
+  });
+  web::SetProxy({web::Proxy::Kind::kHttp, "127.0.0.1", proxy.port(), "", ""});
+  ASSERT_TRUE(Load("http://portal.test/p.htm"));
+  EXPECT_NE(view_.BodyText().find("through the proxy"), std::string::npos);
+  web::SetProxy({});
+}
+
+}  // namespace
