@@ -6,6 +6,7 @@
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
 #include "service/portal_routes.h"
+#include "service/title_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -68,6 +69,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
+  RegisterTitleRoutes(server);
   server.ServeFolder(dataFolder);
 }
 
