@@ -81,6 +81,11 @@ TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
   panel.Tree->setCurrentItem(Node(panel, QStringLiteral("按地区查看")));  // no view: kept
   EXPECT_EQ(GridColumn(panel, 0), std::vector<std::string>{"报O1"});
 
+  panel.ShowProperties(1);  // its file is gone: size zero
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "作品名称和发布日期：报O1\r\n\r\n文件名：O1.kxw\r\n\r\n文件大小：0.00M"
+                          "\r\n\r\n所在文件夹：" + downloadDir_ + "/");
+
   QStringList items;
   for (QAction* action : panel.Menu->actions()) items << action->text();
   EXPECT_EQ(items.size(), 13);
