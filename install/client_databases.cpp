@@ -16,6 +16,7 @@
 #include "client/shell/guide_file_type.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
+#include "common/codepage.h"
 #include "common/profile.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
@@ -235,6 +236,16 @@ std::string PrepareDownloadFolders(const std::string& root) {
   return {};
 }
 
+// The library's tree of views: dates, regions, and all issues last (what the offline panel
+// shows first). GBK, one node a line, the depth in leading tabs.
+std::string WriteLibraryTree(const std::string& root) {
+  std::ofstream out(root + "/ReadTree.TXT", std::ios::binary | std::ios::trunc);
+  out << kxw::ToGbk("我的刊物\r\n\t按日期查看\r\n\t按地区查看\r\n\t\t北京\r\n\t\t上海\r\n"
+                    "\t\t天津\r\n\t\t重庆\r\n\t\t广东\r\n\t\t浙江\r\n\t\t江苏\r\n"
+                    "\t\t四川\r\n\t查看所有刊物\r\n");
+  return out ? std::string() : "cannot write " + root + "/ReadTree.TXT";
+}
+
 // The portal's local pages in default/: the ad panel's, and the page the ad panel shows on the
 // first run (its "useradd" becomes the province).
 std::string PreparePortalPages(const std::string& root) {
@@ -286,6 +297,7 @@ std::string PrepareClient(const std::string& root) {
   if (!serviceUrl.empty())
     if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
+  if (std::string error = WriteLibraryTree(root); !error.empty()) return error;
   if (std::string error = PreparePortalPages(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;

@@ -25,6 +25,8 @@ std::string PreparePortalPages(const std::string& root);
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl);
 // The portal's local pages in default/ (the ad panel's and the first run's) when missing.
 std::string PreparePortalPages(const std::string& root);
+// "<root>/ReadTree.TXT", the library's tree of views. The empty string, else the error.
+std::string WriteLibraryTree(const std::string& root);
 // Everything above for the tree, plus: when the environment names a service
 // (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
 // settings name it for every built-in address; and the ".KXG" type. The empty string, else

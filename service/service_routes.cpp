@@ -7,6 +7,7 @@
 #include "service/fetch_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
+#include "service/title_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -70,6 +71,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterFetchRoutes(server, dataFolder);
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
+  RegisterTitleRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

@@ -28,6 +28,9 @@ TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWi
       records_(data),
       core_(std::make_unique<harrowen::DownloadCore>(records_, notices)),
       commands_(std::make_unique<harrowen::TaskCommands>(*core_, records_, this)),
+      libraryActions_(std::make_unique<harrowen::LibraryActions>(
+          records_, core_->DownloadDir, core_->Folders.guideFolder,
+          [this](const std::string& key) { return commands_->RemoveTaskByKey(key); })),
       adControl_(com::CreateInstance(adctl::kControlClsid)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   resize(kWidth, kHeight);
@@ -73,8 +76,9 @@ TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWi
   optionLayout->addWidget(CheckBox1);
   tasksLayout->addWidget(Panel5);
   PageControl1->addTab(tasks, QStringLiteral("正在下载的作品"));
-  PageControl1->addTab(new QWidget(PageControl1),
-                       QStringLiteral("我的刊物(包含已下载和未下载的作品)"));
+  Library = MakeLibraryPanel(harrowen::LibraryPanel::Place::kDownloadCentre, PageControl1);
+  PageControl1->addTab(Library, QStringLiteral("我的刊物(包含已下载和未下载的作品)"));
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TBT_Form::PageControl1Change);
   layout->addWidget(PageControl1, 1);
 
   BuildPopupMenu1();
@@ -112,6 +116,17 @@ void TBT_Form::BuildPopupMenu1() {
   });
   connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { commands_->OpenTaskFile(row); });
+}
+
+harrowen::LibraryPanel* TBT_Form::MakeLibraryPanel(harrowen::LibraryPanel::Place place,
+                                                   QWidget* parent) {
+  return new harrowen::LibraryPanel(place, records_, *libraryActions_, parent);
+}
+
+void TBT_Form::PageControl1Change(int index) {
+  if (index != PageControl1->indexOf(Library)) return;
+  Library->LoadLibraryTree(core_->InstallDir + "/" + harrowen::kTreeFileName, false);
+  Library->Refill();
 }
 
 void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {

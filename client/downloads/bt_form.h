@@ -15,6 +15,8 @@
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/task_menu.h"
+#include "client/library/library_actions.h"
+#include "client/library/library_panel.h"
 #include "platform/com/com.h"
 
 class QCheckBox;
@@ -48,12 +50,20 @@ class TBT_Form : public QWidget {
   void SavePort80Option(const std::string& settingsFile);
   std::function<void()> onSettingsSaved;
 
+  // A library widget over this window's records and commands: the library tab holds one, and
+  // the main window's offline panel hosts another with `kMainWindow` (its tree loaded with
+  // LoadLibraryTree(install folder + "/ReadTree.TXT", true), refilled each time it shows).
+  harrowen::LibraryPanel* MakeLibraryPanel(harrowen::LibraryPanel::Place place, QWidget* parent);
+  // The library tab became the active one: its tree loaded once, its view refilled.
+  void PageControl1Change(int index);
+
   // Components, as the other windows reach them.
   QWidget* Panel1 = nullptr;        // the advertising panel
   QTabWidget* PageControl1 = nullptr;
   QTableWidget* StringGrid1 = nullptr;  // header, one row per task, one empty row
   QCheckBox* CheckBox1 = nullptr;
   QMenu* PopupMenu1 = nullptr;  // the task grid's menu; its commands act on the current row
+  harrowen::LibraryPanel* Library = nullptr;  // the library tab
   int CheckBox1Tag = 0;
 
  private:
@@ -66,5 +76,6 @@ class TBT_Form : public QWidget {
   harrowen::DownloadRecords records_;
   std::unique_ptr<harrowen::DownloadCore> core_;
   std::unique_ptr<harrowen::TaskCommands> commands_;
+  std::unique_ptr<harrowen::LibraryActions> libraryActions_;
   com::Object adControl_;
 };

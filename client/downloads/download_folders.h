@@ -19,4 +19,7 @@ struct DownloadFolders {
 // defaults ("\TBINI", "\TBZZ", "\TBZZSD", "\TBGGConfig.ini").
 DownloadFolders ReadDownloadFolders(const std::string& installDir, const std::string& tbIni);
 
+// True when `path`, with its links resolved, lies inside `folder`, or is it when `orSelf`.
+bool IsInsideFolder(const std::string& path, const std::string& folder, bool orSelf);
+
 }  // namespace harrowen

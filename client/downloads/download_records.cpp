@@ -176,6 +176,22 @@ int DownloadRecords::DeleteAllRecords() {
   return connection_.Execute("DELETE FROM DownName").value_or(0);
 }
 
+bool DownloadRecords::InsertRecord(const DownloadRecord& r) {
+  return connection_
+             .Execute(
+                 "INSERT INTO DownName (Url_FileName, Locat_DownFileName, CreateDate,"
+                 " StartDownTime, EndDownTime, DownStart, BookName, BookID, BookProtAdd,"
+                 " ReaderCount, BookType, JsBzKwUrl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {r.Url_FileName, r.Locat_DownFileName, r.CreateDate, r.StartDownTime,
+                  r.EndDownTime, r.DownStart, r.BookName, r.BookID, r.BookProtAdd, r.ReaderCount,
+                  r.BookType, r.JsBzKwUrl})
+             .value_or(0) > 0;
+}
+
+bool DownloadRecords::DeleteRecord(std::int64_t id) {
+  return connection_.Execute("DELETE FROM DownName WHERE ID=?", {id}).value_or(0) > 0;
+}
+
 std::vector<DownloadRecord> DownloadRecords::Library(LibraryView view, const std::string& value) {
   switch (view) {
     case LibraryView::kAll: return Select(std::string("SELECT * FROM DownName") + kOrder, {});
@@ -206,6 +222,8 @@ std::vector<DownloadRecord> DownloadRecords::Select(const std::string& sql,
                     query.FieldText("BookName"), query.FieldText("BookID"),
                     query.FieldText("BookProtAdd"), query.FieldText("ReaderCount"),
                     query.FieldText("BookType"), query.FieldText("JsBzKwUrl")});
+    const std::string id = query.FieldText("ID");
+    std::from_chars(id.data(), id.data() + id.size(), rows.back().ID);
   }
   return rows;
 }

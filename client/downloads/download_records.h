@@ -9,6 +9,7 @@
 // connection belongs to the main window.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +23,12 @@ inline constexpr char kDownFinished[] = "完成";
 // Url_FileName and Locat_DownFileName of a torrent or digital edition not fetched yet.
 inline constexpr char kNotFile[] = "NotFile";
 
-// One row of DownName (the columns after the first, which only the library's export skips).
+// One row of DownName: the columns after the first, in the table's order, then the first
+// (ID, 0 for a row not stored yet), which only the library uses and its export skips.
 struct DownloadRecord {
   std::string Url_FileName, Locat_DownFileName, CreateDate, StartDownTime, EndDownTime,
       DownStart, BookName, BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl;
+  std::int64_t ID = 0;
 };
 
 // What a request writes: the guide's fields and the paths worked out from them.
@@ -77,6 +80,11 @@ class DownloadRecords {
   void ClearFinishedHttpStates(const std::string& stateFolder);
   // Deletes every row; answers the number deleted.
   int DeleteAllRecords();
+
+  // The library's own row operations: a new row with the record's values (its ID is given
+  // by the table), and deleting one row by its ID. False when nothing was written.
+  bool InsertRecord(const DownloadRecord& record);
+  bool DeleteRecord(std::int64_t id);
 
   // The library's rows: kOneDay and kDayAndBefore compare CreateDate with `value`, kRegion
   // matches BookProtAdd with it exactly (any letter case, "%" and "_" as themselves).

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "client/downloads/download_core.h"
+#include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/guide_fetches.h"
 #include "platform/win/message_box.h"
@@ -29,19 +30,6 @@ std::optional<win::WindowInfo> ReaderWindow() {
   return found;
 }
 
-// True when `path`, with its links resolved, lies inside `folder`, or is it when `orSelf`.
-bool IsInsideFolder(const std::string& path, const std::string& folder, bool orSelf) {
-  if (path.empty() || folder.empty()) return false;
-  std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(path, error);
-  if (error) return false;
-  const fs::path root = fs::weakly_canonical(folder, error);
-  if (error) return false;
-  const fs::path relative = resolved.lexically_relative(root);
-  if (relative.empty() || *relative.begin() == "..") return false;
-  return orSelf || relative != ".";
-}
-
 }  // namespace
 
 void StartReader(const std::string& readerCommand, const std::string& document) {
@@ -63,13 +51,11 @@ bool TaskCommands::InsideOwnFolders(const std::string& path, bool orSelf) const 
          IsInsideFolder(path, core_.Folders.guideFolder, orSelf);
 }
 
-void TaskCommands::OpenTaskFile(int row) {
-  if (!IsTaskRow(row)) return;
-  const std::string file = core_.DownloadDir + "/" + core_.Rows()[row][kColFileName];
+void OpenIssueFile(const std::string& file, QWidget* owner) {
   std::error_code error;
   if (!fs::exists(file, error)) {
     win::ShowMessage(
-        {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner_);
+        {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner);
     return;
   }
   std::string extension = fs::path(file).extension().string();
@@ -79,6 +65,11 @@ void TaskCommands::OpenTaskFile(int row) {
   else
     win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
   win::RunFile(file, {}, false);
+}
+
+void TaskCommands::OpenTaskFile(int row) {
+  if (!IsTaskRow(row)) return;
+  OpenIssueFile(core_.DownloadDir + "/" + core_.Rows()[row][kColFileName], owner_);
 }
 
 void TaskCommands::StartTask(int row) {

@@ -29,6 +29,10 @@ void StartReader(const std::string& readerCommand, const std::string& document);
 // instance.
 void OpenInReader(const std::string& readerCommand, bool popupReader, const std::string& document);
 
+// Opens an issue's file through its file type, after ending a hung reader (a pack) or HTML
+// reader (anything else); a missing file gets kTaskFileMissing over `owner`.
+void OpenIssueFile(const std::string& file, QWidget* owner);
+
 class TaskCommands {
  public:
   TaskCommands(DownloadCore& core, DownloadRecords& records, QWidget* owner = nullptr)

@@ -16,6 +16,7 @@
 
 #include "client/location/host_rewrite.h"
 #include "client/portal/channel_strip.h"
+#include "client/portal/title_protocol.h"
 #include "client/shell/service_state.h"
 #include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
@@ -119,6 +120,7 @@ void Portal::BuildPanels() {
   page->setContentsMargins(0, 0, 0, 0);
   CppWebBrowser1 = new web::WebView(Panel13);
   page->addWidget(CppWebBrowser1);
+  ChannelTitle = FollowChannelTitles(*this, host_.installDir ? *host_.installDir : "");
   Panel13->hide();
   area->addWidget(Panel13, 0, 0, 2, 1);
 

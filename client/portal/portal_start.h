@@ -30,6 +30,7 @@ class WebView;
 namespace harrowen {
 
 class ChannelStrip;
+class TitleProtocol;
 
 // What the portal takes from the main window. The pointed-to members live as long as it.
 struct PortalHost {
@@ -107,6 +108,7 @@ class Portal : public QObject {
   QWidget* Panel13 = nullptr;
   web::WebView* CppWebBrowser1 = nullptr;  // the channel browser
   web::WebView* CppWebBrowser3 = nullptr;  // the ad browser
+  TitleProtocol* ChannelTitle = nullptr;   // the title protocol of the channel browser
 
  signals:
   // The start-up ran through to the end (the periodic timers of the portal start from here).

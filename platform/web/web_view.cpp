@@ -2,7 +2,6 @@
 
 #include <QAuthenticator>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -57,6 +56,8 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
           });
 }
 
+WebView::~WebView() { *alive_ = false; }
+
 void WebView::Navigate(const std::string& url) { load(QUrl(QString::fromStdString(url))); }
 
 bool WebView::IsErrorPage() const {
@@ -67,10 +68,10 @@ void WebView::ReadDocument(bool loaded) {
   const int generation = generation_;
   const QString url = page()->url().toString(QUrl::FullyEncoded);
   if (!loaded) emit navigateError(url);
-  QPointer<WebView> self(this);
-  page()->runJavaScript(QString::fromLatin1(kReadDocument), [self, generation, url,
+  page()->runJavaScript(QString::fromLatin1(kReadDocument), [alive = alive_, self = this,
+                                                            generation, url,
                                                             loaded](const QVariant& result) {
-    if (!self || self->generation_ != generation) return;
+    if (!*alive || self->generation_ != generation) return;
     const QVariantList parts = result.toList();
     auto part = [&](int i) { return i < parts.size() ? parts[i].toString().toStdString() : ""; };
     self->url_ = url.toStdString();

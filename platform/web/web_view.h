@@ -10,6 +10,7 @@
 
 #include <QWebEngineView>
 
+#include <memory>
 #include <string>
 
 namespace web {
@@ -22,6 +23,8 @@ class WebView : public QWebEngineView {
 
  public:
   explicit WebView(QWidget* parent = nullptr);
+  // Marks the view gone first: its page, freed afterwards, may still answer a pending read.
+  ~WebView() override;
 
   void Navigate(const std::string& url);
 
@@ -47,6 +50,7 @@ class WebView : public QWebEngineView {
   bool failed_ = false;
   bool httpError_ = false;
   int generation_ = 0;  // of navigations, so that a stale read is dropped
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The proxy of every web view's requests. SOCKS 4 is not offered by the browser engine.

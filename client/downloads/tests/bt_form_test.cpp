@@ -6,10 +6,12 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "client/downloads/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/profile.h"
+#include "install/client_databases.h"
 #include "platform/win/message_box.h"
 
 namespace harrowen::test {
@@ -132,6 +134,29 @@ TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
   item("删除任务及文件")->trigger();
   EXPECT_EQ(form_->StringGrid1->rowCount(), 2);
   win::SetMessageAnswerer({});
+}
+
+TEST_F(BtFormTest, LibraryTabLoadsTheShippedTreeAndShowsTodaysIssues) {
+  ASSERT_EQ(install::WriteLibraryTree(Install()), "");
+  ASSERT_TRUE(records_->WriteFileDownload({"http://h/a.KXW", DownloadDir() + "/a.KXW", "报甲", "A",
+                                           "", "", ""}));
+  form_->PageControl1->setCurrentIndex(1);
+  LibraryPanel& library = *form_->Library;
+  ASSERT_TRUE(library.Tree->currentItem());
+  EXPECT_TRUE(library.Tree->currentItem()->text(0).endsWith(QStringLiteral("今天")));
+  ASSERT_EQ(library.Rows().size(), 1u);
+  EXPECT_EQ(library.Grid->item(0, 0)->text(), QStringLiteral("报甲"));
+
+  // The offline panel hosts a second widget over the same records.
+  QWidget panel18;
+  LibraryPanel* offline =
+      form_->MakeLibraryPanel(LibraryPanel::Place::kMainWindow, &panel18);
+  ASSERT_TRUE(offline->LoadLibraryTree(Install() + "/ReadTree.TXT", true));
+  EXPECT_EQ(offline->Tree->currentItem()->text(0), QStringLiteral("查看所有刊物"));
+  offline->DeleteIssue(1);
+  form_->PageControl1->setCurrentIndex(0);
+  form_->PageControl1->setCurrentIndex(1);
+  EXPECT_TRUE(library.Rows().empty());
 }
 
 }  // namespace

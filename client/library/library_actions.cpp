@@ -1,0 +1,195 @@
+#include "client/library/library_actions.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "client/downloads/download_folders.h"
+#include "common/codepage.h"
+#include "common/download_names.h"
+#include "common/text_ops.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kRecordEnd[] = "##";
+constexpr char kValueEnd[] = ";";
+constexpr char kTorrentExtension[] = ".kxt";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The record's values in the table's column order (after the first).
+std::vector<std::string*> ValuesOf(DownloadRecord& r) {
+  return {&r.Url_FileName, &r.Locat_DownFileName, &r.CreateDate, &r.StartDownTime,
+          &r.EndDownTime,  &r.DownStart,          &r.BookName,   &r.BookID,
+          &r.BookProtAdd,  &r.ReaderCount,        &r.BookType,   &r.JsBzKwUrl};
+}
+
+// The last part of a path written with "/" or "\".
+std::string LastPart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True for a name that is one plain file name as it stands.
+bool IsBareName(const std::string& name) {
+  return !name.empty() && kxw::SanitiseFileName(name) == name;
+}
+
+// Copies the torrents directly in `from` into `to` (regular files only).
+void CopyTorrents(const std::string& from, const std::string& to) {
+  std::error_code error;
+  for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+    const std::string name = it->path().filename().string();
+    if (Lower(it->path().extension().string()) != kTorrentExtension) continue;
+    LibraryActions::CopyReplacing(it->path().string(), to + "/" + name);
+  }
+}
+
+}  // namespace
+
+std::string EscapeIndexValue(const std::string& value) {
+  std::string escaped;
+  for (char c : value) {
+    if (c == '%' || c == ';' || c == '#' || c == '\r' || c == '\n') {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", static_cast<unsigned char>(c));
+      escaped += code;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string UnescapeIndexValue(const std::string& value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size() &&
+        std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
+      text += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
+}
+
+std::string TaskKeyOf(const DownloadRecord& record) {
+  return Lower(record.Url_FileName).find("http://") != std::string::npos ? record.BookID
+                                                                          : record.Url_FileName;
+}
+
+void LibraryActions::DeleteIssue(const DownloadRecord& record) {
+  if (removeTask_ && removeTask_(TaskKeyOf(record))) return;
+  std::error_code error;
+  if (IsInsideFolder(record.Locat_DownFileName, downloadDir_, false))
+    fs::remove(record.Locat_DownFileName, error);
+  records_.DeleteRecord(record.ID);
+}
+
+void LibraryActions::DeleteView(const ViewChoice& view) {
+  std::vector<DownloadRecord> rows = records_.Library(view.view, view.value);
+  if (rows.size() > kMaxDeleteRecords) rows.resize(kMaxDeleteRecords);
+  for (const DownloadRecord& row : rows) {
+    if (removeTask_ && removeTask_(TaskKeyOf(row))) continue;
+    std::error_code error;
+    if (IsInsideFolder(row.Locat_DownFileName, downloadDir_, false))
+      fs::remove(row.Locat_DownFileName, error);
+  }
+  for (const DownloadRecord& row : records_.Library(view.view, view.value))
+    records_.DeleteRecord(row.ID);
+}
+
+std::string LibraryActions::ExportName(const DownloadRecord& record,
+                                       const std::string& extension) {
+  return kxw::SanitiseFileName(record.BookName + record.BookID + extension);
+}
+
+std::string LibraryActions::LowerExtension(const std::string& file) {
+  return Lower(fs::path(LastPart(file)).extension().string());
+}
+
+bool LibraryActions::CopyReplacing(const std::string& from, const std::string& to) {
+  std::error_code error;
+  if (!fs::is_regular_file(from, error)) return false;
+  if (fs::is_symlink(fs::symlink_status(to, error))) fs::remove(to, error);
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+}
+
+bool LibraryActions::ExportWithIndex(const std::vector<DownloadRecord>& rows,
+                                     const std::string& folder) {
+  std::string index;
+  for (DownloadRecord row : rows) {
+    const std::string name = ExportName(row, LowerExtension(row.Locat_DownFileName));
+    if (!name.empty()) CopyReplacing(row.Locat_DownFileName, folder + "/" + name);
+    index += EscapeIndexValue(name) + kValueEnd;
+    for (const std::string* value : ValuesOf(row)) index += EscapeIndexValue(*value) + kValueEnd;
+    index += kRecordEnd;
+  }
+  const std::string indexFile = folder + "/" + kExportIndexName;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(indexFile, error))) fs::remove(indexFile, error);
+  std::ofstream out(indexFile, std::ios::binary | std::ios::trunc);
+  out << kxw::ToGbk(index);
+  out.close();
+  const bool written = static_cast<bool>(out);
+  const std::string torrents = folder + "/" + kExportTorrentFolder;
+  fs::create_directory(torrents, error);
+  CopyTorrents(guideFolder_, torrents);
+  return written;
+}
+
+void LibraryActions::ExportFiles(const std::vector<DownloadRecord>& rows,
+                                 const std::string& folder) {
+  for (const DownloadRecord& row : rows) {
+    const std::string name = ExportName(row, ".KXW");
+    if (!name.empty()) CopyReplacing(row.Locat_DownFileName, folder + "/" + name);
+  }
+}
+
+int LibraryActions::Import(const std::string& folder) {
+  int added = 0;
+  std::ifstream in(folder + "/" + kExportIndexName, std::ios::binary);
+  const std::string index = kxw::FromGbk(
+      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::vector<std::string> records = kxw::SplitText(index, kRecordEnd);
+  if (!records.empty()) records.pop_back();  // what follows the last "##"
+  for (const std::string& text : records) {
+    std::vector<std::string> fields = kxw::SplitText(text, kValueEnd, kMaxImportFields);
+    if (fields.size() < 5) continue;
+    for (std::string& field : fields) field = UnescapeIndexValue(field);
+    DownloadRecord record;
+    const std::vector<std::string*> values = ValuesOf(record);
+    for (std::size_t i = 0; i < values.size() && i + 1 < fields.size(); ++i)
+      *values[i] = fields[i + 1];
+    // The file comes back into the download folder under its own bare name, whatever folder
+    // the index names; a name that is not one plain file name is not copied.
+    const std::string& exported = fields[0];
+    const std::string ownName = LastPart(record.Locat_DownFileName);
+    if (record.Locat_DownFileName != kNotFile) {
+      const std::string target = kxw::SanitiseFileName(ownName);
+      record.Locat_DownFileName = target.empty() ? kNotFile : downloadDir_ + "/" + target;
+    }
+    if (!records_.InsertRecord(record)) continue;
+    ++added;
+    if (record.Locat_DownFileName == kNotFile || !IsBareName(exported)) continue;
+    std::error_code error;
+    fs::create_directory(downloadDir_, error);
+    CopyReplacing(folder + "/" + exported, record.Locat_DownFileName);
+  }
+  CopyTorrents(folder + "/" + kExportTorrentFolder, guideFolder_);
+  return added;
+}
+
+}  // namespace harrowen

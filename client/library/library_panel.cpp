@@ -1,0 +1,289 @@
+#include "client/library/library_panel.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "client/downloads/task_menu.h"
+#include "platform/win/folder_dialog.h"
+#include "platform/win/message_box.h"
+#include "platform/win/shell.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRowHeight = 21;
+constexpr int kImageRole = Qt::UserRole;
+
+int ImageOf(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
+
+std::string TextOf(const QTreeWidgetItem* item) {
+  return item ? item->text(0).toStdString() : std::string();
+}
+
+std::string FolderOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+bool Ask(const char* text, QWidget* owner) {
+  return win::ShowMessage({"提示", text, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion},
+                          owner) == win::MessageAnswer::kYes;
+}
+
+}  // namespace
+
+LibraryPanel::LibraryPanel(Place place, DownloadRecords& records, LibraryActions& actions,
+                           QWidget* parent)
+    : QWidget(parent), place_(place), records_(records), actions_(actions) {
+  chooseFolder = [this](const std::string& prompt) { return win::BrowseForFolder(prompt, this); };
+  chooseSaveFile = [this] {
+    return QFileDialog::getSaveFileName(
+               this, {}, QStringLiteral("报纸1.KXW"),
+               QStringLiteral("*.KXW(原版报纸) (*.KXW);;*.KXH(数字版报纸) (*.KXH)"), nullptr,
+               QFileDialog::DontUseNativeDialog)
+        .toStdString();
+  };
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Tree = new QTreeWidget(this);
+  Tree->setHeaderHidden(true);
+  Tree->setFixedWidth(170);
+  layout->addWidget(Tree);
+  GridPanel = new QWidget(this);
+  auto* gridLayout = new QHBoxLayout(GridPanel);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  Grid = new QTableWidget(2, 3, GridPanel);
+  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid->verticalHeader()->hide();
+  Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  gridLayout->addWidget(Grid);
+  layout->addWidget(GridPanel, 1);
+  BuildMenu();
+  connect(Tree, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { FillLibraryGrid(node); });
+  connect(Grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { Read(row + 1); });
+}
+
+void LibraryPanel::BuildMenu() {
+  Menu = new QMenu(this);
+  auto onRow = [this](const char* text, void (LibraryPanel::*command)(int)) {
+    Menu->addAction(QString::fromUtf8(text), this,
+                    [this, command] { (this->*command)(Grid->currentRow() + 1); });
+  };
+  auto onAll = [this](const char* text, void (LibraryPanel::*command)()) {
+    Menu->addAction(QString::fromUtf8(text), this, [this, command] { (this->*command)(); });
+  };
+  const bool centre = place_ == Place::kDownloadCentre;
+  onRow("阅读", &LibraryPanel::Read);
+  onRow("查看介绍 或 重新下载", &LibraryPanel::OpenIntroduction);
+  if (centre) {
+    onRow("打开所在文件夹", &LibraryPanel::OpenFolder);
+    onRow("文件属性", &LibraryPanel::ShowProperties);
+  }
+  Menu->addSeparator();
+  onRow(centre ? "删除当前选择的刊物文件" : "删除", &LibraryPanel::DeleteIssue);
+  onAll(centre ? "删除当前所有的刊物文件" : "全部删除", &LibraryPanel::DeleteAll);
+  Menu->addSeparator();
+  onRow(centre ? "导出当前选择的刊物文件" : "导出刊物文件", &LibraryPanel::ExportIssue);
+  onAll(centre ? "导出当前所有的刊物文件" : "导出所有刊物文件", &LibraryPanel::ExportView);
+  if (centre) {
+    Menu->addSeparator();
+    onAll("导出全部刊物文件", &LibraryPanel::ExportLibrary);
+    onAll("导入全部刊物文件", &LibraryPanel::ImportLibrary);
+  }
+  Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Grid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { Menu->popup(Grid->viewport()->mapToGlobal(at)); });
+}
+
+bool LibraryPanel::LoadLibraryTree(const std::string& treeFile, bool selectLast) {
+  if (loaded_) return true;
+  std::ifstream in(treeFile, std::ios::binary);
+  if (!in) return false;
+  loaded_ = true;
+  const std::vector<TreeLine> lines = ParseTreeText(
+      std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  const QSignalBlocker blocker(Tree);
+  Tree->clear();
+  std::vector<QTreeWidgetItem*> parents;
+  for (const TreeLine& line : lines) {
+    parents.resize(line.depth);
+    auto* item = parents.empty() ? new QTreeWidgetItem(Tree) : new QTreeWidgetItem(parents.back());
+    item->setText(0, QString::fromStdString(line.text));
+    item->setData(0, kImageRole, line.depth == 0 ? 0 : line.depth == 1 ? kViewImage : kItemImage);
+    parents.push_back(item);
+  }
+  QTreeWidgetItem* root = Tree->topLevelItem(0);
+  if (!root || root->childCount() == 0) return true;
+  QTreeWidgetItem* today = nullptr;
+  for (const std::string& text : DayNodeTexts(LocalToday())) {
+    today = new QTreeWidgetItem(root->child(0));
+    today->setText(0, QString::fromStdString(text));
+    today->setData(0, kImageRole, kItemImage);
+  }
+  Tree->expandAll();
+  QTreeWidgetItem* chosen = selectLast ? root->child(root->childCount() - 1) : today;
+  Tree->setCurrentItem(chosen);
+  FillLibraryGrid(chosen);
+  return true;
+}
+
+bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
+  if (!node) return false;
+  const std::optional<ViewChoice> view =
+      ViewOfNode(ImageOf(node), TextOf(node), TextOf(node->parent()));
+  if (!view) return false;
+  rows_ = records_.Library(view->view, view->value);
+  const ViewColumns& columns = ColumnsOf(view->view);
+  const int width = GridPanel->width();
+  const bool dayView = view->view == LibraryView::kOneDay || view->view == LibraryView::kDayAndBefore;
+  Grid->setUpdatesEnabled(false);
+  Grid->clearContents();
+  Grid->setRowCount(rows_.empty() ? 1 : static_cast<int>(rows_.size()));
+  for (int c = 0; c < 3; ++c)
+    Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(columns.headers[c])));
+  Grid->setColumnWidth(0, columns.widths[0]);
+  Grid->setColumnWidth(1, columns.widths[1]);
+  // The last column takes the rest of the panel, and the scroll bar's width when no scroll
+  // bar is needed.
+  const bool scrolls = static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >=
+                       GridPanel->height();
+  Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) + (scrolls ? 0 : 16)));
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    const std::vector<std::string> cells = CellsOf(view->view, rows_[r]);
+    for (int c = 0; c < 3; ++c)
+      Grid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
+  }
+  Grid->setUpdatesEnabled(true);
+  kept_ = node;
+  keptView_ = *view;
+  return true;
+}
+
+void LibraryPanel::Refill() {
+  if (kept_) FillLibraryGrid(kept_);
+}
+
+const DownloadRecord* LibraryPanel::RecordOf(int row) const {
+  return row >= 1 && row <= static_cast<int>(rows_.size()) ? &rows_[row - 1] : nullptr;
+}
+
+void LibraryPanel::Inform(const char* text) {
+  win::ShowMessage({"提示", text, win::MessageButtons::kOk, win::MessageIcon::kInformation},
+                   place_ == Place::kDownloadCentre ? nullptr : this);
+}
+
+void LibraryPanel::Read(int row) {
+  const DownloadRecord* record = RecordOf(row);
+  if (!record) return;
+  if (place_ == Place::kMainWindow)
+    win::RunFile(record->Locat_DownFileName, {}, false);
+  else
+    OpenIssueFile(record->Locat_DownFileName, this);
+}
+
+void LibraryPanel::OpenIntroduction(int row) {
+  const DownloadRecord* record = RecordOf(row);
+  if (!record) return;
+  if (record->JsBzKwUrl.empty())
+    Inform("抱歉，本刊物没有介绍！");
+  else
+    win::RunFile(record->JsBzKwUrl, {}, false);
+}
+
+void LibraryPanel::OpenFolder(int row) {
+  if (const DownloadRecord* record = RecordOf(row))
+    win::RunFile(FolderOf(record->Locat_DownFileName), {}, false);
+}
+
+void LibraryPanel::ShowProperties(int row) {
+  const DownloadRecord* record = RecordOf(row);
+  if (!record) return;
+  std::error_code error;
+  const auto size = fs::file_size(record->Locat_DownFileName, error);
+  char megabytes[32];
+  std::snprintf(megabytes, sizeof megabytes, "%.2fM",
+                error ? 0.0 : static_cast<double>(size) / 1024 / 1024);
+  const std::string text = "作品名称和发布日期：" + NameOf(record->BookName) + "\r\n\r\n文件名：" +
+                           NameOf(record->Locat_DownFileName) + "\r\n\r\n文件大小：" + megabytes +
+                           "\r\n\r\n所在文件夹：" + FolderOf(record->Locat_DownFileName);
+  win::ShowMessage({"提示", text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
+}
+
+void LibraryPanel::DeleteIssue(int row) {
+  const DownloadRecord* record = RecordOf(row);
+  if (!record) return;
+  actions_.DeleteIssue(*record);
+  Refill();
+}
+
+void LibraryPanel::DeleteAll() {
+  if (!kept_ || !Ask("您确认全部删除吗？", this)) return;
+  actions_.DeleteView(keptView_);
+  Refill();
+}
+
+void LibraryPanel::ExportIssue(int row) {
+  const DownloadRecord* record = RecordOf(row);
+  if (!record) return;
+  std::string target = chooseSaveFile();
+  if (target.empty()) return;
+  std::error_code error;
+  if (fs::exists(target, error) && !Ask("文件已经存在,是否覆盖？", this)) return;
+  const std::string extension = LibraryActions::LowerExtension(record->Locat_DownFileName);
+  if (place_ == Place::kDownloadCentre && LibraryActions::LowerExtension(target) != extension)
+    target += extension;
+  LibraryActions::CopyReplacing(record->Locat_DownFileName, target);
+}
+
+void LibraryPanel::ExportView() {
+  if (rows_.empty()) return;
+  if (place_ == Place::kDownloadCentre) return ExportWithIndex(rows_);
+  const std::string folder = chooseFolder("请选择文件夹:");
+  if (folder.empty()) return;
+  actions_.ExportFiles(rows_, folder);
+  Inform("导出所有刊物文件完成!");
+}
+
+void LibraryPanel::ExportLibrary() {
+  if (rows_.empty()) return;
+  ExportWithIndex(records_.Library(LibraryView::kExport));
+}
+
+void LibraryPanel::ExportWithIndex(const std::vector<DownloadRecord>& rows) {
+  const std::string folder = chooseFolder("请选择文件夹:");
+  if (folder.empty()) return;
+  actions_.ExportWithIndex(rows, folder);
+  Inform("导出所有刊物文件完成,注意:请不要随意删除导出文件夹的内容,要保持完整!");
+}
+
+void LibraryPanel::ImportLibrary() {
+  if (Ask("在导入之前您需要删除现有的全部数据吗？", this))
+    actions_.DeleteView({LibraryView::kExport, {}});
+  Refill();
+  const std::string folder = chooseFolder("请选择导入文件夹:");
+  if (folder.empty()) return Refill();
+  actions_.Import(folder);
+  Inform("导入所有刊物文件完成!");
+  Refill();
+}
+
+}  // namespace harrowen

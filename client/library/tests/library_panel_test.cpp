@@ -1,0 +1,117 @@
+// The library's widget in both places: the tree loaded from its file with today's day node,
+// the grid filled for the chosen view, the two menus, and deleting a view's issues.
+#include "client/library/library_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "common/codepage.h"
+#include "install/client_databases.h"
+#include "platform/win/message_box.h"
+#include "tests/support/test_folder.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibraryPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(install::CreateDataDb((folder_ / "data.mdb").string()), "");
+    ASSERT_TRUE(data_.Open((folder_ / "data.mdb").string()));
+    kxw::test::WriteFile(folder_ / "ReadTree.TXT",
+                         kxw::ToGbk("我的刊物\r\n\t按日期查看\r\n\t按地区查看\r\n\t\t广东省\r\n"
+                                    "\t\t北京\r\n\t查看所有刊物\r\n"));
+    downloadDir_ = (folder_ / "MyData").string();
+    fs::create_directories(downloadDir_);
+    win::SetMessageAnswerer([this](const win::Message& m) {
+      messages_.push_back(m.text);
+      return win::MessageAnswer::kYes;
+    });
+  }
+  void TearDown() override { win::SetMessageAnswerer({}); }
+  void Add(const std::string& id, const std::string& date, const std::string& region) {
+    ASSERT_TRUE(records_.InsertRecord({"http://h/" + id, downloadDir_ + "/" + id + ".kxw", date,
+                                       "", "", "完成", "报" + id, id, region, "1", "0", ""}));
+  }
+  std::vector<std::string> GridColumn(const LibraryPanel& panel, int column) {
+    std::vector<std::string> cells;
+    for (int r = 0; r < panel.Grid->rowCount(); ++r)
+      if (auto* item = panel.Grid->item(r, column)) cells.push_back(item->text().toStdString());
+    return cells;
+  }
+  QTreeWidgetItem* Node(const LibraryPanel& panel, const QString& text) {
+    const auto found = panel.Tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+
+  kxw::test::TempFolder folder_;
+  db::Connection data_;
+  DownloadRecords records_{data_};
+  std::string downloadDir_, guideFolder_;
+  LibraryActions actions_{records_, downloadDir_, guideFolder_, {}};
+  std::vector<std::string> messages_;
+};
+
+TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
+  const std::string today = TodayText();
+  Add("T1", today, "广东");
+  Add("T2", today, "广东省");
+  Add("O1", "2000-01-01", "北京");
+  LibraryPanel panel(LibraryPanel::Place::kDownloadCentre, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), false));
+  ASSERT_TRUE(panel.Tree->currentItem());
+  EXPECT_TRUE(panel.Tree->currentItem()->text(0).endsWith(QStringLiteral("今天")));
+  EXPECT_EQ(panel.Tree->topLevelItem(0)->child(0)->childCount(), 7);
+  EXPECT_EQ(panel.Grid->horizontalHeaderItem(1)->text(), QStringLiteral("所属地区"));
+  EXPECT_EQ(panel.Rows().size(), 2u);
+
+  panel.Tree->setCurrentItem(Node(panel, QStringLiteral("广东省")));
+  EXPECT_EQ(GridColumn(panel, 1), std::vector<std::string>{"报T1"});  // exactly "广东"
+
+  panel.Tree->setCurrentItem(Node(panel, QStringLiteral("星期")));  // the oldest day node
+  EXPECT_EQ(GridColumn(panel, 0), std::vector<std::string>{"报O1"});
+
+  panel.Tree->setCurrentItem(Node(panel, QStringLiteral("按地区查看")));  // no view: kept
+  EXPECT_EQ(GridColumn(panel, 0), std::vector<std::string>{"报O1"});
+
+  panel.ShowProperties(1);  // its file is gone: size zero
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "作品名称和发布日期：报O1\r\n\r\n文件名：O1.kxw\r\n\r\n文件大小：0.00M"
+                          "\r\n\r\n所在文件夹：" + downloadDir_ + "/");
+
+  QStringList items;
+  for (QAction* action : panel.Menu->actions()) items << action->text();
+  EXPECT_EQ(items.size(), 13);
+  EXPECT_EQ(items.last(), QStringLiteral("导入全部刊物文件"));
+}
+
+TEST_F(LibraryPanelTest, OfflinePanelShowsTheLastViewAndDeletesAll) {
+  Add("T1", TodayText(), "广东");
+  fs::path file = fs::path(downloadDir_) / "T1.kxw";
+  kxw::test::WriteFile(file, "x");
+  LibraryPanel panel(LibraryPanel::Place::kMainWindow, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+  EXPECT_EQ(panel.Tree->currentItem()->text(0), QStringLiteral("查看所有刊物"));
+  EXPECT_EQ(GridColumn(panel, 1), std::vector<std::string>{"报T1"});
+  QStringList items;
+  for (QAction* action : panel.Menu->actions())
+    if (!action->isSeparator()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"阅读", "查看介绍 或 重新下载", "删除", "全部删除", "导出刊物文件",
+                                "导出所有刊物文件"}));
+  panel.OpenIntroduction(1);
+  panel.DeleteAll();
+  EXPECT_EQ(messages_, (std::vector<std::string>{"抱歉，本刊物没有介绍！", "您确认全部删除吗？"}));
+  EXPECT_TRUE(panel.Rows().empty());
+  EXPECT_FALSE(fs::exists(file));
+  panel.DeleteIssue(1);  // no record: nothing
+}
+
+}  // namespace
+}  // namespace harrowen
