@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "service/channel_routes.h"
+
 namespace kxw::service {
 namespace {
 
@@ -61,6 +63,7 @@ void RegisterControl(HttpServer& server) {
 
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   RegisterControl(server);
+  RegisterChannelRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

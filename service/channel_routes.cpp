@@ -1,0 +1,102 @@
+#include "service/channel_routes.h"
+
+#include <cctype>
+
+#include "service/service_routes.h"
+
+namespace kxw::service {
+namespace {
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+HttpReply Page(const std::string& title, const HttpRequest& request) {
+  return HttpReply{200,
+                   "<html><head><meta charset=\"utf-8\"><title>" + title +
+                       "</title></head><body><h3>" + title + "</h3><p id=\"query\">" +
+                       EscapeHtml(request.target) + "</p></body></html>",
+                   "text/html; charset=utf-8"};
+}
+
+// The value of a query field, percent-decoded.
+std::string Decoded(const HttpRequest& request, const std::string& name) {
+  const std::string raw = request.Query(name);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '%' && i + 2 < raw.size()) {
+      const std::string hex = raw.substr(i + 1, 2);
+      if (isxdigit(static_cast<unsigned char>(hex[0])) &&
+          isxdigit(static_cast<unsigned char>(hex[1]))) {
+        out += char(std::stoi(hex, nullptr, 16));
+        i += 2;
+        continue;
+      }
+    }
+    out += raw[i] == '+' ? ' ' : raw[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> PortalState::PollBodies() const {
+  std::lock_guard lock(mutex);
+  return pollBodies;
+}
+
+void PortalState::SetPollReply(std::string reply) {
+  std::lock_guard lock(mutex);
+  pollReply = std::move(reply);
+}
+
+std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
+  auto state = std::make_shared<PortalState>();
+  for (int n = 0; n <= 9; ++n) {
+    const std::string title = "频道 " + std::to_string(n);
+    server.AddHandler(kChannelPagePrefix + std::to_string(n) + ".htm",
+                      [title](const HttpRequest& request) { return Page(title, request); });
+  }
+  for (int n = 1; n <= 5; ++n) {
+    const std::string title = "栏目 " + std::to_string(n);
+    server.AddHandler(kTabPagePrefix + std::to_string(n) + ".htm",
+                      [title](const HttpRequest& request) { return Page(title, request); });
+  }
+  server.AddHandler(kAdPagePath, [](const HttpRequest& request) { return Page("广告", request); });
+  server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
+    std::lock_guard lock(state->mutex);
+    if (request.method == "POST") state->pollBodies.push_back(request.body);
+    return HttpReply{200, state->pollReply, "text/plain; charset=gbk"};
+  });
+  server.AddHandler(kAccountCheckPath, [state](const HttpRequest& request) {
+    std::lock_guard lock(state->mutex);
+    const bool known = Decoded(request, "id") == state->accountName &&
+                       Decoded(request, "pas") == state->accountPassword;
+    return HttpReply{200, known ? state->accountReply : "NotFindUser",
+                     "text/plain; charset=gbk"};
+  });
+  server.AddHandler(kAccountPagePath,
+                    [](const HttpRequest& request) { return Page("帐号管理", request); });
+  server.AddHandler(std::string(kControlPrefix) + "pollbodies", [state](const HttpRequest&) {
+    std::string text;
+    for (const std::string& body : state->PollBodies()) text += body + "\n--\n";
+    return HttpReply{200, text, "text/plain"};
+  });
+  server.AddHandler(std::string(kControlPrefix) + "pollreply", [state](const HttpRequest& request) {
+    state->SetPollReply(Decoded(request, "text"));
+    return HttpReply{200, "ok\n", "text/plain"};
+  });
+  return state;
+}
+
+}  // namespace kxw::service
