@@ -5,6 +5,7 @@
 
 #include "client/portal/file_functions.h"
 #include "client/portal/service_http.h"
+#include "common/codepage.h"
 #include "common/exception_text.h"
 
 namespace harrowen {
@@ -84,7 +85,7 @@ void PopupPoll::GatherUsageLog() {
 void PopupPoll::PostSendingFile(const std::string& address) {
   const std::string sending = SendingFile();
   if (PostFileForm(sending, address, setup_.replyFile)) {
-    RunStep([&] { ApplyPopupReply(ReadTextFile(setup_.replyFile)); });
+    RunStep([&] { ApplyPopupReply(kxw::FromGbk(ReadTextFile(setup_.replyFile))); });
     std::error_code error;
     fs::remove(sending, error);
   } else if (GetFileSize(sending) > kUsageLogSizeLimit) {

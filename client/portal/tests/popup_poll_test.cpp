@@ -110,7 +110,7 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
   for (const auto& c : cases) {
     stored_.clear();
     notices_.clear();
-    portal_->SetPollReply(c.reply);
+    portal_->SetPollReply(kxw::ToGbk(c.reply));
     auto poll = MakePoll(600000);
     WriteFile(log_, "PROT#a#b#1#2#3#4#5;");
     poll->Timer3Timer();
@@ -122,8 +122,8 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
 }
 
 TEST_F(PopupPollTest, NoticeCarriesTitleTextAndAddress) {
-  portal_->SetPollReply(std::string(harrowen::kPopupReplyMarker) +
-                        "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n");
+  portal_->SetPollReply(kxw::ToGbk(std::string(harrowen::kPopupReplyMarker) +
+                                    "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n"));
   auto poll = MakePoll(600000);
   poll->Timer3Timer();  // no log: nothing is posted, nothing applies
   EXPECT_TRUE(notices_.empty());
