@@ -1,5 +1,6 @@
 #include "service/channel_routes.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "service/service_routes.h"
@@ -62,16 +63,23 @@ void PortalState::SetPollReply(std::string reply) {
 
 std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   auto state = std::make_shared<PortalState>();
-  for (int n = 0; n <= 9; ++n) {
-    const std::string title = "频道 " + std::to_string(n);
+  auto channelPage = [state](const std::string& title) {
+    return [state, title](const HttpRequest& request) {
+      {
+        std::lock_guard lock(state->mutex);
+        const auto& failing = state->failingHosts;
+        if (std::find(failing.begin(), failing.end(), request.Header("host")) != failing.end())
+          return HttpReply{500, "<html><body>page host down</body></html>"};
+      }
+      return Page(title, request);
+    };
+  };
+  for (int n = 0; n <= 9; ++n)
     server.AddHandler(kChannelPagePrefix + std::to_string(n) + ".htm",
-                      [title](const HttpRequest& request) { return Page(title, request); });
-  }
-  for (int n = 1; n <= 5; ++n) {
-    const std::string title = "栏目 " + std::to_string(n);
+                      channelPage("频道 " + std::to_string(n)));
+  for (int n = 1; n <= 5; ++n)
     server.AddHandler(kTabPagePrefix + std::to_string(n) + ".htm",
-                      [title](const HttpRequest& request) { return Page(title, request); });
-  }
+                      channelPage("栏目 " + std::to_string(n)));
   server.AddHandler(kAdPagePath, [](const HttpRequest& request) { return Page("广告", request); });
   server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
     std::lock_guard lock(state->mutex);
@@ -94,6 +102,15 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   });
   server.AddHandler(std::string(kControlPrefix) + "pollreply", [state](const HttpRequest& request) {
     state->SetPollReply(Decoded(request, "text"));
+    return HttpReply{200, "ok\n", "text/plain"};
+  });
+  server.AddHandler(std::string(kControlPrefix) + "pagehost", [state](const HttpRequest& request) {
+    const std::string host = Decoded(request, "host"), mode = request.Query("mode");
+    if (host.empty() || (mode != "fail" && mode != "good"))
+      return HttpReply{400, "bad request\n", "text/plain"};
+    std::lock_guard lock(state->mutex);
+    std::erase(state->failingHosts, host);
+    if (mode == "fail") state->failingHosts.push_back(host);
     return HttpReply{200, "ok\n", "text/plain"};
   });
   return state;

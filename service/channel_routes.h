@@ -30,14 +30,18 @@ struct PortalState {
   std::string accountPassword = "reading";
   // The account check's answer for the account above; other accounts get "NotFindUser".
   std::string accountReply = "R1VALUE0001#_#R2VALUE#_#ReaderName";
+  // Host header values ("127.0.0.1:8626", "localhost:8626") whose channel and tab pages
+  // answer with an error status: one server stands for several page hosts.
+  std::vector<std::string> failingHosts;
 
   std::vector<std::string> PollBodies() const;
   void SetPollReply(std::string reply);
 };
 
 // Registers the routes; the state lives as long as the server. Control requests under
-// "/__standin/": "pollbodies" (the bodies received, each ended by a line "--"), and
-// "pollreply?text=..." (the poll's answer).
+// "/__standin/": "pollbodies" (the bodies received, each ended by a line "--"),
+// "pollreply?text=..." (the poll's answer) and "pagehost?host=H&mode=fail|good" (the channel
+// pages asked through host H fail or answer again).
 std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server);
 
 }  // namespace kxw::service

@@ -86,4 +86,14 @@ TEST(ChannelAddressTest, QueryBlockAndHostsOfAPage) {
   }
 }
 
+TEST(ChannelAddressTest, FallbackHostsFromTheServiceSettings) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "System");
+  WriteFile(folder / "System" / "Service.ini", "[MAIN]\r\nPageHost3=http://127.0.0.1:9\r\n");
+  const auto hosts = harrowen::FallbackPageHosts(folder.path().string());
+  EXPECT_EQ(hosts[1], "http://127.0.0.1:9");
+  EXPECT_EQ(hosts[0].rfind("http://", 0), 0u);
+  EXPECT_NE(hosts[0], hosts[2]);
+}
+
 }  // namespace
