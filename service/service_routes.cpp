@@ -4,6 +4,7 @@
 #include <string>
 
 #include "service/channel_routes.h"
+#include "service/login_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -64,6 +65,7 @@ void RegisterControl(HttpServer& server) {
 void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   RegisterControl(server);
   RegisterChannelRoutes(server);
+  RegisterLoginRoutes(server, dataFolder);
   server.ServeFolder(dataFolder);
 }
 

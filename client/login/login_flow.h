@@ -1,0 +1,138 @@
+// The login to the service: the set-up (start-up files, service state, download centre,
+// settings, first-run location, client identifier, query, hosts), one attempt per tick of
+// Timer10 over up to five hosts one second apart, the accept test of each reply, applying an
+// accepted reply, the portal or the offline mode, and the login panel's state.
+//
+// Main thread only. Each attempt's request runs on a worker thread of its own (joined before
+// the next and at the end) through the program's HTTP client with the settings' proxy; its
+// answer comes back to the main thread as a queued call. Cancelling aborts the request in
+// progress and stops Timer10, so that a late answer changes nothing. The members and hooks
+// belong to the main window and outlive the flow.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/login/login_reply.h"
+#include "platform/http/http_client.h"
+
+namespace harrowen {
+
+inline constexpr char kLoggingInText[] = "正在登录...";
+inline constexpr char kLoginTimedOutText[] =
+    "抱歉，连接服务器超时，登录失败。\r\n请检查在杀毒软件中是否允许本程序连接网络!";
+inline constexpr char kLoginCancelledText[] = "您已经取消登录，登录失败！";
+inline constexpr int kLoginHostCount = 5;
+
+// The main window's members that the login reads and sets.
+struct LoginMembers {
+  const std::string& InstallDir;
+  std::string& DownloadDir;
+  std::vector<std::string>& LoginHosts;
+  std::vector<std::string>& PageHosts;
+  std::vector<std::string>& BtBases;
+  int& BtBaseCount;
+  std::string& LoginQuery;
+  std::string& MainUrl;
+  std::string& ClientId;
+  std::string& ProgramUpdateUrl;
+  bool& FirstRun;
+};
+
+// What the login asks of the rest of the program. Every hook may be empty.
+struct LoginHooks {
+  // data.mdb cannot be read: the message has been shown; the main window closes.
+  std::function<void()> closeMainWindow;
+  // The download centre's set-up (its placeholder window, then its start with the engine
+  // text and the days window). Called by the first set-up only: a retry keeps the engines.
+  std::function<void(const std::string& engineText, const std::string& daysWindow)>
+      setUpDownloadCentre;
+  std::function<void()> loadSettings;
+  // The proxy of the login request (the settings' proxy of the HTTP clients).
+  std::function<http::Proxy()> proxy;
+  // First run: the location request and dialog with the location address.
+  std::function<void(const std::string& locationUrl)> askLocation;
+  std::function<std::string()> clientId;
+  // Starts the data update with its archive address; the update ends in EnterPortal or
+  // EnterOfflineMode. Without it the portal starts at once.
+  std::function<void(const std::string& url)> startDataUpdate;
+  // The portal start-up (Timer4).
+  std::function<void()> enterPortal;
+  // 取消登录: the update download is cancelled.
+  std::function<void()> cancelUpdateDownload;
+  // The pop-up ad window made ready (its ad control and size) and, after its delay, shown.
+  std::function<void(const PopupAd& popup)> preparePopupAd;
+  std::function<void()> showPopupAd;
+  // The offline panel's library: loaded the first time, refreshed later.
+  std::function<void(bool firstTime)> showLibrary;
+};
+
+// What the login panel shows.
+struct LoginView {
+  bool loginBoxShown = false;   // Panel15 (login area) over the portal
+  bool offlineShown = false;    // Panel18 (library) with 重试, 代理设置, 退出
+  bool cancelShown = false;     // 取消登录
+  std::string status;           // Panel16
+  QColor statusColour;
+};
+
+class LoginFlow : public QObject {
+  Q_OBJECT
+
+ public:
+  LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent = nullptr);
+  ~LoginFlow() override;
+
+  // The login set-up, at the first show and by 重试.
+  void StartLogin();
+  // One attempt.
+  void Timer10Timer();
+  void ApplyLoginReply(const std::vector<std::string>& parts);
+  void EnterPortal();
+  void EnterOfflineMode();
+  // 取消登录.
+  void CancelLogin();
+
+  const LoginView& View() const { return view_; }
+  // The request time-outs (10 s to connect, 30 s in all unless a test sets shorter ones).
+  void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+
+  QTimer Timer10;  // attempts, 1,000 ms; its count in attempts()
+  QTimer Timer6;   // login animation
+  QTimer Timer14;  // pop-up ad delay
+  int Timer10Tag = 0;
+  int attempts() const { return Timer10Tag; }
+
+ signals:
+  void viewChanged();
+  // The animation's picture (InstallDir/ND<n>.ico).
+  void animationPicture(const QString& file);
+
+ private:
+  void Navigate(const std::string& url);
+  void PageArrived(int generation, const http::Response& response);
+  void AbortRequest();
+  void Timer6Timer();
+  void SetStatus(const std::string& text, QColor colour);
+
+  LoginMembers m_;
+  LoginHooks hooks_;
+  LoginView view_;
+  bool centreSetUp_ = false;
+  bool offlineLibraryLoaded_ = false;
+  int animationCounter_ = 0;
+  int generation_ = 0;
+  std::chrono::milliseconds connectTimeout_ = http::kConnectTimeout;
+  std::chrono::milliseconds totalTimeout_ = http::kTotalTimeout;
+  std::shared_ptr<http::Client> client_;
+  std::thread worker_;
+};
+
+}  // namespace harrowen

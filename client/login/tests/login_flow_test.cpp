@@ -1,0 +1,263 @@
+// The login against stand-ins of the service on 127.0.0.1, offscreen: fail-over across the
+// five hosts, the offline mode, retry and cancel, an accepted reply applied, and the login
+// through a SOCKS 5 proxy that checks user and password.
+#include "client/login/login_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "client/login/login_panel.h"
+#include "client/settings/proxy_settings.h"
+#include "client/shell/service_state.h"
+#include "common/profile.h"
+#include "install/client_databases.h"
+#include "platform/win/message_box.h"
+#include "service/http_server.h"
+#include "service/login_routes.h"
+#include "tests/fixtures/socks_server.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::service::Behaviour;
+using kxw::test::HttpReply;
+using kxw::test::HttpRequest;
+using kxw::test::HttpServer;
+using kxw::test::RunUntil;
+
+class LoginFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(tree_ / "System");
+    fs::create_directories(data_ / "LongClientStart");
+    ASSERT_EQ(install::CreateDataDb(installDir_ + "/data.mdb"), "");
+    for (auto& server : servers_) {
+      server = std::make_unique<HttpServer>();
+      kxw::service::RegisterLoginRoutes(*server, data_.path());
+    }
+    // Host 1 from the service state, hosts 2 to 5 from the tree's service settings.
+    PointHostsAt([this](int i) { return servers_[i - 1]->Url(""); });
+  }
+
+  void PointHostsAt(const std::function<std::string(int)>& host) {
+    ASSERT_TRUE(harrowen::WriteServiceStateFile(installDir_ + "/data.mdb",
+                                                {{"MainUrl", host(1)}, {"IDName", "u1"}}));
+    for (int i = 2; i <= 5; ++i)
+      ASSERT_TRUE(kxw::WriteProfileString(installDir_ + "/System/Service.ini", "MAIN",
+                                          "LoginHost" + std::to_string(i), host(i)));
+  }
+
+  harrowen::LoginFlow& Flow() {
+    if (!flow_) {
+      harrowen::LoginHooks hooks = hooks_;
+      hooks.setUpDownloadCentre = [this](const std::string&, const std::string&) {
+        ++centreSetUps_;
+      };
+      hooks.enterPortal = [this] { ++portals_; };
+      hooks.showLibrary = [this](bool first) { libraries_.push_back(first); };
+      hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
+      hooks.proxy = [this] { return proxy_; };
+      flow_ = std::make_unique<harrowen::LoginFlow>(
+          harrowen::LoginMembers{installDir_, downloadDir_, loginHosts_, pageHosts_, btBases_,
+                                 btBaseCount_, loginQuery_, mainUrl_, clientId_,
+                                 programUpdateUrl_, firstRun_},
+          hooks);
+    }
+    return *flow_;
+  }
+
+  std::size_t RequestsOf(int host) const {
+    std::size_t count = 0;
+    for (const HttpRequest& request : servers_[host - 1]->Requests())
+      if (request.Path() == kxw::service::kLoginPath) ++count;
+    return count;
+  }
+
+  kxw::test::TempFolder tree_;
+  kxw::test::TempFolder data_;
+  const std::string installDir_ = tree_.path().string();
+  std::unique_ptr<HttpServer> servers_[5];
+  harrowen::LoginHooks hooks_;
+  http::Proxy proxy_;
+  int centreSetUps_ = 0;
+  int portals_ = 0;
+  std::vector<bool> libraries_;
+  std::string downloadDir_, loginQuery_, mainUrl_, clientId_, programUpdateUrl_;
+  std::vector<std::string> loginHosts_, pageHosts_, btBases_;
+  int btBaseCount_ = 6;
+  bool firstRun_ = false;
+  std::unique_ptr<harrowen::LoginFlow> flow_;
+};
+
+TEST_F(LoginFlowTest, FailsOverToTheNextHostOneSecondAfterEachFailure) {
+  servers_[0]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kRefused);
+  servers_[1]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
+  servers_[2]->AddHandler(kxw::service::kLoginPath, [](const HttpRequest&) {
+    return HttpReply{200, "<html><head><title>登录</title></head><body>x</body></html>"};
+  });
+  harrowen::LoginFlow& flow = Flow();
+  flow.StartLogin();
+  EXPECT_EQ(flow.Timer10.interval(), 1000);
+  EXPECT_TRUE(flow.View().loginBoxShown);
+  EXPECT_TRUE(flow.View().cancelShown);
+  EXPECT_EQ(flow.View().status, harrowen::kLoggingInText);
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+  EXPECT_EQ(flow.attempts(), 4);
+  EXPECT_EQ(RequestsOf(1), 1u);
+  EXPECT_EQ(RequestsOf(2), 1u);
+  EXPECT_EQ(RequestsOf(3), 1u);
+  EXPECT_EQ(RequestsOf(4), 1u);
+  EXPECT_EQ(RequestsOf(5), 0u);
+  EXPECT_FALSE(flow.View().loginBoxShown);
+  EXPECT_FALSE(flow.Timer10.isActive());
+  EXPECT_EQ(servers_[3]->Requests()[0].Query("UserID"), "u1");
+  EXPECT_EQ(servers_[3]->Requests()[0].target,
+            std::string(kxw::service::kLoginPath) + "?" + loginQuery_);
+  EXPECT_NE(loginQuery_.find("LongID=YP001ROOT%20DISKC%201A&UserID=u1&DataID=100&SoftID=200"),
+            std::string::npos);
+  EXPECT_EQ(loginHosts_[4], servers_[3]->Url(""));
+  EXPECT_FALSE(firstRun_);
+  EXPECT_EQ(centreSetUps_, 1);
+}
+
+TEST_F(LoginFlowTest, FiveFailuresGiveTheOfflinePanelAndRetryKeepsTheEngines) {
+  for (auto& server : servers_) server->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
+  harrowen::LoginFlow& flow = Flow();
+  harrowen::LoginPanel panel(flow);
+  panel.resize(281, 500);
+  panel.show();
+  flow.StartLogin();
+  EXPECT_TRUE(panel.suiButton1->isVisible());
+  EXPECT_FALSE(panel.suiButton2->isVisible());
+  ASSERT_TRUE(RunUntil([&] { return flow.View().offlineShown; }));
+  for (int host = 1; host <= 5; ++host) EXPECT_EQ(RequestsOf(host), 1u) << host;
+  EXPECT_EQ(flow.View().status, harrowen::kLoginTimedOutText);
+  EXPECT_EQ(flow.View().statusColour, QColor(45, 45, 255));
+  EXPECT_EQ(panel.Panel16->text().toStdString(), harrowen::kLoginTimedOutText);
+  EXPECT_TRUE(panel.Panel18->isVisible());
+  EXPECT_FALSE(panel.suiButton1->isVisible());
+  for (QPushButton* button : {panel.suiButton2, panel.suiButton5, panel.suiButton4})
+    EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(libraries_, std::vector<bool>{true});
+  EXPECT_EQ(portals_, 0);
+
+  // 重试: a new round from the first host, the engines left running.
+  servers_[0]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kGood);
+  panel.suiButton2->click();
+  EXPECT_FALSE(flow.View().offlineShown);
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+  EXPECT_EQ(RequestsOf(1), 2u);
+  EXPECT_EQ(centreSetUps_, 1);
+}
+
+TEST_F(LoginFlowTest, CancellingStopsTheAttemptsAndALateAnswerChangesNothing) {
+  servers_[0]->SetSlowDelay(std::chrono::seconds(3));
+  servers_[0]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kSlow);
+  bool updateCancelled = false;
+  hooks_.cancelUpdateDownload = [&] { updateCancelled = true; };
+  harrowen::LoginFlow& flow = Flow();
+  flow.StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return RequestsOf(1) == 1; }));
+  flow.CancelLogin();
+  EXPECT_TRUE(updateCancelled);
+  EXPECT_FALSE(flow.Timer10.isActive());
+  EXPECT_TRUE(flow.View().offlineShown);
+  EXPECT_EQ(flow.View().status, harrowen::kLoginCancelledText);
+  // Long after the slow answer would have come: still offline, no other host asked.
+  bool waited = false;
+  QTimer::singleShot(4500, [&] { waited = true; });
+  ASSERT_TRUE(RunUntil([&] { return waited; }));
+  EXPECT_EQ(portals_, 0);
+  EXPECT_EQ(RequestsOf(2), 0u);
+  EXPECT_TRUE(flow.View().offlineShown);
+}
+
+TEST_F(LoginFlowTest, AcceptedReplyIsAppliedAndItsDataUpdateComesBeforeThePortal) {
+  kxw::test::WriteFile(
+      data_ / kxw::service::kLoginReplyFile,
+      "http://127.0.0.1:1/data.zip$$##https://127.0.0.1:1/soft.zip$$##1$$##$$##$$##A4$$##A5$$##"
+      "$$##12$$##USER9$$##2$$##4000$$##5$$##http://127.0.0.1:1/pop?640&480&\r\n");
+  std::string update;
+  std::optional<harrowen::PopupAd> popup;
+  bool popupShown = false;
+  hooks_.startDataUpdate = [&](const std::string& url) { update = url; };
+  hooks_.preparePopupAd = [&](const harrowen::PopupAd& ad) { popup = ad; };
+  hooks_.showPopupAd = [&] { popupShown = true; };
+  harrowen::LoginFlow& flow = Flow();
+  flow.StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return !update.empty(); }));
+  EXPECT_EQ(update, "http://127.0.0.1:1/data.zip");
+  EXPECT_EQ(portals_, 0);  // the update enters the portal when it ends
+  EXPECT_EQ(programUpdateUrl_, "https://127.0.0.1:1/soft.zip");
+  const auto state = harrowen::ReadServiceStateFile(installDir_ + "/data.mdb");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->at("Add4"), "A4");
+  EXPECT_EQ(state->at("Add5"), "A5");
+  EXPECT_EQ(state->at("MovePos"), "12");
+  EXPECT_EQ(state->at("IDName"), "USER9");
+  EXPECT_EQ(state->at("FirstBut"), "2");
+  EXPECT_EQ(state->at("FirstButTimer"), "4000");
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(popup->width, 640);
+  EXPECT_EQ(popup->height, 480);
+  EXPECT_EQ(flow.Timer14.interval(), 5000);
+  EXPECT_EQ(kxw::ReadProfileString(installDir_ + "/PopuGGConfig.ini", "MAIN", "TimeUrl", ""),
+            "http://127.0.0.1:1/pop?640&480&");
+  ASSERT_TRUE(RunUntil([&] { return popupShown; }));
+}
+
+TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgram) {
+  ASSERT_TRUE(harrowen::WriteServiceStateFile(installDir_ + "/data.mdb", {{"IDName", ""}}));
+  std::string location;
+  hooks_.askLocation = [&](const std::string& url) { location = url; };
+  Flow().StartLogin();
+  EXPECT_TRUE(firstRun_);
+  EXPECT_EQ(location, "http://addr.tessaly.invalid/LongClientStart/getadd.asp");
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+
+  fs::remove(installDir_ + "/data.mdb");
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& message) {
+    messages.push_back(message.title + "|" + message.text);
+    return win::MessageAnswer::kOk;
+  });
+  bool closed = false;
+  hooks_.closeMainWindow = [&] { closed = true; };
+  flow_.reset();
+  Flow().StartLogin();
+  win::SetMessageAnswerer({});
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("提示|抱歉，因兼容性问题本程序不能继续运行", 0), 0u);
+  EXPECT_FALSE(flow_->Timer10.isActive());
+}
+
+TEST_F(LoginFlowTest, LogsInThroughASocks5ProxyWithUserAndPassword) {
+  kxw::test::SocksServer socks(/*requireUser=*/true);
+  proxy_ = harrowen::HttpClientProxy(3, "127.0.0.1", std::to_string(socks.port()),
+                                     kxw::test::kSocksTestUser, kxw::test::kSocksTestPassword);
+  Flow().StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+  EXPECT_EQ(RequestsOf(1), 1u);
+}
+
+TEST_F(LoginFlowTest, WrongProxyPasswordGivesTheOfflineModeNotAHang) {
+  kxw::test::SocksServer socks(/*requireUser=*/true);
+  proxy_ = harrowen::HttpClientProxy(3, "127.0.0.1", std::to_string(socks.port()),
+                                     kxw::test::kSocksTestUser, "wrong");
+  Flow().StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return flow_->View().offlineShown; }));
+  EXPECT_EQ(flow_->View().status, harrowen::kLoginTimedOutText);
+  for (int host = 1; host <= 5; ++host) EXPECT_EQ(RequestsOf(host), 0u);
+  EXPECT_EQ(portals_, 0);
+}
+
+}  // namespace

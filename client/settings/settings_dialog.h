@@ -1,0 +1,77 @@
+// The settings dialog Form3 "系统设置": shows the settings file's section "登录配置", writes
+// it on 确定 and has the main window load it again, reads the desktop's proxy on
+// 使用浏览器的网络设置, and creates or removes the desktop start-up entry. The password is
+// shown as asterisks and never logged.
+//
+// Main thread only. Not modal: the opener fills SettingsFile, DefaultFolder and DefaultSound,
+// shows it and calls LoadSettingsFile.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "client/settings/desktop_proxy.h"
+#include "client/settings/settings_file.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm3(QWidget* owner = nullptr);
+
+  std::string SettingsFile, DefaultFolder, DefaultSound;
+  // The program started with the desktop, the autostart folders, the main window's load,
+  // its folder picker and the desktop's proxy (each replaceable by tests).
+  std::string ProgramPath;
+  std::string UserAutostartFolder, AllUsersAutostartFolder;
+  std::function<void()> loadSettings;
+  std::function<std::string(const std::string& prompt)> browseForFolder;
+  std::function<harrowen::DesktopProxy()> readDesktopProxy;
+
+  void LoadSettingsFile(const std::string& file);
+  bool SaveSettingsFile(const std::string& file);
+  void ReadBrowserProxy();
+
+  void suiButton1Click();    // 确定
+  void suiButton2Click();    // 取消
+  void RadioButton1Click();  // 使用浏览器的网络设置
+  void suiButton3Click();    // 选择文件夹
+  void suiButton4Click();    // "..."
+
+  // The values the controls hold.
+  harrowen::LoginSettings Values() const;
+
+  QRadioButton* RadioButton1 = nullptr;  // 使用浏览器的网络设置
+  QRadioButton* RadioButton2 = nullptr;  // 使用自定义的网络设置
+  QComboBox* suiComboBox1 = nullptr;     // 类型：
+  QLineEdit* HostEdit = nullptr;         // 地址：
+  QLineEdit* PortEdit = nullptr;         // 端口：
+  QLineEdit* UserEdit = nullptr;         // 用户：
+  QLineEdit* PasswordEdit = nullptr;     // 密码：
+  QLineEdit* DomainEdit = nullptr;       // 域(可不填)：
+  QButtonGroup* AfterReadGroup = nullptr;
+  QLineEdit* FolderEdit = nullptr;
+  QRadioButton* PopupOn = nullptr;       // 自动弹出
+  QRadioButton* PopupOff = nullptr;      // 不弹出
+  QLineEdit* SoundEdit = nullptr;
+  QCheckBox* OwnBrowserBox = nullptr;
+  QRadioButton* BossF3 = nullptr;
+  QRadioButton* BossF4 = nullptr;
+  QRadioButton* ShutdownF6 = nullptr;
+  QRadioButton* ShutdownF7 = nullptr;
+  QRadioButton* RadioButton3 = nullptr;  // 开机启动Tessaly
+  QRadioButton* RadioButton4 = nullptr;  // 开机不启动Tessaly
+  QCheckBox* StartAutoDownBox = nullptr;
+  QCheckBox* TrayIconBox = nullptr;
+
+ private:
+  void Fill(const harrowen::LoginSettings& settings);
+};

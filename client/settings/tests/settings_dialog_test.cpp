@@ -1,0 +1,110 @@
+#include "client/settings/settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <filesystem>
+
+#include "client/settings/autostart_entry.h"
+#include "common/codepage.h"
+#include "common/profile.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialog_.SettingsFile = (folder_ / "SysData.dat").string();
+    dialog_.DefaultFolder = "/opt/t/MyData";
+    dialog_.DefaultSound = "/opt/t/default/Tssound.wav";
+    dialog_.ProgramPath = "/opt/Tessaly 看报/Harrowen";
+    dialog_.UserAutostartFolder = (folder_ / "user").string();
+    dialog_.AllUsersAutostartFolder = (folder_ / "all").string();
+    dialog_.loadSettings = [this] { ++loads_; };
+  }
+  kxw::test::TempFolder folder_;
+  TForm3 dialog_;
+  int loads_ = 0;
+};
+
+TEST_F(SettingsDialogTest, OpensWithItsDefaultsAndWritesWhatItShows) {
+  dialog_.show();
+  dialog_.LoadSettingsFile(dialog_.SettingsFile);  // no file yet
+  EXPECT_EQ(dialog_.windowTitle(), "系统设置");
+  EXPECT_TRUE(dialog_.RadioButton1->isChecked());
+  EXPECT_EQ(dialog_.FolderEdit->text(), "/opt/t/MyData");
+  EXPECT_EQ(dialog_.PortEdit->text(), "80");
+  EXPECT_TRUE(dialog_.RadioButton3->isChecked());
+  EXPECT_EQ(dialog_.PasswordEdit->echoMode(), QLineEdit::Password);
+
+  dialog_.RadioButton2->setChecked(true);
+  dialog_.suiComboBox1->setCurrentIndex(3);
+  dialog_.HostEdit->setText("127.0.0.1");
+  dialog_.PortEdit->setText("1080");
+  dialog_.UserEdit->setText("用户");
+  dialog_.PasswordEdit->setText("pw");
+  dialog_.suiButton1Click();  // 确定
+  EXPECT_EQ(loads_, 1);
+  EXPECT_FALSE(dialog_.isVisible());
+  const auto value = [this](const char* key) {
+    return kxw::ReadProfileString(dialog_.SettingsFile, "登录配置", key, "none");
+  };
+  EXPECT_EQ(value("是否使用IE"), "0");
+  EXPECT_EQ(value("代理类型"), "3");
+  EXPECT_EQ(value("用户名"), "用户");
+  EXPECT_EQ(value("密码"), "pw");
+  EXPECT_EQ(value("阅读后的动作"), "2");
+  EXPECT_EQ(value("开机启动"), "1");
+  EXPECT_EQ(value("ProtHttp"), "none");
+  const std::string entry =
+      kxw::test::ReadFile(folder_ / "user" / harrowen::kAutostartFileName);
+  EXPECT_NE(entry.find("Exec=\"/opt/Tessaly 看报/Harrowen\"\n"), std::string::npos);
+
+  // 开机不启动Tessaly removes the entry of both folders.
+  fs::create_directories(folder_ / "all");
+  kxw::test::WriteFile(folder_ / "all" / harrowen::kAutostartFileName, "[Desktop Entry]\n");
+  dialog_.LoadSettingsFile(dialog_.SettingsFile);
+  EXPECT_TRUE(dialog_.RadioButton2->isChecked());
+  EXPECT_EQ(dialog_.HostEdit->text(), "127.0.0.1");
+  dialog_.RadioButton4->setChecked(true);
+  dialog_.suiButton1Click();
+  EXPECT_FALSE(fs::exists(folder_ / "user" / harrowen::kAutostartFileName));
+  EXPECT_FALSE(fs::exists(folder_ / "all" / harrowen::kAutostartFileName));
+
+  // 取消 writes nothing.
+  dialog_.LoadSettingsFile(dialog_.SettingsFile);
+  dialog_.HostEdit->setText("changed");
+  dialog_.suiButton2Click();
+  EXPECT_EQ(value("IP地址"), "127.0.0.1");
+  EXPECT_EQ(loads_, 2);
+}
+
+TEST_F(SettingsDialogTest, BrowserSettingsFillTheProxyFields) {
+  dialog_.LoadSettingsFile(dialog_.SettingsFile);
+  dialog_.UserEdit->setText("u");
+  dialog_.PasswordEdit->setText("p");
+  dialog_.readDesktopProxy = [] {
+    return harrowen::DesktopProxy{harrowen::DesktopProxy::State::kOn, "ftp=a:21;http=b:8080"};
+  };
+  dialog_.RadioButton1Click();
+  EXPECT_EQ(dialog_.suiComboBox1->currentText(), "Http 代理，匿名访问");
+  EXPECT_EQ(dialog_.HostEdit->text(), "b");
+  EXPECT_EQ(dialog_.PortEdit->text(), "8080");
+  EXPECT_EQ(dialog_.UserEdit->text(), "");
+  EXPECT_EQ(dialog_.PasswordEdit->text(), "");
+  dialog_.readDesktopProxy = [] {
+    return harrowen::DesktopProxy{harrowen::DesktopProxy::State::kOff, ""};
+  };
+  dialog_.RadioButton1Click();
+  EXPECT_EQ(dialog_.suiComboBox1->currentText(), "不使用代理");
+  EXPECT_EQ(dialog_.HostEdit->text(), "");
+}
+
+}  // namespace

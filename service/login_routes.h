@@ -1,0 +1,24 @@
+// The stand-in's login: "/LongClientStart/ClientLong.asp" answers an accepted login reply, a
+// page titled "1" whose body is the two reply markers followed by the reply's parts 2 to 15.
+// The parts are those of the data folder's "LongClientStart/reply.txt" (one line, parts
+// joined by "$$##"; all empty without the file), so that a tree's stand-in can hand out a
+// data update, a user id or a pop-up ad. The error page, a slow answer and a refused
+// connection are the path's behaviours (service_routes.h).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "service/http_server.h"
+
+namespace kxw::service {
+
+inline constexpr char kLoginPath[] = "/LongClientStart/ClientLong.asp";
+inline constexpr char kLoginReplyFile[] = "LongClientStart/reply.txt";
+
+// The page of an accepted reply with these parts 2 to 15 (joined by "$$##").
+std::string LoginReplyPage(const std::string& parts);
+
+void RegisterLoginRoutes(HttpServer& server, const std::filesystem::path& dataFolder);
+
+}  // namespace kxw::service
