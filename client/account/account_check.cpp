@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/portal/service_http.h"
-#include "common/codepage.h"
+#include "platform/http/query_value.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -18,8 +18,8 @@ std::string WithoutBlanks(std::string text) {
 
 std::string AccountCheckRequest(const std::string& address, const std::string& name,
                                 const std::string& password, const std::string& checkSuffix) {
-  return WithoutBlanks(address) + "?id=" + PercentEncode(kxw::ToGbk(WithoutBlanks(name))) +
-         "&pas=" + PercentEncode(kxw::ToGbk(WithoutBlanks(password))) + WithoutBlanks(checkSuffix);
+  return WithoutBlanks(address) + "?id=" + http::EncodeQueryValue(WithoutBlanks(name)) +
+         "&pas=" + http::EncodeQueryValue(WithoutBlanks(password)) + WithoutBlanks(checkSuffix);
 }
 
 bool IsValidAccountReply(const std::string& reply) {
@@ -41,7 +41,7 @@ std::vector<std::string> SplitAccountFields(const std::string& reply) {
 
 std::string CheckAccountOnline(const std::string& request) {
   const HttpTextResult result = GetText(request);
-  const std::string reply = result.ok ? kxw::FromGbk(result.body) : std::string();
+  const std::string reply = result.ok ? result.body : std::string();
   return IsValidAccountReply(reply) ? reply : std::string();
 }
 

@@ -17,7 +17,7 @@
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
 #include "client/portal/browser_events.h"
-#include "client/portal/service_http.h"
+#include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 
@@ -130,8 +130,8 @@ void TLongForm::suiImageButton3Click() {
   if (!reply.empty()) {
     keptReply_ = reply;
     const std::string name = suiComboBox1->currentText().toStdString();
-    accountPage_ = addresses_.manage + "?" + pageQuery_ + "&uid=" + PercentEncode(name) +
-                   "&id=" + PercentEncode(reply);
+    accountPage_ = addresses_.manage + "?" + pageQuery_ + "&uid=" + http::EncodeQueryValue(name) +
+                   "&id=" + http::EncodeQueryValue(reply);
     SaveRecoLong();
     hide();
     mangUser_.ShowAccountPage("Tessaly帐户管理--" + name, accountPage_);

@@ -1,22 +1,22 @@
 #include "client/account/query_block.h"
 
-#include "client/portal/service_http.h"
+#include "platform/http/query_value.h"
 
 namespace harrowen {
 namespace {
 
 std::string AccountPart(const std::string& r1, const std::string& r2, const std::string& r3) {
-  return "&r1=" + PercentEncode(r1) + "&r2=" + PercentEncode(r2) + "&r3=" + PercentEncode(r3);
+  return "&r1=" + http::EncodeQueryValue(r1) + "&r2=" + http::EncodeQueryValue(r2) + "&r3=" + http::EncodeQueryValue(r3);
 }
 
 }  // namespace
 
 std::string BuildQueryBlock(const QueryValues& values, const std::string& r1,
                             const std::string& r2, const std::string& r3, bool readable) {
-  const std::string usid = "&usid=" + PercentEncode(values.usid);
+  const std::string usid = "&usid=" + http::EncodeQueryValue(values.usid);
   if (!readable) return usid + AccountPart(r1, r2, r3);
-  return "&add1=" + PercentEncode(values.add1) + "&add2=" + PercentEncode(values.add2) +
-         "&add3=" + PercentEncode(values.add3) + usid + AccountPart(r1, r2, r3);
+  return "&add1=" + http::EncodeQueryValue(values.add1) + "&add2=" + http::EncodeQueryValue(values.add2) +
+         "&add3=" + http::EncodeQueryValue(values.add3) + usid + AccountPart(r1, r2, r3);
 }
 
 std::string RebuildQueryBlock(const std::string& block, const std::string& r1,

@@ -1,25 +1,25 @@
-// The synchronous HTTP client of the portal's machine-read requests (the pop-up poll, the
-// account check): follows redirects, sends the accept text "text/html, */*" and the agent
-// text of the client, and counts an error status after redirects as a failure. Blocks the
-// calling thread for the time of the request (at most its time limit).
+// The main window's HTTP client of the machine-read requests (the pop-up poll, the account
+// check): one http::Client on the main thread, to which the settings load gives the user's
+// proxy. Requests block the main thread for their time (at most the client's time-out).
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "platform/http/http_client.h"
 
 namespace harrowen {
 
+// The client (main thread only).
+http::Client& ServiceClient();
+
 struct HttpTextResult {
-  bool ok = false;   // an answer with a status below 400 after redirects
-  std::string body;  // the answer's body, as received
+  bool ok = false;   // the service answered with success
+  std::string body;  // the answer's body as received (bytes), empty on failure
 };
 
-// POSTs `body` to `url`; the reply's body when the service answered with success.
+// POSTs `body` as plain text to `url`.
 HttpTextResult PostText(const std::string& url, const std::string& body);
-// GETs `url`.
+// GETs `url`; the body as UTF-8 (read as GBK unless the answer names UTF-8).
 HttpTextResult GetText(const std::string& url);
-
-// Percent-encodes every byte outside the unreserved characters (letters, digits, "-._~").
-std::string PercentEncode(const std::string& bytes);
 
 }  // namespace harrowen

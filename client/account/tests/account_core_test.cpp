@@ -18,11 +18,11 @@ using kxw::test::TempFolder;
 TEST(QueryBlockTest, ValuesAreEncodedAndTheAccountPartRebuilt) {
   const harrowen::QueryValues values{"北京", "a&b=c", "x y", "NotID12"};
   const std::string block = harrowen::BuildQueryBlock(values, "", "", "");
-  EXPECT_EQ(block, "&add1=%E5%8C%97%E4%BA%AC&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
+  EXPECT_EQ(block, "&add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
   EXPECT_EQ(harrowen::BuildQueryBlock(values, "1", "2", "3", false), "&usid=NotID12&r1=1&r2=2&r3=3");
   EXPECT_EQ(harrowen::RebuildQueryBlock(block, "R#1", "R2", "读者"),
-            "&add1=%E5%8C%97%E4%BA%AC&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
-            "&r3=%E8%AF%BB%E8%80%85");
+            "&add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
+            "&r3=%B6%C1%D5%DF");
 }
 
 TEST(AccountCheckTest, ReplyValidity) {
@@ -76,7 +76,7 @@ TEST(AccountStateTest, LogOffRewritesTheBlockAndKeepsLaterFields) {
   EXPECT_EQ(caption, "欢迎使用Tessaly--读者");
   EXPECT_EQ(state.AccountFields()[71], "f71");
   EXPECT_EQ(ReadFile(folder / "default" / "linepar.dat"), state.LinePar());
-  EXPECT_NE(state.LinePar().find("&r1=R1VALUE0001&r2=R2&r3=%E8%AF%BB%E8%80%85"), std::string::npos);
+  EXPECT_NE(state.LinePar().find("&r1=R1VALUE0001&r2=R2&r3=%B6%C1%D5%DF"), std::string::npos);
 
   state.ClearAccountReply();
   EXPECT_EQ(caption, harrowen::kLoggedOffCaption);
