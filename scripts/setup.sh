@@ -13,6 +13,7 @@ packages=(
   libjpeg62-turbo-dev
   libzip-dev zipcmp zipmerge ziptool
   libsqlite3-dev
+  libx11-dev libxcb1-dev xvfb xdotool
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   qt6-translations-l10n

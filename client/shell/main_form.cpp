@@ -2,18 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLinearGradient>
-#include <QPainter>
+#include <QLayout>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <fstream>
 
 #include "client/downloads/bt_form.h"
 #include "client/downloads/guide_opener.h"
+#include "client/frame/main_frame.h"
+#include "client/notices/notice_queue.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
@@ -32,7 +30,6 @@ namespace {
 
 constexpr int kFormWidth = 281;
 constexpr int kFormHeight = 556;
-constexpr int kCaptionHeight = 22;
 
 // Test hook: when HARROWEN_TEST_HANDOVER_TRACE names a file, every hand-over received is
 // appended to it as "<record length> <1 when its last byte is zero> <text>".
@@ -59,17 +56,6 @@ std::string WithoutTrailingBlanks(std::string text) {
   return text;
 }
 
-// The caption bar's picture (Image2): a vertical band of the caption's blues.
-QPixmap CaptionPicture() {
-  QPixmap picture(8, kCaptionHeight);
-  QPainter painter(&picture);
-  QLinearGradient band(0, 0, 0, kCaptionHeight);
-  band.setColorAt(0, QColor(74, 128, 201));
-  band.setColorAt(1, QColor(16, 44, 99));
-  painter.fillRect(picture.rect(), band);
-  return picture;
-}
-
 }  // namespace
 
 TMainForm::TMainForm(QWidget* owner)
@@ -89,7 +75,8 @@ TMainForm::TMainForm(QWidget* owner)
   Timer9.setSingleShot(true);
   connect(&Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
   Timer5.setSingleShot(true);
-  Timer5.setInterval(3000);  // its after-read action comes with the window frame
+  Timer5.setInterval(3000);
+  connect(&Timer5, &QTimer::timeout, this, [this] { Frame->Timer5Timer(AfterReadAction); });
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
@@ -101,25 +88,22 @@ TMainForm::TMainForm(QWidget* owner)
 TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildCaptionBar() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  Panel5 = new QWidget(this);
-  Panel5->setFixedHeight(kCaptionHeight);
-  auto* caption = new QHBoxLayout(Panel5);
-  caption->setContentsMargins(0, 0, 0, 0);
-  Image1 = new QLabel(Panel5);
-  Image1->setText(QString::fromUtf8(harrowen::kCaptionText));
-  Image1->setStyleSheet(QStringLiteral("color: white; padding-left: 6px;"));
-  Image1->setAutoFillBackground(true);
-  caption->addWidget(Image1);
-  layout->addWidget(Panel5);
-  Panel15 = new QWidget(this);
+  harrowen::FrameHooks hooks;
+  hooks.portalShown = [this] { return !LoginPanelShown; };
+  hooks.showTrayIcon = [this] { return ShowTrayIcon; };
+  hooks.menuCommand = [this](const std::string& item) { Commands.Run(item); };
+  Frame = std::make_unique<harrowen::MainFrame>(*this, harrowen::kCaptionText, std::move(hooks));
+  Frame->RegisterHotKeys(true, true);  // the settings load registers them again
+  AddExitStep(kExitHotKeys, [this] { Frame->UnregisterHotKeys(); });
+  AddExitStep(kExitTrayIcon, [this] { Frame->RemoveTrayIcon(); });
+  Notices = std::make_unique<harrowen::NoticeQueue>(this);
+  Notices->downloadFolder = [this] { return DownloadDir; };
+  Panel15 = new QWidget(Frame->Body());
   Panel15->setAutoFillBackground(true);
   QPalette body = Panel15->palette();
   body.setColor(QPalette::Window, QColor(236, 242, 250));
   Panel15->setPalette(body);
-  layout->addWidget(Panel15, 1);
+  Frame->Body()->layout()->addWidget(Panel15);
 }
 
 void TMainForm::FormCreate() {
@@ -145,6 +129,7 @@ void TMainForm::InitPaths() {
   const auto htmClass = win::Registry::ReadText(win::Hive::ClassesRoot, ".htm", "");
   HtmIsSogouEx = htmClass && htmClass->find("SogouEx") != std::string::npos;
   ShowTrayIcon = true;
+  Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   BtBases = harrowen::BuiltInBtBases(InstallDir);
   BtBaseCount = static_cast<int>(BtBases.size());
   BtBases.resize(100);
@@ -158,10 +143,6 @@ void TMainForm::Timer2Timer() {
     show();
     raise();
     activateWindow();
-    QPalette picture = Image1->palette();
-    picture.setBrush(QPalette::Window, QBrush(CaptionPicture()));
-    Image1->setPalette(picture);
-    Image1->update();
   } catch (...) {
     qCDebug(lcShell) << "the first show failed:" << kxw::CurrentExceptionText().c_str();
     win::ShowMessage({"", harrowen::kFirstShowFailed});
@@ -330,4 +311,5 @@ void TMainForm::OpenInReader(const std::string& document) {
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,
                                 const std::string& clickTarget) {
   TraceNotice(title, text, clickTarget);
+  Notices->ShowNoticeLater(title, text, clickTarget);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/downloads/download_core.h"
+#include "client/notices/portal_commands.h"
 #include "platform/db/database.h"
 #include "platform/win/window.h"
 
@@ -25,6 +26,8 @@ class TBT_Form;
 
 namespace harrowen {
 class GuideOpener;
+class MainFrame;
+class NoticeQueue;
 }
 
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
@@ -128,6 +131,12 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   QTimer Timer9;  // guide queue (armed by the hand-over)
   QTimer Timer5;  // after reading (armed by every guide request)
 
+  // The window's frame (caption bar, edges, docking, tray icon, hot keys), its notices and
+  // the portal's commands (client/frame, client/notices).
+  std::unique_ptr<harrowen::MainFrame> Frame;
+  std::unique_ptr<harrowen::NoticeQueue> Notices;
+  harrowen::PortalCommands Commands;
+
  signals:
   // The window is shown and the guide type registered: the login starts from here.
   void firstShown();
@@ -148,7 +157,5 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::unique_ptr<harrowen::GuideOpener> guideOpener_;
   std::multimap<int, std::function<void()>> exitSteps_;
   bool closed_ = false;
-  QWidget* Panel5 = nullptr;   // caption bar
-  QLabel* Image1 = nullptr;    // its picture, tiled from Image2
   QWidget* Panel15 = nullptr;  // the login area
 };

@@ -1,6 +1,6 @@
 // The windows that Harrowen creates at start-up after the main window and the download
 // centre, hidden until the parts that use them show them: the settings dialog, the location
-// dialog, the pop-up ad window and the account windows.
+// dialog and the account windows (the pop-up ad window: client/notices).
 #pragma once
 
 #include <QWidget>
@@ -21,10 +21,6 @@ class TForm3 : public THarrowenWindow {  // settings dialog
 class TForm4 : public THarrowenWindow {  // location dialog
  public:
   explicit TForm4(QWidget* owner = nullptr) : THarrowenWindow("系统设置", owner) {}
-};
-class TForm5 : public THarrowenWindow {  // pop-up ad window
- public:
-  explicit TForm5(QWidget* owner = nullptr) : THarrowenWindow("欢迎使用Tessaly", owner) {}
 };
 class TLongForm : public THarrowenWindow {  // account login
  public:

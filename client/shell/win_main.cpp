@@ -3,10 +3,14 @@
 #include <locale.h>
 
 #include <QApplication>
+#include <QTabWidget>
 
 #include "client/downloads/bt_form.h"
+#include "client/frame/main_frame.h"
+#include "client/notices/popup_ad_window.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/main_form.h"
+#include "client/shell/service_addresses.h"
 #include "client/shell/shell_forms.h"
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
@@ -33,8 +37,34 @@ HarrowenForms::HarrowenForms()
       MangUser(std::make_unique<TMangUser>()),
       Form2(std::make_unique<TForm2>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
+  WireFrameAndCommands();
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
                    [main = MainForm.get()] { main->StartDownloadCentre(); });
+}
+
+void HarrowenForms::WireFrameAndCommands() {
+  MainForm->Frame->Hooks().exitProgram = [this] {
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             MainForm.get(), BT_Form.get(), LongForm.get(), MangUser.get(), Form5.get()})
+      window->hide();
+    if (Form2->isVisible()) Form2->close();
+    MainForm->close();
+  };
+  harrowen::PortalHooks hooks;
+  hooks.showSettings = [this] { Form3->show(); };
+  hooks.showAccountLogin = [this](bool) {
+    LongForm->showNormal();
+    MangUser->hide();
+  };
+  hooks.showDownloadCentre = [this](bool taskPage) {
+    BT_Form->showNormal();
+    BT_Form->raise();
+    if (BT_Form->PageControl1) BT_Form->PageControl1->setCurrentIndex(taskPage ? 0 : 1);
+  };
+  hooks.homeUrl = [main = MainForm.get()] {
+    return ServiceAddress(main->InstallDir, "HomeUrl", "http://www.tessaly.net/");
+  };
+  MainForm->Commands.SetHooks(std::move(hooks));
 }
 
 HarrowenForms::~HarrowenForms() {

@@ -33,6 +33,10 @@ struct HarrowenForms {
   std::unique_ptr<TLongForm> LongForm;
   std::unique_ptr<TMangUser> MangUser;
   std::unique_ptr<TForm2> Form2;
+
+ private:
+  // The frame's exit and the portal's commands reach the other windows.
+  void WireFrameAndCommands();
 };
 
 // The whole program; its exit code.

@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTableWidget>
 
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 
 #include "client/downloads/bt_form.h"
+#include "client/frame/main_frame.h"
+#include "client/frame/tests/distinct_colours.h"
+#include "client/notices/notice_queue.h"
 #include "client/shell/win_main.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
@@ -33,16 +36,6 @@ using win::Registry;
 
 bool Pump(const std::function<bool()>& done) {
   return kxw::test::WaitUntil(done, [] { QApplication::processEvents(); });
-}
-
-// Distinct colours of an image, up to `limit`.
-int Colours(const QImage& image, int limit) {
-  std::set<QRgb> seen;
-  for (int y = 0; y < image.height(); y += 2)
-    for (int x = 0; x < image.width(); x += 2)
-      if (seen.insert(image.pixel(x, y)); seen.size() >= static_cast<std::size_t>(limit))
-        return limit;
-  return static_cast<int>(seen.size());
 }
 
 class MainFormTest : public ::testing::Test {
@@ -76,7 +69,7 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
 
   const QImage screenshot = main.grab().toImage();
   screenshot.save(QString::fromStdString((folder_ / "harrowen.png").string()));
-  EXPECT_GE(Colours(screenshot, 8), 8);  // the caption bar's picture and text, not one colour
+  EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);  // the caption bar's picture and text, not one colour
 
   EXPECT_EQ(main.InstallDir, install_.string());
   EXPECT_EQ(main.SettingsFile, install_.string() + "/System/SysData.dat");
@@ -90,6 +83,31 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   ASSERT_EQ(open.size(), 2u);
   EXPECT_EQ(fs::path(open[0]).filename(), fs::read_symlink("/proc/self/exe").filename());
   EXPECT_EQ(open[1], "/dl/晨报 1.kxg");
+}
+
+TEST_F(MainFormTest, DownloadNoticeShowsASecondLaterAndReadingCollapsesTheWindow) {
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool shown = false;
+  QObject::connect(&main, &TMainForm::firstShown, [&] { shown = true; });
+  ASSERT_TRUE(Pump([&] { return shown; }));
+
+  // The download centre's notices go to the notice window.
+  main.ShowNoticeLater("下载中心", "开始下载《晨报》", "");
+  harrowen::NoticeWindow& notice = main.Notices->Window();
+  EXPECT_FALSE(notice.isVisible());
+  EXPECT_TRUE(main.Notices->Timer15.isActive());
+  ASSERT_TRUE(Pump([&] { return notice.isVisible() && notice.pos() == notice.RestingPlace(); }));
+  EXPECT_EQ(notice.Title(), "下载中心");
+  EXPECT_EQ(notice.geometry().bottomRight(),
+            QGuiApplication::primaryScreen()->availableGeometry().bottomRight());
+
+  // After the reader started, the window goes into the top strip (the default action).
+  main.Frame->Timer5Timer(main.AfterReadAction);
+  EXPECT_EQ(main.height(), 4);
+  EXPECT_EQ(main.y(), QGuiApplication::primaryScreen()->geometry().top());
+  main.Frame->N1Click();  // the tray menu's 显示界面 brings it back
+  EXPECT_EQ(main.size(), QSize(281, 556));
 }
 
 TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
