@@ -14,7 +14,6 @@ TMangUser::TMangUser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   CppWebBrowser1 = new web::WebView(this);
-  PreparePortalBrowser(*CppWebBrowser1);
   layout->addWidget(CppWebBrowser1);
   Timer1.setSingleShot(true);
   Timer1.setInterval(50);

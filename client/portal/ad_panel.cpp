@@ -15,7 +15,6 @@ AdPanel::AdPanel(std::string url, std::string localUrl, int periodMs, QWidget* p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   CppWebBrowser3 = new web::WebView(this);
-  PreparePortalBrowser(*CppWebBrowser3);
   layout->addWidget(CppWebBrowser3);
   hide();
   Timer1.setInterval(10);

@@ -39,6 +39,4 @@ void ReadPageText(web::WebView& view, std::function<void(const std::optional<Pag
       });
 }
 
-void PreparePortalBrowser(web::WebView& view) { view.setContextMenuPolicy(Qt::NoContextMenu); }
-
 }  // namespace harrowen

@@ -32,7 +32,4 @@ void OnBrowserEvents(web::WebView& view, QObject* context,
 // by then.
 void ReadPageText(web::WebView& view, std::function<void(const std::optional<PageText>&)> done);
 
-// An embedded browser of the portal: no context menu.
-void PreparePortalBrowser(web::WebView& view);
-
 }  // namespace harrowen

@@ -42,7 +42,6 @@ ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks
   auto* pageLayout = new QVBoxLayout(Panel13);
   pageLayout->setContentsMargins(0, 0, 0, 0);
   CppWebBrowser1 = new web::WebView(Panel13);
-  PreparePortalBrowser(*CppWebBrowser1);
   pageLayout->addWidget(CppWebBrowser1);
   areaLayout->addWidget(Panel13, 1);
   Panel13->hide();

@@ -1,9 +1,8 @@
 #include "client/portal/popup_reply.h"
 
-#include <QUrl>
-
 #include <charconv>
 
+#include "client/notices/web_address.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -37,13 +36,6 @@ bool ValidStateValue(const std::string& column, const std::string& value) {
 }
 
 }  // namespace
-
-bool IsWebAddress(const std::string& url) {
-  if (HasControl(url)) return false;
-  const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
-  const QString scheme = parsed.scheme().toLower();
-  return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
-}
 
 std::optional<PopupReply> ParsePopupReply(const std::string& reply) {
   std::string trimmed = reply;

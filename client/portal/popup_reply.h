@@ -28,7 +28,4 @@ struct PopupReply {
 // check (then nothing of it is used). A missing part reads as an empty text.
 std::optional<PopupReply> ParsePopupReply(const std::string& reply);
 
-// Whether the text is an http or https address with a host.
-bool IsWebAddress(const std::string& url);
-
 }  // namespace harrowen
