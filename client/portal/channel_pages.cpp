@@ -37,7 +37,7 @@ ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks
   areaLayout->setContentsMargins(0, 0, 0, 0);
   Panel6Caption = new QLabel(area);
   Panel6Caption->setAlignment(Qt::AlignCenter);
-  areaLayout->addWidget(Panel6Caption);
+  areaLayout->addWidget(Panel6Caption, 1);
   Panel13 = new QWidget(area);
   auto* pageLayout = new QVBoxLayout(Panel13);
   pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +88,7 @@ void ChannelPages::OpenChannel(int channel, const std::string& pageAddress) {
   }
   if (channel == 2) {
     Panel13->hide();
+    Panel6Caption->show();
     suiButton3->hide();
     Panel6Caption->setText(QString::fromUtf8(kLoadingText));
     if (hooks_.openLinks)
@@ -113,6 +114,7 @@ void ChannelPages::suiPageControl1Change(int index) {
 
 void ChannelPages::StartAttempts(const std::string& pageAddress) {
   Panel13->hide();
+  Panel6Caption->show();
   suiButton3->hide();
   Panel6Caption->setText(QString::fromUtf8(kLoadingText));
   state_ = State::kLoading;
@@ -151,6 +153,7 @@ void ChannelPages::NavigateError() {
 void ChannelPages::DocumentComplete() {
   if (browserTag_ != currentChannel_) return;
   if (currentChannel_ == 2) {
+    Panel6Caption->hide();
     Panel13->show();
     return;
   }
@@ -167,6 +170,7 @@ void ChannelPages::DocumentComplete() {
 }
 
 void ChannelPages::ShowPage() {
+  Panel6Caption->hide();  // the page covers the state text
   Panel13->show();
   state_ = State::kShown;
   if (currentChannel_ != 0) return;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QTabBar>
 
+#include <cstdlib>
 #include <memory>
+#include <set>
 
+#include "platform/web/web_view.h"
 #include "service/channel_routes.h"
 #include "tests/support/run_until.h"
 
@@ -95,6 +99,11 @@ TEST_F(ChannelPagesTest, AllHostsDownGivesTheRefreshStateAndRefreshTriesAgain) {
   ASSERT_TRUE(RunUntil([&] { return Failed(); }));
   EXPECT_EQ(pages_->StateText(), harrowen::kLoadFailedText);
   EXPECT_TRUE(pages_->RefreshButton().isVisible());
+  const QRect button = pages_->RefreshButton().geometry();
+  EXPECT_EQ(button.left(), (pages_->width() - button.width()) / 2);
+  EXPECT_EQ(button.top(), (pages_->height() - button.height()) / 2 + 30);
+  if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS"))
+    pages_->grab().save(QString(keep) + "/channel_failed.png");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(PageRequests(i).size(), 1u) << i;
 
   servers_[3]->SetBehaviour("", kxw::service::Behaviour::kGood);
@@ -148,6 +157,33 @@ TEST_F(ChannelPagesTest, NextRequestCarriesTheCurrentBlock) {
   pages_->OpenChannel(1, ChannelUrl(0, 1));
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
   EXPECT_EQ(PageRequests(0).back(), "/portal/channel1.htm?" + linePar_);
+}
+
+}  // namespace
+
+namespace {
+
+// How many distinct colours a picture holds (up to `enough`).
+int Colours(const QImage& image, int enough = 8) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2) {
+      seen.insert(image.pixel(x, y));
+      if (int(seen.size()) >= enough) return enough;
+    }
+  return int(seen.size());
+}
+
+// The shown page is drawn: a picture of the page area is not blank.
+TEST_F(ChannelPagesTest, ShownPageIsDrawn) {
+  pages_->OpenChannel(1, ChannelUrl(0, 1));
+  ASSERT_TRUE(RunUntil([&] { return Shown(); }));
+  QImage picture;
+  ASSERT_TRUE(RunUntil([&] {
+    picture = pages_->Browser().grab().toImage();
+    return Colours(picture) >= 8;
+  }, std::chrono::seconds(20)));
+  if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS")) picture.save(QString(keep) + "/channel_page.png");
 }
 
 }  // namespace
