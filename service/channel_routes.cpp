@@ -77,9 +77,9 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   for (int n = 0; n <= 9; ++n)
     server.AddHandler(kChannelPagePrefix + std::to_string(n) + ".htm",
                       channelPage("频道 " + std::to_string(n)));
-  for (int n = 1; n <= 5; ++n)
+  for (int n = 0; n <= 4; ++n)
     server.AddHandler(kTabPagePrefix + std::to_string(n) + ".htm",
-                      channelPage("栏目 " + std::to_string(n)));
+                      channelPage("栏目 " + std::to_string(n + 1)));
   server.AddHandler(kAdPagePath, [](const HttpRequest& request) { return Page("广告", request); });
   server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
     std::lock_guard lock(state->mutex);

@@ -15,7 +15,7 @@ namespace kxw::service {
 
 // Paths of the routes.
 inline constexpr char kChannelPagePrefix[] = "/portal/channel";  // + N + ".htm", N 0-9
-inline constexpr char kTabPagePrefix[] = "/portal/tab";          // + N + ".htm", N 1-5
+inline constexpr char kTabPagePrefix[] = "/portal/tab";          // + N + ".htm", N 0-4
 inline constexpr char kAdPagePath[] = "/portal/adpanel.htm";
 inline constexpr char kPopupPollPath[] = "/portal/popu.asp";
 inline constexpr char kAccountCheckPath[] = "/account/check.asp";

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QThread>
 
@@ -16,6 +17,7 @@
 #include "client/account/account_check.h"
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
+#include "client/notices/web_address.h"
 #include "client/portal/browser_events.h"
 #include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
@@ -39,10 +41,18 @@ TLongForm::TLongForm(AccountState& account, TMangUser& mangUser, QWidget* parent
   suiComboBox1 = new QComboBox(this);
   suiComboBox1->setEditable(true);
   grid->addWidget(suiComboBox1, 0, 1, 1, 2);
+  suiImageButton1 = new QPushButton(QStringLiteral("注册"), this);
+  grid->addWidget(suiImageButton1, 0, 3);
   grid->addWidget(new QLabel(QStringLiteral("密 码："), this), 1, 0);
   suiEdit1 = new QLineEdit(this);
   suiEdit1->setEchoMode(QLineEdit::Password);
   grid->addWidget(suiEdit1, 1, 1, 1, 2);
+  suiImageButton2 = new QPushButton(QStringLiteral("▼"), this);
+  auto* PopupMenu1 = new QMenu(this);
+  PopupMenu1->addAction(QStringLiteral("忘记密码"), this, [this] { N1Click(); });
+  PopupMenu1->addAction(QStringLiteral("清除该条目"), this, [this] { N3Click(); });
+  suiImageButton2->setMenu(PopupMenu1);
+  grid->addWidget(suiImageButton2, 1, 3);
   CheckBox1 = new QCheckBox(QStringLiteral("自动登录"), this);
   CheckBox1->setChecked(true);
   CheckBox1->setEnabled(false);
@@ -57,6 +67,7 @@ TLongForm::TLongForm(AccountState& account, TMangUser& mangUser, QWidget* parent
   grid->addWidget(suiImageButton4, 3, 2);
   connect(suiImageButton3, &QPushButton::clicked, this, [this] { suiImageButton3Click(); });
   connect(suiImageButton4, &QPushButton::clicked, this, [this] { hide(); });
+  connect(suiImageButton1, &QPushButton::clicked, this, [this] { suiImageButton1Click(); });
   connect(CheckBox2, &QCheckBox::toggled, this, [this] { SaveRecoLong(); });
 }
 
@@ -114,6 +125,13 @@ void TLongForm::SaveRecoLong() {
                                   suiEdit1->text().toStdString(), CheckBox1->isChecked(),
                                   CheckBox2->isChecked()});
 }
+
+void TLongForm::suiImageButton1Click() {
+  if (OpenRegistration) OpenRegistration(addresses_.reg);
+  hide();
+}
+
+void TLongForm::N1Click() { OpenWebAddress(addresses_.forgotPassword); }
 
 void TLongForm::N3Click() {
   suiComboBox1->setEditText(QString());

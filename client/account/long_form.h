@@ -34,7 +34,12 @@ class TLongForm : public QWidget {
   void SaveRecoLong();
 
   void suiImageButton3Click();  // login
+  void suiImageButton1Click();  // registration
+  void N1Click();               // 忘记密码: the page in the desktop's browser
   void N3Click();               // 清除该条目
+
+  // Shows the registration page in the built-in browser window (set by the main window).
+  std::function<void(const std::string& url)> OpenRegistration;
 
   QComboBox& AccountBox() { return *suiComboBox1; }
   QLineEdit& PasswordEdit() { return *suiEdit1; }
@@ -53,6 +58,8 @@ class TLongForm : public QWidget {
   QLineEdit* suiEdit1 = nullptr;
   QCheckBox* CheckBox1 = nullptr;  // 自动登录
   QCheckBox* CheckBox2 = nullptr;  // 记住密码
+  QPushButton* suiImageButton1 = nullptr;  // 注册
+  QPushButton* suiImageButton2 = nullptr;  // the menu PopupMenu1
   QPushButton* suiImageButton3 = nullptr;
   QPushButton* suiImageButton4 = nullptr;
 };

@@ -32,7 +32,7 @@ long Get(const std::string& url, std::string* body = nullptr, const char* postBo
 
 TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
   kxw::service::HttpServer server;
-  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
+  kxw::service::RegisterChannelRoutes(server);
   const std::string port = std::to_string(server.port());
   const std::string page = std::string(kxw::service::kChannelPagePrefix) + "1.htm?usid=U";
   EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);

@@ -106,6 +106,11 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
             "&add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=");
   const std::string recolong = (folder_ / "default" / "recolong.dat").string();
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", "none"), "");
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", ""), "reader");
+
+  form.N3Click();  // 清除该条目
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", "none"), "");
+  EXPECT_TRUE(form.PasswordEdit().text().isEmpty());
 }
 
 }  // namespace

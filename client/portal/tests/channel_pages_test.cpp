@@ -124,7 +124,7 @@ TEST_F(ChannelPagesTest, TabPageOfChannel0KeepsTheChannelAndStartsTheWatcher) {
   std::array<std::pair<std::string, std::string>, 5> tabs;
   for (int i = 0; i < 5; ++i)
     tabs[i] = {"栏目" + std::to_string(i + 1),
-               servers_[0]->Url(kxw::service::kTabPagePrefix + std::to_string(i + 1) + ".htm")};
+               servers_[0]->Url(kxw::service::kTabPagePrefix + std::to_string(i) + ".htm")};
   pages_->SetTabPages(tabs);
   pages_->OpenChannel(0, ChannelUrl(0, 0));
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
@@ -135,7 +135,7 @@ TEST_F(ChannelPagesTest, TabPageOfChannel0KeepsTheChannelAndStartsTheWatcher) {
   ASSERT_TRUE(RunUntil([&] { return Shown() && watcherStarts_ == 2; }));
   EXPECT_EQ(pages_->CurrentChannel(), 0);
   EXPECT_TRUE(pages_->Tabs().isVisible());
-  EXPECT_EQ(PageRequests(0).back(), std::string("/portal/tab4.htm?") + kBlock);
+  EXPECT_EQ(PageRequests(0).back(), std::string("/portal/tab3.htm?") + kBlock);
 
   pages_->suiPageControl1Change(0);  // the first tab: channel 0's button
   EXPECT_EQ(channel0Clicks_, 1);
