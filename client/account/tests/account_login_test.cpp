@@ -94,9 +94,9 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
 TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   harrowen::TLongForm form(account_, mangUser_);
   form.LoadAccountFiles("", "", folder_.path().string());
-  form.KeepPassword().setChecked(false);
   form.AccountBox().setEditText(QStringLiteral("reader"));
   form.PasswordEdit().setText(QStringLiteral("wrong"));
+  form.KeepPassword().setChecked(false);  // saved at once, without the password
   form.suiImageButton3Click();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "抱歉，用户名和密码验证不通过，请重新登录！");
