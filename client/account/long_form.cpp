@@ -20,6 +20,7 @@
 #include "client/notices/web_address.h"
 #include "client/portal/browser_events.h"
 #include "platform/http/query_value.h"
+#include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 
@@ -115,6 +116,8 @@ std::string TLongForm::BrowserCheck(const std::string& request) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   browser.stop();
+  // The address holds the password: no copy of it stays in the URL cache.
+  web::Cache().PurgeUrlCache(request);
   return answer->value_or(std::string());
 }
 
