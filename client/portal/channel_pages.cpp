@@ -90,7 +90,7 @@ void ChannelPages::OpenChannel(int channel, const std::string& pageAddress) {
     Panel13->hide();
     Panel6Caption->show();
     suiButton3->hide();
-    Panel6Caption->setText(QString::fromUtf8(kLoadingText));
+    Panel6Caption->setText(QString::fromUtf8(kChannelLoadingText));
     if (hooks_.openLinks)
       hooks_.openLinks(WithQueryBlock(pageAddress, hooks_.linePar ? hooks_.linePar() : ""));
     return;
@@ -116,7 +116,7 @@ void ChannelPages::StartAttempts(const std::string& pageAddress) {
   Panel13->hide();
   Panel6Caption->show();
   suiButton3->hide();
-  Panel6Caption->setText(QString::fromUtf8(kLoadingText));
+  Panel6Caption->setText(QString::fromUtf8(kChannelLoadingText));
   state_ = State::kLoading;
   const PageTarget target =
       PageTargetFor(pageAddress, hooks_.linePar ? hooks_.linePar() : "", fallbackHosts_);
@@ -131,7 +131,7 @@ void ChannelPages::Timer11Timer() {
   Timer11.stop();
   ++attempt_;
   if (attempt_ > kHostCount) {
-    Panel6Caption->setText(QString::fromUtf8(kLoadFailedText));
+    Panel6Caption->setText(QString::fromUtf8(kChannelFailedText));
     suiButton3->show();
     suiButton3->raise();
     state_ = State::kFailed;

@@ -24,8 +24,8 @@ class WebView;
 namespace harrowen {
 
 // The state texts of the page area.
-inline constexpr char kLoadingText[] = "正在读取数据，请稍候......";
-inline constexpr char kLoadFailedText[] = "加载数据失败，请检查网络是否连接。";
+inline constexpr char kChannelLoadingText[] = "正在读取数据，请稍候......";
+inline constexpr char kChannelFailedText[] = "加载数据失败，请检查网络是否连接。";
 
 class ChannelPages : public QWidget {
  public:

@@ -18,10 +18,10 @@ using kxw::test::TempFolder;
 TEST(QueryBlockTest, ValuesAreEncodedAndTheAccountPartRebuilt) {
   const harrowen::QueryValues values{"北京", "a&b=c", "x y", "NotID12"};
   const std::string block = harrowen::BuildQueryBlock(values, "", "", "");
-  EXPECT_EQ(block, "&add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
+  EXPECT_EQ(block, "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
   EXPECT_EQ(harrowen::BuildQueryBlock(values, "1", "2", "3", false), "&usid=NotID12&r1=1&r2=2&r3=3");
   EXPECT_EQ(harrowen::RebuildQueryBlock(block, "R#1", "R2", "读者"),
-            "&add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
+            "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
             "&r3=%B6%C1%D5%DF");
 }
 
@@ -80,13 +80,13 @@ TEST(AccountStateTest, LogOffRewritesTheBlockAndKeepsLaterFields) {
 
   state.ClearAccountReply();
   EXPECT_EQ(caption, harrowen::kLoggedOffCaption);
-  EXPECT_EQ(state.LinePar(), "&add1=a1&add2=a2&add3=a3&usid=U&r1=&r2=&r3=");
+  EXPECT_EQ(state.LinePar(), "add1=a1&add2=a2&add3=a3&usid=U&r1=&r2=&r3=");
   EXPECT_EQ(ReadFile(folder / "default" / "linepar.dat"), state.LinePar());
   EXPECT_EQ(state.AccountFields()[71], "f71");  // kept from the last reply that had it
   EXPECT_EQ(reloads, 2);
 
   state.UpdateWatchParam("W9");
-  EXPECT_EQ(state.LinePar(), "&add1=a1&add2=a2&add3=a3&usid=U&r1=W9&r2=&r3=");
+  EXPECT_EQ(state.LinePar(), "add1=a1&add2=a2&add3=a3&usid=U&r1=W9&r2=&r3=");
   EXPECT_EQ(reloads, 2);
 }
 

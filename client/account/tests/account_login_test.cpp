@@ -60,7 +60,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   form.suiImageButton3Click();
   EXPECT_TRUE(messages_.empty());
   const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
-  EXPECT_EQ(linePar, "&add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
+  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
   EXPECT_EQ(reloads_, 1);
   EXPECT_TRUE(mangUser_.isVisible());
 
@@ -103,7 +103,7 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   EXPECT_EQ(reloads_, 1);
   EXPECT_FALSE(mangUser_.isVisible());
   EXPECT_EQ(ReadFile(folder_ / "default" / "linepar.dat"),
-            "&add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=");
+            "add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=");
   const std::string recolong = (folder_ / "default" / "recolong.dat").string();
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", "none"), "");
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", ""), "reader");

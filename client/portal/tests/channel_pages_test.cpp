@@ -22,7 +22,7 @@ using harrowen::ChannelPages;
 using kxw::test::HttpServer;
 using kxw::test::RunUntil;
 
-constexpr char kBlock[] = "&add1=11&add2=22&add3=33&usid=U%201&r1=&r2=&r3=";
+constexpr char kBlock[] = "add1=11&add2=22&add3=33&usid=U%201&r1=&r2=&r3=";
 
 class ChannelPagesTest : public ::testing::Test {
  protected:
@@ -67,7 +67,7 @@ TEST_F(ChannelPagesTest, OwnHostDownThePageComesFromTheNextHost) {
   const std::string address = ChannelUrl(0, 1);
   servers_[0]->Stop();
   pages_->OpenChannel(1, address);
-  EXPECT_EQ(pages_->StateText(), harrowen::kLoadingText);
+  EXPECT_EQ(pages_->StateText(), harrowen::kChannelLoadingText);
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
   EXPECT_EQ(pages_->PageHosts()[0], Host(0));
   EXPECT_EQ(pages_->PagePath(), std::string("/portal/channel1.htm?") + kBlock);
@@ -97,7 +97,7 @@ TEST_F(ChannelPagesTest, AllHostsDownGivesTheRefreshStateAndRefreshTriesAgain) {
   for (auto& server : servers_) server->SetBehaviour("", kxw::service::Behaviour::kRefused);
   pages_->OpenChannel(3, address);
   ASSERT_TRUE(RunUntil([&] { return Failed(); }));
-  EXPECT_EQ(pages_->StateText(), harrowen::kLoadFailedText);
+  EXPECT_EQ(pages_->StateText(), harrowen::kChannelFailedText);
   EXPECT_TRUE(pages_->RefreshButton().isVisible());
   const QRect button = pages_->RefreshButton().geometry();
   EXPECT_EQ(button.left(), (pages_->width() - button.width()) / 2);
@@ -153,7 +153,7 @@ TEST_F(ChannelPagesTest, ReloadTimerLeavesOtherChannels) {
 
 // A new block (after an account login) goes with the next channel request.
 TEST_F(ChannelPagesTest, NextRequestCarriesTheCurrentBlock) {
-  linePar_ = "&add1=1&usid=U&r1=R1&r2=R2&r3=%E8%AF%BB";
+  linePar_ = "add1=1&usid=U&r1=R1&r2=R2&r3=%E8%AF%BB";
   pages_->OpenChannel(1, ChannelUrl(0, 1));
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
   EXPECT_EQ(PageRequests(0).back(), "/portal/channel1.htm?" + linePar_);

@@ -38,7 +38,7 @@ class PopupPollTest : public ::testing::Test {
       for (const auto& [column, value] : values) stored_[column] = value;
     };
     actions.showNotice = [this](const harrowen::PopupNotice& notice) { notices_.push_back(notice); };
-    actions.linePar = [] { return std::string("&add1=11&add2=22&usid=U1&r1=&r2=&r3="); };
+    actions.linePar = [] { return std::string("add1=11&add2=22&usid=U1&r1=&r2=&r3="); };
     return std::make_unique<harrowen::PopupPoll>(setup, actions);
   }
 
