@@ -5,6 +5,7 @@
 
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
+#include "service/channel_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
 #include "service/title_routes.h"
@@ -69,6 +70,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterControl(server);
   RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);
+  RegisterChannelRoutes(server);
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
   RegisterTitleRoutes(server);

@@ -1,0 +1,48 @@
+#include "client/account/account_check.h"
+
+#include <algorithm>
+
+#include "client/portal/service_http.h"
+#include "platform/http/query_value.h"
+#include "common/text_ops.h"
+
+namespace harrowen {
+namespace {
+
+std::string WithoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+}  // namespace
+
+std::string AccountCheckRequest(const std::string& address, const std::string& name,
+                                const std::string& password, const std::string& checkSuffix) {
+  return WithoutBlanks(address) + "?id=" + http::EncodeQueryValue(WithoutBlanks(name)) +
+         "&pas=" + http::EncodeQueryValue(WithoutBlanks(password)) + WithoutBlanks(checkSuffix);
+}
+
+bool IsValidAccountReply(const std::string& reply) {
+  // Characters, not bytes: the reply is UTF-8 inside the program.
+  const auto chars = [](std::string_view text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  };
+  const size_t mark = reply.find(kAccountFieldSeparator);
+  return mark != std::string::npos && chars(std::string_view(reply).substr(0, mark)) >= 10 &&
+         chars(reply) < 1000;
+}
+
+std::vector<std::string> SplitAccountFields(const std::string& reply) {
+  std::vector<std::string> fields = kxw::SplitText(reply, kAccountFieldSeparator, kAccountFieldCount);
+  fields.resize(kAccountFieldCount);
+  return fields;
+}
+
+std::string CheckAccountOnline(const std::string& request) {
+  const HttpTextResult result = GetText(request);
+  const std::string reply = result.ok ? result.body : std::string();
+  return IsValidAccountReply(reply) ? reply : std::string();
+}
+
+}  // namespace harrowen

@@ -1,0 +1,30 @@
+// The account check: the request that asks the service whether an account name and password
+// are valid, and the test of its reply. A valid reply holds the account fields separated by
+// "#_#" (0 r1, 1 r2, 2 the display name, 71 the program of the account windows' title
+// protocol).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harrowen {
+
+inline constexpr char kAccountFieldSeparator[] = "#_#";
+inline constexpr size_t kAccountFieldCount = 100;
+
+// address + "?id=" + name + "&pas=" + password + checkSuffix, blanks removed from every part;
+// name and password percent-encoded in the service's code page.
+std::string AccountCheckRequest(const std::string& address, const std::string& name,
+                                const std::string& password, const std::string& checkSuffix);
+
+// Valid: the first "#_#" starts after the 10th character and the reply is shorter than 1000
+// characters.
+bool IsValidAccountReply(const std::string& reply);
+
+// The reply split at "#_#" into 100 fields (missing ones empty).
+std::vector<std::string> SplitAccountFields(const std::string& reply);
+
+// Fetches the check; the reply when valid, else "".
+std::string CheckAccountOnline(const std::string& request);
+
+}  // namespace harrowen

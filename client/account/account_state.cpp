@@ -1,0 +1,74 @@
+#include "client/account/account_state.h"
+
+#include <QString>
+
+#include "client/account/account_check.h"
+#include "client/portal/file_functions.h"
+#include "common/text_ops.h"
+
+namespace harrowen {
+namespace {
+
+std::string TrayTip(const std::string& text) {
+  return QString::fromStdString(text).left(63).toStdString();
+}
+
+}  // namespace
+
+AccountState::AccountState(std::string installDir, Hooks hooks)
+    : installDir_(std::move(installDir)), hooks_(std::move(hooks)), fields_(kAccountFieldCount) {}
+
+void AccountState::StartBlock(const QueryValues& values, bool readable, const std::string& usid) {
+  usid_ = usid;
+  linePar_ = BuildQueryBlock(values, fields_[0], fields_[1], fields_[2], readable);
+  WriteTextFile(linePar_, LineParFile());
+}
+
+void AccountState::TakeFields(const std::string& reply) {
+  for (size_t i = 0; i < 4; ++i) fields_[i].clear();
+  // Fields the reply does not reach keep the values of the last reply that had them.
+  const std::vector<std::string> parts =
+      kxw::SplitText(reply, kAccountFieldSeparator, kAccountFieldCount);
+  for (size_t i = 0; i < parts.size(); ++i) fields_[i] = parts[i];
+}
+
+void AccountState::ShowAccount() {
+  if (hooks_.setCaption) hooks_.setCaption(kWelcomeCaption + fields_[2]);
+  if (hooks_.setTrayTip) hooks_.setTrayTip(TrayTip(fields_[2]));
+}
+
+void AccountState::RebuildBlock() {
+  linePar_ = RebuildQueryBlock(linePar_, fields_[0], fields_[1], fields_[2]);
+  WriteTextFile(linePar_, LineParFile());
+}
+
+void AccountState::ApplyAccountReply(const std::string& reply) {
+  if (reply.empty()) return;
+  TakeFields(reply);
+  ShowAccount();
+  RebuildBlock();
+  if (hooks_.reloadChannel0) hooks_.reloadChannel0();
+}
+
+void AccountState::ClearAccountReply() {
+  for (size_t i = 0; i < 4; ++i) fields_[i].clear();
+  if (hooks_.setCaption) hooks_.setCaption(kLoggedOffCaption);
+  if (hooks_.setTrayTip) hooks_.setTrayTip(TrayTip("Tessaly ID:" + usid_));
+  RebuildBlock();
+  if (hooks_.reloadChannel0) hooks_.reloadChannel0();
+}
+
+void AccountState::UpdateWatchParam(const std::string& value) {
+  if (value.empty()) return;
+  fields_[0] = value;
+  RebuildBlock();
+}
+
+void AccountState::ApplyStartReply(const std::string& reply) {
+  for (size_t i = 0; i < 4; ++i) fields_[i].clear();
+  if (reply.empty()) return;
+  TakeFields(reply);
+  ShowAccount();
+}
+
+}  // namespace harrowen

@@ -1,0 +1,71 @@
+// The account login window LongForm ("用户登录"): account name and password, checked against
+// the service; a valid login keeps the account in recolong.dat (the password only when
+// 记住密码 is ticked), opens the account management window and hands the reply to the main
+// window's account state; an invalid one logs off. Main thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "client/account/account_files.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace harrowen {
+
+class AccountState;
+class TMangUser;
+
+class TLongForm : public QWidget {
+ public:
+  TLongForm(AccountState& account, TMangUser& mangUser, QWidget* parent = nullptr);
+
+  // The texts of the start-up check and the account files of the install folder.
+  void LoadAccountFiles(const std::string& pageQuery, const std::string& checkSuffix,
+                        const std::string& installDir);
+  // The check against the service; the reply when valid, else "". When interactive and the
+  // service gives no answer, the hidden browser asks once more (at most 16 × 500 ms).
+  std::string CheckAccount(bool interactive);
+  void SaveRecoLong();
+
+  void suiImageButton3Click();  // login
+  void suiImageButton1Click();  // registration
+  void N1Click();               // 忘记密码: the page in the desktop's browser
+  void N3Click();               // 清除该条目
+
+  // Shows the registration page in the built-in browser window (set by the main window).
+  std::function<void(const std::string& url)> OpenRegistration;
+
+  QComboBox& AccountBox() { return *suiComboBox1; }
+  QLineEdit& PasswordEdit() { return *suiEdit1; }
+  QCheckBox& KeepPassword() { return *CheckBox2; }
+
+ private:
+  std::string BrowserCheck(const std::string& request);
+
+  AccountState& account_;
+  TMangUser& mangUser_;
+  std::string installDir_, pageQuery_, checkSuffix_;
+  AccountAddresses addresses_;
+  std::string keptReply_, accountPage_;
+
+  QComboBox* suiComboBox1 = nullptr;
+  QLineEdit* suiEdit1 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;  // 自动登录
+  QCheckBox* CheckBox2 = nullptr;  // 记住密码
+  QPushButton* suiImageButton1 = nullptr;  // 注册
+  QPushButton* suiImageButton2 = nullptr;  // the menu PopupMenu1
+  QPushButton* suiImageButton3 = nullptr;
+  QPushButton* suiImageButton4 = nullptr;
+};
+
+// The start-up check: the stored account is tested once, silently.
+void CheckAccountAtStart(TLongForm& form, AccountState& account, const std::string& pageQuery,
+                         const std::string& checkSuffix, const std::string& installDir);
+
+}  // namespace harrowen

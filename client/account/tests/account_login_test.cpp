@@ -1,0 +1,116 @@
+// An account login against the stand-in's account check: linepar.dat is rewritten, the next
+// channel request carries the new block, and the password file is 0600; a refused login logs
+// off with the system's message.
+#include "client/account/long_form.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "client/account/account_state.h"
+#include "client/account/mang_user.h"
+#include "client/portal/channel_pages.h"
+#include "common/profile.h"
+#include "platform/win/message_box.h"
+#include "service/channel_routes.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+using kxw::test::ReadFile;
+
+class AccountLoginTest : public ::testing::Test {
+ protected:
+  AccountLoginTest() {
+    portal_ = kxw::service::RegisterChannelRoutes(server_);
+    std::filesystem::create_directories(folder_ / "default");
+    const std::string longurl = (folder_ / "default" / "longurl.dat").string();
+    kxw::WriteProfileString(longurl, "long", "long", server_.Url(kxw::service::kAccountCheckPath));
+    kxw::WriteProfileString(longurl, "long", "mangpage", server_.Url(kxw::service::kAccountPagePath));
+    account_.StartBlock({"a1", "a2", "a3", "U1"}, true, "U1");
+    win::SetMessageAnswerer([this](const win::Message& m) {
+      messages_.push_back(m.text);
+      return win::MessageAnswer::kOk;
+    });
+  }
+  ~AccountLoginTest() override { win::SetMessageAnswerer(nullptr); }
+
+  kxw::test::HttpServer server_;
+  std::shared_ptr<kxw::service::PortalState> portal_;
+  kxw::test::TempFolder folder_;
+  int reloads_ = 0;
+  harrowen::AccountState account_{folder_.path().string(), {nullptr, nullptr, [this] { ++reloads_; }}};
+  harrowen::TMangUser mangUser_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
+  harrowen::TLongForm form(account_, mangUser_);
+  harrowen::CheckAccountAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1",
+                                folder_.path().string());
+  EXPECT_TRUE(account_.AccountFields()[0].empty());  // nothing stored yet
+
+  form.AccountBox().setEditText(QStringLiteral("read er"));  // blanks are dropped
+  form.PasswordEdit().setText(QStringLiteral("reading"));
+  form.suiImageButton3Click();
+  EXPECT_TRUE(messages_.empty());
+  const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
+  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
+  EXPECT_EQ(reloads_, 1);
+  EXPECT_TRUE(mangUser_.isVisible());
+
+  const std::string recolong = (folder_ / "default" / "recolong.dat").string();
+  struct stat info {};
+  ASSERT_EQ(stat(recolong.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", ""), "reading");
+
+  // The next channel request carries the new block.
+  harrowen::ChannelPages::Hooks hooks;
+  hooks.linePar = [this] { return account_.LinePar(); };
+  const std::string host = server_.Url("");
+  harrowen::ChannelPages pages({host, host, host, host}, hooks);
+  pages.OpenChannel(1, server_.Url("/portal/channel1.htm"));
+  ASSERT_TRUE(kxw::test::RunUntil(
+      [&] { return pages.PageState() == harrowen::ChannelPages::State::kShown; }));
+  std::string last;
+  for (const auto& request : server_.Requests())
+    if (request.Path() == "/portal/channel1.htm") last = request.target;
+  EXPECT_EQ(last, "/portal/channel1.htm?" + linePar);
+
+  // The stored account is valid at the next start.
+  harrowen::AccountState next(folder_.path().string(), {});
+  harrowen::TMangUser otherMang;
+  harrowen::TLongForm again(next, otherMang);
+  harrowen::CheckAccountAtStart(again, next, "", "", folder_.path().string());
+  EXPECT_EQ(next.AccountFields()[2], "ReaderName");
+}
+
+TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
+  harrowen::TLongForm form(account_, mangUser_);
+  form.LoadAccountFiles("", "", folder_.path().string());
+  form.AccountBox().setEditText(QStringLiteral("reader"));
+  form.PasswordEdit().setText(QStringLiteral("wrong"));
+  form.KeepPassword().setChecked(false);  // saved at once, without the password
+  form.suiImageButton3Click();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "抱歉，用户名和密码验证不通过，请重新登录！");
+  EXPECT_EQ(reloads_, 1);
+  EXPECT_FALSE(mangUser_.isVisible());
+  EXPECT_EQ(ReadFile(folder_ / "default" / "linepar.dat"),
+            "add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=");
+  const std::string recolong = (folder_ / "default" / "recolong.dat").string();
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", "none"), "");
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", ""), "reader");
+
+  form.N3Click();  // 清除该条目
+  EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", "none"), "");
+  EXPECT_TRUE(form.PasswordEdit().text().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "client/portal/popup_poll.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/portal/file_functions.h"
+#include "client/portal/service_http.h"
+#include "common/codepage.h"
+#include "common/exception_text.h"
+
+namespace harrowen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs one step of the poll; a step that throws is skipped, the poll goes on.
+template <typename Step>
+void RunStep(Step step) {
+  try {
+    step();
+  } catch (...) {
+    qWarning("pop-up poll step failed: %s", kxw::CurrentExceptionText().c_str());
+  }
+}
+
+bool AppendBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << bytes;
+  out.flush();
+  return bool(out);
+}
+
+}  // namespace
+
+PopupPoll::PopupPoll(Setup setup, Actions actions, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), actions_(std::move(actions)) {
+  Timer3.setSingleShot(false);
+  connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+}
+
+void PopupPoll::Start() {
+  started_ = false;
+  Timer3.start(setup_.firstMs);
+}
+
+std::string PopupPoll::PollAddress(const std::string& pollUrl, const std::string& linePar) {
+  const auto add1 = linePar.find("add1=");
+  return pollUrl + "?" + (add1 == std::string::npos ? linePar : linePar.substr(add1));
+}
+
+void PopupPoll::Timer3Timer() {
+  if (!started_) {
+    started_ = true;
+    Timer3.setInterval(setup_.periodMs);
+  }
+  std::string address = PollAddress(setup_.pollUrl, "");
+  RunStep([&] {
+    address = PollAddress(setup_.pollUrl, actions_.linePar ? actions_.linePar() : std::string());
+  });
+  RunStep([&] { fs::remove(setup_.replyFile); });
+  RunStep([&] { GatherUsageLog(); });
+  RunStep([&] { PostSendingFile(address); });
+  RunStep([&] { fs::remove(setup_.replyFile); });
+}
+
+// Moves the usage log aside and adds its bytes to the sending file. The reader opens the log
+// only for the moment of one append, so once the log is renamed its next record goes into a
+// new one.
+void PopupPoll::GatherUsageLog() {
+  std::error_code error;
+  if (!fs::exists(setup_.usageLog, error)) return;
+  const std::string intake = setup_.usageLog + ".take";
+  if (!fs::exists(intake, error)) {
+    fs::rename(setup_.usageLog, intake, error);
+    if (error) return;
+  }
+  std::ifstream in(intake, std::ios::binary);
+  if (!in) return;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return;
+  in.close();
+  if (AppendBytes(SendingFile(), bytes)) fs::remove(intake, error);
+}
+
+void PopupPoll::PostSendingFile(const std::string& address) {
+  const std::string sending = SendingFile();
+  if (PostFileForm(sending, address, setup_.replyFile)) {
+    RunStep([&] { ApplyPopupReply(kxw::FromGbk(ReadTextFile(setup_.replyFile))); });
+    std::error_code error;
+    fs::remove(sending, error);
+  } else if (GetFileSize(sending) > kUsageLogSizeLimit) {
+    std::error_code error;
+    fs::remove(sending, error);
+  }
+}
+
+void PopupPoll::ApplyPopupReply(const std::string& reply) {
+  const std::optional<PopupReply> parsed = ParsePopupReply(reply);
+  if (!parsed) return;
+  if (!parsed->stateValues.empty() && actions_.storeState) actions_.storeState(parsed->stateValues);
+  if (parsed->notice && actions_.showNotice) actions_.showNotice(*parsed->notice);
+}
+
+}  // namespace harrowen

@@ -1,0 +1,200 @@
+// The pop-up poll against the stand-in's poll route: the usage log goes out once per record
+// while the reader keeps writing, failed posts keep it (up to the size limit), and only checked
+// replies act.
+#include "client/portal/popup_poll.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "common/codepage.h"
+#include "common/text_ops.h"
+#include "reader/document/usage_log.h"
+#include "service/channel_routes.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ReadFile;
+using kxw::test::TempFolder;
+using kxw::test::WriteFile;
+
+class PopupPollTest : public ::testing::Test {
+ protected:
+  PopupPollTest() : portal_(kxw::service::RegisterChannelRoutes(server_)) {}
+
+  std::unique_ptr<harrowen::PopupPoll> MakePoll(int periodMs) {
+    harrowen::PopupPoll::Setup setup{log_, server_.Url(kxw::service::kPopupPollPath),
+                                     (folder_ / "KXWPopu.dat").string(), 10, periodMs};
+    harrowen::PopupPoll::Actions actions;
+    actions.storeState = [this](const auto& values) {
+      for (const auto& [column, value] : values) stored_[column] = value;
+    };
+    actions.showNotice = [this](const harrowen::PopupNotice& notice) { notices_.push_back(notice); };
+    actions.linePar = [] { return std::string("add1=11&add2=22&usid=U1&r1=&r2=&r3="); };
+    return std::make_unique<harrowen::PopupPoll>(setup, actions);
+  }
+
+  size_t PollRequests() const {
+    size_t count = 0;
+    for (const auto& request : server_.Requests())
+      count += request.Path() == kxw::service::kPopupPollPath;
+    return count;
+  }
+
+  kxw::test::HttpServer server_;
+  std::shared_ptr<kxw::service::PortalState> portal_;
+  TempFolder folder_;
+  std::string log_ = (folder_ / "Clk.dat").string();
+  std::map<std::string, std::string> stored_;
+  std::vector<harrowen::PopupNotice> notices_;
+};
+
+TEST_F(PopupPollTest, AddressCarriesTheBlockFromAdd1On) {
+  EXPECT_EQ(harrowen::PopupPoll::PollAddress("http://h/p.asp", "&usid=&add1=1&r1=2"),
+            "http://h/p.asp?add1=1&r1=2");
+  EXPECT_EQ(harrowen::PopupPoll::PollAddress("http://h/p.asp", "&usid=U"), "http://h/p.asp?&usid=U");
+}
+
+TEST_F(PopupPollTest, NoLogSendsNothing) {
+  auto poll = MakePoll(600000);
+  poll->Timer3Timer();
+  EXPECT_EQ(PollRequests(), 0u);
+  EXPECT_EQ(poll->Timer3.interval(), 600000);
+  EXPECT_FALSE(fs::exists(folder_ / "KXWPopu.dat"));
+}
+
+TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
+  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
+  for (const size_t size : {40961u, 40962u}) {
+    auto poll = MakePoll(600000);
+    WriteFile(log_, std::string(size, 'x'));
+    poll->Timer3Timer();
+    EXPECT_FALSE(fs::exists(log_));  // moved to the sending file
+    EXPECT_EQ(fs::exists(poll->SendingFile()), size == 40961u) << size;
+    fs::remove(poll->SendingFile());
+  }
+  EXPECT_TRUE(portal_->PollBodies().empty());
+}
+
+TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
+  const std::string m = harrowen::kPopupReplyMarker;
+  const struct {
+    std::string reply;
+    std::map<std::string, std::string> stored;
+    int notices;
+  } cases[] = {
+      {m + "##$$RetuFirstBut##$$3##$$5000", {{"FirstBut", "3"}, {"FirstButTimer", "5000"}}, 0},
+      {m + "##$$RetuFirstBut##$$3", {{"FirstBut", "3"}, {"FirstButTimer", ""}}, 0},
+      {"WRONGMARKER13##$$RetuFirstBut##$$3##$$5000", {}, 0},
+      {m + "##$$RetuFirstBut##$$-1##$$5000", {}, 0},
+      {m + "##$$RetuFirstBut##$$3##$$99999999999", {}, 0},
+      {m + "##$$RetuIPAdd##$$a1##$$a2\r\nx##$$a3", {}, 0},
+      {m + "##$$RetuIPAdd##$$a1##$$a2##$$a3##$$a4##$$a5##$$a6##$$120##$$ID9##$$1##$$60000",
+       {{"Add1", "a1"}, {"Add2", "a2"}, {"Add3", "a3"}, {"Add4", "a4"}, {"Add5", "a5"},
+        {"Add6", "a6"}, {"MovePos", "120"}, {"IDName", "ID9"}, {"FirstBut", "1"},
+        {"FirstButTimer", "60000"}},
+       0},
+      {m + "##$$新刊##$$今日新刊##$$http://127.0.0.1/new.htm", {}, 1},
+      {m + "##$$新刊##$$今日新刊##$$", {}, 1},
+      {m + "##$$新刊##$$今日新刊##$$file:///etc/passwd", {}, 0},
+      {m + "##$$新刊##$$今日新刊##$$javascript:alert(1)", {}, 0},
+  };
+  for (const auto& c : cases) {
+    stored_.clear();
+    notices_.clear();
+    portal_->SetPollReply(kxw::ToGbk(c.reply));
+    auto poll = MakePoll(600000);
+    WriteFile(log_, "PROT#a#b#1#2#3#4#5;");
+    poll->Timer3Timer();
+    EXPECT_EQ(stored_, c.stored) << c.reply;
+    EXPECT_EQ(int(notices_.size()), c.notices) << c.reply;
+    EXPECT_FALSE(fs::exists(poll->SendingFile()));
+    EXPECT_FALSE(fs::exists(folder_ / "KXWPopu.dat"));
+  }
+}
+
+TEST_F(PopupPollTest, NoticeCarriesTitleTextAndAddress) {
+  portal_->SetPollReply(kxw::ToGbk(std::string(harrowen::kPopupReplyMarker) +
+                                    "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n"));
+  auto poll = MakePoll(600000);
+  poll->Timer3Timer();  // no log: nothing is posted, nothing applies
+  EXPECT_TRUE(notices_.empty());
+  WriteFile(log_, "x;");
+  poll->Timer3Timer();
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0].title, "新刊");
+  EXPECT_EQ(notices_[0].text, "今日新刊到了");
+  EXPECT_EQ(notices_[0].url, "http://127.0.0.1/n.htm");
+}
+
+TEST_F(PopupPollTest, AStepThatThrowsLeavesTheRestOfThePollAndItsTimer) {
+  harrowen::PopupPoll::Setup setup{log_, server_.Url(kxw::service::kPopupPollPath),
+                                   (folder_ / "KXWPopu.dat").string(), 10, 600000};
+  harrowen::PopupPoll::Actions actions;
+  actions.linePar = []() -> std::string { throw std::runtime_error("no block"); };
+  harrowen::PopupPoll poll(setup, actions);
+  poll.Start();
+  WriteFile(log_, "x;");
+  poll.Timer3Timer();
+  EXPECT_EQ(portal_->PollBodies().size(), 1u);
+  EXPECT_TRUE(poll.Timer3.isActive());
+}
+
+// The reader writes records while the poll runs every few milliseconds; one post fails. The
+// service gets every record exactly once.
+TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
+  constexpr int kRecords = 400;
+  auto poll = MakePoll(15);
+  std::atomic<bool> failSeen{false};
+  std::atomic<int> written{0};
+  std::thread reader([&] {
+    pagrin::UsageLog usage;
+    usage.SetFiles(log_, (folder_ / "SetRead.ini").string());
+    usage.StartDocument("PROT#晨报#2011-02-13#8#1016#600#2024-03-01#360;");
+    for (int i = 0; i < kRecords; ++i) {
+      usage.LogReadingAction("放大", i, "issue", i, 1, 2, 3);
+      if (i % 3 == 2 || i == kRecords - 1) usage.Flush();
+      written = i + 1;
+      if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  poll->Start();
+  // Once some records went out, the service fails one post.
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return !portal_->PollBodies().empty(); }));
+  const size_t before = PollRequests();
+  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return PollRequests() > before; }));
+  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kGood);
+  reader.join();
+  std::map<int, int> seen;
+  int openings = 0;
+  auto collect = [&] {
+    seen.clear();
+    openings = 0;
+    std::string all;
+    for (const std::string& body : portal_->PollBodies()) all += body;
+    for (const std::string& record : kxw::SplitText(kxw::FromGbk(all), ";")) {
+      std::string r = record;
+      std::erase(r, '\r');
+      std::erase(r, '\n');
+      if (r.empty()) continue;
+      const auto fields = kxw::SplitText(r, "#");
+      if (fields[0] == "PROT") ++openings;
+      else if (fields[0] == "放大") ++seen[std::stoi(fields[4])];
+    }
+    return int(seen.size()) == kRecords && !fs::exists(log_) && !fs::exists(poll->SendingFile());
+  };
+  ASSERT_TRUE(kxw::test::RunUntil(collect));
+  EXPECT_EQ(openings, 1);
+  for (int i = 0; i < kRecords; ++i) EXPECT_EQ(seen[i], 1) << "record " << i;
+}
+
+}  // namespace

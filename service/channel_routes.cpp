@@ -1,0 +1,119 @@
+#include "service/channel_routes.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "service/service_routes.h"
+
+namespace kxw::service {
+namespace {
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+HttpReply Page(const std::string& title, const HttpRequest& request) {
+  return HttpReply{200,
+                   "<html><head><meta charset=\"utf-8\"><title>" + title +
+                       "</title></head><body><h3>" + title + "</h3><p id=\"query\">" +
+                       EscapeHtml(request.target) + "</p></body></html>",
+                   "text/html; charset=utf-8"};
+}
+
+// The value of a query field, percent-decoded.
+std::string Decoded(const HttpRequest& request, const std::string& name) {
+  const std::string raw = request.Query(name);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '%' && i + 2 < raw.size()) {
+      const std::string hex = raw.substr(i + 1, 2);
+      if (isxdigit(static_cast<unsigned char>(hex[0])) &&
+          isxdigit(static_cast<unsigned char>(hex[1]))) {
+        out += char(std::stoi(hex, nullptr, 16));
+        i += 2;
+        continue;
+      }
+    }
+    out += raw[i] == '+' ? ' ' : raw[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> PortalState::PollBodies() const {
+  std::lock_guard lock(mutex);
+  return pollBodies;
+}
+
+void PortalState::SetPollReply(std::string reply) {
+  std::lock_guard lock(mutex);
+  pollReply = std::move(reply);
+}
+
+std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
+  auto state = std::make_shared<PortalState>();
+  auto channelPage = [state](const std::string& title) {
+    return [state, title](const HttpRequest& request) {
+      {
+        std::lock_guard lock(state->mutex);
+        const auto& failing = state->failingHosts;
+        if (std::find(failing.begin(), failing.end(), request.Header("host")) != failing.end())
+          return HttpReply{500, "<html><body>page host down</body></html>"};
+      }
+      return Page(title, request);
+    };
+  };
+  for (int n = 0; n <= 9; ++n)
+    server.AddHandler(kChannelPagePrefix + std::to_string(n) + ".htm",
+                      channelPage("频道 " + std::to_string(n)));
+  for (int n = 0; n <= 4; ++n)
+    server.AddHandler(kTabPagePrefix + std::to_string(n) + ".htm",
+                      channelPage("栏目 " + std::to_string(n + 1)));
+  server.AddHandler(kAdPagePath, [](const HttpRequest& request) { return Page("广告", request); });
+  server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
+    std::lock_guard lock(state->mutex);
+    if (request.method == "POST") state->pollBodies.push_back(request.body);
+    return HttpReply{200, state->pollReply, "text/plain; charset=gbk"};
+  });
+  server.AddHandler(kAccountCheckPath, [state](const HttpRequest& request) {
+    std::lock_guard lock(state->mutex);
+    const bool known = Decoded(request, "id") == state->accountName &&
+                       Decoded(request, "pas") == state->accountPassword;
+    return HttpReply{200, known ? state->accountReply : "NotFindUser",
+                     "text/plain; charset=gbk"};
+  });
+  server.AddHandler(kAccountPagePath,
+                    [](const HttpRequest& request) { return Page("帐号管理", request); });
+  server.AddHandler(std::string(kControlPrefix) + "pollbodies", [state](const HttpRequest&) {
+    std::string text;
+    for (const std::string& body : state->PollBodies()) text += body + "\n--\n";
+    return HttpReply{200, text, "text/plain"};
+  });
+  server.AddHandler(std::string(kControlPrefix) + "pollreply", [state](const HttpRequest& request) {
+    state->SetPollReply(Decoded(request, "text"));
+    return HttpReply{200, "ok\n", "text/plain"};
+  });
+  server.AddHandler(std::string(kControlPrefix) + "pagehost", [state](const HttpRequest& request) {
+    const std::string host = Decoded(request, "host"), mode = request.Query("mode");
+    if (host.empty() || (mode != "fail" && mode != "good"))
+      return HttpReply{400, "bad request\n", "text/plain"};
+    std::lock_guard lock(state->mutex);
+    std::erase(state->failingHosts, host);
+    if (mode == "fail") state->failingHosts.push_back(host);
+    return HttpReply{200, "ok\n", "text/plain"};
+  });
+  return state;
+}
+
+}  // namespace kxw::service

@@ -1,0 +1,47 @@
+// The stand-in's portal pages and portal requests: the channel pages and the five tab pages of
+// channel 0, the ad page, the pop-up poll (which keeps every body it receives) and the account
+// check with its management page. The same routes serve on every page host: a test that needs
+// several page hosts starts several servers and stops or switches one of them.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "service/http_server.h"
+
+namespace kxw::service {
+
+// Paths of the routes.
+inline constexpr char kChannelPagePrefix[] = "/portal/channel";  // + N + ".htm", N 0-9
+inline constexpr char kTabPagePrefix[] = "/portal/tab";          // + N + ".htm", N 0-4
+inline constexpr char kAdPagePath[] = "/portal/adpanel.htm";
+inline constexpr char kPopupPollPath[] = "/portal/popu.asp";
+inline constexpr char kAccountCheckPath[] = "/account/check.asp";
+inline constexpr char kAccountPagePath[] = "/account/manage.htm";
+
+// What the portal routes share between requests; set by tests or by control requests.
+struct PortalState {
+  mutable std::mutex mutex;
+  std::vector<std::string> pollBodies;  // every body the poll received, in order
+  std::string pollReply;                // the poll's answer (empty by default)
+  std::string accountName = "reader";
+  std::string accountPassword = "reading";
+  // The account check's answer for the account above; other accounts get "NotFindUser".
+  std::string accountReply = "R1VALUE0001#_#R2VALUE#_#ReaderName";
+  // Host header values ("127.0.0.1:8626", "localhost:8626") whose channel and tab pages
+  // answer with an error status: one server stands for several page hosts.
+  std::vector<std::string> failingHosts;
+
+  std::vector<std::string> PollBodies() const;
+  void SetPollReply(std::string reply);
+};
+
+// Registers the routes; the state lives as long as the server. Control requests under
+// "/__standin/": "pollbodies" (the bodies received, each ended by a line "--"),
+// "pollreply?text=..." (the poll's answer) and "pagehost?host=H&mode=fail|good" (the channel
+// pages asked through host H fail or answer again).
+std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server);
+
+}  // namespace kxw::service

@@ -1,0 +1,66 @@
+// The stand-in's portal routes: one server stands for several page hosts, one of which can be
+// made to fail; the poll keeps what it receives; the account check knows one account.
+#include "service/channel_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+
+#include "service/service_routes.h"
+
+namespace {
+
+size_t Collect(char* data, size_t size, size_t count, void* sink) {
+  static_cast<std::string*>(sink)->append(data, size * count);
+  return size * count;
+}
+
+// The status of a GET (0 when no answer) and its body.
+long Get(const std::string& url, std::string* body = nullptr, const char* postBody = nullptr) {
+  CURL* curl = curl_easy_init();
+  std::string sink;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  if (postBody) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody);
+  long status = 0;
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(curl);
+  if (body) *body = sink;
+  return status;
+}
+
+TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
+  kxw::service::HttpServer server;
+  kxw::service::RegisterChannelRoutes(server);
+  const std::string port = std::to_string(server.port());
+  const std::string page = std::string(kxw::service::kChannelPagePrefix) + "1.htm?usid=U";
+  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);
+  EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
+  std::string body;
+  EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
+  EXPECT_NE(body.find("usid=U"), std::string::npos);
+  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good")), 200);
+  EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
+  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=&mode=fail")), 400);
+}
+
+TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
+  EXPECT_EQ(Get(server.Url("/__standin/pollreply?text=R%23%231"), nullptr), 200);
+  std::string reply;
+  EXPECT_EQ(Get(server.Url(kxw::service::kPopupPollPath), &reply, "a;b;\r\n"), 200);
+  EXPECT_EQ(reply, "R##1");
+  std::string bodies;
+  Get(server.Url("/__standin/pollbodies"), &bodies);
+  EXPECT_EQ(bodies, "a;b;\r\n\n--\n");
+
+  std::string account;
+  Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"), &account);
+  EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#ReaderName");
+  Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
+  EXPECT_EQ(account, "NotFindUser");
+}
+
+}  // namespace
