@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "client/shell/service_state.h"
 #include "common/codepage.h"
+#include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/process_start.h"
 #include "platform/win/window_directory.h"
 #include "tests/fixtures/wait_until.h"
+
+// LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
+extern "C" const char* __lsan_default_suppressions();
 
 namespace kxw::test {
 namespace {
@@ -52,6 +57,11 @@ void ClientTree::SetUp() {
   setenv("KXW_MESSAGE_LOG", Trace("messages").c_str(), 1);  // no message box blocks
   setenv("HARROWEN_TEST_NOTICE_TRACE", Trace("notices").c_str(), 1);
   setenv("PAGRIN_TEST_OPEN_TRACE", Trace("opened").c_str(), 1);
+  // The programs started here keep what their libraries keep until they end (the portal's
+  // browsers, fontconfig) as the test programs do: their leak check gets the same suppressions.
+  const fs::path suppressions = folder_ / "lsan_suppressions.txt";
+  WriteFile(suppressions, __lsan_default_suppressions());
+  setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
   ASSERT_TRUE(data_.Open((root_ / "data.mdb").string()));
   records_.emplace(data_);
 }
@@ -62,6 +72,11 @@ std::string ClientTree::StartStandIn() {
                    {"--port", "0", "--data", DataFolder().string(), "--port-file", portFile});
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(portFile); }));
   standIn_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  // Harrowen logs in to the stand-in and enters the portal, where its download centre sets
+  // itself up; not a first run, so no location dialog waits for an answer.
+  EXPECT_EQ(install::PointTreeAtService(root_.string(), standIn_), "");
+  EXPECT_TRUE(
+      harrowen::WriteServiceStateFile((root_ / "data.mdb").string(), {{"IDName", "tester"}}));
   return standIn_;
 }
 

@@ -28,7 +28,8 @@ class ClientTree {
   std::string DownloadDir() const { return (root_ / "MyData").string(); }
   std::filesystem::path Trace(const char* name) const { return folder_ / name; }
 
-  // The stand-in on a free port, serving DataFolder(); answers its address.
+  // The stand-in on a free port, serving DataFolder(), and the tree pointed at it so that
+  // Harrowen's login is accepted; answers its address.
   std::string StartStandIn();
   // GET of the stand-in's `target` ("/__standin/..."); the body.
   std::string Ask(const std::string& target) const;
