@@ -35,12 +35,3 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The proxy tests start their own SOCKS 5 server (dante) that checks a user and a password
-# against the system's accounts: a local account that cannot log in, used by nothing else.
-socks_user=kxwsockstest
-if ! id "$socks_user" >/dev/null 2>&1; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin "$socks_user"
-  echo "$socks_user:socks-test-only" | "${sudo_cmd[@]}" chpasswd
-fi
