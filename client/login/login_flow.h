@@ -99,6 +99,8 @@ class LoginFlow : public QObject {
   void EnterOfflineMode();
   // 取消登录.
   void CancelLogin();
+  // The login box's status line (Panel16).
+  void SetStatus(const std::string& text, QColor colour);
 
   const LoginView& View() const { return view_; }
   // The hooks, for the parts of the program that join the login after its creation.
@@ -122,7 +124,6 @@ class LoginFlow : public QObject {
   void PageArrived(int generation, const http::Response& response);
   void AbortRequest();
   void Timer6Timer();
-  void SetStatus(const std::string& text, QColor colour);
 
   LoginMembers m_;
   LoginHooks hooks_;

@@ -26,6 +26,7 @@
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_log.h"
+#include "client/updates/update_flow.h"
 #include "common/exception_text.h"
 #include "common/profile.h"
 #include "swarmlet/swarmlet_interface.h"
@@ -163,6 +164,10 @@ void TMainForm::BuildLogin() {
     LoginPanelShown = false;
     Panel15->hide();
     portal_->Enter();
+  };
+  hooks.startDataUpdate = [this](const std::string& url) {
+    if (updates_) updates_->StartDataUpdate(url);
+    else login_->EnterPortal();
   };
   hooks.cancelUpdateDownload = [this] {
     if (downloadCentre_ && downloadCentre_->Core().Control())
@@ -363,6 +368,7 @@ bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& fo
 }
 
 void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
+  updates_.reset();
   guideOpener_.reset();
   guideFetches_.reset();
   downloadCentre_ = centre;
@@ -418,6 +424,17 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
   // Guides are taken once the resumption step has run (after the login and portal).
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
           [this] { downloadCentreReady_ = true; });
+  updates_ = std::make_unique<harrowen::UpdateFlow>(
+      downloadCentre_->Core().Control(), InstallDir,
+      harrowen::UpdateHost{
+          [this](const std::string& text) {
+            login_->SetStatus(text, login_->View().statusColour);
+            emit login_->viewChanged();  // shown at once
+          },
+          [this] { login_->EnterPortal(); }, [this] { login_->EnterOfflineMode(); }});
+  // The program update follows the portal's start-up, ten seconds on.
+  connect(portal_.get(), &harrowen::Portal::started, updates_.get(),
+          [this] { updates_->ScheduleProgramUpdate(ProgramUpdateUrl); });
 }
 
 void TMainForm::Timer9Timer() {

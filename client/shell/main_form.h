@@ -31,6 +31,7 @@ class GuideOpener;
 class MainFrame;
 class NoticeQueue;
 class Portal;
+class UpdateFlow;
 }
 
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
@@ -182,4 +183,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   bool closed_ = false;
   QWidget* Panel15 = nullptr;  // the login area
   std::unique_ptr<harrowen::LoginFlow> login_;
+  // The data and program updates, on the download centre's control (made with the centre's
+  // set-up, ended before the centre goes).
+  std::unique_ptr<harrowen::UpdateFlow> updates_;
 };

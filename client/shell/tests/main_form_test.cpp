@@ -23,6 +23,8 @@
 #include "client/settings/settings_dialog.h"
 #include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
+#include "client/updates/update_archive.h"
+#include "client/updates/update_flow.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
@@ -31,6 +33,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
+#include "platform/zip/tests/zip_writer.h"
 #include "service/loopback_swarm.h"
 #include "service/service_routes.h"
 #include "service/http_server.h"
@@ -203,6 +206,35 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
             kxw::service::InfoHash(torrent));
   EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
   EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "晨报T01.KXT"));
+}
+
+TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  const fs::path data = folder_ / "standin";
+  kxw::service::RegisterServiceRoutes(standin, data);
+  InstallLoginTree(standin.Url(""));
+  fs::create_directories(data / "up");
+  fs::create_directories(data / "LongClientStart");
+  ASSERT_TRUE(kxw::zip::test::WriteArchive((data / "up" / "data.zip").string(),
+                                           {{"System/update.ini", "new"}},
+                                           harrowen::UpdateArchivePassword(install_.string())));
+  // Reply part 2 names the data update.
+  kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/data.zip"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(Pump([&] { return main.Login().View().status == harrowen::kUpdatingData; }));
+  // The portal waits for the update: it is entered once the archive is installed.
+  bool installedFirst = false;
+  ASSERT_TRUE(Pump([&] {
+    installedFirst = fs::exists(install_ / "System" / "update.ini");
+    return !main.LoginPanelShown;
+  }));
+  EXPECT_TRUE(installedFirst);
+  EXPECT_EQ(ReadFile(install_ / "System" / "update.ini"), "new");
+  EXPECT_FALSE(main.Login().View().offlineShown);
+  EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
+  ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
 }
 
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
