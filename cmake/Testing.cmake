@@ -17,11 +17,14 @@ function(kxw_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBRARIES;ENVIRONMENT;SERIAL_CASES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBRARIES} kxw_testsupport GTest::gtest GTest::gtest_main)
+  # intercept_tls_get_addr=0: the leak check's record of dynamic thread-local blocks can hold a
+  # stale entry once modules with thread-locals were loaded at run time, and its thread walk at
+  # exit then crashes ("Tracer caught signal 11") although nothing leaked.
   set(env
       "KXW_STAGE_DIR=${KXW_STAGE_DIR}"
       "KXW_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "QT_QPA_PLATFORM=offscreen"
-      "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0"
+      "ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0"
       "UBSAN_OPTIONS=print_stacktrace=1"
       ${T_ENVIRONMENT})
   # The discovered cases get their environment from a file that ctest includes after
