@@ -15,6 +15,7 @@
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
 #include "client/frame/main_frame.h"
+#include "client/library/library_views.h"
 #include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
@@ -173,6 +174,19 @@ void TMainForm::BuildLogin() {
                              LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
       std::move(hooks), this);
   auto* panel = new harrowen::LoginPanel(*login_, Panel15);
+  // The offline panel's library: loaded the first time offline mode shows it, refilled later.
+  login_->Hooks().showLibrary = [this, panel](bool firstTime) {
+    if (!downloadCentre_) return;
+    if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");  // kept for the library
+    if (!offlineLibrary_) {
+      offlineLibrary_ = downloadCentre_->MakeLibraryPanel(
+          harrowen::LibraryPanel::Place::kMainWindow, panel->Panel18);
+      panel->Panel18->layout()->addWidget(offlineLibrary_);
+    }
+    if (firstTime)
+      offlineLibrary_->LoadLibraryTree(InstallDir + "/" + harrowen::kTreeFileName, true);
+    offlineLibrary_->Refill();
+  };
   (new QVBoxLayout(Panel15))->addWidget(panel);
   panel->openSettings = [this] {
     if (OpenSettingsDialog) OpenSettingsDialog();
@@ -365,6 +379,8 @@ bool TMainForm::CopyCachedEntries(const std::string& text, const std::string& fo
 void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   guideOpener_.reset();
   guideFetches_.reset();
+  delete offlineLibrary_;  // its records and commands are the centre's
+  offlineLibrary_ = nullptr;
   downloadCentre_ = centre;
   if (!centre) return;
   harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },

@@ -7,6 +7,7 @@
 // after it and end before it.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class TBT_Form;
 namespace harrowen {
 class GuideFetches;
 class GuideOpener;
+class LibraryPanel;
 class MainFrame;
 class NoticeQueue;
 class Portal;
@@ -182,4 +184,5 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   bool closed_ = false;
   QWidget* Panel15 = nullptr;  // the login area
   std::unique_ptr<harrowen::LoginFlow> login_;
+  QPointer<harrowen::LibraryPanel> offlineLibrary_;  // in the login panel's Panel18
 };

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <stdexcept>
@@ -207,6 +208,14 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
 
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   InstallLoginTree();
+  ASSERT_EQ(install::WriteLibraryTree(install_.string()), "");
+  const auto record = [&](const std::string& name, const std::string& id) {
+    db::Connection data;
+    ASSERT_TRUE(data.Open((install_ / "data.mdb").string()));
+    ASSERT_TRUE(harrowen::DownloadRecords(data).WriteFileDownload(
+        {"http://h/" + id + ".KXW", (folder_ / (id + ".KXW")).string(), name, id, "", "", ""}));
+  };
+  record("晨报", "A");
   fs::create_directories(install_ / "System");
   kxw::test::WriteFile(install_ / "System" / "SysData.dat",
                        kxw::ToGbk("[登录配置]\r\n代理类型=4\r\nIP地址=127.0.0.1\r\n端口=3128\r\n"
@@ -223,6 +232,16 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
   EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.DownloadDir);
+  // The offline panel hosts the library on all issues; each later offline mode refills it.
+  auto* library = main.findChild<harrowen::LibraryPanel*>();
+  ASSERT_TRUE(library);
+  EXPECT_TRUE(Pump([&] { return library->isVisibleTo(&main); }));
+  EXPECT_EQ(library->Tree->currentItem()->text(0), QStringLiteral("查看所有刊物"));
+  ASSERT_EQ(library->Rows().size(), 1u);
+  EXPECT_EQ(library->Rows()[0].BookName, "晨报");
+  record("午报", "B");
+  main.Login().CancelLogin();
+  EXPECT_EQ(library->Rows().size(), 2u);
   const QImage offline = main.grab().toImage();
   if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
   EXPECT_GE(harrowen::test::DistinctColours(offline, 8), 8);
