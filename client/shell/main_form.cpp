@@ -188,9 +188,7 @@ void TMainForm::BuildLogin() {
     offlineLibrary_->Refill();
   };
   (new QVBoxLayout(Panel15))->addWidget(panel);
-  panel->openSettings = [this] {
-    if (OpenSettingsDialog) OpenSettingsDialog();
-  };
+  panel->openSettings = [this] { Commands.Run("suiButton5"); };
   panel->closeMainWindow = [this] { close(); };
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
 }
@@ -210,6 +208,9 @@ void TMainForm::LoadSettings() {
   SoundFile = settings.values.soundFile;
   OwnBrowser = settings.values.ownBrowser;
   ShowTrayIcon = settings.values.showTrayIcon;
+  Frame->RegisterHotKeys(settings.values.bossKeyF3, settings.values.shutdownKeyF6);
+  Frame->RemoveTrayIcon();
+  if (ShowTrayIcon) Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(HttpProxy));
   harrowen::WriteCurrDown(InstallDir, settings);

@@ -78,7 +78,7 @@ void HarrowenForms::WireFrameAndCommands() {
     MainForm->close();
   };
   harrowen::PortalHooks hooks;
-  hooks.showSettings = [this] { Form3->show(); };
+  hooks.showSettings = [main = MainForm.get()] { main->OpenSettingsDialog(); };
   hooks.showAccountLogin = [this](bool) {
     LongForm->showNormal();
     MangUser->hide();

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -19,6 +20,7 @@
 
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
+#include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
 #include "client/settings/settings_dialog.h"
@@ -246,7 +248,7 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
   EXPECT_GE(harrowen::test::DistinctColours(offline, 8), 8);
 
-  main.OpenSettingsDialog();  // 代理设置
+  main.findChild<harrowen::LoginPanel*>()->suiButton5->click();  // 代理设置
   EXPECT_TRUE(forms.Form3->isVisible());
   EXPECT_EQ(forms.Form3->HostEdit->text(), "127.0.0.1");
   EXPECT_EQ(forms.Form3->suiComboBox1->currentIndex(), 4);
