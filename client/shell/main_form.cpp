@@ -19,6 +19,7 @@
 #include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
+#include "client/notices/web_address.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
@@ -164,6 +165,8 @@ void TMainForm::BuildLogin() {
     LoginPanelShown = false;
     Panel15->hide();
     portal_->Enter();
+    connect(portal_->CppWebBrowser1, &web::WebView::newWindowRequested, this,
+            &TMainForm::CppWebBrowser1NewWindow2, Qt::UniqueConnection);
   };
   hooks.cancelUpdateDownload = [this] {
     if (downloadCentre_ && downloadCentre_->Core().Control())
@@ -215,6 +218,17 @@ void TMainForm::LoadSettings() {
   web::SetProxy(WebProxy(HttpProxy));
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
+}
+
+void TMainForm::CppWebBrowser1NewWindow2(const QString& url) {
+  if ((HtmIsSogouEx || OwnBrowser) && OpenInOwnBrowser)
+    OpenInOwnBrowser(url.toStdString());
+  else
+    harrowen::OpenWebAddress(url.toStdString());
+  // A window at the top of its screen goes into the top strip, out of the new window's way.
+  const QScreen* screen = this->screen();
+  if (!Frame->State().DockedTop && screen && frameGeometry().top() == screen->geometry().top())
+    Frame->Timer5Timer(harrowen::kAfterReadCollapse);
 }
 
 void TMainForm::CreatePortal() {

@@ -74,6 +74,11 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // The portal's panels and start-up; the login enters it (Portal::Enter).
   harrowen::Portal& portal() { return *portal_; }
 
+  // A channel page asks for a new window: the built-in browser window with the setting
+  // 自带的浏览器 (OpenInOwnBrowser, set by the program's forms), else the desktop's browser.
+  void CppWebBrowser1NewWindow2(const QString& url);
+  std::function<void(const std::string& url)> OpenInOwnBrowser;
+
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
   // The login's set-up of the download centre (client/login).

@@ -23,6 +23,9 @@
 #include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
+#include "client/portal/form2.h"
+#include "client/portal/portal_start.h"
+#include "platform/web/web_view.h"
 #include "client/settings/settings_dialog.h"
 #include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
@@ -174,6 +177,35 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_EQ(main.PendingGuidePath, "");
   EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
   EXPECT_TRUE(main.Timer5.isActive());
+}
+
+TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
+  fs::create_directories(install_ / "System");
+  kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                       kxw::ToGbk("[登录配置]\r\n自带的浏览器=1\r\n"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  EXPECT_TRUE(main.OwnBrowser);
+  harrowen::TForm2 form2(install_.string(), [] { return std::string(); },
+                         [](const std::string&) { return false; });
+  main.OpenInOwnBrowser = [&](const std::string& url) { form2.OpenNewWindow(url); };
+  main.move(main.x(), main.screen()->geometry().top());
+  const int height = main.height();
+  emit main.portal().CppWebBrowser1->newWindowRequested(QString::fromStdString(service.Url("/n")));
+  EXPECT_TRUE(form2.isVisible());
+  EXPECT_EQ(form2.windowTitle(), harrowen::kForm2BrowserCaption);
+  ASSERT_TRUE(form2.Browser());
+  EXPECT_TRUE(Pump([&] { return form2.Browser()->LocationUrl().ends_with("/n"); }));
+  EXPECT_TRUE(main.Frame->State().DockedTop);
+  EXPECT_EQ(main.Frame->State().SavedHeight, height);
+  EXPECT_EQ(main.height(), 4);
 }
 
 TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
