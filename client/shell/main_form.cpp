@@ -15,9 +15,11 @@
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
 #include "client/frame/main_frame.h"
+#include "client/library/library_views.h"
 #include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
+#include "client/notices/web_address.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
@@ -164,6 +166,8 @@ void TMainForm::BuildLogin() {
     LoginPanelShown = false;
     Panel15->hide();
     portal_->Enter();
+    connect(portal_->CppWebBrowser1, &web::WebView::newWindowRequested, this,
+            &TMainForm::CppWebBrowser1NewWindow2, Qt::UniqueConnection);
   };
   hooks.startDataUpdate = [this](const std::string& url) {
     if (updates_) updates_->StartDataUpdate(url);
@@ -178,10 +182,21 @@ void TMainForm::BuildLogin() {
                              LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
       std::move(hooks), this);
   auto* panel = new harrowen::LoginPanel(*login_, Panel15);
-  (new QVBoxLayout(Panel15))->addWidget(panel);
-  panel->openSettings = [this] {
-    if (OpenSettingsDialog) OpenSettingsDialog();
+  // The offline panel's library: loaded the first time offline mode shows it, refilled later.
+  login_->Hooks().showLibrary = [this, panel](bool firstTime) {
+    if (!downloadCentre_) return;
+    if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");  // kept for the library
+    if (!offlineLibrary_) {
+      offlineLibrary_ = downloadCentre_->MakeLibraryPanel(
+          harrowen::LibraryPanel::Place::kMainWindow, panel->Panel18);
+      panel->Panel18->layout()->addWidget(offlineLibrary_);
+    }
+    if (firstTime)
+      offlineLibrary_->LoadLibraryTree(InstallDir + "/" + harrowen::kTreeFileName, true);
+    offlineLibrary_->Refill();
   };
+  (new QVBoxLayout(Panel15))->addWidget(panel);
+  panel->openSettings = [this] { Commands.Run("suiButton5"); };
   panel->closeMainWindow = [this] { close(); };
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
 }
@@ -201,10 +216,24 @@ void TMainForm::LoadSettings() {
   SoundFile = settings.values.soundFile;
   OwnBrowser = settings.values.ownBrowser;
   ShowTrayIcon = settings.values.showTrayIcon;
+  Frame->RegisterHotKeys(settings.values.bossKeyF3, settings.values.shutdownKeyF6);
+  Frame->RemoveTrayIcon();
+  if (ShowTrayIcon) Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(HttpProxy));
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
+}
+
+void TMainForm::CppWebBrowser1NewWindow2(const QString& url) {
+  if ((HtmIsSogouEx || OwnBrowser) && OpenInOwnBrowser)
+    OpenInOwnBrowser(url.toStdString());
+  else
+    harrowen::OpenWebAddress(url.toStdString());
+  // A window at the top of its screen goes into the top strip, out of the new window's way.
+  const QScreen* screen = this->screen();
+  if (!Frame->State().DockedTop && screen && frameGeometry().top() == screen->geometry().top())
+    Frame->Timer5Timer(harrowen::kAfterReadCollapse);
 }
 
 void TMainForm::CreatePortal() {
@@ -371,6 +400,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   updates_.reset();
   guideOpener_.reset();
   guideFetches_.reset();
+  delete offlineLibrary_;  // its records and commands are the centre's
+  offlineLibrary_ = nullptr;
   downloadCentre_ = centre;
   if (!centre) return;
   harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },

@@ -7,6 +7,7 @@
 // after it and end before it.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class TBT_Form;
 namespace harrowen {
 class GuideFetches;
 class GuideOpener;
+class LibraryPanel;
 class MainFrame;
 class NoticeQueue;
 class Portal;
@@ -72,6 +74,11 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
 
   // The portal's panels and start-up; the login enters it (Portal::Enter).
   harrowen::Portal& portal() { return *portal_; }
+
+  // A channel page asks for a new window: the built-in browser window with the setting
+  // 自带的浏览器 (OpenInOwnBrowser, set by the program's forms), else the desktop's browser.
+  void CppWebBrowser1NewWindow2(const QString& url);
+  std::function<void(const std::string& url)> OpenInOwnBrowser;
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
@@ -186,4 +193,5 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // The data and program updates, on the download centre's control (made with the centre's
   // set-up, ended before the centre goes).
   std::unique_ptr<harrowen::UpdateFlow> updates_;
+  QPointer<harrowen::LibraryPanel> offlineLibrary_;  // in the login panel's Panel18
 };

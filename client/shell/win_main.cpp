@@ -78,7 +78,9 @@ void HarrowenForms::WireFrameAndCommands() {
     MainForm->close();
   };
   harrowen::PortalHooks hooks;
-  hooks.showSettings = [this] { Form3->show(); };
+  hooks.showSettings = [main = MainForm.get()] {
+    if (main->OpenSettingsDialog) main->OpenSettingsDialog();
+  };
   hooks.showAccountLogin = [this](bool) {
     LongForm->showNormal();
     MangUser->hide();

@@ -11,15 +11,21 @@
 #include <QImage>
 #include <QScreen>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
+#include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
+#include "client/portal/form2.h"
+#include "client/portal/portal_start.h"
+#include "platform/web/web_view.h"
 #include "client/settings/settings_dialog.h"
 #include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
@@ -176,6 +182,35 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_TRUE(main.Timer5.isActive());
 }
 
+TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
+  fs::create_directories(install_ / "System");
+  kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                       kxw::ToGbk("[登录配置]\r\n自带的浏览器=1\r\n"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  EXPECT_TRUE(main.OwnBrowser);
+  harrowen::TForm2 form2(install_.string(), [] { return std::string(); },
+                         [](const std::string&) { return false; });
+  main.OpenInOwnBrowser = [&](const std::string& url) { form2.OpenNewWindow(url); };
+  main.move(main.x(), main.screen()->geometry().top());
+  const int height = main.height();
+  emit main.portal().CppWebBrowser1->newWindowRequested(QString::fromStdString(service.Url("/n")));
+  EXPECT_TRUE(form2.isVisible());
+  EXPECT_EQ(form2.windowTitle(), harrowen::kForm2BrowserCaption);
+  ASSERT_TRUE(form2.Browser());
+  EXPECT_TRUE(Pump([&] { return form2.Browser()->LocationUrl().ends_with("/n"); }));
+  EXPECT_TRUE(main.Frame->State().DockedTop);
+  EXPECT_EQ(main.Frame->State().SavedHeight, height);
+  EXPECT_EQ(main.height(), 4);
+}
+
 TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
@@ -239,6 +274,14 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
 
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   InstallLoginTree();
+  ASSERT_EQ(install::WriteLibraryTree(install_.string()), "");
+  const auto record = [&](const std::string& name, const std::string& id) {
+    db::Connection data;
+    ASSERT_TRUE(data.Open((install_ / "data.mdb").string()));
+    ASSERT_TRUE(harrowen::DownloadRecords(data).WriteFileDownload(
+        {"http://h/" + id + ".KXW", (folder_ / (id + ".KXW")).string(), name, id, "", "", ""}));
+  };
+  record("晨报", "A");
   fs::create_directories(install_ / "System");
   kxw::test::WriteFile(install_ / "System" / "SysData.dat",
                        kxw::ToGbk("[登录配置]\r\n代理类型=4\r\nIP地址=127.0.0.1\r\n端口=3128\r\n"
@@ -255,11 +298,21 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
   EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.DownloadDir);
+  // The offline panel hosts the library on all issues; each later offline mode refills it.
+  auto* library = main.findChild<harrowen::LibraryPanel*>();
+  ASSERT_TRUE(library);
+  EXPECT_TRUE(Pump([&] { return library->isVisibleTo(&main); }));
+  EXPECT_EQ(library->Tree->currentItem()->text(0), QStringLiteral("查看所有刊物"));
+  ASSERT_EQ(library->Rows().size(), 1u);
+  EXPECT_EQ(library->Rows()[0].BookName, "晨报");
+  record("午报", "B");
+  main.Login().CancelLogin();
+  EXPECT_EQ(library->Rows().size(), 2u);
   const QImage offline = main.grab().toImage();
   if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
   EXPECT_GE(harrowen::test::DistinctColours(offline, 8), 8);
 
-  main.OpenSettingsDialog();  // 代理设置
+  main.findChild<harrowen::LoginPanel*>()->suiButton5->click();  // 代理设置
   EXPECT_TRUE(forms.Form3->isVisible());
   EXPECT_EQ(forms.Form3->HostEdit->text(), "127.0.0.1");
   EXPECT_EQ(forms.Form3->suiComboBox1->currentIndex(), 4);
