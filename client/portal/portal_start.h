@@ -18,7 +18,6 @@
 #include "platform/db/database.h"
 
 class QBoxLayout;
-class QLabel;
 class QPushButton;
 class QTabBar;
 class QWidget;
@@ -29,6 +28,7 @@ class WebView;
 
 namespace harrowen {
 
+class ChannelPages;
 class ChannelStrip;
 class TitleProtocol;
 
@@ -55,7 +55,6 @@ struct PortalHost {
 };
 
 inline constexpr char kPortalStartFailed[] = "初始化时出错";
-inline constexpr char kLoadingText[] = "正在读取数据，请稍候......";
 
 class Portal : public QObject {
   Q_OBJECT
@@ -76,8 +75,11 @@ class Portal : public QObject {
   void suiImageButtonCurrClick(int tag);
   // The strip picture was pressed.
   void Image12MouseDown(int x, int y);
-  // Opens CurrentChannel in the channel browser: its page address with the query block.
+  // Opens CurrentChannel in the page area: its page address with the query block, from the
+  // page hosts in turn until one answers.
   void OpenChannel();
+  // The first step of every open: the window takes the portal's width (unless maximised).
+  void SetWindowWidth();
 
   // Portal members (names as the other parts of the window use them).
   int ChannelCount = 0;
@@ -102,8 +104,9 @@ class Portal : public QObject {
   ChannelStrip* Panel3 = nullptr;
   QTabBar* suiPageControl1 = nullptr;
   QWidget* Panel24 = nullptr;  // the links panel (hidden)
+  // The page area with its fail-over over the page hosts; the members below point into it.
+  ChannelPages* Pages = nullptr;
   QWidget* Panel6 = nullptr;
-  QLabel* Panel6Caption = nullptr;
   QPushButton* suiButton3 = nullptr;  // 刷新
   QWidget* Panel13 = nullptr;
   web::WebView* CppWebBrowser1 = nullptr;  // the channel browser
