@@ -15,19 +15,21 @@
 #include <stdexcept>
 
 #include "client/location/host_rewrite.h"
+#include "client/portal/ad_panel.h"
 #include "client/portal/channel_address.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
+#include "client/portal/popup_poll.h"
 #include "client/portal/title_protocol.h"
 #include "client/shell/service_state.h"
 #include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
+#include "platform/win/user_paths.h"
 
 namespace harrowen {
 namespace {
 
-constexpr int kAdPanelHeight = 55;
 constexpr int kGuideDelayMs = 12000;
 constexpr int kDefaultPanelWidth = 311;
 constexpr const char* kTabCaptions[kTabCount] = {"自选报纸", "当地报纸", "推荐报纸", "今日报纸",
@@ -115,12 +117,10 @@ void Portal::BuildPanels() {
   Panel13 = CppWebBrowser1->parentWidget();
   ChannelTitle = FollowChannelTitles(*this, installDir);
 
+  // The ad panel goes in at the start-up, which knows its addresses.
   Panel4 = new QWidget(window);
   Panel4->setFixedHeight(kAdPanelHeight);
-  auto* ad = new QVBoxLayout(Panel4);
-  ad->setContentsMargins(0, 0, 0, 0);
-  CppWebBrowser3 = new web::WebView(Panel4);
-  ad->addWidget(CppWebBrowser3);
+  (new QVBoxLayout(Panel4))->setContentsMargins(0, 0, 0, 0);
 
   Panel1->hide();
   Panel4->hide();
@@ -251,7 +251,7 @@ void Portal::Timer4Timer() {
     }
     if (plan.channel >= 0) suiImageButtonCurrClick(plan.channel);
 
-    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    StartPeriodicTimers();
     emit started();
 
     std::string path;
@@ -263,6 +263,34 @@ void Portal::Timer4Timer() {
   } catch (...) {
     Warn(kPortalStartFailed);
   }
+}
+
+void Portal::StartPeriodicTimers() {
+  if (!AdPanel14) {
+    AdPanel14 = new AdPanel(AdPanelUrl, AdPanelLocalUrl, PanelRefreshMs, Panel4);
+    Panel4->layout()->addWidget(AdPanel14);
+    CppWebBrowser3 = &AdPanel14->Browser();
+    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    AdPanel14->Start();
+  }
+  if (!Poll && !PollUrl.empty()) {
+    PopupPoll::Setup setup;
+    setup.usageLog = *host_.installDir + "/Reader/Clk.dat";
+    setup.pollUrl = PollUrl;
+    setup.replyFile = win::TempDir() + "/KXWPopu.dat";
+    setup.periodMs = PopupPollMs;
+    PopupPoll::Actions actions;
+    actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
+      if (host_.dataDb) WriteServiceState(*host_.dataDb, values);
+    };
+    actions.showNotice = [this](const PopupNotice& notice) {
+      if (host_.showNotice) host_.showNotice(notice.title, notice.text, notice.url);
+    };
+    actions.linePar = [this] { return LinePar; };
+    Poll = std::make_unique<PopupPoll>(std::move(setup), std::move(actions));
+    Poll->Start();
+  }
+  Pages->Timer8.start();
 }
 
 void Portal::Timer7Timer() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class WebView;
 
 namespace harrowen {
 
+class AdPanel;
 class ChannelPages;
+class PopupPoll;
 class ChannelStrip;
 class TitleProtocol;
 
@@ -48,6 +51,9 @@ struct PortalHost {
   // account reply's fields (empty when there is none).
   std::function<std::vector<std::string>(const std::string&, const std::string&)>
       checkAccountAtStart;
+  // A notice of the pop-up poll's reply, shown by the main window's notice queue.
+  std::function<void(const std::string& title, const std::string& text, const std::string& url)>
+      showNotice;
   // A guide path of the command line, queued 12 s later.
   std::function<void(const std::string& path, int delayMs)> queueGuide;
   // The command line's arguments after the program (may be null).
@@ -110,7 +116,10 @@ class Portal : public QObject {
   QPushButton* suiButton3 = nullptr;  // 刷新
   QWidget* Panel13 = nullptr;
   web::WebView* CppWebBrowser1 = nullptr;  // the channel browser
-  web::WebView* CppWebBrowser3 = nullptr;  // the ad browser
+  AdPanel* AdPanel14 = nullptr;            // made by the start-up
+  web::WebView* CppWebBrowser3 = nullptr;  // the ad browser (inside AdPanel14)
+  // The pop-up poll (Timer3), armed by the start-up when the service names its address.
+  std::unique_ptr<PopupPoll> Poll;
   TitleProtocol* ChannelTitle = nullptr;   // the title protocol of the channel browser
 
  signals:
@@ -122,6 +131,8 @@ class Portal : public QObject {
   void ReadServiceState();
   void CreateButtons(const PortalConfig& config);
   void ShowStripPicture(int channel);
+  // The ad panel (Timer1), the pop-up poll (Timer3) and the reload of channel 0 (Timer8).
+  void StartPeriodicTimers();
 
   PortalHost host_;
 };

@@ -19,6 +19,7 @@
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
 #include "client/portal/portal_start.h"
+#include "client/portal/service_http.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
 #include "client/shell/guide_file_type.h"
@@ -198,6 +199,7 @@ void TMainForm::LoadSettings() {
   ShowTrayIcon = settings.values.showTrayIcon;
   HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(HttpProxy));
+  harrowen::ServiceClient().SetProxy(HttpProxy);
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
@@ -219,6 +221,8 @@ void TMainForm::CreatePortal() {
     Timer9.start(delayMs);
   };
   host.arguments = &CommandArguments;
+  host.showNotice = [this](const std::string& title, const std::string& text,
+                           const std::string& url) { ShowNoticeLater(title, text, url); };
   portal_ = std::make_unique<harrowen::Portal>(host);
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
