@@ -221,6 +221,9 @@ void TMainForm::CreatePortal() {
     Timer9.start(delayMs);
   };
   host.arguments = &CommandArguments;
+  host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix) {
+    return CheckAccountAtStart ? CheckAccountAtStart(query, suffix) : std::vector<std::string>();
+  };
   host.showNotice = [this](const std::string& title, const std::string& text,
                            const std::string& url) { ShowNoticeLater(title, text, url); };
   portal_ = std::make_unique<harrowen::Portal>(host);
