@@ -24,6 +24,11 @@ void AccountState::StartBlock(const QueryValues& values, bool readable, const st
   WriteTextFile(linePar_, LineParFile());
 }
 
+void AccountState::AdoptBlock(const std::string& block, const std::string& usid) {
+  usid_ = usid;
+  linePar_ = block;
+}
+
 void AccountState::TakeFields(const std::string& reply) {
   for (size_t i = 0; i < 4; ++i) fields_[i].clear();
   // Fields the reply does not reach keep the values of the last reply that had them.

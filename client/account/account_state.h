@@ -35,6 +35,8 @@ class AccountState {
   void ClearAccountReply();
   // r1 from the new-issue watcher (no reload).
   void UpdateWatchParam(const std::string& value);
+  // The block the portal start-up built and wrote, taken over for the later rebuilds.
+  void AdoptBlock(const std::string& block, const std::string& usid);
   // The check at start-up: fields, caption and tray tip only when the reply is valid.
   void ApplyStartReply(const std::string& reply);
 

@@ -86,7 +86,7 @@ void ChannelPages::OpenChannel(int channel, const std::string& pageAddress) {
   } else {
     suiPageControl1->hide();
   }
-  if (channel == 2) {
+  if (channel == 2 && hooks_.openLinks) {
     Panel13->hide();
     Panel6Caption->show();
     suiButton3->hide();

@@ -33,7 +33,8 @@ class ChannelPages : public QWidget {
     std::function<std::string()> linePar;           // the query block now
     std::function<int()> movePos;                   // MovePos of InitStart
     std::function<void()> setWindowWidth;           // step 1 of an open
-    std::function<void(const std::string&)> openLinks;  // channel 2: the links panel
+    // Channel 2: the links panel; without it channel 2 loads like the others.
+    std::function<void(const std::string&)> openLinks;
     std::function<void()> startWatcher;             // Timer12, after a page of channel 0
     std::function<void()> clickChannel0;            // the strip's button of channel 0
   };

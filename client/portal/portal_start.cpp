@@ -15,20 +15,23 @@
 #include <stdexcept>
 
 #include "client/location/host_rewrite.h"
+#include "client/portal/ad_panel.h"
+#include "client/portal/channel_address.h"
+#include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
+#include "client/portal/popup_poll.h"
 #include "client/portal/title_protocol.h"
 #include "client/shell/service_state.h"
 #include "platform/http/query_value.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
+#include "platform/win/user_paths.h"
 
 namespace harrowen {
 namespace {
 
-constexpr int kAdPanelHeight = 55;
 constexpr int kGuideDelayMs = 12000;
 constexpr int kDefaultPanelWidth = 311;
-constexpr char kLoadFailedText[] = "加载数据失败，请检查网络是否连接。";
 constexpr const char* kTabCaptions[kTabCount] = {"自选报纸", "当地报纸", "推荐报纸", "今日报纸",
                                                  "全国报纸"};
 
@@ -95,41 +98,29 @@ void Portal::BuildPanels() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   rows->addWidget(Line(Panel23, Qt::Horizontal));  // Image17
-  suiPageControl1 = new QTabBar(Panel23);
-  suiPageControl1->setFixedHeight(20);
-  suiPageControl1->setExpanding(false);
-  for (const char* caption : kTabCaptions) suiPageControl1->addTab(QString::fromUtf8(caption));
-  suiPageControl1->hide();
-  rows->addWidget(suiPageControl1);
   Panel24 = new QWidget(Panel23);
   Panel24->hide();
   rows->addWidget(Panel24);
-  Panel6 = new QWidget(Panel23);
-  rows->addWidget(Panel6, 1);
-  auto* area = new QGridLayout(Panel6);
-  area->setContentsMargins(0, 0, 0, 0);
-  Panel6Caption = new QLabel(QString::fromUtf8(kLoadingText), Panel6);
-  Panel6Caption->setAlignment(Qt::AlignCenter);
-  area->addWidget(Panel6Caption, 0, 0);
-  suiButton3 = new QPushButton(QString::fromUtf8("刷新"), Panel6);
-  suiButton3->hide();
-  area->addWidget(suiButton3, 1, 0, Qt::AlignHCenter | Qt::AlignTop);
-  connect(suiButton3, &QPushButton::clicked, this, [this] { OpenChannel(); });
-  Panel13 = new QWidget(Panel6);
-  auto* page = new QVBoxLayout(Panel13);
-  page->setContentsMargins(0, 0, 0, 0);
-  CppWebBrowser1 = new web::WebView(Panel13);
-  page->addWidget(CppWebBrowser1);
-  ChannelTitle = FollowChannelTitles(*this, host_.installDir ? *host_.installDir : "");
-  Panel13->hide();
-  area->addWidget(Panel13, 0, 0, 2, 1);
+  // The page area: the channel's own host first, then the fallback page hosts.
+  ChannelPages::Hooks pageHooks;
+  pageHooks.linePar = [this] { return LinePar; };
+  pageHooks.movePos = [this] { return MovePos; };
+  pageHooks.setWindowWidth = [this] { SetWindowWidth(); };
+  pageHooks.clickChannel0 = [this] { suiImageButtonCurrClick(0); };
+  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  Pages = new ChannelPages(FallbackPageHosts(installDir), std::move(pageHooks), Panel23);
+  rows->addWidget(Pages, 1);
+  Panel6 = Pages;
+  suiPageControl1 = &Pages->Tabs();
+  suiButton3 = &Pages->RefreshButton();
+  CppWebBrowser1 = &Pages->Browser();
+  Panel13 = CppWebBrowser1->parentWidget();
+  ChannelTitle = FollowChannelTitles(*this, installDir);
 
+  // The ad panel goes in at the start-up, which knows its addresses.
   Panel4 = new QWidget(window);
   Panel4->setFixedHeight(kAdPanelHeight);
-  auto* ad = new QVBoxLayout(Panel4);
-  ad->setContentsMargins(0, 0, 0, 0);
-  CppWebBrowser3 = new web::WebView(Panel4);
-  ad->addWidget(CppWebBrowser3);
+  (new QVBoxLayout(Panel4))->setContentsMargins(0, 0, 0, 0);
 
   Panel1->hide();
   Panel4->hide();
@@ -139,14 +130,6 @@ void Portal::BuildPanels() {
   }
   connect(Panel3, &ChannelStrip::buttonClicked, this, &Portal::suiImageButtonCurrClick);
   connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
-  connect(CppWebBrowser1, &web::WebView::documentComplete, this, [this] {
-    if (CppWebBrowser1->IsErrorPage()) {
-      Panel6Caption->setText(QString::fromUtf8(kLoadFailedText));
-      suiButton3->show();
-      return;
-    }
-    Panel13->show();
-  });
 }
 
 void Portal::Enter() {
@@ -236,9 +219,10 @@ void Portal::Timer4Timer() {
     if (config->panelRefreshMs) PanelRefreshMs = *config->panelRefreshMs;
     if (config->popupPollMs) PopupPollMs = *config->popupPollMs;
     TabUrls = config->tabUrls;
-    for (int i = 0; i < suiPageControl1->count(); ++i)
-      suiPageControl1->setTabData(
-          i, i < static_cast<int>(TabUrls.size()) ? QString::fromStdString(TabUrls[i]) : QString());
+    std::array<std::pair<std::string, std::string>, kTabCount> tabs;
+    for (int i = 0; i < kTabCount; ++i)
+      tabs[i] = {kTabCaptions[i], i < static_cast<int>(TabUrls.size()) ? TabUrls[i] : ""};
+    Pages->SetTabPages(tabs);
 
     for (const std::string& warning : config->warnings)
       if (warning == kChannelRowsMissing) Warn(warning);
@@ -267,7 +251,7 @@ void Portal::Timer4Timer() {
     }
     if (plan.channel >= 0) suiImageButtonCurrClick(plan.channel);
 
-    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    StartPeriodicTimers();
     emit started();
 
     std::string path;
@@ -279,6 +263,34 @@ void Portal::Timer4Timer() {
   } catch (...) {
     Warn(kPortalStartFailed);
   }
+}
+
+void Portal::StartPeriodicTimers() {
+  if (!AdPanel14) {
+    AdPanel14 = new AdPanel(AdPanelUrl, AdPanelLocalUrl, PanelRefreshMs, Panel4);
+    Panel4->layout()->addWidget(AdPanel14);
+    CppWebBrowser3 = &AdPanel14->Browser();
+    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    AdPanel14->Start();
+  }
+  if (!Poll && !PollUrl.empty()) {
+    PopupPoll::Setup setup;
+    setup.usageLog = *host_.installDir + "/Reader/Clk.dat";
+    setup.pollUrl = PollUrl;
+    setup.replyFile = win::TempDir() + "/KXWPopu.dat";
+    setup.periodMs = PopupPollMs;
+    PopupPoll::Actions actions;
+    actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
+      if (host_.dataDb) WriteServiceState(*host_.dataDb, values);
+    };
+    actions.showNotice = [this](const PopupNotice& notice) {
+      if (host_.showNotice) host_.showNotice(notice.title, notice.text, notice.url);
+    };
+    actions.linePar = [this] { return LinePar; };
+    Poll = std::make_unique<PopupPoll>(std::move(setup), std::move(actions));
+    Poll->Start();
+  }
+  Pages->Timer8.start();
 }
 
 void Portal::Timer7Timer() {
@@ -315,21 +327,15 @@ void Portal::Image12MouseDown(int x, int y) {
   suiImageButtonCurrClick(channel);
 }
 
-void Portal::OpenChannel() {
+void Portal::SetWindowWidth() {
   QWidget* window = host_.window;
   if (!window->isMaximized())
     window->resize(IntegerOf(PanelWidthText).value_or(kDefaultPanelWidth), window->height());
-  const std::string url = Panel3->ButtonUrl(CurrentChannel);
-  if (url.empty()) return;
+}
+
+void Portal::OpenChannel() {
   Panel24->hide();
-  suiPageControl1->setVisible(CurrentChannel == 0);
-  if (CurrentChannel == 0) suiPageControl1->setCurrentIndex(0);
-  Panel13->hide();
-  suiButton3->hide();
-  Panel6Caption->setText(QString::fromUtf8(kLoadingText));
-  const std::string address =
-      url + (url.find('?') == std::string::npos ? "?" : "&") + LinePar;
-  CppWebBrowser1->Navigate(address);
+  Pages->OpenChannel(CurrentChannel, Panel3->ButtonUrl(CurrentChannel));
 }
 
 }  // namespace harrowen

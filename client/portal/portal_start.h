@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "platform/db/database.h"
 
 class QBoxLayout;
-class QLabel;
 class QPushButton;
 class QTabBar;
 class QWidget;
@@ -29,6 +29,9 @@ class WebView;
 
 namespace harrowen {
 
+class AdPanel;
+class ChannelPages;
+class PopupPoll;
 class ChannelStrip;
 class TitleProtocol;
 
@@ -48,6 +51,9 @@ struct PortalHost {
   // account reply's fields (empty when there is none).
   std::function<std::vector<std::string>(const std::string&, const std::string&)>
       checkAccountAtStart;
+  // A notice of the pop-up poll's reply, shown by the main window's notice queue.
+  std::function<void(const std::string& title, const std::string& text, const std::string& url)>
+      showNotice;
   // A guide path of the command line, queued 12 s later.
   std::function<void(const std::string& path, int delayMs)> queueGuide;
   // The command line's arguments after the program (may be null).
@@ -55,7 +61,6 @@ struct PortalHost {
 };
 
 inline constexpr char kPortalStartFailed[] = "初始化时出错";
-inline constexpr char kLoadingText[] = "正在读取数据，请稍候......";
 
 class Portal : public QObject {
   Q_OBJECT
@@ -76,8 +81,11 @@ class Portal : public QObject {
   void suiImageButtonCurrClick(int tag);
   // The strip picture was pressed.
   void Image12MouseDown(int x, int y);
-  // Opens CurrentChannel in the channel browser: its page address with the query block.
+  // Opens CurrentChannel in the page area: its page address with the query block, from the
+  // page hosts in turn until one answers.
   void OpenChannel();
+  // The first step of every open: the window takes the portal's width (unless maximised).
+  void SetWindowWidth();
 
   // Portal members (names as the other parts of the window use them).
   int ChannelCount = 0;
@@ -102,12 +110,16 @@ class Portal : public QObject {
   ChannelStrip* Panel3 = nullptr;
   QTabBar* suiPageControl1 = nullptr;
   QWidget* Panel24 = nullptr;  // the links panel (hidden)
+  // The page area with its fail-over over the page hosts; the members below point into it.
+  ChannelPages* Pages = nullptr;
   QWidget* Panel6 = nullptr;
-  QLabel* Panel6Caption = nullptr;
   QPushButton* suiButton3 = nullptr;  // 刷新
   QWidget* Panel13 = nullptr;
   web::WebView* CppWebBrowser1 = nullptr;  // the channel browser
-  web::WebView* CppWebBrowser3 = nullptr;  // the ad browser
+  AdPanel* AdPanel14 = nullptr;            // made by the start-up
+  web::WebView* CppWebBrowser3 = nullptr;  // the ad browser (inside AdPanel14)
+  // The pop-up poll (Timer3), armed by the start-up when the service names its address.
+  std::unique_ptr<PopupPoll> Poll;
   TitleProtocol* ChannelTitle = nullptr;   // the title protocol of the channel browser
 
  signals:
@@ -119,6 +131,8 @@ class Portal : public QObject {
   void ReadServiceState();
   void CreateButtons(const PortalConfig& config);
   void ShowStripPicture(int channel);
+  // The ad panel (Timer1), the pop-up poll (Timer3) and the reload of channel 0 (Timer8).
+  void StartPeriodicTimers();
 
   PortalHost host_;
 };

@@ -21,6 +21,7 @@
 #include "client/notices/notice_queue.h"
 #include "client/notices/web_address.h"
 #include "client/portal/portal_start.h"
+#include "client/portal/service_http.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
 #include "client/shell/guide_file_type.h"
@@ -221,6 +222,7 @@ void TMainForm::LoadSettings() {
   if (ShowTrayIcon) Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(HttpProxy));
+  harrowen::ServiceClient().SetProxy(HttpProxy);
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
@@ -253,6 +255,11 @@ void TMainForm::CreatePortal() {
     Timer9.start(delayMs);
   };
   host.arguments = &CommandArguments;
+  host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix) {
+    return CheckAccountAtStart ? CheckAccountAtStart(query, suffix) : std::vector<std::string>();
+  };
+  host.showNotice = [this](const std::string& title, const std::string& text,
+                           const std::string& url) { ShowNoticeLater(title, text, url); };
   portal_ = std::make_unique<harrowen::Portal>(host);
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });

@@ -93,6 +93,10 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   void LoadSettings();
   // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
   std::function<void()> OpenSettingsDialog;
+  // The portal start-up's account test (page query, the same with a leading "&"): the
+  // account fields, empty without an account (set by the program's forms).
+  std::function<std::vector<std::string>(const std::string&, const std::string&)>
+      CheckAccountAtStart;
   // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
   http::Proxy HttpProxy;
 

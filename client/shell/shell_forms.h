@@ -1,6 +1,7 @@
 // The windows that Harrowen creates at start-up after the main window and the download
 // centre, hidden until the parts that use them show them: the settings dialog and the account
-// windows (the location dialog is client/location's, the pop-up ad window client/notices').
+// pages window (the location dialog is client/location's, the pop-up ad window
+// client/notices', the account login and account windows client/account's).
 #pragma once
 
 #include <QWidget>
@@ -16,14 +17,6 @@ class THarrowenWindow : public QWidget {
   }
 };
 
-class TLongForm : public THarrowenWindow {  // account login
- public:
-  explicit TLongForm(QWidget* owner = nullptr) : THarrowenWindow("用户登录", owner) {}
-};
-class TMangUser : public THarrowenWindow {  // account management page
- public:
-  explicit TMangUser(QWidget* owner = nullptr) : THarrowenWindow("", owner) {}
-};
 class TForm2 : public THarrowenWindow {  // account pages (registration and others)
  public:
   explicit TForm2(QWidget* owner = nullptr) : THarrowenWindow("", owner) {}

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include "client/account/account_state.h"
+#include "client/account/long_form.h"
+#include "client/account/mang_user.h"
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
 #include "client/location/first_run_location.h"
@@ -37,10 +40,10 @@ HarrowenForms::HarrowenForms()
       Form4(std::make_unique<TForm4>(CityLookup())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
-      LongForm(std::make_unique<TLongForm>()),
       MangUser(std::make_unique<TMangUser>()),
       Form2(std::make_unique<TForm2>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
+  WireAccount();
   WireFrameAndCommands();
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
                    [main = MainForm.get()] { main->StartLogin(); });
@@ -69,6 +72,27 @@ HarrowenForms::HarrowenForms()
   };
 }
 
+void HarrowenForms::WireAccount() {
+  TMainForm* main = MainForm.get();
+  AccountState::Hooks hooks;
+  // A login or log-off changed the block: the portal takes it, channel 0 shows it.
+  hooks.reloadChannel0 = [this, main] {
+    Portal& portal = main->portal();
+    portal.LinePar = Account->LinePar();
+    if (portal.Panel1 && portal.Panel1->isVisible() && portal.CurrentChannel == 0)
+      portal.OpenChannel();
+  };
+  Account = std::make_unique<AccountState>(main->InstallDir, std::move(hooks));
+  LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
+  main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix) {
+    harrowen::CheckAccountAtStart(*LongForm, *Account, query, suffix, main->InstallDir);
+    return Account->AccountFields();
+  };
+  QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
+    Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);
+  });
+}
+
 void HarrowenForms::WireFrameAndCommands() {
   MainForm->Frame->Hooks().exitProgram = [this] {
     for (QWidget* window : std::initializer_list<QWidget*>{
@@ -81,9 +105,10 @@ void HarrowenForms::WireFrameAndCommands() {
   hooks.showSettings = [main = MainForm.get()] {
     if (main->OpenSettingsDialog) main->OpenSettingsDialog();
   };
-  hooks.showAccountLogin = [this](bool) {
+  hooks.showAccountLogin = [this](bool pressLogin) {
     LongForm->showNormal();
     MangUser->hide();
+    if (pressLogin) LongForm->suiImageButton3Click();
   };
   hooks.showDownloadCentre = [this](bool taskPage) {
     BT_Form->showNormal();
@@ -100,8 +125,9 @@ void HarrowenForms::WireFrameAndCommands() {
 
 HarrowenForms::~HarrowenForms() {
   Form2.reset();
-  MangUser.reset();
   LongForm.reset();
+  MangUser.reset();
+  Account.reset();
   Form5.reset();
   MainForm->AttachDownloadCentre(nullptr);
   BT_Form.reset();

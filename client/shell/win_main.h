@@ -11,11 +11,13 @@ class TForm3;
 class TForm4;
 class TBT_Form;
 class TForm5;
-class TLongForm;
-class TMangUser;
 class TForm2;
 
 namespace harrowen {
+
+class AccountState;
+class TLongForm;
+class TMangUser;
 
 // The arguments from the first on, joined with one blank; none give an empty text.
 std::string JoinArguments(const std::vector<std::string>& args);
@@ -30,11 +32,15 @@ struct HarrowenForms {
   std::unique_ptr<TForm4> Form4;
   std::unique_ptr<TBT_Form> BT_Form;
   std::unique_ptr<TForm5> Form5;
-  std::unique_ptr<TLongForm> LongForm;
+  // The account (its fields and the query block after a login) and its windows.
+  std::unique_ptr<AccountState> Account;
   std::unique_ptr<TMangUser> MangUser;
+  std::unique_ptr<TLongForm> LongForm;
   std::unique_ptr<TForm2> Form2;
 
  private:
+  // The account windows, the start-up account test and the block after a login.
+  void WireAccount();
   // The frame's exit and the portal's commands reach the other windows.
   void WireFrameAndCommands();
 };

@@ -16,6 +16,9 @@
 #include "platform/win/window_directory.h"
 #include "tests/support/test_folder.h"
 
+// LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
+extern "C" const char* __lsan_default_suppressions();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,6 +54,11 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   fs::copy_file(stage / "System" / "standin", tree / "System" / "standin");
   setenv("KXW_INSTALL_DIR", tree.c_str(), 1);
   setenv("KXW_MESSAGE_LOG", (folder / "messages").c_str(), 1);
+  // Harrowen's account windows make their browsers at start-up: its leak check gets the test
+  // programs' suppressions for what Qt WebEngine keeps until the end.
+  std::ofstream(folder / "lsan_suppressions.txt") << __lsan_default_suppressions();
+  setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan_suppressions.txt").string()).c_str(),
+         1);
   ASSERT_EQ(com::RegisterLibrary((stage / "Swarmlet.so").string()), com::S_OK);
   // The login finds its service state; its hosts stay on 127.0.0.1.
   ASSERT_EQ(install::CreateDataDb((tree / "data.mdb").string()), "");

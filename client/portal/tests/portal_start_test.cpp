@@ -14,7 +14,10 @@
 #include <set>
 
 #include "client/location/first_run_location.h"
+#include "client/portal/ad_panel.h"
+#include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
+#include "client/portal/popup_poll.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
 #include "common/profile.h"
@@ -209,6 +212,27 @@ TEST_F(PortalStart, FailedPageOffersRefresh) {
   server_.SetBehaviour("/portal/channel0.htm", kxw::service::Behaviour::kGood);
   portal_->suiButton3->click();
   ASSERT_TRUE(PageShown("/portal/channel0.htm"));
+}
+
+// The channel's own host refuses its page, so the page comes from the next page host (a second
+// stand-in); the periodic timers run after the start-up.
+TEST_F(PortalStart, ChannelComesFromTheNextPageHostWhenItsOwnFails) {
+  kxw::service::HttpServer nextHost;
+  kxw::service::RegisterServiceRoutes(nextHost, tree_ / "www");
+  const std::string next = "http://127.0.0.1:" + std::to_string(nextHost.port());
+  kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "PageHost2", next);
+  server_.SetBehaviour("/portal/channel0.htm", kxw::service::Behaviour::kRefused);
+  MakePortal();
+  portal_->Enter();
+  ASSERT_TRUE(PageShown("/portal/channel0.htm"));
+  EXPECT_EQ(pages_.back().rfind(next + "/", 0), 0u) << pages_.back();
+  EXPECT_EQ(portal_->Pages->PageState(), ChannelPages::State::kShown);
+  ASSERT_TRUE(started_);
+  ASSERT_NE(portal_->AdPanel14, nullptr);
+  EXPECT_TRUE(portal_->AdPanel14->Timer1.isActive());
+  ASSERT_NE(portal_->Poll, nullptr);
+  EXPECT_TRUE(portal_->Poll->Timer3.isActive());
+  EXPECT_TRUE(portal_->Pages->Timer8.isActive());
 }
 
 TEST_F(PortalStart, FirstRunFillsTheProvinceIntoTheCheckPage) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "install/client_databases.h"
@@ -13,6 +14,9 @@
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/process_test.h"
+
+// LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
+extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
@@ -37,6 +41,11 @@ class HarrowenProcessTest : public kxw::test::ProcessTest {
     const std::string tree = getenv("KXW_INSTALL_DIR");
     ASSERT_EQ(install::CreateDataDb(tree + "/data.mdb"), "");
     ASSERT_EQ(install::PointTreeAtService(tree, "http://127.0.0.1:1"), "");
+    // The account windows' browsers keep what Qt WebEngine keeps until the end: the started
+    // programs' leak check gets the test programs' suppressions.
+    const std::string suppressions = tree + "/lsan_suppressions.txt";
+    std::ofstream(suppressions) << __lsan_default_suppressions();
+    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
   }
   pid_t StartFirst() {
     const pid_t pid = processes_.Start(harrowen_, {});
