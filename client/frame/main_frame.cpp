@@ -273,6 +273,7 @@ void MainFrame::AddTrayIcon(const std::string& iconFile) {
     win::ShowMessage({"", kNoTrayIconFile});
   trayIcon_ = std::make_unique<QSystemTrayIcon>(icon);
   trayIcon_->setContextMenu(suiPopupMenu1);
+  trayIcon_->setToolTip(trayTip_);
   connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -280,6 +281,11 @@ void MainFrame::AddTrayIcon(const std::string& iconFile) {
           });
   trayIcon_->show();
   UpdateTaskBarButton();
+}
+
+void MainFrame::SetTrayTip(const std::string& tip) {
+  trayTip_ = QString::fromStdString(tip);
+  if (trayIcon_) trayIcon_->setToolTip(trayTip_);
 }
 
 void MainFrame::RemoveTrayIcon() {

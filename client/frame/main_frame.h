@@ -61,6 +61,10 @@ class MainFrame : public QObject {
   void AddTrayIcon(const std::string& iconFile);
   void RemoveTrayIcon();
   bool TrayIconShown() const;
+  // The tray icon's tip, kept for an icon added later.
+  void SetTrayTip(const std::string& tip);
+  // The height that a collapse to the top strip saves and its restore brings back.
+  void RememberHeight(int height) { state_.SavedHeight = height; }
   QMenu& TrayMenu() const { return *suiPopupMenu1; }
 
   // Ctrl+F3 (F4 when bossKey is off) shows the window; Ctrl+F6 (F7) is only held.
@@ -124,6 +128,7 @@ class MainFrame : public QObject {
   QWidget* body_ = nullptr;
   QMenu* suiPopupMenu1 = nullptr;
   std::unique_ptr<QSystemTrayIcon> trayIcon_;
+  QString trayTip_;
   GlobalHotKeys hotKeys_;
   BrowserMenuGuard menuGuard_;
 };

@@ -84,8 +84,50 @@ Portal::Portal(PortalHost host) : host_(std::move(host)) {
 
 Portal::~Portal() = default;
 
+std::string TrayTipFor(const std::string& idName) {
+  return QString::fromStdString("Tessaly ID:" + idName).left(63).toStdString();
+}
+
+constexpr int kTopPanelHeight = 48;
+
+// The top panel: six picture buttons of 70 x 16 pixels in two rows; those of the account and
+// the download tasks wait for the start-up.
+void Portal::BuildTopButtons() {
+  struct TopButton {
+    const char* name;
+    const char* text;
+    int row, column;
+    bool enabledAtOnce;
+  };
+  static constexpr TopButton kButtons[] = {
+      {"suiImageButton3", "用户登录", 0, 0, false}, {"suiImageButton4", "我的刊物", 0, 1, true},
+      {"suiImageButton2", "系统设置", 0, 2, true},  {"suiImageButton5", "订阅中心", 1, 0, false},
+      {"suiImageButton1", "下载任务", 1, 1, false}, {"suiImageButton8", "搜索", 1, 2, true}};
+  Panel21 = new QWidget(host_.window);
+  Panel21->setFixedHeight(kTopPanelHeight);
+  auto* grid = new QGridLayout(Panel21);
+  grid->setContentsMargins(4, 6, 4, 6);
+  grid->setSpacing(4);
+  for (const TopButton& b : kButtons) {
+    auto* button = new QPushButton(QString::fromUtf8(b.text), Panel21);
+    button->setObjectName(QString::fromUtf8(b.name));
+    button->setFixedSize(70, 16);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(b.enabledAtOnce);
+    const std::string name = b.name;
+    connect(button, &QPushButton::clicked, this, [this, name] {
+      if (host_.runCommand) host_.runCommand(name);
+    });
+    grid->addWidget(button, b.row, b.column, Qt::AlignLeft);
+    TopButtons[name] = button;
+  }
+  grid->setColumnStretch(3, 1);
+}
+
 void Portal::BuildPanels() {
   QWidget* window = host_.window;
+  BuildTopButtons();
   Panel1 = new QWidget(window);
   auto* columns = new QHBoxLayout(Panel1);
   columns->setContentsMargins(0, 0, 0, 0);
@@ -122,9 +164,11 @@ void Portal::BuildPanels() {
   Panel4->setFixedHeight(kAdPanelHeight);
   (new QVBoxLayout(Panel4))->setContentsMargins(0, 0, 0, 0);
 
+  Panel21->hide();
   Panel1->hide();
   Panel4->hide();
   if (host_.layout) {
+    host_.layout->addWidget(Panel21);
     host_.layout->addWidget(Panel1, 1);
     host_.layout->addWidget(Panel4);
   }
@@ -134,6 +178,7 @@ void Portal::BuildPanels() {
 
 void Portal::Enter() {
   if (!Panel1) BuildPanels();
+  Panel21->show();
   Panel1->show();
   Panel4->show();
   Timer4.start();
@@ -154,6 +199,7 @@ void Portal::ReadServiceState() {
   FirstButTimer = read.firstButTimer;
   LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
   Usid = UsidOf(value("IDName"), host_.clientId ? *host_.clientId : std::string());
+  if (!value("IDName").empty() && host_.setTrayTip) host_.setTrayTip(TrayTipFor(value("IDName")));
 }
 
 void Portal::CreateButtons(const PortalConfig& config) {
@@ -177,6 +223,7 @@ void Portal::Timer4Timer() {
   Timer4.stop();
   try {
     if (host_.setupTaskGrid) host_.setupTaskGrid();
+    if (host_.rememberHeight) host_.rememberHeight();
     ReadServiceState();
     LinePar += "&usid=" + http::EncodeQueryValue(Usid);
     const std::string clientId = host_.clientId ? *host_.clientId : std::string();
@@ -233,6 +280,8 @@ void Portal::Timer4Timer() {
       if (warning == kStripRowsMissing) Warn(warning);
 
     if (host_.openDataDb) host_.openDataDb();  // stays open for the portal and the downloads
+    for (const char* name : {"suiImageButton3", "suiImageButton5", "suiImageButton1"})
+      TopButtons.at(name)->setEnabled(true);
 
     QWidget* window = host_.window;
     if (const QScreen* screen = QGuiApplication::primaryScreen())

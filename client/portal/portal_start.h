@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +59,18 @@ struct PortalHost {
   std::function<void(const std::string& path, int delayMs)> queueGuide;
   // The command line's arguments after the program (may be null).
   const std::vector<std::string>* arguments = nullptr;
+  // The window's height remembered as the one to restore after docking, and the tray tip.
+  std::function<void()> rememberHeight;
+  std::function<void(const std::string& tip)> setTrayTip;
+  // The command of a picture button of the top panel, by the button's name.
+  std::function<void(const std::string& sender)> runCommand;
 };
 
 inline constexpr char kPortalStartFailed[] = "初始化时出错";
+
+// The tray tip of a user known to the service: "Tessaly ID:" and the name, at most 63
+// characters.
+std::string TrayTipFor(const std::string& idName);
 
 class Portal : public QObject {
   Q_OBJECT
@@ -105,6 +115,8 @@ class Portal : public QObject {
   QTimer Timer7;
 
   // Panels.
+  QWidget* Panel21 = nullptr;  // the top panel with the six picture buttons of the commands
+  std::map<std::string, QPushButton*> TopButtons;  // by name ("suiImageButton1" ...)
   QWidget* Panel1 = nullptr;   // the channel strip and the page area
   QWidget* Panel4 = nullptr;   // the ad panel
   ChannelStrip* Panel3 = nullptr;
@@ -128,6 +140,7 @@ class Portal : public QObject {
 
  private:
   void BuildPanels();
+  void BuildTopButtons();
   void ReadServiceState();
   void CreateButtons(const PortalConfig& config);
   void ShowStripPicture(int channel);

@@ -255,6 +255,9 @@ void TMainForm::CreatePortal() {
     Timer9.start(delayMs);
   };
   host.arguments = &CommandArguments;
+  host.runCommand = [this](const std::string& sender) { Commands.Run(sender); };
+  host.rememberHeight = [this] { Frame->RememberHeight(height()); };
+  host.setTrayTip = [this](const std::string& tip) { Frame->SetTrayTip(tip); };
   host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix) {
     return CheckAccountAtStart ? CheckAccountAtStart(query, suffix) : std::vector<std::string>();
   };

@@ -96,6 +96,9 @@ class PortalStart : public ::testing::Test {
     };
     arguments_ = std::move(arguments);
     host.arguments = &arguments_;
+    host.runCommand = [this](const std::string& sender) { commands_.push_back(sender); };
+    host.rememberHeight = [this] { ++heightsRemembered_; };
+    host.setTrayTip = [this](const std::string& tip) { trayTip_ = tip; };
     portal_ = std::make_unique<Portal>(host);
     portal_->Enter();
     portal_->Timer4.stop();  // each test starts it itself
@@ -118,10 +121,11 @@ class PortalStart : public ::testing::Test {
   db::Connection dataDb_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<Portal> portal_;
-  std::vector<std::string> messages_, pages_, accountQueries_;
+  std::vector<std::string> messages_, pages_, accountQueries_, commands_;
   std::vector<std::string> arguments_;
   std::string queuedGuide_;
-  int guideDelay_ = 0, gridSetUps_ = 0;
+  int guideDelay_ = 0, gridSetUps_ = 0, heightsRemembered_ = 0;
+  std::string trayTip_;
   bool started_ = false;
 };
 
@@ -137,6 +141,7 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
   EXPECT_EQ(portal_->ChannelCount, 5);
   EXPECT_EQ(portal_->CurrentChannel, 0);
   EXPECT_EQ(portal_->Usid, "NotIDC1D2");
+  EXPECT_EQ(trayTip_, "");  // no name known to the service
   EXPECT_EQ(accountQueries_,
             (std::vector<std::string>{"cltd=NotIDC1D2&zcm=C1D2", "&cltd=NotIDC1D2&zcm=C1D2"}));
   const std::string linePar =
@@ -154,6 +159,14 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
   EXPECT_EQ(queuedGuide_, "/tmp/a b.KXG x");
   EXPECT_EQ(guideDelay_, 12000);
   EXPECT_EQ(window_->width(), 311);
+
+  // The top panel's six command buttons, all enabled once the start-up ran; a click runs the
+  // command of the button's name.
+  ASSERT_EQ(portal_->TopButtons.size(), 6u);
+  for (const auto& [name, button] : portal_->TopButtons) EXPECT_TRUE(button->isEnabled()) << name;
+  portal_->TopButtons.at("suiImageButton8")->click();
+  portal_->TopButtons.at("suiImageButton1")->click();
+  EXPECT_EQ(commands_, (std::vector<std::string>{"suiImageButton8", "suiImageButton1"}));
 
   // The strip: five buttons where their rows put them, the picture of channel 0.
   ASSERT_EQ(portal_->Panel3->Buttons().size(), 5u);
@@ -194,6 +207,8 @@ TEST_F(PortalStart, FirstButOpensItsChannelThenChannelZero) {
   portal_->Enter();
   ASSERT_TRUE(PageShown("/portal/channel3.htm"));
   EXPECT_EQ(portal_->Usid, "u7");
+  EXPECT_EQ(trayTip_, "Tessaly ID:u7");
+  EXPECT_EQ(heightsRemembered_, 1);
   EXPECT_EQ(portal_->CurrentChannel, 3);
   ASSERT_TRUE(portal_->Timer7.isActive());
   EXPECT_EQ(portal_->Timer7.interval(), 600000);
@@ -255,7 +270,17 @@ TEST_F(PortalStart, NoPicDataEndsTheProgram) {
   portal_->Enter();
   ASSERT_TRUE(kxw::test::RunUntil([&] { return !window_->isVisible(); }));
   EXPECT_FALSE(started_);
+  // The account and download-task buttons wait for a start-up that ran through.
+  EXPECT_FALSE(portal_->TopButtons.at("suiImageButton3")->isEnabled());
+  EXPECT_TRUE(portal_->TopButtons.at("suiImageButton2")->isEnabled());
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST(TrayTip, IsCutAtSixtyThreeCharacters) {
+  EXPECT_EQ(TrayTipFor("u7"), "Tessaly ID:u7");
+  const std::string tip = TrayTipFor(std::string(60, 'x'));
+  EXPECT_EQ(tip.size(), 63u);
+  EXPECT_EQ(QString::fromStdString(TrayTipFor("读者" + std::string(60, 'x'))).size(), 63);
 }
 
 }  // namespace
