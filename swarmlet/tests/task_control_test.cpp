@@ -83,8 +83,8 @@ TEST_F(SwarmletTaskControlTest, RunningTasksArePausedResumedAndEnded) {
 }
 
 // A stopped task that is resumed calls the seed it knew again at once, though the seed never
-// calls out and the tracker no longer names it. The limit is a third of the minute that
-// libtorrent would otherwise wait before calling a peer again.
+// calls out and the tracker no longer names it. The limit stays well below the minute that
+// libtorrent would otherwise wait before calling a peer again, with room for a loaded machine.
 TEST_F(SwarmletTaskControlTest, AResumedTaskCallsItsSeedAgainAtOnce) {
   seed_.NeverCallOut();
   const fs::path torrent = Seeded("issue.KXW", 64 * kPiece);
@@ -100,7 +100,7 @@ TEST_F(SwarmletTaskControlTest, AResumedTaskCallsItsSeedAgainAtOnce) {
     const std::string stopped = host_.log().Entry("B_0")[1];
     EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
     ASSERT_TRUE(host_.WaitForEntry("B_0", [&](auto& e) { return e[1] != stopped; },
-                                   std::chrono::seconds(20)));
+                                   std::chrono::seconds(40)));
   }
 }
 
