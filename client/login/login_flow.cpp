@@ -169,7 +169,7 @@ void LoginFlow::ApplyLoginReply(const std::vector<std::string>& parts) {
     if (!plan.accountValues.empty()) WriteServiceStateFile(data, plan.accountValues);
     if (!plan.firstChannel.empty()) WriteServiceStateFile(data, plan.firstChannel);
     if (plan.popup) {
-      kxw::WriteProfileString(m_.InstallDir + "/PopuGGConfig.ini", "MAIN", "TimeUrl",
+      kxw::WriteProfileString(m_.InstallDir + "/" + kPopupAdConfigFile, "MAIN", "TimeUrl",
                               plan.popup->url);
       if (hooks_.preparePopupAd) hooks_.preparePopupAd(*plan.popup);
       Timer14.setInterval(plan.popup->delayMs);

@@ -44,6 +44,9 @@ struct PopupAd {
   int height = 600;
   int delayMs = 0;
 };
+// The pop-up's ini file in the install folder: the reply's address goes into it ("TimeUrl" of
+// "MAIN") and the pop-up's control is started on it.
+inline constexpr char kPopupAdConfigFile[] = "PopuGGConfig.ini";
 inline constexpr int kMaxPopupDelaySeconds = 86400;
 inline constexpr int kMinPopupSide = 100;
 inline constexpr int kMaxPopupSide = 4096;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr char kCaption[] = "欢迎使用Tessaly";
 constexpr int kTitleBarHeight = 22;
+// The query by which the control knows the pop-up among its hosts.
+constexpr char kPopupQuery[] = "BN=POPU&BD=POPU&BI=POPU";
 
 }  // namespace
 
@@ -54,13 +56,24 @@ TForm5::TForm5(QWidget* owner)
   connect(&Timer1, &QTimer::timeout, this, &TForm5::Timer1Timer);
 
   resize(792 + 6, 573 + kTitleBarHeight + 4);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  CentreOnScreen();
 }
 
 TForm5::~TForm5() = default;
 
 _DKXFFirstGG_OCX* TForm5::Control() const { return com::As<_DKXFFirstGG_OCX>(control_.get()); }
+
+void TForm5::CentreOnScreen() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+}
+
+void TForm5::SetUp(const std::string& configFile, int width, int height) {
+  if (auto* control = Control())
+    control->InitSys(adctl::kHostIdentifier, configFile, kPopupQuery, "");
+  resize(width, height);
+  CentreOnScreen();
+}
 
 void TForm5::ShowPopup() {
   show();

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <string>
+
 #include "platform/com/com.h"
 
 class _DKXFFirstGG_OCX;
@@ -24,6 +26,9 @@ class TForm5 : public QWidget {
 
   // The advertising control, or null when it is not registered.
   _DKXFFirstGG_OCX* Control() const;
+  // The login reply's set-up: the control started on the pop-up's ini file, the window sized
+  // (width and height of the whole window) and centred on the screen again.
+  void SetUp(const std::string& configFile, int width, int height);
   // Shows the window and, 10 ms later, brings the caption text and icon to the front.
   void ShowPopup();
 
@@ -40,6 +45,8 @@ class TForm5 : public QWidget {
   QTimer Timer1;
 
  private:
+  void CentreOnScreen();
+
   com::Object control_;
   bool dragging_ = false;
   QPoint dragStart_;

@@ -70,6 +70,11 @@ HarrowenForms::HarrowenForms()
     hooks.resumeAnimation = [main] { main->Login().Timer6.start(); };
     FetchLocation(main->InstallDir, locationUrl, hooks);
   };
+  // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
+  MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
+    Form5->SetUp(MainForm->InstallDir + "/" + kPopupAdConfigFile, popup.width, popup.height);
+  };
+  MainForm->Login().Hooks().showPopupAd = [this] { Form5->ShowPopup(); };
 }
 
 void HarrowenForms::WireAccount() {

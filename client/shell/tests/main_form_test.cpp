@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
+#include "client/notices/popup_ad_window.h"
 #include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
 #include "platform/web/web_view.h"
@@ -32,6 +34,7 @@
 #include "client/updates/update_archive.h"
 #include "client/updates/update_flow.h"
 #include "common/codepage.h"
+#include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
@@ -270,6 +273,36 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   EXPECT_FALSE(main.Login().View().offlineShown);
   EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
+}
+
+// Parts 14 and 15 of the login reply ask for the pop-up ad: once the portal is entered the
+// pop-up window shows after the delay, at the reply's size, centred, its control started on
+// the pop-up's ini file.
+TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
+  ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "KXFFirstGG.so").string()), com::S_OK);
+  kxw::service::HttpServer standin;
+  const fs::path data = folder_ / "standin";
+  kxw::service::RegisterServiceRoutes(standin, data);
+  InstallLoginTree(standin.Url(""));
+  kxw::test::WriteFile(install_ / "PopuGGConfig.ini", "[MAIN]\r\nPage=popup.txt\r\n");
+  kxw::test::WriteFile(install_ / "popup.txt", "Spring subscriptions");
+  fs::create_directories(data / "LongClientStart");
+  std::string parts;  // parts 2 to 13 empty
+  for (int part = 2; part <= 13; ++part) parts += "$$##";
+  const std::string address = standin.Url("/pop.htm?640&480&");
+  kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, parts + "1$$##" + address);
+  harrowen::HarrowenForms forms;
+  TForm5& popup = *forms.Form5;
+  ASSERT_TRUE(Pump([&] { return popup.isVisible(); }));
+  EXPECT_FALSE(forms.MainForm->LoginPanelShown);
+  EXPECT_EQ(popup.size(), QSize(640, 480));
+  EXPECT_EQ(popup.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
+  EXPECT_EQ(kxw::ReadProfileString((install_ / "PopuGGConfig.ini").string(), "MAIN", "TimeUrl",
+                                   ""),
+            address);
+  const QList<QTextBrowser*> pages = popup.findChildren<QTextBrowser*>();
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_EQ(pages[0]->toPlainText(), "Spring subscriptions");
 }
 
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
