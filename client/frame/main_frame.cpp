@@ -288,6 +288,10 @@ void MainFrame::SetTrayTip(const std::string& tip) {
   if (trayIcon_) trayIcon_->setToolTip(trayTip_);
 }
 
+void MainFrame::SetCaption(const std::string& caption) {
+  Panel5->Label1->setText(QString::fromStdString(caption));
+}
+
 void MainFrame::RemoveTrayIcon() {
   if (!trayIcon_) return;
   trayIcon_->hide();

@@ -63,6 +63,9 @@ class MainFrame : public QObject {
   bool TrayIconShown() const;
   // The tray icon's tip, kept for an icon added later.
   void SetTrayTip(const std::string& tip);
+  const QString& TrayTip() const { return trayTip_; }
+  // The caption bar's text.
+  void SetCaption(const std::string& caption);
   // The height that a collapse to the top strip saves and its restore brings back.
   void RememberHeight(int height) { state_.SavedHeight = height; }
   QMenu& TrayMenu() const { return *suiPopupMenu1; }

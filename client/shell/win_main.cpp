@@ -80,6 +80,8 @@ HarrowenForms::HarrowenForms()
 void HarrowenForms::WireAccount() {
   TMainForm* main = MainForm.get();
   AccountState::Hooks hooks;
+  hooks.setCaption = [main](const std::string& caption) { main->Frame->SetCaption(caption); };
+  hooks.setTrayTip = [main](const std::string& tip) { main->Frame->SetTrayTip(tip); };
   // A login or log-off changed the block: the portal takes it, channel 0 shows it.
   hooks.reloadChannel0 = [this, main] {
     Portal& portal = main->portal();

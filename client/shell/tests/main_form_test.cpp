@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +20,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "client/account/account_state.h"
+#include "client/account/long_form.h"
 #include "client/downloads/bt_form.h"
+#include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
 #include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
@@ -44,6 +48,7 @@
 #include "platform/win/window_directory.h"
 #include "platform/zip/tests/zip_writer.h"
 #include "service/loopback_swarm.h"
+#include "service/channel_routes.h"
 #include "service/service_routes.h"
 #include "service/http_server.h"
 #include "service/login_routes.h"
@@ -303,6 +308,46 @@ TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
   const QList<QTextBrowser*> pages = popup.findChildren<QTextBrowser*>();
   ASSERT_EQ(pages.size(), 1);
   EXPECT_EQ(pages[0]->toPlainText(), "Spring subscriptions");
+}
+
+// The account shows in the caption and the tray tip: the stored account at the portal
+// start-up, then each login of the account window (a refused one logs off).
+TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  const std::string longurl = (install_ / "default" / "longurl.dat").string();
+  kxw::WriteProfileString(longurl, "long", "long", standin.Url(kxw::service::kAccountCheckPath));
+  kxw::WriteProfileString(longurl, "long", "mangpage",
+                          standin.Url(kxw::service::kAccountPagePath));
+  const std::string recolong = (install_ / "default" / "recolong.dat").string();
+  kxw::WriteProfileString(recolong, "long", "usid", "reader");
+  kxw::WriteProfileString(recolong, "long", "uspa", "reading");
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  auto caption = [&] { return main.Frame->Caption().Label1->text().toStdString(); };
+  EXPECT_EQ(caption(), "欢迎使用Tessaly--ReaderName");
+  EXPECT_EQ(main.Frame->TrayTip().toStdString(), "ReaderName");
+
+  struct Case {
+    const char* password;
+    std::string caption, trayTip;
+  };
+  const Case cases[] = {
+      {"wrong", harrowen::kLoggedOffCaption, "Tessaly ID:tester"},
+      {"reading", "欢迎使用Tessaly--ReaderName", "ReaderName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.password);
+    forms.LongForm->PasswordEdit().setText(QString::fromUtf8(c.password));
+    forms.LongForm->suiImageButton3Click();
+    EXPECT_EQ(caption(), c.caption);
+    EXPECT_EQ(main.Frame->TrayTip().toStdString(), c.trayTip);
+  }
 }
 
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
