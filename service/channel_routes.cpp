@@ -63,24 +63,29 @@ void PortalState::SetPollReply(std::string reply) {
 
 std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   auto state = std::make_shared<PortalState>();
-  auto channelPage = [state](const std::string& title) {
-    return [state, title](const HttpRequest& request) {
+  // A page already registered for the path is kept; ours serves where there is none.
+  auto pageOf = [&server](const std::string& path, const std::string& title) {
+    HttpServer::Handler page = server.HandlerOf(path);
+    if (!page) page = [title](const HttpRequest& request) { return Page(title, request); };
+    return page;
+  };
+  auto addPageHostPage = [&server, &pageOf, state](const std::string& path,
+                                                   const std::string& title) {
+    server.AddHandler(path, [state, page = pageOf(path, title)](const HttpRequest& request) {
       {
         std::lock_guard lock(state->mutex);
         const auto& failing = state->failingHosts;
         if (std::find(failing.begin(), failing.end(), request.Header("host")) != failing.end())
           return HttpReply{500, "<html><body>page host down</body></html>"};
       }
-      return Page(title, request);
-    };
+      return page(request);
+    });
   };
   for (int n = 0; n <= 9; ++n)
-    server.AddHandler(kChannelPagePrefix + std::to_string(n) + ".htm",
-                      channelPage("频道 " + std::to_string(n)));
+    addPageHostPage(kChannelPagePrefix + std::to_string(n) + ".htm", "频道 " + std::to_string(n));
   for (int n = 0; n <= 4; ++n)
-    server.AddHandler(kTabPagePrefix + std::to_string(n) + ".htm",
-                      channelPage("栏目 " + std::to_string(n + 1)));
-  server.AddHandler(kAdPagePath, [](const HttpRequest& request) { return Page("广告", request); });
+    addPageHostPage(kTabPagePrefix + std::to_string(n) + ".htm", "栏目 " + std::to_string(n + 1));
+  server.AddHandler(kAdPagePath, pageOf(kAdPagePath, "广告"));
   server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
     std::lock_guard lock(state->mutex);
     if (request.method == "POST") state->pollBodies.push_back(request.body);

@@ -38,7 +38,9 @@ struct PortalState {
   void SetPollReply(std::string reply);
 };
 
-// Registers the routes; the state lives as long as the server. Control requests under
+// Registers the routes; the state lives as long as the server. Channel, tab and ad pages that
+// the server already has (registered before) keep their content; the channel and tab pages
+// all take the page-host switch below. Control requests under
 // "/__standin/": "pollbodies" (the bodies received, each ended by a line "--"),
 // "pollreply?text=..." (the poll's answer) and "pagehost?host=H&mode=fail|good" (the channel
 // pages asked through host H fail or answer again).

@@ -70,9 +70,9 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterControl(server);
   RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);
-  RegisterChannelRoutes(server);
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
+  RegisterChannelRoutes(server);  // after the portal's pages: it puts the page-host switch on them
   RegisterTitleRoutes(server);
   server.ServeFolder(dataFolder);
 }

@@ -30,19 +30,38 @@ long Get(const std::string& url, std::string* body = nullptr, const char* postBo
   return status;
 }
 
+// The switch holds for the channel routes alone and for the whole stand-in, whose portal
+// pages (registered before) keep their content.
 TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
-  kxw::service::HttpServer server;
-  kxw::service::RegisterChannelRoutes(server);
-  const std::string port = std::to_string(server.port());
-  const std::string page = std::string(kxw::service::kChannelPagePrefix) + "1.htm?usid=U";
-  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);
-  EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
-  std::string body;
-  EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
-  EXPECT_NE(body.find("usid=U"), std::string::npos);
-  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good")), 200);
-  EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
-  EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=&mode=fail")), 400);
+  struct Case {
+    bool wholeStandIn;
+    std::string path, title;
+  };
+  const Case cases[] = {
+      {false, "/portal/channel1.htm", "频道 1"},
+      {true, "/portal/channel1.htm", "报纸"},
+      {true, "/portal/tab2.htm", "推荐报纸"},
+      {true, "/portal/channel7.htm", "频道 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    kxw::service::HttpServer server;
+    if (c.wholeStandIn)
+      kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
+    else
+      kxw::service::RegisterChannelRoutes(server);
+    const std::string port = std::to_string(server.port());
+    const std::string page = c.path + "?usid=U";
+    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);
+    EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
+    std::string body;
+    EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
+    EXPECT_NE(body.find("usid=U"), std::string::npos);
+    EXPECT_NE(body.find(c.title), std::string::npos);
+    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good")), 200);
+    EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
+    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=&mode=fail")), 400);
+  }
 }
 
 TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {

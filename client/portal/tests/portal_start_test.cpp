@@ -22,6 +22,7 @@
 #include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
+#include "platform/http/http_client.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 #include "service/service_routes.h"
@@ -248,6 +249,22 @@ TEST_F(PortalStart, ChannelComesFromTheNextPageHostWhenItsOwnFails) {
   ASSERT_NE(portal_->Poll, nullptr);
   EXPECT_TRUE(portal_->Poll->Timer3.isActive());
   EXPECT_TRUE(portal_->Pages->Timer8.isActive());
+}
+
+// One stand-in stands for two page hosts by the names it is asked through: with the channel's
+// own host switched to fail, the page comes from the next page host.
+TEST_F(PortalStart, ChannelHostSwitchedToFailOnTheStandInGivesWayToTheNextPageHost) {
+  const std::string port = std::to_string(server_.port());
+  const std::string next = "http://localhost:" + port;
+  kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "PageHost2", next);
+  ASSERT_TRUE(http::Client()
+                  .Get(server_.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"))
+                  .Ok());
+  MakePortal();
+  portal_->Enter();
+  ASSERT_TRUE(PageShown("/portal/channel0.htm"));
+  EXPECT_EQ(pages_.back().rfind(next + "/", 0), 0u) << pages_.back();
+  EXPECT_NE(portal_->CppWebBrowser1->BodyText().find("今日报刊"), std::string::npos);
 }
 
 TEST_F(PortalStart, FirstRunFillsTheProvinceIntoTheCheckPage) {
