@@ -1,7 +1,6 @@
 // Torrent and digital-edition requests against the stand-in of the service: the torrent
 // tried again at the next BitTorrent server, downloaded from the stand-in's seed; the
 // digital edition recorded and opened through its file type; the request guard.
-#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "install/client_databases.h"
+#include "platform/http/http_client.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message_box.h"
 #include "service/loopback_swarm.h"
@@ -20,23 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
-
-size_t Append(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-std::string Get(const std::string& url) {
-  std::string body;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  return body;
-}
 
 int CountRequests(const kxw::service::HttpServer& server, const std::string& target) {
   int count = 0;
@@ -86,8 +69,8 @@ class GuideFetchesTest : public DownloadsTest {
 TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDownloadsFromTheSeed) {
   const std::string source = kxw::service::RandomBytes(300 * 1024, 7);
   kxw::test::WriteFile(data_ / "bt" / "issue.pdf", source);
-  const std::string hash = Get(standin_.Url(
-      "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026-12-13"));
+  const std::string hash = http::Client().Get(standin_.Url(
+      "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026-12-13")).body;
   ASSERT_EQ(hash.size(), 41u) << hash;
   // The guide names the fixture's server, which answers 404; the first base is the stand-in.
   bases_ = {standin_.Url(""), "http://127.0.0.1:1"};

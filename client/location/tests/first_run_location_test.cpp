@@ -2,7 +2,6 @@
 // the service state stored and every placeholder host rewritten.
 #include "client/location/first_run_location.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +16,7 @@
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/db/database.h"
+#include "platform/http/http_client.h"
 #include "platform/win/message_box.h"
 #include "service/portal_routes.h"
 #include "service/service_routes.h"
@@ -30,22 +30,8 @@ namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 using kxw::test::WriteFile;
 
-std::size_t Append(char* data, std::size_t size, std::size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
-}
-
-std::string Get(const std::string& url) {
-  std::string body;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  const bool ok = curl_easy_perform(curl) == CURLE_OK;
-  curl_easy_cleanup(curl);
-  return ok ? body : std::string();
-}
+// The location request as the program makes it, without a proxy.
+std::string Get(const std::string& url) { return http::Client().Get(url).body; }
 
 class FirstRunLocation : public ::testing::Test {
  protected:
