@@ -9,6 +9,7 @@
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
 #include "service/title_routes.h"
+#include "service/watcher_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -74,6 +75,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterPortalRoutes(server);
   RegisterChannelRoutes(server);  // after the portal's pages: it puts the page-host switch on them
   RegisterTitleRoutes(server);
+  RegisterWatcherRoutes(server);  // after the portal routes: its channel 0 page replaces theirs
   server.ServeFolder(dataFolder);
 }
 

@@ -149,6 +149,7 @@ void Portal::BuildPanels() {
   pageHooks.movePos = [this] { return MovePos; };
   pageHooks.setWindowWidth = [this] { SetWindowWidth(); };
   pageHooks.clickChannel0 = [this] { suiImageButtonCurrClick(0); };
+  pageHooks.startWatcher = host_.startWatcher;
   const std::string installDir = host_.installDir ? *host_.installDir : "";
   Pages = new ChannelPages(FallbackPageHosts(installDir), std::move(pageHooks), Panel23);
   rows->addWidget(Pages, 1);

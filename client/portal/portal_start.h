@@ -64,6 +64,8 @@ struct PortalHost {
   std::function<void(const std::string& tip)> setTrayTip;
   // The command of a picture button of the top panel, by the button's name.
   std::function<void(const std::string& sender)> runCommand;
+  // A page of channel 0 has completed: the new-issue watcher's turn.
+  std::function<void()> startWatcher;
 };
 
 inline constexpr char kPortalStartFailed[] = "初始化时出错";

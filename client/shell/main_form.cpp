@@ -30,6 +30,7 @@
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_log.h"
 #include "client/updates/update_flow.h"
+#include "client/watcher/portal_watcher.h"
 #include "common/exception_text.h"
 #include "common/profile.h"
 #include "swarmlet/swarmlet_interface.h"
@@ -263,7 +264,16 @@ void TMainForm::CreatePortal() {
   };
   host.showNotice = [this](const std::string& title, const std::string& text,
                            const std::string& url) { ShowNoticeLater(title, text, url); };
+  host.startWatcher = [this] { Watcher->PageCompleted(); };
   portal_ = std::make_unique<harrowen::Portal>(host);
+  Watcher = harrowen::MakePortalWatcher(*portal_, InstallDir, win::TempDir(), {
+      .soundFile = [this] { return SoundFile; },
+      .showNotice = [this](const std::string& title, const std::string& text,
+                           const std::string& url) { ShowNoticeLater(title, text, url); },
+      .openGuideFile = [this](const std::string& path) { OpenGuideFile(path); },
+      .updateWatchParam = [this](const std::string& value) {
+        if (UpdateWatchParam) UpdateWatchParam(value);
+      }});
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });

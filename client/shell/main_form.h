@@ -29,6 +29,7 @@ class TBT_Form;
 namespace harrowen {
 class GuideFetches;
 class GuideOpener;
+class IssueWatcher;
 class LibraryPanel;
 class MainFrame;
 class NoticeQueue;
@@ -97,6 +98,10 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // account fields, empty without an account (set by the program's forms).
   std::function<std::vector<std::string>(const std::string&, const std::string&)>
       CheckAccountAtStart;
+  // The new-issue watcher (after each page of channel 0) and the r1 value that it found
+  // (set by the program's forms).
+  std::unique_ptr<harrowen::IssueWatcher> Watcher;
+  std::function<void(const std::string& value)> UpdateWatchParam;
   // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
   http::Proxy HttpProxy;
 

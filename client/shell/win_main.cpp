@@ -98,6 +98,10 @@ void HarrowenForms::WireAccount() {
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
     Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);
   });
+  main->UpdateWatchParam = [this, main](const std::string& value) {
+    Account->UpdateWatchParam(value);
+    main->portal().LinePar = Account->LinePar();
+  };
 }
 
 void HarrowenForms::WireFrameAndCommands() {

@@ -1,0 +1,247 @@
+// The watcher's checks against the stand-in of the service on 127.0.0.1: the page copy from
+// the page cache or the browser's document, the notice, serpopu.dat, the guides fetched
+// (FetchToFile) and handed to the opener, one check at a time; and the sound player.
+#include "client/watcher/issue_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "client/watcher/fetch_to_file.h"
+#include "client/watcher/sound_player.h"
+#include "common/codepage.h"
+#include "common/text_ops.h"
+#include "service/http_server.h"
+#include "service/watcher_routes.h"
+#include "tests/fixtures/wait_until.h"
+#include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::ReadFile;
+using kxw::test::WriteFile;
+
+constexpr char kPageAddress[] = "http://127.0.0.1:9/portal/channel0.htm";
+
+struct Notice {
+  std::string title, text, url;
+};
+
+class IssueWatcherTest : public ::testing::Test {
+ protected:
+  IssueWatcherTest() {
+    service_.AddBody("/g/1.KXG", "KXWDownFileType##**guide one");
+    service_.AddBody("/g/blank.KXG", " \r\n ");
+    service_.AddBody("/g/error.KXG", "<p>请尝试以下操作</p>");
+    fs::create_directories(install_ / "default");
+    fs::create_directories(temp_);
+    hooks_.pageAddress = [] { return std::string(kPageAddress); };
+    hooks_.copyCachedEntries = [this](const std::string& text, const std::string& folder) {
+      ++copies_;
+      EXPECT_EQ(text, kPageAddress);
+      folders_.push_back(folder);
+      if (cachedPage_) WriteFile(fs::path(folder) / kxw::UrlFileName(text), *cachedPage_);
+    };
+    hooks_.updateWatchParam = [this](const std::string& value) { watchParams_.push_back(value); };
+    hooks_.playSound = [this] { ++sounds_; };
+    hooks_.showNotice = [this](const std::string& title, const std::string& text,
+                               const std::string& url) { notices_.push_back({title, text, url}); };
+    hooks_.downloadToFile = harrowen::FetchToFile;
+    hooks_.openGuideFile = [this](const std::string& file) {
+      opened_.push_back(fs::path(file).filename().string() + "=" + ReadFile(file));
+      guideFiles_.push_back(file);
+    };
+  }
+
+  std::unique_ptr<harrowen::IssueWatcher> MakeWatcher() {
+    auto watcher = std::make_unique<harrowen::IssueWatcher>(install_.string(), temp_.string(),
+                                                            hooks_);
+    watcher->noticeWaitMs = 0;
+    watcher->guideWaitMs = 0;
+    return watcher;
+  }
+  // Runs one check to its end.
+  void Check(harrowen::IssueWatcher& watcher) {
+    const int before = watcher.CheckCount();
+    watcher.Timer12Timer();
+    ASSERT_TRUE(kxw::test::RunUntil([&] { return watcher.CheckCount() > before; }));
+  }
+  std::string Guide(const std::string& name) { return service_.Url("/g/" + name); }
+  std::string Announced() { return kxw::FromGbk(ReadFile(install_ / "default" / "serpopu.dat")); }
+
+  kxw::test::HttpServer service_;
+  kxw::test::TempFolder folder_;
+  fs::path install_ = folder_.path() / "install";
+  fs::path temp_ = folder_.path() / "temp";
+  harrowen::WatcherHooks hooks_;
+  std::optional<std::string> cachedPage_;
+  int copies_ = 0, sounds_ = 0;
+  std::vector<std::string> folders_, watchParams_, opened_, guideFiles_;
+  std::vector<Notice> notices_;
+};
+
+TEST_F(IssueWatcherTest, EdgeCasesOfACheck) {
+  const std::string long20000 = std::string(19998, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string page;          // the cached page's bytes
+    std::string announced;     // serpopu.dat before (UTF-8; GBK on disk)
+    std::string notice;        // the one notice's text; empty: no notice
+    std::string announcedAfter;
+    std::vector<std::string> opened;  // guide file name = its bytes
+    std::vector<std::string> watchParams;
+  };
+  const Case cases[] = {
+      {"a page without the list announces nothing", "<p>K1#_#T1#_#c#_#g;</p>", "", "", "", {},
+       {}},
+      {"an announced key is neither announced nor fetched",
+       "<p>#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + "#____##____#</p>", "A#_#;K1#_#;\r\n", "",
+       "A#_#;K1#_#;\r\n", {}, {}},
+      {"two new issues, one without a guide",
+       "<p>#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + ";K2#_#周刊#_#c#_#;#____#R9#____#</p>",
+       "A#_#;\r\n", "晨报\n\r周刊\n\r", "A#_#;\r\nK1#_#;K2#_#;\r\n",
+       {"K1.KXG=KXWDownFileType##**guide one"}, {"R9"}},
+      {"a long file loses its first 6143 characters",
+       "#____#K1#_#T#_#c#_##____#", long20000, "T\n\r", long20000.substr(6143) + "K1#_#;\r\n", {},
+       {}},
+      {"a UTF-8 page", "#____#K1#_#晨报#_#c#_##____#", "", "晨报\n\r", "K1#_#;\r\n", {}, {}},
+      {"a GBK page", kxw::ToGbk("#____#K1#_#晨报#_#c#_##____#"), "", "晨报\n\r", "K1#_#;\r\n",
+       {}, {}},
+      {"guides that cannot be fetched are skipped, their keys stay announced",
+       "#____#K1#_#T1#_#c#_#" + Guide("missing.KXG") + ";K2#_#T2#_#c#_#" + Guide("blank.KXG") +
+           ";K3#_#T3#_#c#_#" + Guide("error.KXG") + ";K4#_#T4#_#c#_#http://127.0.0.1:1/x;" +
+           "../K5#_#T5#_#c#_#" + Guide("1.KXG") + "#____#",
+       "", "T1\n\rT2\n\rT3\n\rT4\n\rT5\n\r", "K1#_#;K2#_#;K3#_#;K4#_#;../K5#_#;\r\n",
+       {".._K5.KXG=KXWDownFileType##**guide one"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices_.clear();
+    opened_.clear();
+    guideFiles_.clear();
+    watchParams_.clear();
+    sounds_ = 0;
+    fs::remove(install_ / "default" / "serpopu.dat");
+    if (!c.announced.empty())
+      WriteFile(install_ / "default" / "serpopu.dat", kxw::ToGbk(c.announced));
+    cachedPage_ = c.page;
+    auto watcher = MakeWatcher();
+    Check(*watcher);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(notices_.empty());
+      EXPECT_EQ(sounds_, 0);
+    } else {
+      ASSERT_EQ(notices_.size(), 1u);
+      EXPECT_EQ(notices_[0].title, harrowen::kNewIssuesTitle);
+      EXPECT_EQ(notices_[0].text, c.notice);
+      EXPECT_EQ(notices_[0].url, "");
+      EXPECT_EQ(sounds_, 1);
+    }
+    EXPECT_EQ(Announced(), c.announcedAfter);
+    EXPECT_EQ(opened_, c.opened);
+    EXPECT_EQ(watchParams_, c.watchParams);
+    // The guides and the page copy went with the check.
+    for (const std::string& file : guideFiles_) EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(temp_));
+  }
+}
+
+TEST_F(IssueWatcherTest, PageNotInTheCacheIsTheBrowsersDocumentOrTheKeptPage) {
+  struct Case {
+    std::string document, kept, notice;
+  };
+  const Case cases[] = {
+      {"<html><head><META HTTP-EQUIV=\"x\"></head>#____#D#_#文档#_##____#</html>",
+       "#____#K#_#保留#_##____#", "文档\n\r"},
+      {"<html><head></head><body>#____#D#_#文档#_##____#</body></html>",
+       "#____#K#_#保留#_##____#", "保留\n\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    notices_.clear();
+    fs::remove(install_ / "default" / "serpopu.dat");
+    cachedPage_.reset();
+    hooks_.readDocument = [&c](std::function<void(const std::string&)> done) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [done, &c] { done(c.document); },
+                                Qt::QueuedConnection);
+    };
+    hooks_.keptPageHtml = [&c] { return c.kept; };
+    auto watcher = MakeWatcher();
+    Check(*watcher);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0].text, c.notice);
+  }
+}
+
+TEST_F(IssueWatcherTest, ChecksRunOneAtATimeAndAReloadAnnouncesNothing) {
+  cachedPage_ = "#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + ";K2#_#周刊#_#c#_##____#";
+  auto watcher = MakeWatcher();
+  watcher->noticeWaitMs = 600000;  // the first check waits after its notice
+  watcher->Timer12Timer();
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_TRUE(watcher->Busy());
+  // Other pages of channel 0 complete meanwhile: their check waits for the first one.
+  watcher->Timer12Timer();
+  watcher->Timer12Timer();
+  EXPECT_EQ(copies_, 1);
+  watcher->Wait.setInterval(0);  // the first check's wait ends now
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return watcher->CheckCount() == 2; }));
+  EXPECT_EQ(copies_, 2);
+  EXPECT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(opened_, std::vector<std::string>{"K1.KXG=KXWDownFileType##**guide one"});
+  EXPECT_EQ(Announced(), "K1#_#;K2#_#;\r\n");
+  EXPECT_NE(folders_[0], folders_[1]);  // each check has its own page copy folder
+  EXPECT_FALSE(watcher->Busy());
+}
+
+TEST(FetchToFile, StoresTheReplyOnlyWhenItIsUsable) {
+  kxw::test::HttpServer service;
+  const std::string gbk = kxw::ToGbk("KXWDownFileType##**报纸");
+  service.AddBody("/ok", gbk);
+  service.AddBody("/blank", " \r\n\t");
+  service.AddBody("/error", "<p>请尝试以下操作</p>");
+  service.SetBehaviour("/broken", kxw::service::Behaviour::kErrorPage);
+  kxw::test::TempFolder folder;
+  const fs::path file = folder.path() / "g.KXG";
+  const std::pair<std::string, bool> cases[] = {
+      {service.Url("/ok"), true},      {service.Url("/blank"), false},
+      {service.Url("/error"), false},  {service.Url("/missing"), false},
+      {service.Url("/broken"), false}, {"file:///etc/passwd", false},
+  };
+  for (const auto& [url, fetched] : cases) {
+    SCOPED_TRACE(url);
+    WriteFile(file, "before");
+    EXPECT_EQ(harrowen::FetchToFile(url, file.string()), fetched);
+    EXPECT_EQ(ReadFile(file), fetched ? gbk : "before");
+  }
+  EXPECT_FALSE(harrowen::FetchToFile(service.Url("/ok"), (folder.path() / "no/such").string()));
+}
+
+TEST(SoundPlayer, StartsTheDesktopPlayerOnTheFileOrStaysSilent) {
+  kxw::test::TempFolder folder;
+  const fs::path bin = folder.path() / "bin";
+  fs::create_directories(bin);
+  const fs::path played = folder.path() / "played";
+  WriteFile(bin / "paplay", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + played.string() + "'\n");
+  fs::permissions(bin / "paplay", fs::perms::owner_all);
+  const fs::path sound = folder.path() / "a b.wav";
+  WriteFile(sound, "RIFF");
+  const std::string path = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", bin.c_str(), 1);
+  EXPECT_FALSE(harrowen::PlaySoundFile((folder.path() / "missing.wav").string()));
+  EXPECT_FALSE(harrowen::PlaySoundFile(""));
+  EXPECT_TRUE(harrowen::PlaySoundFile(sound.string()));
+  EXPECT_TRUE(kxw::test::WaitUntil([&] { return ReadFile(played).ends_with("|"); }));
+  EXPECT_EQ(ReadFile(played), "1|" + sound.string() + "|");
+  setenv("PATH", (folder.path() / "none").c_str(), 1);
+  EXPECT_FALSE(harrowen::PlaySoundFile(sound.string()));
+  setenv("PATH", path.c_str(), 1);
+}
+
+}  // namespace
