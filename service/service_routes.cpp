@@ -73,9 +73,9 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterFetchRoutes(server, dataFolder);
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
-  RegisterChannelRoutes(server);  // after the portal's pages: it puts the page-host switch on them
-  RegisterTitleRoutes(server);
   RegisterWatcherRoutes(server);  // after the portal routes: its channel 0 page replaces theirs
+  RegisterChannelRoutes(server);  // after the channel pages: it puts the page-host switch on them
+  RegisterTitleRoutes(server);
   server.ServeFolder(dataFolder);
 }
 
