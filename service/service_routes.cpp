@@ -6,6 +6,7 @@
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
 #include "service/channel_routes.h"
+#include "service/links_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
 #include "service/title_routes.h"
@@ -74,6 +75,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
   RegisterTitleRoutes(server);
+  RegisterLinksRoutes(server);
   server.ServeFolder(dataFolder);
 }
 
