@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -19,6 +20,7 @@ bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     done += size_t(n);
   }
@@ -31,7 +33,7 @@ bool SaveTextFile(const std::string& path, const std::string& text) {
   if (path.empty()) return false;
   // A new file beside the target, created with the usual permissions (the umask applies);
   // a replaced file keeps its own.
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "client/links/file_transfer.h"
 #include "client/portal/file_functions.h"
 #include "client/shell/harrowen_texts.h"
@@ -28,24 +30,26 @@ QPushButton* Button(const char* text, QWidget* parent) {
 }  // namespace
 
 LinksPanel::LinksPanel(QWidget* panel24, Hooks hooks)
-    : QObject(panel24), Panel24(panel24), hooks_(std::move(hooks)) {
+    : QWidget(panel24), Panel24(panel24), hooks_(std::move(hooks)) {
+  if (!Panel24->layout()) (new QVBoxLayout(Panel24))->setContentsMargins(0, 0, 0, 0);
+  Panel24->layout()->addWidget(this);
   BuildWidgets();
   SetOpen(false);
 }
 
 void LinksPanel::BuildWidgets() {
-  auto* rows = new QVBoxLayout(Panel24);
+  auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(4, 2, 4, 2);
   rows->setSpacing(2);
   auto* top = new QHBoxLayout;
-  suiButton6 = Button("报纸杂志收藏夹", Panel24);
-  suiButton7 = Button("添加链接>>", Panel24);
+  suiButton6 = Button("报纸杂志收藏夹", this);
+  suiButton7 = Button("添加链接>>", this);
   top->addWidget(suiButton6);
   top->addWidget(suiButton7);
   top->addStretch(1);
   rows->addLayout(top);
 
-  editor_ = new QWidget(Panel24);
+  editor_ = new QWidget(this);
   rows->addWidget(editor_, 1);
   auto* grid = new QGridLayout(editor_);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +74,7 @@ void LinksPanel::BuildWidgets() {
   edits->addWidget(suiButton12);
   grid->addLayout(edits, 4, 0, 1, 2);
 
-  suiPopupMenu3 = new QMenu(Panel24);
+  suiPopupMenu3 = new QMenu(this);
   suiPopupMenu3->setToolTipsVisible(true);
 
   const std::pair<QPushButton*, void (LinksPanel::*)()> clicks[] = {
@@ -97,8 +101,8 @@ std::vector<std::string> LinksPanel::ListEntries() const {
 void LinksPanel::OpenLinksChannel(const std::string& fetchAddress) {
   Panel24->show();
   // An edit the service has not taken yet goes first: fetching now would overwrite it.
-  if (pendingText_) TrySave();
-  if (!pendingText_) DownloadToFile(fetchAddress, hooks_.linksFile);
+  if (SavePending()) TrySave();
+  if (!SavePending()) DownloadToFile(fetchAddress, hooks_.linksFile);
   Reload();
   if (LinkCount() > 0) PopuZdyClick(0);
 }
@@ -122,7 +126,7 @@ void LinksPanel::LoadText(const std::string& text) {
 }
 
 void LinksPanel::Reload() {
-  if (pendingText_ && !pendingInFile_) {
+  if (pendingText_) {
     SetOpen(false);
     LoadText(*pendingText_);
   } else {
@@ -174,17 +178,30 @@ void LinksPanel::suiButton11Click() { suiCheckListBox1->clear(); }
 void LinksPanel::suiButton12Click() {
   SetOpen(false);
   pendingText_ = LinksText(ListEntries());
-  pendingInFile_ = false;
   TrySave();
   Reload();
 }
 
+bool LinksPanel::SavePending() const {
+  return pendingText_.has_value() || std::filesystem::exists(UnsentMarker());
+}
+
+std::string LinksPanel::UnsentMarker() const { return hooks_.linksFile + kUnsentSuffix; }
+
 void LinksPanel::TrySave() {
-  if (!pendingText_) return;
-  pendingInFile_ = SaveTextFile(hooks_.linksFile, kxw::ToGbk(*pendingText_));
-  if (!pendingInFile_) return;
+  if (pendingText_) {
+    // The marker goes first: a file that holds an edit is never taken for the service's list.
+    if (!SaveTextFile(UnsentMarker(), "") ||
+        !SaveTextFile(hooks_.linksFile, kxw::ToGbk(*pendingText_)))
+      return;
+    pendingText_.reset();
+  }
+  if (!std::filesystem::exists(UnsentMarker())) return;
   const std::string address = hooks_.saveAddress ? hooks_.saveAddress() : std::string();
-  if (address.empty() || PostFileForm(hooks_.linksFile, address, "")) pendingText_.reset();
+  if (address.empty() || PostFileForm(hooks_.linksFile, address, "")) {
+    std::error_code ignored;
+    std::filesystem::remove(UnsentMarker(), ignored);
+  }
 }
 
 }  // namespace harrowen

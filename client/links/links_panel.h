@@ -6,13 +6,15 @@
 // into the menu and the list and opens the first link; << 完成 saves the list as the file and
 // posts the file to the service. An edit whose save fails (the file cannot be written, or the
 // service does not take it) stays pending: the list keeps it, and the save is tried again at
-// the next << 完成 or the next opening of channel 2, before anything is fetched over it.
+// the next << 完成 or the next opening of channel 2, before anything is fetched over it. A file
+// that holds an edit the service has not taken has a marker beside it (kUnsentSuffix), so the
+// edit also outlives a restart of the program.
 //
-// Main thread only. The panel's widgets are children of the host widget it is given; the
-// caller owns the LinksPanel and keeps it no longer than the host.
+// Main thread only. The panel is a widget that fills the host widget it is given (Panel24),
+// whose child it is, and whose height it sets.
 #pragma once
 
-#include <QObject>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -25,16 +27,17 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QWidget;
 
 namespace harrowen {
 
 inline constexpr int kLinksPanelCollapsed = 30;
+// Beside the links file while it holds an edit that the service has not taken.
+inline constexpr char kUnsentSuffix[] = ".unsent";
 inline constexpr int kLinksPanelOpen = 220;
 inline constexpr char kLinkRefused[] =
     "名称不能为空，名称和链接中不能含有“;”、“ 链接:”或换行等控制字符。";
 
-class LinksPanel : public QObject {
+class LinksPanel : public QWidget {
   Q_OBJECT
 
  public:
@@ -70,7 +73,7 @@ class LinksPanel : public QObject {
   // The list's entries in order.
   std::vector<std::string> ListEntries() const;
   // An edit is waiting to be saved (its file write or its post failed).
-  bool SavePending() const { return pendingText_.has_value(); }
+  bool SavePending() const;
 
   QWidget* Panel24;
   QMenu* suiPopupMenu3 = nullptr;
@@ -87,17 +90,17 @@ class LinksPanel : public QObject {
   // Loads the menu and the list from a file's text (UTF-8).
   void LoadText(const std::string& text);
   void AddListEntry(const std::string& entry);
-  // Writes the pending text as the file and posts it; the text stops being pending when
-  // both went through (or the file alone, when the service names no save address).
+  // Writes the pending text as the file (marked unsent), then posts an unsent file and drops
+  // its marker once the service took it (at once when the service names no save address).
   void TrySave();
   // Loads the pending text when the file could not take it, else the file.
   void Reload();
+  std::string UnsentMarker() const;
 
   Hooks hooks_;
   std::vector<Link> LinkItems;
   QWidget* editor_ = nullptr;
-  std::optional<std::string> pendingText_;  // UTF-8, not yet saved whole
-  bool pendingInFile_ = false;              // the file holds the pending text
+  std::optional<std::string> pendingText_;  // UTF-8, not yet in the file
 };
 
 }  // namespace harrowen

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,15 +50,20 @@ class LinksPanelTest : public ::testing::Test {
     const std::string host = server_.Url("");
     pages_ = std::make_unique<ChannelPages>(std::array<std::string, 4>{host, host, host, host},
                                             pageHooks, &window_);
+    MakePanel();
+    pages_->resize(600, 400);
+    window_.show();
+  }
+
+  // A new panel over the same file and service, as after a restart of the program.
+  void MakePanel() {
+    delete links_;
     LinksPanel::Hooks hooks;
     hooks.linksFile = LinksFile();
     hooks.saveAddress = [this] { return server_.Url(kLinksSavePath) + "?" + kBlock; };
     links_ = new LinksPanel(&panel24_, hooks);
     harrowen::ConnectLinksPanel(*pages_, *links_);
-    pages_->resize(600, 400);
-    window_.show();
   }
-
   std::string LinksFile() const { return (folder_ / "default" / "zdypanel.dat").string(); }
   void OpenChannel2() { pages_->OpenChannel(2, server_.Url(kLinksListPath)); }
   // The channel browser shows the stand-in's page `path`.
@@ -91,7 +97,7 @@ class LinksPanelTest : public ::testing::Test {
   QWidget window_;
   QWidget panel24_;
   std::unique_ptr<ChannelPages> pages_;
-  LinksPanel* links_;  // a child of panel24_
+  LinksPanel* links_ = nullptr;  // a child of panel24_
 };
 
 TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
@@ -111,6 +117,10 @@ TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
   EXPECT_EQ(panel24_.height(), harrowen::kLinksPanelOpen);
   Add("新华 报", server_.Url("/portal/tab1.htm"));
   links_->suiCheckListBox1->setCurrentRow(2);
+  if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS")) {
+    panel24_.resize(600, panel24_.height());
+    panel24_.grab().save(QString(keep) + "/links_panel_open.png");
+  }
   links_->suiButton10->click();  // 设为默认: the third entry goes first
   links_->suiButton12->click();  // << 完成
   EXPECT_EQ(panel24_.height(), harrowen::kLinksPanelCollapsed);
@@ -140,13 +150,14 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
   const struct {
     const char* what;
     std::function<void()> fail, mend;
+    bool restart;  // the edit is in the file and outlives a restart
   } cases[] = {
       {"the service refuses the save",
        [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kErrorPage); },
-       [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kGood); }},
+       [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kGood); }, true},
       {"the links file cannot be written",
        [this] { std::filesystem::remove_all(folder_ / "default"); },
-       [this] { std::filesystem::create_directory(folder_ / "default"); }},
+       [this] { std::filesystem::create_directory(folder_ / "default"); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,6 +174,7 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
     edited.push_back(Entry("光明", "/portal/tab2.htm"));
     EXPECT_EQ(links_->ListEntries(), edited);
     EXPECT_EQ(links_->LinkCount(), 3);
+    if (c.restart) MakePanel();
 
     // Opening the channel again tries the save first and, while it fails, fetches nothing
     // over the edit.
