@@ -182,8 +182,11 @@ void LinksPanel::suiButton12Click() {
   Reload();
 }
 
-bool LinksPanel::SavePending() const {
-  return pendingText_.has_value() || std::filesystem::exists(UnsentMarker());
+bool LinksPanel::SavePending() const { return pendingText_.has_value() || MarkedUnsent(); }
+
+bool LinksPanel::MarkedUnsent() const {
+  std::error_code ignored;
+  return std::filesystem::exists(UnsentMarker(), ignored);
 }
 
 std::string LinksPanel::UnsentMarker() const { return hooks_.linksFile + kUnsentSuffix; }
@@ -196,7 +199,7 @@ void LinksPanel::TrySave() {
       return;
     pendingText_.reset();
   }
-  if (!std::filesystem::exists(UnsentMarker())) return;
+  if (!MarkedUnsent()) return;
   const std::string address = hooks_.saveAddress ? hooks_.saveAddress() : std::string();
   if (address.empty() || PostFileForm(hooks_.linksFile, address, "")) {
     std::error_code ignored;

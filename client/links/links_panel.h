@@ -96,6 +96,7 @@ class LinksPanel : public QWidget {
   // Loads the pending text when the file could not take it, else the file.
   void Reload();
   std::string UnsentMarker() const;
+  bool MarkedUnsent() const;
 
   Hooks hooks_;
   std::vector<Link> LinkItems;

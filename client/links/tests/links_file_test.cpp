@@ -43,7 +43,8 @@ TEST(LinksFileTest, ParsesEntriesSkippingEmptyOnesAndNamelessOnes) {
 
 TEST(LinksFileTest, KeepsTheFirstHundredLinks) {
   std::string text = " 链接:skipped;;";
-  for (int i = 0; i < 120; ++i) text += "n" + std::to_string(i) + " 链接:http://h/" + std::to_string(i) + ";";
+  for (int i = 0; i < 120; ++i)
+    text += "n" + std::to_string(i) + " 链接:http://h/" + std::to_string(i) + ";";
   const std::vector<Link> links = harrowen::ParseLinks(text);
   ASSERT_EQ(links.size(), harrowen::kMaxLinks);
   EXPECT_EQ(links.front().name, "n0");
