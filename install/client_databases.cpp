@@ -87,7 +87,7 @@ struct Channel {
 const Channel kChannels[] = {
     {"今日报刊", "/portal/channel0.htm"},
     {"报纸", "/portal/channel1.htm"},
-    {"我的链接", "/portal/links.htm##http://QZVPAGEHOST/portal/savelinks.asp"},
+    {"我的链接", "/portal/links.htm##http://QZVPAGEHOST/portal/savelinks.asp?"},
     {"期刊", "/portal/channel3.htm"},
     {"帮助", "/portal/channel4.htm"},
 };

@@ -6,6 +6,7 @@
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
 #include "service/channel_routes.h"
+#include "service/links_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
 #include "service/title_routes.h"
@@ -76,6 +77,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterWatcherRoutes(server);  // after the portal routes: its channel 0 page replaces theirs
   RegisterChannelRoutes(server);  // after the channel pages: it puts the page-host switch on them
   RegisterTitleRoutes(server);
+  RegisterLinksRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

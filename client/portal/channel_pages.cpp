@@ -87,15 +87,28 @@ void ChannelPages::OpenChannel(int channel, const std::string& pageAddress) {
     suiPageControl1->hide();
   }
   if (channel == 2 && hooks_.openLinks) {
-    Panel13->hide();
-    Panel6Caption->show();
-    suiButton3->hide();
-    Panel6Caption->setText(QString::fromUtf8(kChannelLoadingText));
-    if (hooks_.openLinks)
-      hooks_.openLinks(WithQueryBlock(pageAddress, hooks_.linePar ? hooks_.linePar() : ""));
+    ShowLoading();
+    hooks_.openLinks(WithQueryBlock(pageAddress, hooks_.linePar ? hooks_.linePar() : ""));
     return;
   }
   StartAttempts(pageAddress);
+}
+
+void ChannelPages::ShowLoading() {
+  Timer11.stop();  // no attempt or late read of an earlier page goes on
+  ++navigation_;
+  Panel13->hide();
+  Panel6Caption->show();
+  suiButton3->hide();
+  Panel6Caption->setText(QString::fromUtf8(kChannelLoadingText));
+  state_ = State::kLoading;
+}
+
+void ChannelPages::OpenLinkPage(const std::string& address) {
+  ShowLoading();
+  if (!address.empty()) web::Cache().PurgeUrlCache(address);
+  browserTag_ = currentChannel_;
+  CppWebBrowser1->setUrl(QUrl(QString::fromStdString(address)));
 }
 
 void ChannelPages::OpenTabPage(const std::string& pageAddress) {
@@ -113,17 +126,12 @@ void ChannelPages::suiPageControl1Change(int index) {
 }
 
 void ChannelPages::StartAttempts(const std::string& pageAddress) {
-  Panel13->hide();
-  Panel6Caption->show();
-  suiButton3->hide();
-  Panel6Caption->setText(QString::fromUtf8(kChannelLoadingText));
-  state_ = State::kLoading;
+  ShowLoading();
   const PageTarget target =
       PageTargetFor(pageAddress, hooks_.linePar ? hooks_.linePar() : "", fallbackHosts_);
   pageHosts_ = target.hosts;
   pagePath_ = target.path;
   attempt_ = 0;
-  ++navigation_;
   Timer11.start();
 }
 
@@ -152,11 +160,7 @@ void ChannelPages::NavigateError() {
 
 void ChannelPages::DocumentComplete() {
   if (browserTag_ != currentChannel_) return;
-  if (currentChannel_ == 2) {
-    Panel6Caption->hide();
-    Panel13->show();
-    return;
-  }
+  if (currentChannel_ == 2) return ShowPage();
   const unsigned navigation = navigation_;
   QPointer<ChannelPages> self(this);
   ReadPageText(*CppWebBrowser1, [self, navigation](const std::optional<PageText>& page) {

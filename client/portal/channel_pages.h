@@ -43,6 +43,13 @@ class ChannelPages : public QWidget {
 
   // Opens the channel with its page address (the channel button's address).
   void OpenChannel(int channel, const std::string& pageAddress);
+  // Sets channel 2's links panel (the hook openLinks).
+  void SetOpenLinks(std::function<void(const std::string&)> openLinks) {
+    hooks_.openLinks = std::move(openLinks);
+  }
+  // Shows a link of the links panel in the channel browser: the address as it is, from its
+  // own host only.
+  void OpenLinkPage(const std::string& address);
   // Opens a tab page of channel 0; the channel stays 0.
   void OpenTabPage(const std::string& pageAddress);
   // The five tab pages of channel 0: titles and addresses.
@@ -73,6 +80,8 @@ class ChannelPages : public QWidget {
   // Steps shared by a channel and a tab page; false when the address is empty.
   bool BeginOpen(const std::string& pageAddress);
   void StartAttempts(const std::string& pageAddress);
+  // The state text in place of the page, while a page loads.
+  void ShowLoading();
   void DocumentComplete();
   void NavigateError();
   void ShowPage();

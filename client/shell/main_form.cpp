@@ -16,6 +16,7 @@
 #include "client/downloads/task_menu.h"
 #include "client/frame/main_frame.h"
 #include "client/library/library_views.h"
+#include "client/links/portal_links.h"
 #include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
@@ -170,6 +171,7 @@ void TMainForm::BuildLogin() {
     portal_->Enter();
     connect(portal_->CppWebBrowser1, &web::WebView::newWindowRequested, this,
             &TMainForm::CppWebBrowser1NewWindow2, Qt::UniqueConnection);
+    harrowen::AttachLinksPanel(*portal_, LinksFile);  // channel 2's links panel, once
   };
   hooks.startDataUpdate = [this](const std::string& url) {
     if (updates_) updates_->StartDataUpdate(url);

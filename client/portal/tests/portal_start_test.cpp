@@ -152,7 +152,7 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
   EXPECT_EQ(pages_.back(), server_.Url("/portal/channel0.htm?" + linePar));
   EXPECT_EQ(portal_->CppWebBrowser1->LocationUrl(), pages_.back());
   EXPECT_NE(portal_->CppWebBrowser1->BodyText().find("今日报刊"), std::string::npos);
-  EXPECT_EQ(portal_->LinksSaveUrl, server_.Url("/portal/savelinks.asp"));
+  EXPECT_EQ(portal_->LinksSaveUrl, server_.Url("/portal/savelinks.asp?"));
   EXPECT_EQ(portal_->Panel3->ButtonUrl(2), server_.Url("/portal/links.htm"));
   EXPECT_EQ(portal_->AdPanelLocalUrl, "file://" + installDir_ + "/default/adpanel.htm");
   EXPECT_EQ(portal_->TabUrls.size(), 5u);

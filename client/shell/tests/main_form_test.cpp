@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -25,6 +26,11 @@
 #include "client/downloads/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
+#include "client/links/links_panel.h"
+#include "client/links/portal_links.h"
+#include "client/location/host_rewrite.h"
+#include "client/shell/service_addresses.h"
+#include "platform/db/database.h"
 #include "client/login/login_panel.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
@@ -217,6 +223,44 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   EXPECT_TRUE(main.Frame->State().DockedTop);
   EXPECT_EQ(main.Frame->State().SavedHeight, height);
   EXPECT_EQ(main.height(), 4);
+}
+
+TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_.path());
+  InstallLoginTree(standin.Url(""));
+  {  // the channel buttons' host, as the first run's location sets it
+    db::Connection picData;
+    ASSERT_TRUE(picData.Open((install_ / "PicData.mdb").string()));
+    ASSERT_EQ(harrowen::ReplaceHostInTable(picData, "ButBmp", "UrlLink",
+                                           harrowen::kPlaceholderPageHost,
+                                           standin.Url("").substr(7)), 5);
+  }
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  harrowen::Portal& portal = main.portal();
+  bool started = false;
+  QObject::connect(&portal, &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  portal.suiImageButtonCurrClick(2);
+  ASSERT_TRUE(Pump([&] { return portal.CppWebBrowser1->url().path() == "/portal/tab3.htm"; }));
+  EXPECT_TRUE(portal.Panel24->isVisible());
+  harrowen::LinksPanel& links = harrowen::AttachLinksPanel(portal, main.LinksFile);
+  EXPECT_EQ(links.LinkCount(), 2);
+  EXPECT_NE(ReadFile(install_ / "default" / "zdypanel.dat").find(kxw::ToGbk("全国报纸 链接:")),
+            std::string::npos);
+
+  links.suiButton7->click();
+  links.suiCheckListBox1->setCurrentRow(1);
+  links.suiButton10->click();
+  links.suiButton12->click();
+  const auto requests = standin.Requests();
+  ASSERT_EQ(requests.back().Path(), "/portal/savelinks.asp");
+  EXPECT_EQ(requests.back().target, "/portal/savelinks.asp?" + portal.LinePar);
+  EXPECT_EQ(requests.back().body.find(kxw::ToGbk("全国报纸 链接:")), 0u);
+  portal.suiImageButtonCurrClick(0);
+  EXPECT_FALSE(portal.Panel24->isVisible());  // the links panel belongs to channel 2 only
 }
 
 TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {

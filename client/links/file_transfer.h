@@ -1,0 +1,20 @@
+// The main window's two general file functions: saving a text as a file, and downloading an
+// address into a file. Main thread (the download uses the main window's HTTP client and
+// blocks for the time of the request).
+#pragma once
+
+#include <string>
+
+namespace harrowen {
+
+// Writes the text's bytes as the file `path` (created, or replaced whole). The bytes go to a
+// new file beside it that then takes the path, so a failed write leaves the old file as it was.
+// False when any step fails.
+bool SaveTextFile(const std::string& path, const std::string& text);
+
+// GETs `address` and, when the service answered with success and the reply (as UTF-8) is
+// neither empty after trimming nor the browser's error page, saves it as `path` in GBK.
+// False, with the file untouched, otherwise.
+bool DownloadToFile(const std::string& address, const std::string& path);
+
+}  // namespace harrowen
