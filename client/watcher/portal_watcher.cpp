@@ -5,7 +5,7 @@
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
-#include "client/watcher/fetch_to_file.h"
+#include "client/links/file_transfer.h"
 #include "client/watcher/sound_player.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
@@ -29,7 +29,7 @@ std::unique_ptr<IssueWatcher> MakePortalWatcher(Portal& portal, const std::strin
   hooks.updateWatchParam = std::move(window.updateWatchParam);
   hooks.playSound = [soundFile = std::move(window.soundFile)] { PlaySoundFile(soundFile()); };
   hooks.showNotice = std::move(window.showNotice);
-  hooks.downloadToFile = FetchToFile;
+  hooks.downloadToFile = DownloadToFile;
   hooks.openGuideFile = std::move(window.openGuideFile);
   return std::make_unique<IssueWatcher>(installDir, tempDir, std::move(hooks));
 }

@@ -127,11 +127,13 @@ TEST(DownloadToFileTest, SavesOnlyAGoodReplyInGbk) {
       {server.Url("/blank"), false, kxw::ToGbk("乙 链接:http://h/;")},
       {server.Url("/missing"), false, kxw::ToGbk("乙 链接:http://h/;")},
       {"http://127.0.0.1:1/refused", false, kxw::ToGbk("乙 链接:http://h/;")},
+      {"file:///etc/passwd", false, kxw::ToGbk("乙 链接:http://h/;")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(harrowen::DownloadToFile(c.address, path), c.ok) << c.address;
     EXPECT_EQ(ReadFile(path), c.file) << c.address;
   }
+  EXPECT_FALSE(harrowen::DownloadToFile(server.Url("/gbk"), (folder / "no/such").string()));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The watcher's checks against the stand-in of the service on 127.0.0.1: the page copy from
 // the page cache or the browser's document, the notice, serpopu.dat, the guides fetched
-// (FetchToFile) and handed to the opener, one check at a time; and the sound player.
+// (DownloadToFile) and handed to the opener, one check at a time; and the sound player.
 #include "client/watcher/issue_watcher.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "client/watcher/fetch_to_file.h"
+#include "client/links/file_transfer.h"
 #include "client/watcher/sound_player.h"
 #include "common/codepage.h"
 #include "common/text_ops.h"
@@ -38,7 +38,7 @@ class IssueWatcherTest : public ::testing::Test {
   IssueWatcherTest() {
     service_.AddBody("/g/1.KXG", "KXWDownFileType##**guide one");
     service_.AddBody("/g/blank.KXG", " \r\n ");
-    service_.AddBody("/g/error.KXG", "<p>请尝试以下操作</p>");
+    service_.AddBody("/g/error.KXG", kxw::ToGbk("<p>请尝试以下操作</p>"));  // GBK, as the service speaks
     fs::create_directories(install_ / "default");
     fs::create_directories(temp_);
     hooks_.pageAddress = [] { return std::string(kPageAddress); };
@@ -52,7 +52,7 @@ class IssueWatcherTest : public ::testing::Test {
     hooks_.playSound = [this] { ++sounds_; };
     hooks_.showNotice = [this](const std::string& title, const std::string& text,
                                const std::string& url) { notices_.push_back({title, text, url}); };
-    hooks_.downloadToFile = harrowen::FetchToFile;
+    hooks_.downloadToFile = harrowen::DownloadToFile;
     hooks_.openGuideFile = [this](const std::string& file) {
       opened_.push_back(fs::path(file).filename().string() + "=" + ReadFile(file));
       guideFiles_.push_back(file);
@@ -198,29 +198,6 @@ TEST_F(IssueWatcherTest, ChecksRunOneAtATimeAndAReloadAnnouncesNothing) {
   EXPECT_EQ(Announced(), "K1#_#;K2#_#;\r\n");
   EXPECT_NE(folders_[0], folders_[1]);  // each check has its own page copy folder
   EXPECT_FALSE(watcher->Busy());
-}
-
-TEST(FetchToFile, StoresTheReplyOnlyWhenItIsUsable) {
-  kxw::test::HttpServer service;
-  const std::string gbk = kxw::ToGbk("KXWDownFileType##**报纸");
-  service.AddBody("/ok", gbk);
-  service.AddBody("/blank", " \r\n\t");
-  service.AddBody("/error", "<p>请尝试以下操作</p>");
-  service.SetBehaviour("/broken", kxw::service::Behaviour::kErrorPage);
-  kxw::test::TempFolder folder;
-  const fs::path file = folder.path() / "g.KXG";
-  const std::pair<std::string, bool> cases[] = {
-      {service.Url("/ok"), true},      {service.Url("/blank"), false},
-      {service.Url("/error"), false},  {service.Url("/missing"), false},
-      {service.Url("/broken"), false}, {"file:///etc/passwd", false},
-  };
-  for (const auto& [url, fetched] : cases) {
-    SCOPED_TRACE(url);
-    WriteFile(file, "before");
-    EXPECT_EQ(harrowen::FetchToFile(url, file.string()), fetched);
-    EXPECT_EQ(ReadFile(file), fetched ? gbk : "before");
-  }
-  EXPECT_FALSE(harrowen::FetchToFile(service.Url("/ok"), (folder.path() / "no/such").string()));
 }
 
 TEST(SoundPlayer, StartsTheDesktopPlayerOnTheFileOrStaysSilent) {
