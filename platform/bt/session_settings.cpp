@@ -24,6 +24,11 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
   pack.set_bool(lt::settings_pack::enable_natpmp, engine.network_discovery);
   // A torrent that has every piece of its window would otherwise drop its seeds.
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
+  // A torrent that has every piece it wants calls no peer. Were it to look for peers then,
+  // libtorrent would count its known seeds out of the peers to call, and would not count
+  // them back in when a wider window makes it want pieces again: a resumed downloader
+  // whose seed never calls out would wait forever. Peers still call it in.
+  pack.set_bool(lt::settings_pack::seeding_outgoing_connections, false);
   // A paused downloader closes its connections. Resumed, it calls those peers again after
   // this many seconds (times the failures of each), not after libtorrent's default minute:
   // a seed that never calls out would otherwise leave it idle that long.

@@ -4,6 +4,7 @@
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -143,6 +144,50 @@ TEST_F(BtEngineTest, OnlyWantedLeadingPiecesAreFetched) {
   Want(handle, pieces);
   ASSERT_TRUE(WaitForState(handle, kSeeding));
   EXPECT_EQ(ReadFile(file), content);
+}
+
+// A downloader paused while it holds every piece it wants, resumed, and then given more
+// pieces to fetch, calls its seed again, though the seed never calls out and the tracker
+// names no peers after the first answer.
+TEST_F(BtEngineTest, AResumedDownloaderCallsItsSeedWhenItWantsMore) {
+  kxw::service::LoopbackSeed seed;
+  seed.NeverCallOut();
+  std::atomic<int> stops{0};
+  std::atomic<int> later{0};  // announces after the stop
+  std::atomic<bool> name_seed{true};
+  HttpServer tracker;
+  tracker.AddHandler("/announce", [&](const kxw::service::HttpRequest& request) {
+    if (request.Query("event") == "stopped")
+      ++stops;
+    else if (stops > 0)
+      ++later;
+    kxw::service::HttpReply reply;
+    reply.body = name_seed ? kxw::service::AnnounceReply(seed.port())
+                           : kxw::service::NoPeersReply();
+    reply.content_type = "text/plain";
+    return reply;
+  });
+  const int pieces = 8;
+  const std::string content = RandomBytes(pieces * kPiece, 9);
+  const fs::path torrent = kxw::service::MakeTorrent(
+      source_.path(), {"issue.kxw", content, kPiece, tracker.Url("/announce"), ""});
+  seed.Seed(torrent, source_.path());
+
+  Handle handle = Add(torrent, 2);
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kFinished; }));
+  name_seed = false;
+  engine_.Downloader_Pause(handle);
+  ASSERT_TRUE(WaitUntil([&] { return stops == 1; }));
+  engine_.Downloader_Resume(handle);
+  // Resumed while it has all it wants, it announces again (the tracker names no peer), or,
+  // when its stop is still being announced, lets the limit pass: either way its session
+  // has had its turns to look for peers to call before it wants more.
+  WaitUntil([&] { return later > 0; }, std::chrono::seconds(10));
+  EXPECT_EQ(engine_.Downloader_GetState(handle), kFinished);
+
+  Want(handle, pieces);
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
+  EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
 }
 
 TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
