@@ -161,6 +161,7 @@ void TMainForm::BuildLogin() {
     };
     location.pauseAnimation = [this] { login_->Timer6.stop(); };
     location.resumeAnimation = [this] { login_->Timer6.start(); };
+    location.dialog = LocationDialog;
     location.parent = this;
     harrowen::FetchLocation(InstallDir, locationUrl, location);
   };

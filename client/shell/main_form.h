@@ -24,6 +24,7 @@
 #include "platform/win/window.h"
 
 class QLabel;
+class TForm4;
 class TBT_Form;
 
 namespace harrowen {
@@ -104,6 +105,9 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::function<void(const std::string& value)> UpdateWatchParam;
   // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
   http::Proxy HttpProxy;
+  // The first run's location dialog (Form4; set by the program's forms; null: the question
+  // makes its own).
+  TForm4* LocationDialog = nullptr;
 
   // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
   void Timer9Timer();

@@ -55,21 +55,7 @@ HarrowenForms::HarrowenForms()
   MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
   };
-  MainForm->Login().Hooks().askLocation = [main = MainForm.get(), dialog = Form4.get()](
-                                              const std::string& locationUrl) {
-    LocationHooks hooks;
-    hooks.get = [main](const std::string& url) {
-      http::Client client;
-      client.SetProxy(main->HttpProxy);
-      const http::Response response = client.Get(url);
-      return response.Ok() ? response.body : std::string();
-    };
-    hooks.dialog = dialog;
-    hooks.parent = main;
-    hooks.pauseAnimation = [main] { main->Login().Timer6.stop(); };
-    hooks.resumeAnimation = [main] { main->Login().Timer6.start(); };
-    FetchLocation(main->InstallDir, locationUrl, hooks);
-  };
+  MainForm->LocationDialog = Form4.get();
   // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
   MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
     Form5->SetUp(MainForm->InstallDir + "/" + kPopupAdConfigFile, popup.width, popup.height);
