@@ -38,6 +38,9 @@ struct PortalState {
   void SetPollReply(std::string reply);
 };
 
+// The text with "<", ">", "&" and '"' written as HTML entities.
+std::string EscapeHtml(const std::string& text);
+
 // Registers the routes; the state lives as long as the server. Control requests under
 // "/__standin/": "pollbodies" (the bodies received, each ended by a line "--"),
 // "pollreply?text=..." (the poll's answer) and "pagehost?host=H&mode=fail|good" (the channel

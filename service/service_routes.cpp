@@ -8,6 +8,7 @@
 #include "service/channel_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
+#include "service/road_routes.h"
 #include "service/title_routes.h"
 
 namespace kxw::service {
@@ -73,6 +74,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterChannelRoutes(server);
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
+  RegisterRoadRoutes(server, dataFolder);  // after the portal routes: replaces channel 1
   RegisterTitleRoutes(server);
   server.ServeFolder(dataFolder);
 }
