@@ -124,8 +124,9 @@ std::optional<harrowen::DownloadRecord> ClientTree::Record(const std::string& bo
 }
 
 std::string ClientTree::WriteGuide(const std::string& name, const std::string& url,
-                                   const std::string& bookName, const std::string& bookId) const {
-  const fs::path guide = folder_ / "incoming" / name;
+                                   const std::string& bookName, const std::string& bookId,
+                                   const fs::path& folder) const {
+  const fs::path guide = (folder.empty() ? folder_ / "incoming" : folder) / name;
   fs::create_directories(guide.parent_path());
   WriteFile(guide, kxw::ToGbk("KXWDownFileType##**" + url + "##**##**" + bookName + "##**" +
                               bookId + "##**北京##**报纸##**http://i/\r\n"));
