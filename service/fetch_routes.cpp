@@ -31,6 +31,19 @@ std::optional<fs::path> InsideData(const fs::path& dataFolder, const std::string
   return dataFolder / relative;
 }
 
+// The piece size a seed request asks for: 16 KiB when it names none, else a power of two
+// from 16 KiB to 16 MiB; nothing for any other text.
+std::optional<int> PieceSize(const std::string& text) {
+  constexpr int kSmallest = 16 * 1024, kLargest = 16 * 1024 * 1024;
+  if (text.empty()) return kSmallest;
+  int size = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+  if (error != std::errc() || end != text.data() + text.size() || size < kSmallest ||
+      size > kLargest || (size & (size - 1)) != 0)
+    return std::nullopt;
+  return size;
+}
+
 // The seed and the folder where it keeps the content it seeds; made on first use.
 class Swarm {
  public:
@@ -64,7 +77,8 @@ class Swarm {
     const auto file = InsideData(data_, request.Query("file"));
     const auto torrent = InsideData(data_, request.Query("torrent"));
     std::error_code error;
-    if (!file || !torrent || !fs::is_regular_file(*file, error))
+    const std::optional<int> pieceSize = PieceSize(request.Query("piece"));
+    if (!file || !torrent || !pieceSize || !fs::is_regular_file(*file, error))
       return Text("bad request\n", 400);
     std::lock_guard lock(mutex_);
     if (!Start()) return Text("no seed\n", 500);
@@ -78,6 +92,7 @@ class Swarm {
     spec.content = content.str();
     spec.announce_url = server.Url(kAnnouncePath);
     spec.comment = request.Query("comment");
+    spec.piece_size = *pieceSize;
     const fs::path made = MakeTorrent(folder, spec);
     fs::create_directories(torrent->parent_path(), error);
     fs::copy_file(made, *torrent, fs::copy_options::overwrite_existing, error);

@@ -3,10 +3,12 @@
 // archives are plain files of the data folder, served with Range like every other file.
 //
 //   GET /announce                         the tracker: names the stand-in's seed
-//   GET /__standin/seed?file=/a/b.pdf&torrent=/a/b.KXT[&comment=TEXT]
+//   GET /__standin/seed?file=/a/b.pdf&torrent=/a/b.KXT[&comment=TEXT][&piece=BYTES]
 //                                         makes a torrent of the data folder's file (tracker:
-//                                         this stand-in), writes it at `torrent` in the data
-//                                         folder and seeds the file; answers its info hash
+//                                         this stand-in; pieces of 16 KiB unless `piece`
+//                                         names a power of two from 16 KiB to 16 MiB), writes
+//                                         it at `torrent` in the data folder and seeds the
+//                                         file; answers its info hash
 //   GET /__standin/seedlimit?bps=N        the seed sends at most N bytes a second (0: no
 //                                         limit), so that a test can stop a download midway
 //

@@ -9,6 +9,7 @@
 #include "service/links_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
+#include "service/road_routes.h"
 #include "service/title_routes.h"
 #include "service/watcher_routes.h"
 
@@ -75,6 +76,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterLoginRoutes(server, dataFolder);
   RegisterPortalRoutes(server);
   RegisterWatcherRoutes(server);  // after the portal routes: its channel 0 page replaces theirs
+  RegisterRoadRoutes(server, dataFolder);  // after the portal routes: replaces channel 1
   RegisterChannelRoutes(server);  // after the channel pages: it puts the page-host switch on them
   RegisterTitleRoutes(server);
   RegisterLinksRoutes(server);

@@ -19,10 +19,12 @@
 #include "client/portal/channel_address.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
+#include "client/portal/guide_links.h"
 #include "client/portal/popup_poll.h"
 #include "client/portal/title_protocol.h"
 #include "client/shell/service_state.h"
 #include "platform/http/query_value.h"
+#include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 #include "platform/win/user_paths.h"
@@ -175,6 +177,10 @@ void Portal::BuildPanels() {
   }
   connect(Panel3, &ChannelStrip::buttonClicked, this, &Portal::suiImageButtonCurrClick);
   connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
+  guideLinks_ = std::make_unique<GuideLinks>(
+      *web::Profile(), GuideLinkFolder(), [this](const std::string& path) {
+        if (host_.queueGuide) host_.queueGuide(path, kGuideLinkDelayMs);
+      });
 }
 
 void Portal::Enter() {

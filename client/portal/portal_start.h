@@ -32,6 +32,7 @@ namespace harrowen {
 
 class AdPanel;
 class ChannelPages;
+class GuideLinks;
 class PopupPoll;
 class ChannelStrip;
 class TitleProtocol;
@@ -55,7 +56,8 @@ struct PortalHost {
   // A notice of the pop-up poll's reply, shown by the main window's notice queue.
   std::function<void(const std::string& title, const std::string& text, const std::string& url)>
       showNotice;
-  // A guide path of the command line, queued 12 s later.
+  // A guide path queued for the guide opener: the command line's 12 s later, a guide saved
+  // from a link of a page at once.
   std::function<void(const std::string& path, int delayMs)> queueGuide;
   // The command line's arguments after the program (may be null).
   const std::vector<std::string>* arguments = nullptr;
@@ -150,6 +152,7 @@ class Portal : public QObject {
   void StartPeriodicTimers();
 
   PortalHost host_;
+  std::unique_ptr<GuideLinks> guideLinks_;  // made with the panels
 };
 
 }  // namespace harrowen

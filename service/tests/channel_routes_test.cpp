@@ -6,7 +6,10 @@
 
 #include <curl/curl.h>
 
+#include "common/codepage.h"
+#include "service/road_routes.h"
 #include "service/service_routes.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -80,6 +83,26 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#ReaderName");
   Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
+}
+
+TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
+  kxw::test::TempFolder data;
+  const auto guides = data.path() / kxw::service::kGuideFolder;
+  std::filesystem::create_directories(guides);
+  const std::string guide = kxw::ToGbk("KXWDownFileType##**http://h/a.KXW##**##**晨报<1>##**A1");
+  kxw::test::WriteFile(guides / "a1.KXG", guide);
+  kxw::test::WriteFile(guides / "b 2.KXG", "not linked: its name needs encoding");
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, data.path());
+  std::string page;
+  ASSERT_EQ(Get(server.Url(std::string(kxw::service::kNewspaperChannelPath) + "?usid=U"), &page),
+            200);
+  EXPECT_NE(page.find("<a href=\"/guides/a1.KXG\">晨报&lt;1&gt;</a>"), std::string::npos) << page;
+  EXPECT_EQ(page.find("b 2"), std::string::npos) << page;
+  EXPECT_NE(page.find("usid=U"), std::string::npos);
+  std::string served;
+  EXPECT_EQ(Get(server.Url("/guides/a1.KXG"), &served), 200);
+  EXPECT_EQ(served, guide);
 }
 
 }  // namespace

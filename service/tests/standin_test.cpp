@@ -106,7 +106,10 @@ TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
   // No seed yet: the tracker names no peer.
   EXPECT_EQ(Get(base + "/announce?info_hash=x").body.find("127.0.0.1"), std::string::npos);
   for (const char* bad : {"file=/bt/none.pdf&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=",
-                          "file=/../port&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=/../a.KXT"})
+                          "file=/../port&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=/../a.KXT",
+                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=8192",
+                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=24576",
+                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=x"})
     EXPECT_EQ(Get(base + "/__standin/seed?" + bad).status, 400) << bad;
   const Reply seeded = Get(base + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/t/a.KXT");
   EXPECT_EQ(seeded.status, 200);
@@ -114,6 +117,10 @@ TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
   EXPECT_EQ(seeded.body, kxw::service::InfoHash(folder / "data" / "bt" / "t" / "a.KXT") + "\n");
   EXPECT_EQ(Get(base + "/bt/t/a.KXT").body, ReadFile(folder / "data" / "bt" / "t" / "a.KXT"));
   EXPECT_NE(Get(base + "/announce?info_hash=x").body.find("peers"), std::string::npos);
+  // Larger pieces: another torrent of the same file.
+  const Reply large = Get(base + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/b.KXT&piece=32768");
+  EXPECT_EQ(large.status, 200);
+  EXPECT_NE(large.body, seeded.body);
   kill(pid, SIGTERM);
   EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }

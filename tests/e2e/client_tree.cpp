@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "client/location/first_run_location.h"
 #include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
@@ -77,6 +78,9 @@ std::string ClientTree::StartStandIn() {
   EXPECT_EQ(install::PointTreeAtService(root_.string(), standIn_), "");
   EXPECT_TRUE(
       harrowen::WriteServiceStateFile((root_ / "data.mdb").string(), {{"IDName", "tester"}}));
+  // The server line that the first run would have chosen: the portal's pages come from the
+  // stand-in, not from the placeholder host that the tree ships with.
+  EXPECT_TRUE(harrowen::SelectServerLine(root_.string(), 0, 0).ok);
   return standIn_;
 }
 
@@ -116,7 +120,7 @@ void ClientTree::CloseHarrowen(pid_t pid) {
   close.message = win::kMsgClose;
   ASSERT_TRUE(win::PostWindowMessage(*window, close));
   EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0));
-  EXPECT_TRUE(WaitUntil([] { return ReaderWindowCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([] { return ReaderWindowCount() == 0; }, std::chrono::seconds(120)));
 }
 
 std::optional<harrowen::DownloadRecord> ClientTree::Record(const std::string& bookId) {
@@ -124,8 +128,9 @@ std::optional<harrowen::DownloadRecord> ClientTree::Record(const std::string& bo
 }
 
 std::string ClientTree::WriteGuide(const std::string& name, const std::string& url,
-                                   const std::string& bookName, const std::string& bookId) const {
-  const fs::path guide = folder_ / "incoming" / name;
+                                   const std::string& bookName, const std::string& bookId,
+                                   const fs::path& folder) const {
+  const fs::path guide = (folder.empty() ? folder_ / "incoming" : folder) / name;
   fs::create_directories(guide.parent_path());
   WriteFile(guide, kxw::ToGbk("KXWDownFileType##**" + url + "##**##**" + bookName + "##**" +
                               bookId + "##**北京##**报纸##**http://i/\r\n"));

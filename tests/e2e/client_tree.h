@@ -42,9 +42,11 @@ class ClientTree {
   void CloseHarrowen(pid_t pid);
 
   std::optional<harrowen::DownloadRecord> Record(const std::string& bookId);
-  // A guide file of the file-download kind in the folder of incoming guides.
+  // A guide file of the file-download kind in `folder`, by default the folder of incoming
+  // guides.
   std::string WriteGuide(const std::string& name, const std::string& url,
-                         const std::string& bookName, const std::string& bookId) const;
+                         const std::string& bookName, const std::string& bookId,
+                         const std::filesystem::path& folder = {}) const;
 
   ChildProcesses& Processes() { return processes_; }
 

@@ -5,47 +5,30 @@
 // opens the finished issue in the reader without a new download.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include <filesystem>
 
-#include "install/sample_pack.h"
-#include "platform/win/user_paths.h"
 #include "tests/e2e/client_tree.h"
+#include "tests/e2e/reading_steps.h"
 #include "tests/fixtures/wait_until.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kxw::test::Lines;
+using kxw::test::Count;
 using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 
 constexpr char kBookName[] = "晨报2026-12-13";
 constexpr char kBookId[] = "E15";
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST(GuideDownloadTest, SecondStartDownloadsAPackThatTheReaderShowsWhileItGrows) {
   kxw::test::ClientTree tree;
   ASSERT_NO_FATAL_FAILURE(tree.SetUp());
-  int argc = 1;
-  char name[] = "guide_download_test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);  // the pack's pages are drawn here
 
   // The issue: a 20-page pack written by Listrel, served slowly enough that the reader
   // opens it long before its end.
-  const fs::path made = tree.Trace("made");
-  ASSERT_EQ(install::WriteSamplePack(made.string(), 20), "");
-  const fs::path pack = tree.DataFolder() / "issues" / "e15.KXW";
-  fs::create_directories(pack.parent_path());
-  fs::rename(made / install::kSamplePackName, pack);
-  const std::string source = ReadFile(pack);
+  const std::string source =
+      kxw::test::PlaceSamplePack(tree, tree.DataFolder() / "issues" / "e15.KXW", 20);
   const std::string base = tree.StartStandIn();
   ASSERT_EQ(tree.Ask("/__standin/throttle?bps=" + std::to_string(source.size() / 60)), "ok\n");
 
@@ -61,11 +44,8 @@ TEST(GuideDownloadTest, SecondStartDownloadsAPackThatTheReaderShowsWhileItGrows)
   EXPECT_TRUE(fs::exists(guideCopy));
 
   // The reader starts on the file being downloaded and renders its first spread.
-  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(tree.Trace("opened"))).size() == 1; },
-                        std::chrono::seconds(120)));
-  EXPECT_EQ(Lines(ReadFile(tree.Trace("opened")))[0], local);
-  const fs::path firstSpread = fs::path(win::TempDir()) / "FKXWTemp" / "FKXW0TMin.tmp";
-  ASSERT_TRUE(WaitUntil([&] { return fs::exists(firstSpread); }, std::chrono::seconds(240)));
+  ASSERT_TRUE(kxw::test::WaitForReaderOn(tree, 1, local));
+  ASSERT_TRUE(kxw::test::WaitForFirstSpread());
   EXPECT_EQ(tree.Record(kBookId)->DownStart, harrowen::kDownUnfinished);
   EXPECT_LT(fs::file_size(local), source.size());
 
@@ -79,9 +59,7 @@ TEST(GuideDownloadTest, SecondStartDownloadsAPackThatTheReaderShowsWhileItGrows)
   // The same guide again: the finished issue opens in the reader, nothing is downloaded.
   const pid_t again = tree.Processes().Start((tree.Root() / "Harrowen").string(), {guide});
   ASSERT_TRUE(kxw::test::ExitedWith(tree.Processes().Wait(again), 0));
-  ASSERT_TRUE(WaitUntil([&] { return Lines(ReadFile(tree.Trace("opened"))).size() == 2; },
-                        std::chrono::seconds(120)));
-  EXPECT_EQ(Lines(ReadFile(tree.Trace("opened")))[1], local);
+  ASSERT_TRUE(kxw::test::WaitForReaderOn(tree, 2, local));
   EXPECT_EQ(Count(tree.Ask("/__standin/requests"), "/issues/e15.KXW"), 1u);
   EXPECT_EQ(tree.Record(kBookId)->ReaderCount, "1");
   EXPECT_FALSE(fs::exists(guideCopy));

@@ -1,0 +1,64 @@
+#include "service/road_routes.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/text_ops.h"
+#include "service/channel_routes.h"
+
+namespace kxw::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names that go into a link as they are (no percent-encoding needed).
+bool PlainName(const std::string& name) {
+  return !name.empty() && name.front() != '.' &&
+         std::all_of(name.begin(), name.end(), [](unsigned char c) {
+           return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+         });
+}
+
+// The issue title of a guide (its first line's field 3, GBK), else its file name.
+std::string GuideTitle(const fs::path& guide) {
+  std::ifstream in(guide, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  const std::vector<std::string> fields = kxw::SplitText(kxw::FromGbk(line), "##**", 13);
+  return fields.size() > 3 && !fields[3].empty() ? fields[3] : guide.filename().string();
+}
+
+std::string GuideLinks(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (it->is_regular_file(error) && PlainName(it->path().filename().string()))
+      names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string list = "<ul id=\"guides\">";
+  for (const std::string& name : names)
+    list += "<li><a href=\"/" + std::string(kGuideFolder) + "/" + name + "\">" +
+            EscapeHtml(GuideTitle(folder / name)) + "</a></li>";
+  return list + "</ul>";
+}
+
+}  // namespace
+
+void RegisterRoadRoutes(HttpServer& server, const fs::path& dataFolder) {
+  const fs::path folder = dataFolder / kGuideFolder;
+  server.AddHandler(kNewspaperChannelPath, [folder](const HttpRequest& request) {
+    return HttpReply{200,
+                     "<html><head><meta charset=\"utf-8\"><title>报纸</title></head>"
+                     "<body style=\"margin:8px;font:14px sans-serif;background:#f4f8fc\">"
+                     "<h3 style=\"color:#1c3c78\">报纸</h3>" +
+                         GuideLinks(folder) + "<p style=\"color:#666\">" +
+                         EscapeHtml(request.target) + "</p></body></html>",
+                     "text/html; charset=utf-8"};
+  });
+}
+
+}  // namespace kxw::service
