@@ -41,8 +41,12 @@ web::WebView* TForm2::CreateBrowser() {
   return browser_;
 }
 
-void TForm2::OpenNewWindow(const std::string& url) {
-  setWindowTitle(QString::fromUtf8(kForm2BrowserCaption));
+void TForm2::OpenNewWindow(const std::string& url) { ShowPage(kForm2BrowserCaption, url); }
+
+void TForm2::OpenRegistration(const std::string& url) { ShowPage(kForm2Caption, url); }
+
+void TForm2::ShowPage(const char* caption, const std::string& url) {
+  setWindowTitle(QString::fromUtf8(caption));
   if (isMinimized()) showNormal();
   show();
   CreateBrowser()->Navigate(url);

@@ -38,6 +38,9 @@ class TForm2 : public QWidget {
   // A page that the portal opens in a new window: the caption, the window shown (restored
   // when minimised), a fresh browser on `url`.
   void OpenNewWindow(const std::string& url);
+  // The registration page: the caption 用户注册, the window shown (restored when minimised),
+  // a fresh browser on `url`.
+  void OpenRegistration(const std::string& url);
 
   web::WebView* Browser() const { return browser_; }
   TitleProtocol Title;  // Timer13
@@ -47,6 +50,7 @@ class TForm2 : public QWidget {
 
  private:
   void FreeBrowser();
+  void ShowPage(const char* caption, const std::string& url);
 
   std::string installDir_;
   web::WebView* browser_ = nullptr;

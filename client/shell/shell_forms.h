@@ -17,7 +17,3 @@ class THarrowenWindow : public QWidget {
   }
 };
 
-class TForm2 : public THarrowenWindow {  // account pages (registration and others)
- public:
-  explicit TForm2(QWidget* owner = nullptr) : THarrowenWindow("", owner) {}
-};

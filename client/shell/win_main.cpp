@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include "client/account/account_files.h"
 #include "client/account/account_state.h"
 #include "client/account/long_form.h"
 #include "client/account/mang_user.h"
@@ -13,11 +14,14 @@
 #include "client/location/first_run_location.h"
 #include "client/location/location_dialog.h"
 #include "client/notices/popup_ad_window.h"
+#include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
+#include "client/portal/title_protocol.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/main_form.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/shell_forms.h"
+#include "platform/web/web_view.h"
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
@@ -40,11 +44,11 @@ HarrowenForms::HarrowenForms()
       Form4(std::make_unique<TForm4>(CityLookup())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
-      MangUser(std::make_unique<TMangUser>()),
-      Form2(std::make_unique<TForm2>()) {
+      MangUser(std::make_unique<TMangUser>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
   WireAccount();
   WireFrameAndCommands();
+  WireBrowserWindows();
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
                    [main = MainForm.get()] { main->StartLogin(); });
   Form3->ProgramPath = win::ProgramPath();
@@ -118,6 +122,37 @@ void HarrowenForms::WireFrameAndCommands() {
     return ServiceAddress(main->InstallDir, "HomeUrl", "http://www.tessaly.net/");
   };
   MainForm->Commands.SetHooks(std::move(hooks));
+}
+
+void HarrowenForms::WireBrowserWindows() {
+  TMainForm* main = MainForm.get();
+  auto accountProgram = [this] {
+    const std::vector<std::string>& fields = Account->AccountFields();
+    return fields.size() > kAccountProgramField ? fields[kAccountProgramField] : std::string();
+  };
+  // The service's pages: those of the portal and of the account addresses.
+  auto isServicePage = [main](const std::string& url) {
+    std::vector<std::string> addresses = PortalAddresses(main->portal());
+    const AccountAddresses account = ReadLongUrl(main->InstallDir + "/default/longurl.dat");
+    for (const std::string* address :
+         {&account.reg, &account.check, &account.manage, &account.forgotPassword})
+      addresses.push_back(*address);
+    return SameOrigin(url, addresses);
+  };
+  Form2 = std::make_unique<TForm2>(main->InstallDir, accountProgram, isServicePage);
+  main->OpenInOwnBrowser = [form = Form2.get()](const std::string& url) {
+    form->OpenNewWindow(url);
+  };
+  LongForm->OpenRegistration = [form = Form2.get()](const std::string& url) {
+    form->OpenRegistration(url);
+  };
+  // MangUser's own pending title (Timer2), for the pages of its browser.
+  auto* manageTitles = new TitleProtocol(MangUser.get());
+  manageTitles->program = [installDir = main->InstallDir, accountProgram] {
+    return ProgramInFolder(installDir, accountProgram());
+  };
+  manageTitles->isServicePage = isServicePage;
+  manageTitles->Follow(&MangUser->Browser());
 }
 
 HarrowenForms::~HarrowenForms() {

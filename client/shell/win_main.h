@@ -11,11 +11,11 @@ class TForm3;
 class TForm4;
 class TBT_Form;
 class TForm5;
-class TForm2;
 
 namespace harrowen {
 
 class AccountState;
+class TForm2;
 class TLongForm;
 class TMangUser;
 
@@ -43,6 +43,9 @@ struct HarrowenForms {
   void WireAccount();
   // The frame's exit and the portal's commands reach the other windows.
   void WireFrameAndCommands();
+  // The built-in browser window (registration, new windows) and the account window's title
+  // protocol: the program named by the last account reply, for pages of the service.
+  void WireBrowserWindows();
 };
 
 // The whole program; its exit code.

@@ -196,6 +196,8 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_TRUE(main.Timer5.isActive());
 }
 
+// The built-in browser window takes the portal's new windows (自带的浏览器) and the account
+// window's registration page.
 TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::test::HttpServer service;
@@ -204,15 +206,15 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   fs::create_directories(install_ / "System");
   kxw::test::WriteFile(install_ / "System" / "SysData.dat",
                        kxw::ToGbk("[登录配置]\r\n自带的浏览器=1\r\n"));
+  kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long", "reg",
+                          service.Url("/reg"));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   bool started = false;
   QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
   ASSERT_TRUE(Pump([&] { return started; }));
   EXPECT_TRUE(main.OwnBrowser);
-  harrowen::TForm2 form2(install_.string(), [] { return std::string(); },
-                         [](const std::string&) { return false; });
-  main.OpenInOwnBrowser = [&](const std::string& url) { form2.OpenNewWindow(url); };
+  harrowen::TForm2& form2 = *forms.Form2;
   main.move(main.x(), main.screen()->geometry().top());
   const int height = main.height();
   emit main.portal().CppWebBrowser1->newWindowRequested(QString::fromStdString(service.Url("/n")));
@@ -223,6 +225,11 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   EXPECT_TRUE(main.Frame->State().DockedTop);
   EXPECT_EQ(main.Frame->State().SavedHeight, height);
   EXPECT_EQ(main.height(), 4);
+
+  forms.LongForm->suiImageButton1Click();
+  EXPECT_EQ(form2.windowTitle(), harrowen::kForm2Caption);
+  ASSERT_TRUE(form2.Browser());
+  EXPECT_TRUE(Pump([&] { return form2.Browser()->LocationUrl().ends_with("/reg"); }));
 }
 
 TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack) {
