@@ -29,6 +29,7 @@
 #include "reader/document/document_page_source.h"
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/reader_state.h"
+#include "reader/render/image_memory.h"
 #include "reader/spreads/tests/djvu_pack.h"
 
 namespace {
@@ -294,6 +295,8 @@ class Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the reader does at its start.
+  pagrin::KeepFreedImageMemory();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });

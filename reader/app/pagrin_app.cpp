@@ -17,6 +17,7 @@
 #include "reader/app/reader_command_line.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/render/image_memory.h"
 #include "reader/texts/reader_texts.h"
 
 namespace {
@@ -34,6 +35,7 @@ CPagrinApp::CPagrinApp() : recent_(pagrin::kProfileKey, 4) {}
 CPagrinApp::~CPagrinApp() { ExitInstance(); }
 
 int CPagrinApp::Run(int argc, char** argv) {
+  pagrin::KeepFreedImageMemory();
   if (argc > 0 && argv[0]) programName_ = argv[0];
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (InitInstance(args)) exitCode_ = QApplication::exec();

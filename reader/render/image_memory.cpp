@@ -1,6 +1,7 @@
 #include "reader/render/image_memory.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -88,6 +89,12 @@ QImage AllocateFileBackedImage(int width, int height, QImage::Format format) {
                format, &ReleaseMapping, mapping);
   if (image.isNull()) ReleaseMapping(mapping);
   return image;
+}
+
+bool KeepFreedImageMemory() {
+  const bool reused = mallopt(M_MMAP_THRESHOLD, kReusedBlockBytes) != 0;
+  const bool kept = mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes) != 0;
+  return reused && kept;
 }
 
 }  // namespace pagrin

@@ -21,4 +21,15 @@ QImage AllocateImage(int width, int height, QImage::Format format);
 // The temporary-file form of AllocateImage, always backed by a file.
 QImage AllocateFileBackedImage(int width, int height, QImage::Format format);
 
+// Sets the process' allocator to keep the memory of freed page images and decoder buffers
+// for the next ones (blocks up to kReusedBlockBytes come from its heap, and up to
+// kKeptFreeBytes of free heap stay with the process) instead of mapping fresh memory for
+// each and handing it back at once: every fresh page of memory costs a fault, and the
+// faults of threads that decode and draw at the same time wait for each other. The
+// reader calls it once at its start, before other threads run. False when the allocator
+// refused.
+inline constexpr int kReusedBlockBytes = 32 << 20;
+inline constexpr int kKeptFreeBytes = 128 << 20;
+bool KeepFreedImageMemory();
+
 }  // namespace pagrin

@@ -60,5 +60,25 @@ TEST(ImageMemoryTest, FileBackedImageIsUsableAndLeavesNoFileBehind) {
   EXPECT_EQ(FilesIn(temp), before);
 }
 
+// The allocator takes both settings (a block size above what it allows is refused), and
+// images made and freed afterwards are as before.
+TEST(ImageMemoryTest, FreedMemoryIsKeptForTheNextImages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators have no such settings.
+  KeepFreedImageMemory();
+#else
+  ASSERT_TRUE(KeepFreedImageMemory());
+#endif
+  for (const QSize size : {QSize(750, 1000), QSize(1600, 1000), QSize(3000, 4000)}) {
+    SCOPED_TRACE(size.width());
+    for (int round = 0; round < 2; ++round) {
+      QImage image = AllocateImage(size.width(), size.height(), QImage::Format_BGR888);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_EQ(image.constScanLine(size.height() - 1)[size.width() * 3 - 1], 0);
+      image.fill(Qt::white);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagrin
