@@ -29,7 +29,7 @@ QImage AllocateFileBackedImage(int width, int height, QImage::Format format);
 // reader calls it once at its start, before other threads run. False when the allocator
 // refused.
 inline constexpr int kReusedBlockBytes = 32 << 20;
-inline constexpr int kKeptFreeBytes = 128 << 20;
+inline constexpr int kKeptFreeBytes = 32 << 20;
 bool KeepFreedImageMemory();
 
 }  // namespace pagrin
