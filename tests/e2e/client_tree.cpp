@@ -81,6 +81,9 @@ std::string ClientTree::StartStandIn() {
   // The server line that the first run would have chosen: the portal's pages come from the
   // stand-in, not from the placeholder host that the tree ships with.
   EXPECT_TRUE(harrowen::SelectServerLine(root_.string(), 0, 0).ok);
+  // Channel 0 announces no issues of its own: the new-issue watcher would fetch their guides
+  // and start their downloads beside the ones that a test follows.
+  EXPECT_EQ(Ask("/__standin/watcher/clear"), "ok\n");
   return standIn_;
 }
 
