@@ -2,17 +2,19 @@
 # Starts the service's local stand-in in the background, then Harrowen against it; when
 # Harrowen ends (or this script is stopped) the stand-in ends too.
 #   run_client.sh INSTALL_DIR PORT [GUIDE FILE PATH]
-# PORT 0 takes a free port. The stand-in serves service/data of this source tree.
+# PORT 0 takes a free port. The stand-in serves a copy of service/data of this source tree,
+# made for this run, with sample issues to download and read.
 set -euo pipefail
 root="$1"
 port="$2"
 shift 2
 # The embedded browser's engine refuses its sandbox as root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-data="$(cd "$(dirname "$0")/../service/data" && pwd)"
-state="$(mktemp -d)"  # private (0700): the stand-in's port file
+sourcedata="$(cd "$(dirname "$0")/../service/data" && pwd)"
+state="$(mktemp -d)"  # private (0700): the stand-in's port file and data folder
+cp -R "$sourcedata" "$state/data"
 
-"$root/System/standin" --port "$port" --data "$data" --port-file "$state/port" &
+"$root/System/standin" --port "$port" --data "$state/data" --port-file "$state/port" --samples &
 standin=$!
 stop() {
   kill "$standin" 2>/dev/null || true

@@ -1,6 +1,7 @@
 // standin: the local stand-in of the service, on 127.0.0.1.
-//   standin --port PORT --data FOLDER [--port-file FILE]
-// PORT 0 takes a free port; FILE then receives the port chosen. The stand-in ends on SIGTERM
+//   standin --port PORT --data FOLDER [--port-file FILE] [--samples]
+// PORT 0 takes a free port; FILE then receives the port chosen. With --samples, a data folder
+// without guides first receives today's announced issues as sample packs with their guides. The stand-in ends on SIGTERM
 // or SIGINT, and when the process that started it ends.
 #include <signal.h>
 #include <sys/prctl.h>
@@ -14,12 +15,14 @@
 #include <string>
 
 #include "service/http_server.h"
+#include "service/sample_issues.h"
 #include "service/service_routes.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: standin --port PORT --data FOLDER [--port-file FILE]\n");
+  std::fprintf(stderr,
+               "usage: standin --port PORT --data FOLDER [--port-file FILE] [--samples]\n");
   return 2;
 }
 
@@ -39,8 +42,15 @@ bool WritePortFile(const std::string& file, std::uint16_t port) {
 int main(int argc, char** argv) {
   int port = -1;
   std::string data, portFile;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i], value = argv[i + 1];
+  bool samples = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--samples") {
+      samples = true;
+      continue;
+    }
+    if (i + 1 == argc) return Usage();
+    const std::string value = argv[++i];
     if (option == "--port") {
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
       if (error != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (argc % 2 == 0 || port < 0 || data.empty()) return Usage();
+  if (port < 0 || data.empty()) return Usage();
   if (!std::filesystem::is_directory(data)) {
     std::fprintf(stderr, "standin: no such folder: %s\n", data.c_str());
     return 1;
@@ -72,6 +82,12 @@ int main(int argc, char** argv) {
   try {
     kxw::service::HttpServer server(static_cast<std::uint16_t>(port));
     kxw::service::RegisterServiceRoutes(server, std::filesystem::absolute(data));
+    std::string error;
+    if (samples && !kxw::service::WriteSampleIssues(
+                       data, "http://127.0.0.1:" + std::to_string(server.port()), error)) {
+      std::fprintf(stderr, "standin: no sample issues: %s\n", error.c_str());
+      return 1;
+    }
     if (!portFile.empty() && !WritePortFile(portFile, server.port())) {
       std::fprintf(stderr, "standin: cannot write %s\n", portFile.c_str());
       return 1;

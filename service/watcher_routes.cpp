@@ -92,21 +92,29 @@ HttpReply Guide(WatchList& list, const HttpRequest& request) {
   std::lock_guard lock(list.mutex);
   for (const Issue& issue : list.issues) {
     if (issue.key != key || !issue.guide) continue;
-    const std::string guide = "KXWDownFileType##**" + BaseOf(request) + "/issues/" + key +
-                              ".KXW##**##**" + issue.title + Today() + "##**" + key +
-                              "##**北京##**报纸##**";
-    return HttpReply{200, kxw::ToGbk(guide), "application/octet-stream"};
+    return HttpReply{200, IssueGuide(BaseOf(request), key, issue.title),
+                     "application/octet-stream"};
   }
   return Text("not found\n", 404);
 }
 
 }  // namespace
 
-void RegisterWatcherRoutes(HttpServer& server) {
-  auto list = std::make_shared<WatchList>();
+std::vector<AnnouncedIssue> TodaysIssues() {
   std::string compact = Today();
   std::erase(compact, '-');
-  list->issues = {{"W" + compact + "A01", "南方晨报"}, {"W" + compact + "B01", "北方周刊"}};
+  return {{"W" + compact + "A01", "南方晨报"}, {"W" + compact + "B01", "北方周刊"}};
+}
+
+std::string IssueGuide(const std::string& base, const std::string& key, const std::string& title) {
+  return kxw::ToGbk("KXWDownFileType##**" + base + "/issues/" + key + ".KXW##**##**" + title +
+                    Today() + "##**" + key + "##**北京##**报纸##**");
+}
+
+void RegisterWatcherRoutes(HttpServer& server) {
+  auto list = std::make_shared<WatchList>();
+  for (AnnouncedIssue& issue : TodaysIssues())
+    list->issues.push_back({std::move(issue.key), std::move(issue.title)});
   server.AddHandler(kWatchPagePath,
                     [list](const HttpRequest& request) { return WatchPage(*list, request); });
   // The server matches paths exactly: each issue's guide gets its handler as the issue comes.

@@ -16,6 +16,9 @@
 // The list starts with two issues of the day the stand-in started.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "service/http_server.h"
 
 namespace kxw::service {
@@ -24,5 +27,15 @@ inline constexpr char kWatchPagePath[] = "/portal/channel0.htm";
 inline constexpr char kWatchGuidePrefix[] = "/portal/guides/";
 
 void RegisterWatcherRoutes(HttpServer& server);
+
+struct AnnouncedIssue {
+  std::string key, title;
+};
+
+// The two issues of today that the list starts with.
+std::vector<AnnouncedIssue> TodaysIssues();
+
+// The guide (GBK) of an issue: a file download of `base` + "/issues/<key>.KXW".
+std::string IssueGuide(const std::string& base, const std::string& key, const std::string& title);
 
 }  // namespace kxw::service

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/pack_reader.h"
 #include "platform/win/tests/child_processes.h"
 #include "service/loopback_swarm.h"
 #include "tests/support/test_folder.h"
@@ -88,6 +89,58 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
   EXPECT_EQ(Get(base + "/issues/a.KXW").body.size(), 4099u);
   EXPECT_EQ(Get(base + "/__standin/throttle?bps=x").status, 400);
   EXPECT_EQ(Get(base + "/__standin/throttle?bps=0").status, 200);
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+}
+
+// A demonstration run: the newspaper channel lists today's announced issues, the watcher's
+// guide of each is the listed one, and the pack behind it opens with readable DjVu pages.
+TEST(StandInTest, WritesSampleIssuesIntoAnEmptyDataFolder) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data");
+  const std::string portFile = (folder / "port").string();
+  kxw::test::ChildProcesses processes;
+  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
+                                    {"--port", "0", "--data", (folder / "data").string(),
+                                     "--port-file", portFile, "--samples"});
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
+  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+
+  const std::string channel = Get(base + "/portal/channel1.htm").body;
+  const std::string link = "<a href=\"/guides/";
+  std::vector<std::string> keys;
+  for (std::size_t at = channel.find(link); at != std::string::npos; at = channel.find(link, at)) {
+    at += link.size();
+    keys.push_back(channel.substr(at, channel.find(".KXG\"", at) - at));
+  }
+  ASSERT_EQ(keys.size(), 2u) << channel;
+  EXPECT_NE(channel.find("南方晨报"), std::string::npos);
+  EXPECT_NE(channel.find("北方周刊"), std::string::npos);
+
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    const std::string guide = Get(base + "/guides/" + key + ".KXG").body;
+    EXPECT_EQ(Get(base + "/portal/guides/" + key + ".KXG").body, guide);
+    const std::string packUrl = base + "/issues/" + key + ".KXW";
+    ASSERT_EQ(guide.rfind("KXWDownFileType##**" + packUrl + "##**", 0), 0u) << guide;
+    const Reply pack = Get(packUrl);
+    ASSERT_EQ(pack.status, 200);
+    const std::string copy = (folder / (key + ".KXW")).string();
+    kxw::test::WriteFile(copy, pack.body);
+    const auto reader = kxw::PackReader::Open(copy);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->header().documentType, kxw::kDjvuInPack);
+    EXPECT_EQ(reader->header().totalLength, static_cast<std::int32_t>(pack.body.size()));
+    ASSERT_EQ(reader->header().pageCount, 2);
+    for (std::size_t page = 0; page < 2; ++page) {
+      const auto bytes = reader->ReadPage(page);
+      ASSERT_TRUE(bytes);
+      ASSERT_GT(bytes->size(), 1000u);
+      const std::string head(bytes->begin(), bytes->begin() + 16);
+      EXPECT_EQ(head.substr(0, 8), "AT&TFORM");
+      EXPECT_EQ(head.substr(12, 4), "DJVU");
+    }
+  }
   kill(pid, SIGTERM);
   EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }
