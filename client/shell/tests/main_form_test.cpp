@@ -23,6 +23,7 @@
 
 #include "client/account/account_state.h"
 #include "client/account/long_form.h"
+#include "client/account/mang_user.h"
 #include "client/downloads/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
@@ -58,6 +59,7 @@
 #include "service/service_routes.h"
 #include "service/http_server.h"
 #include "service/login_routes.h"
+#include "service/title_routes.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -230,6 +232,27 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   EXPECT_EQ(form2.windowTitle(), harrowen::kForm2Caption);
   ASSERT_TRUE(form2.Browser());
   EXPECT_TRUE(Pump([&] { return form2.Browser()->LocationUrl().ends_with("/reg"); }));
+}
+
+// A page of the service in the account window whose title holds the protocol mark starts the
+// program that the last account reply names (field 71), from the install folder, once.
+TEST_F(MainFormTest, AccountWindowTitleStartsTheProgramOfTheAccountReply) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterServiceRoutes(service, folder_ / "www");
+  kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long", "mangpage",
+                          service.Url("/"));
+  const fs::path log = folder_ / "started.txt";
+  kxw::test::WriteFile(install_ / "Reg.exe",
+                       "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" + log.string() + "'\n");
+  fs::permissions(install_ / "Reg.exe", fs::perms::owner_all);
+  harrowen::HarrowenForms forms;
+  std::string reply = "id#_#1#_#Reader";
+  for (int field = 3; field < 71; ++field) reply += "#_#";
+  forms.Account->ApplyAccountReply(reply + "#_#Reg.exe");
+  forms.MangUser->Browser().Navigate(service.Url(kxw::service::kProtocolPagePath));
+  ASSERT_TRUE(Pump([&] { return fs::exists(log); }));
+  EXPECT_EQ(ReadFile(log), std::string("1\n") + kxw::service::kProtocolTitle + "\n");
 }
 
 TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack) {
