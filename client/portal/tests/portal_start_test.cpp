@@ -192,6 +192,13 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
                                         button.sizeInBytes())));
   }
   EXPECT_EQ(buttonTexts.size(), 5u);  // each button shows its own picture
+  // The ad panel below the page shows its page's text too.
+  ASSERT_TRUE(portal_->Panel4 && portal_->Panel4->isVisible());
+  const QRect ad(portal_->Panel4->mapTo(window_.get(), QPoint(0, 0)), portal_->Panel4->size());
+  EXPECT_TRUE(kxw::test::RunUntil([&] {
+    shot = window_->grab().toImage();
+    return Colours(shot, ad) > 8;
+  }));
 
   // A click on the strip picture's second cell opens channel 1.
   portal_->Image12MouseDown(20, 50);
