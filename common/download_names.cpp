@@ -32,6 +32,20 @@ bool IsDownloadUrl(std::string_view url) { return HasSchemeAndHost(url, {"http",
 
 bool IsHttpUrl(std::string_view url) { return HasSchemeAndHost(url, {"http", "https"}); }
 
+std::string TidyUrl(std::string_view url) {
+  const auto first = url.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::string_view trimmed = url.substr(first, url.find_last_not_of(' ') - first + 1);
+  std::string tidy;
+  for (char c : trimmed) {
+    if (c == ' ')
+      tidy += "%20";
+    else
+      tidy += c;
+  }
+  return tidy;
+}
+
 bool LooksLikeUrl(std::string_view text) {
   const auto colon = text.find("://");
   if (colon == std::string_view::npos || colon == 0) return false;

@@ -16,6 +16,10 @@ bool IsDownloadUrl(std::string_view url);
 // what a web page download fetches.
 bool IsHttpUrl(std::string_view url);
 
+// The address as the engines send it: blanks around it dropped, blanks inside it
+// percent-encoded. Hosts hand addresses over as their users typed or pasted them.
+std::string TidyUrl(std::string_view url);
+
 // True when the text names a URL of some scheme ("scheme://...") rather than a local path.
 bool LooksLikeUrl(std::string_view text);
 

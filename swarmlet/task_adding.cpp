@@ -61,7 +61,7 @@ std::string CSwarmletCtrl::AddBtTask(const std::string& strUrl, const std::strin
   task.save_folder = Par1.empty() ? default_folder_ : Par1;
   task.third_text = Par3;
 
-  if (kxw::IsDownloadUrl(strUrl)) {
+  if (kxw::IsDownloadUrl(kxw::TidyUrl(strUrl))) {
     std::string fetched =
         HttpDownFile(strUrl, strTorrent1, strTorrent2, strTorrent3, {}, {}, nullptr, nullptr);
     if (fetched.size() < 2) return {};
@@ -107,7 +107,7 @@ std::string CSwarmletCtrl::AddHttpTask(const std::string& strUrl, const std::str
   HttpTask task;
   if (!Par2.empty() && std::filesystem::exists(Par2, ignored)) {
     task.handle = http_.Downloader_Load(Par2);
-  } else if (kxw::IsDownloadUrl(strUrl)) {
+  } else if (kxw::IsDownloadUrl(kxw::TidyUrl(strUrl))) {
     task.handle = http_.Downloader_Initialize(strUrl, folder, kxw::SanitiseFileName(ToFile),
                                               {Par2, settings_.referer});
   }
@@ -148,13 +148,13 @@ httpftp::Handle CSwarmletCtrl::StartHttpDownload(const std::string& url,
                                                  const std::string& fileName,
                                                  const std::string& folder,
                                                  const std::string& stateFile) {
-  if (!kxw::IsDownloadUrl(url)) return 0;
+  if (!kxw::IsDownloadUrl(kxw::TidyUrl(url))) return 0;
   return http_.Downloader_Initialize(url, folder, fileName, {stateFile, url});
 }
 
 void CSwarmletCtrl::AddWebSeeds(bt::Handle handle, const std::string& webSeeds) {
   for (const std::string& url : kxw::SplitText(webSeeds, "#C#", kMaxWebSeeds)) {
-    if (kxw::IsHttpUrl(url)) bt_.Downloader_AddHttpDownload(handle, url);
+    if (kxw::IsHttpUrl(kxw::TidyUrl(url))) bt_.Downloader_AddHttpDownload(handle, url);
   }
 }
 

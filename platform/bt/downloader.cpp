@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/download_names.h"
 #include "platform/bt/bt_log.h"
 #include "platform/bt/engine_impl.h"
 #include "platform/bt/torrent_file.h"
@@ -197,9 +198,12 @@ void Engine::Downloader_Release(Handle handle, bool delete_files) {
   impl_->downloaders.erase(found);
 }
 
+// libtorrent sends the address as it is given: a blank in it would make the request line
+// one that servers refuse.
 void Engine::Downloader_AddHttpDownload(Handle handle, const std::string& url) {
-  if (url.empty()) return;
-  Tell(impl_->Find(handle), [&](Downloader& d) { d.torrent.add_url_seed(url); });
+  const std::string tidy = kxw::TidyUrl(url);
+  if (tidy.empty()) return;
+  Tell(impl_->Find(handle), [&](Downloader& d) { d.torrent.add_url_seed(tidy); });
 }
 
 int Engine::Downloader_GetPieceCount(Handle handle) {

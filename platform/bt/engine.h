@@ -157,6 +157,7 @@ class Engine {
   // Removes the downloader; `delete_files` also deletes its downloaded files.
   void Downloader_Release(Handle handle, bool delete_files);
   // Adds a web seed: an http or https URL serving the torrent's file (or its folder).
+  // Blanks around it are dropped and blanks inside it sent encoded.
   void Downloader_AddHttpDownload(Handle handle, const std::string& url);
   int Downloader_GetPieceCount(Handle handle);
   int Downloader_GetPieceSize(Handle handle);  // bytes

@@ -68,21 +68,6 @@ bool IsDownloadUrl(const std::string& url) {
   return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
-std::string EncodeBlanks(const std::string& url) {
-  const auto first = url.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const std::string_view trimmed =
-      std::string_view(url).substr(first, url.find_last_not_of(' ') - first + 1);
-  std::string encoded;
-  for (char c : trimmed) {
-    if (c == ' ')
-      encoded += "%20";
-    else
-      encoded += c;
-  }
-  return encoded;
-}
-
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
   for (unsigned char c : name)

@@ -22,8 +22,6 @@ struct Proxy {
 // True for an absolute http, https or ftp URL: the only schemes downloaded, also after
 // redirects.
 bool IsDownloadUrl(const std::string& url);
-// The URL as it is sent: blanks around it dropped, blanks inside it percent-encoded.
-std::string EncodeBlanks(const std::string& url);
 // True for one plain file-name component: not empty, not "." or "..", no "/" or "\",
 // no control characters, at most 255 bytes.
 bool IsPlainFileName(const std::string& name);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/download_names.h"
 #include "platform/httpftp/download.h"
 #include "platform/httpftp/httpftp_log.h"
 
@@ -189,7 +190,7 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
                                      const std::string& file_name,
                                      const DownloadOptions& options) {
   SavedDownload saved;
-  saved.url = EncodeBlanks(url);
+  saved.url = kxw::TidyUrl(url);
   saved.folder = folder;
   saved.file_name = file_name.empty() ? FileNameFromUrl(saved.url) : file_name;
   saved.referer = options.referer;

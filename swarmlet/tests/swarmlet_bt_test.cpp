@@ -96,19 +96,21 @@ TEST_F(SwarmletBtTest, TorrentGivenByUrlIsFetchedFirst) {
     const char* servedAt;  // as the server sees it
     const char* toFile;
     const char* savedAs;
+    const char* around = "";  // blanks the host leaves around the address
   } cases[] = {
       {"first.KXW", "/t/first.torrent", "/t/first.torrent", "fetched.torrent", "fetched.torrent"},
       {"second.KXW", "/t/second.torrent", "/t/second.torrent", "", "second.torrent"},
       {"third.KXW", "/t/third issue.torrent", "/t/third%20issue.torrent", "",
        "third issue.torrent"},
+      {"fourth.KXW", "/t/fourth.torrent", "/t/fourth.torrent", "", "fourth.torrent", "  "},
   };
   for (std::size_t slot = 0; slot < std::size(cases); ++slot) {
     const auto& c = cases[slot];
     SCOPED_TRACE(c.urlPath);
     const fs::path torrent = Seeded(c.issue, 3 * kPiece);
     server_.AddBody(c.servedAt, ReadFile(torrent));
-    AddResult added = AddTask(*host_, server_.Url(c.urlPath), "", "", "", "BT", c.toFile,
-                              torrents.string(), "");
+    const std::string url = c.around + server_.Url(c.urlPath) + c.around;
+    AddResult added = AddTask(*host_, url, "", "", "", "BT", c.toFile, torrents.string(), "");
     EXPECT_EQ(added.id, "B_" + std::to_string(slot));
     EXPECT_EQ(added.hash, InfoHash(torrent));
     EXPECT_EQ(ReadFile(torrents / c.savedAs), ReadFile(torrent));
@@ -153,6 +155,31 @@ TEST_F(SwarmletBtTest, WebSeedsOfTheListBringTheFile) {
     }
   }
   EXPECT_TRUE(asked);
+}
+
+// Web-seed addresses as hosts write them: blanks inside one are sent encoded (servers refuse
+// a request line with a raw blank), and blanks around one are dropped.
+TEST_F(SwarmletBtTest, WebSeedAddressesWithBlanksBringTheFile) {
+  host_.Start(downloads_.string(), "", "0");
+  const struct {
+    const char* name;
+    std::string seeds;
+  } cases[] = {
+      {"inner.KXW", server_.Url("/web seeds/inner.KXW")},
+      {"around.KXW", "  " + server_.Url("/web%20seeds/around.KXW") + " "},
+  };
+  for (std::size_t slot = 0; slot < std::size(cases); ++slot) {
+    const auto& c = cases[slot];
+    SCOPED_TRACE(c.seeds);
+    content_ = RandomBytes(2 * kPiece, static_cast<unsigned>(slot) + 11);
+    const fs::path torrent = MakeTorrent(source_, {c.name, content_, kPiece, "", ""});
+    server_.AddBody(std::string("/web%20seeds/") + c.name, content_);
+    ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", c.seeds, "BT").id,
+              "B_" + std::to_string(slot));
+    ASSERT_TRUE(
+        host_.WaitForEntry("B_" + std::to_string(slot), [](auto& e) { return e[2] == "100"; }));
+    EXPECT_EQ(ReadFile(downloads_ / c.name), content_);
+  }
 }
 
 TEST_F(SwarmletBtTest, PeersSeeTheIdentifier) {

@@ -170,6 +170,22 @@ TEST_F(SwarmletHttpTest, TargetNamesStayInsideTheFolder) {
   EXPECT_FALSE(fs::exists(downloads_ / "escape.pdf"));
 }
 
+// Addresses come as users typed or pasted them: blanks around one are dropped and blanks
+// inside it are sent encoded.
+TEST_F(SwarmletHttpTest, BlanksAroundAnAddressAreDropped) {
+  server_.AddBody("/my%20page.pdf", "page bytes");
+  const std::string cases[] = {"  " + server_.Url("/my page.pdf"),
+                               server_.Url("/my page.pdf") + " "};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const fs::path target = downloads_ / ("case" + std::to_string(i));
+    AddTask(*host_, cases[i], "page.pdf", target.string(), "", "");
+    const std::string id = "H_" + std::to_string(i);
+    ASSERT_TRUE(host_.WaitForEntry(id, [](auto& e) { return e[4] == "5" || e[4] == "4"; }));
+    EXPECT_EQ(host_.log().History(id).back()[4], "5") << cases[i];
+    EXPECT_EQ(ReadFile(target / "page.pdf"), "page bytes") << cases[i];
+  }
+}
+
 TEST_F(SwarmletHttpTest, TheReferringAddressComesFromTheSettings) {
   WriteFile(source_ / "a.pdf", "a");
   AddTask(*host_, server_.Url("/a.pdf"), "a.pdf", downloads_.string(), "", "");
