@@ -41,10 +41,11 @@ void CSwarmletCtrl::HttpDownBtTorFileQZR_Strar() {
 }
 
 // A fetch still pending gives way to the new one; its host hears of it through
-// On_DTorr_Err with its own texts, from the event loop once this call has returned.
+// On_DTorr_Err with its own texts, from the event loop once this call has returned, unless
+// the host starts the new fetch from its handler of such an event.
 void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
   try {
-    if (fetch_.pending) {
+    if (fetch_.pending && !firing_replaced_) {
       replaced_fetches_.push_back(fetch_.texts);
       replaced_fetch_timer_.start(0);
     }
@@ -112,11 +113,14 @@ void CSwarmletCtrl::FireReplacedFetchError() {
   const FetchTexts t = replaced_fetches_.front();
   replaced_fetches_.pop_front();
   if (!replaced_fetches_.empty()) replaced_fetch_timer_.start(0);
+  firing_replaced_ = true;
   try {
     events_.Fire([&](_DSwarmletEvents& sink) {
       sink.On_DTorr_Err(t.strUrl, t.ToFile, t.strPath, t.strDownTempFile, t.Par1, t.Par2);
     });
+    firing_replaced_ = false;
   } catch (...) {
+    firing_replaced_ = false;
     // A host's handler failed; the next owed event comes all the same.
     qCDebug(lcSwarmlet) << "a replaced fetch's event failed:"
                         << kxw::CurrentExceptionText().c_str();

@@ -168,7 +168,9 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   void DropFetch();
   // Fires On_DTorr_Err for the oldest fetch that a newer one replaced; one per turn of the
   // event loop, so that a handler that starts the next fetch never makes the control
-  // recurse or keep the loop from other work.
+  // recurse or keep the loop from other work. A fetch that the handler starts replaces the
+  // pending one without owing it an event: a host that restarts on every error would
+  // otherwise be owed events for ever.
   void FireReplacedFetchError();
   // The info hash of a torrent file; empty when it is none.
   std::string InfoHashOfFile(const std::string& file);
@@ -196,6 +198,7 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // Fetches that a newer one replaced while they were pending, oldest first: each still owes
   // its host On_DTorr_Err, which fires from the event loop.
   std::deque<FetchTexts> replaced_fetches_;
+  bool firing_replaced_ = false;  // inside the host's handler of such an event
   UpdateDownload update_;
 
   com::ConnectionPoint<_DSwarmletEvents> events_;

@@ -131,8 +131,8 @@ class _DSwarmlet {
   virtual std::int32_t InitP2P(const std::string& Par1, const std::string& Par2,
                                const std::string& Par3, const std::string& Par4) = 0;
   // Stops the timers, ends every task and the update download keeping their files (the
-  // task table stays) and stops the engines; a fetch still pending then ends with
-  // On_DTorr_Err. Answers 0.
+  // task table stays) and stops the engines; a fetch still pending is abandoned (its file
+  // stays) and no event follows, neither for it nor for fetches it replaced. Answers 0.
   virtual std::int32_t ExitP2P(const std::string& Par1, const std::string& Par2) = 0;
   // The engines' proxy. m_proxyTypeSel: 0 none, 1 SOCKS4, 2 SOCKS5, 3 SOCKS5 with
   // password, 4 HTTP, 5 HTTP with password. bak1 "100" leaves HTTP downloads on the
@@ -186,8 +186,10 @@ class _DSwarmlet {
   virtual std::int32_t DeleteRw(const std::string& strSN, std::int32_t Par1) = 0;
   virtual std::string GetRwInfoVal(const std::string& strSN) = 0;
 
-  // Single-file fetch of strUrl into strPath/ToFile (one at a time; a fetch still pending
-  // is ended with On_DTorr_Err first). It ends with exactly one event carrying its six
+  // Single-file fetch of strUrl into strPath/ToFile (one at a time). A fetch still pending
+  // gives way and is owed On_DTorr_Err, fired from the event loop after the call returns;
+  // a fetch started from the handler of such an owed event replaces the pending one
+  // without owing it another. Otherwise a fetch ends with exactly one event carrying its six
   // texts: On_DTorr_Err when the file is missing, the download fails or stops moving for
   // thirteen polls of a second, or when Par1 is "yes" (any letter case; handed back in
   // lower case) and the file is no torrent; else On_DTorr_OK. Answers an empty text.

@@ -124,9 +124,9 @@ TEST_F(SwarmletFetchTest, APendingFetchIsEndedNotLost) {
 }
 
 // Events fire from the event loop only, never inside a call of the host, and none follows
-// ExitP2P: a host that starts a new fetch from every On_DTorr_Err (here one that replaces a
-// pending fetch, and so earns another On_DTorr_Err) sees one event at a time, and ExitP2P
-// with such a fetch pending returns at once.
+// ExitP2P. A host that starts a new fetch from every On_DTorr_Err is owed one event for the
+// fetch that its call replaced; the fetch that its handler then replaces is owed none, so
+// the two never keep each other going. ExitP2P with such a fetch pending returns at once.
 TEST_F(SwarmletFetchTest, EventsNeverNestAndNoneFollowsExit) {
   WriteFile(source_ / "slow.bin", RandomBytes(200000, 6));
   server_.SetThrottle(2000);
@@ -141,9 +141,8 @@ TEST_F(SwarmletFetchTest, EventsNeverNestAndNoneFollowsExit) {
       ProgressLog::On_DTorr_Err(strUrl, ToFile, strPath, strDownTempFile, Par1, Par2);
       if (in_host_call) ++inside_calls;
       deepest = std::max(deepest, ++depth);
-      if (++restarts < 50) {
-        control->HttpDownBtTorFile(url, "again.KXT", strPath, "", "", "kxh", nullptr, nullptr);
-      }
+      ++restarts;
+      control->HttpDownBtTorFile(url, "again.KXT", strPath, "", "", "kxh", nullptr, nullptr);
       --depth;
     }
   } sink;
@@ -160,10 +159,12 @@ TEST_F(SwarmletFetchTest, EventsNeverNestAndNoneFollowsExit) {
     host_->HttpDownBtTorFile(sink.url, "b.KXT", Fetched(), "", "", "kxh", nullptr, nullptr);
   });
   // a.KXT was replaced: its event comes from the event loop, and its handler's fetch
-  // replaces b.KXT, whose event comes next, and so on, one at a time.
-  ASSERT_TRUE(RunUntil([&] { return sink.events.size() >= 3; }));
+  // takes the place of b.KXT without owing it another.
+  ASSERT_TRUE(RunUntil([&] { return !sink.events.empty(); }));
+  EXPECT_FALSE(RunUntil([&] { return sink.events.size() > 1; }, std::chrono::seconds(1)));
   EXPECT_EQ(sink.events[0].texts[1], "a.KXT");
-  EXPECT_EQ(sink.events[1].texts[1], "b.KXT");
+  EXPECT_EQ(sink.restarts, 1);
+  EXPECT_LE(server_.Requests().size(), 3u);
   EXPECT_EQ(sink.deepest, 1);
   EXPECT_EQ(sink.inside_calls, 0);
 
