@@ -128,6 +128,20 @@ void LoopbackSeed::NeverCallOut() {
   session_->apply_settings(std::move(pack));
 }
 
+void LoopbackSeed::OneConnectionPerAddress() {
+  lt::settings_pack pack;
+  pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, false);
+  pack.set_int(lt::settings_pack::utp_num_resends, 6);
+  session_->apply_settings(std::move(pack));
+}
+
+void LoopbackSeed::TcpOnly() {
+  lt::settings_pack pack;
+  pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+  pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+  session_->apply_settings(std::move(pack));
+}
+
 void LoopbackSeed::Seed(const fs::path& torrent_file, const fs::path& content_folder) {
   lt::add_torrent_params params;
   params.ti = std::make_shared<lt::torrent_info>(torrent_file.string());

@@ -61,6 +61,12 @@ class LoopbackSeed {
   void SetUploadLimit(int upload_limit);
   // From now on the seed calls no peer: only peers that call it are served.
   void NeverCallOut();
+  // From now on the seed refuses a connection from an address while it holds another from
+  // there, and keeps a uTP connection whose peer went silent for about a minute (six
+  // resends) before it drops it, as widespread clients do.
+  void OneConnectionPerAddress();
+  // From now on the seed neither accepts nor makes uTP connections: TCP only.
+  void TcpOnly();
   // Seeds the torrent whose content lies in `content_folder`.
   void Seed(const std::filesystem::path& torrent_file,
             const std::filesystem::path& content_folder);

@@ -33,6 +33,12 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
   // this many seconds (times the failures of each), not after libtorrent's default minute:
   // a seed that never calls out would otherwise leave it idle that long.
   pack.set_int(lt::settings_pack::min_reconnect_time, kReconnectSeconds);
+  // Peers are called over TCP; they may still call in over uTP. A paused downloader's uTP
+  // close can go unheard: a seed that keeps such a connection refuses every new one from
+  // the same peer until it times out there (half a minute to minutes), and libtorrent
+  // keeps calling a peer over uTP once uTP has reached it. A closed TCP connection is seen
+  // at once, so the resumed downloader's next call is answered.
+  pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   return pack;
 }
 

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/bt/tests/seed_session.h"
 #include "service/http_server.h"
+#include "service/seed_relay.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
@@ -188,6 +190,53 @@ TEST_F(BtEngineTest, AResumedDownloaderCallsItsSeedWhenItWantsMore) {
   Want(handle, pieces);
   ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
   EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
+}
+
+// A paused downloader resumed at once reaches its seed again, though the seed never calls
+// out, the tracker names no peer after the first answer, and the seed refuses a second
+// connection from an address while it holds one, holding a uTP connection whose close it
+// did not hear for a minute.
+TEST_F(BtEngineTest, AResumedDownloaderReachesASeedThatHoldsItsConnections) {
+  const struct {
+    const char* seed;
+    bool tcp_only;
+  } cases[] = {{"TCP only", true}, {"TCP and uTP, closes lost", false}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    kxw::service::LoopbackSeed seed(64 * 1024);
+    seed.NeverCallOut();
+    seed.OneConnectionPerAddress();
+    if (c.tcp_only) seed.TcpOnly();
+    kxw::service::SeedRelay relay(seed.port());
+    HttpServer tracker;
+    std::atomic<bool> name_seed{true};
+    tracker.AddHandler("/announce", [&](const kxw::service::HttpRequest&) {
+      kxw::service::HttpReply reply;
+      reply.body =
+          name_seed ? kxw::service::AnnounceReply(relay.port()) : kxw::service::NoPeersReply();
+      reply.content_type = "text/plain";
+      return reply;
+    });
+    const std::string content = RandomBytes(64 * kPiece, 20 + round);
+    const std::string name = "held" + std::to_string(round++) + ".kxw";
+    const fs::path torrent = kxw::service::MakeTorrent(
+        source_.path(), {name, content, kPiece, tracker.Url("/announce"), ""});
+    seed.Seed(torrent, source_.path());
+
+    Handle handle = Add(torrent);
+    ASSERT_TRUE(
+        WaitUntil([&] { return engine_.Downloader_GetDownloadedBytes(handle) >= 4 * kPiece; }));
+    name_seed = false;
+    engine_.Downloader_Pause(handle);
+    const std::int64_t paused = engine_.Downloader_GetDownloadedBytes(handle);
+    engine_.Downloader_Resume(handle);
+    // Its first calls are refused for as long as the seed holds a connection it thinks open.
+    EXPECT_TRUE(
+        WaitUntil([&] { return engine_.Downloader_GetDownloadedBytes(handle) > paused + kPiece; },
+                  std::chrono::seconds(20)));
+    engine_.Downloader_Release(handle, true);
+  }
 }
 
 TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
