@@ -105,6 +105,31 @@ std::vector<lt::tcp::endpoint> Engine::Impl::KnownPeers(const Downloader& downlo
   return known == known_peers.end() ? std::vector<lt::tcp::endpoint>() : known->second;
 }
 
+void Engine::Impl::RememberPieces(const Downloader& downloader) {
+  LeftPieces left{downloader.save_folder, downloader.info->name(), {}};
+  try {
+    left.have = downloader.torrent.status(lt::torrent_handle::query_pieces).pieces;
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "no pieces of a downloader:" << error.what();
+  }
+  std::lock_guard lock(mutex);
+  if (left.have.none_set())
+    left_pieces.erase(downloader.info->info_hashes());
+  else
+    left_pieces[downloader.info->info_hashes()] = std::move(left);
+}
+
+void Engine::Impl::PutLeftState(const Downloader& downloader, lt::add_torrent_params& params) {
+  std::lock_guard lock(mutex);
+  const lt::info_hash_t hash = downloader.info->info_hashes();
+  if (auto known = known_peers.find(hash); known != known_peers.end()) params.peers = known->second;
+  auto left = left_pieces.find(hash);
+  if (left != left_pieces.end() && left->second.save_folder == downloader.save_folder &&
+      left->second.top_name == downloader.info->name() &&
+      left->second.have.size() == downloader.info->num_pieces())
+    params.have_pieces = left->second.have;
+}
+
 void Engine::Impl::RememberPeers(const Downloader& downloader) {
   std::vector<lt::tcp::endpoint> called = CalledPeers(downloader);
   if (called.empty()) return;  // keeps those of an earlier moment, e.g. before a pause
@@ -134,8 +159,9 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
   params.flags |= lt::torrent_flags::paused;
   params.flags &= ~lt::torrent_flags::auto_managed;
   params.flags |= lt::torrent_flags::duplicate_is_error;
-  // Called at the session's next tick, without waiting for trackers or for the peers to call.
-  params.peers = impl_->KnownPeers(*downloader);
+  // Called at the session's next tick, without waiting for trackers or for the peers to
+  // call, and, added again where its predecessor left its pieces, without checking them.
+  impl_->PutLeftState(*downloader, params);
 
   std::lock_guard lock(impl_->mutex);
   if (!impl_->session) return 0;
@@ -184,12 +210,17 @@ bool Engine::Downloader_IsPaused(Handle handle) {
 }
 
 void Engine::Downloader_Release(Handle handle, bool delete_files) {
-  if (auto downloader = impl_->Find(handle); downloader && !delete_files)
+  if (auto downloader = impl_->Find(handle); downloader && !delete_files) {
     impl_->RememberPeers(*downloader);
+    impl_->RememberPieces(*downloader);
+  }
   std::lock_guard lock(impl_->mutex);
   auto found = impl_->downloaders.find(handle);
   if (found == impl_->downloaders.end()) return;
-  if (delete_files) impl_->known_peers.erase(found->second->info->info_hashes());
+  if (delete_files) {
+    impl_->known_peers.erase(found->second->info->info_hashes());
+    impl_->left_pieces.erase(found->second->info->info_hashes());
+  }
   if (impl_->session) {
     lt::remove_flags_t flags{};
     if (delete_files) flags = lt::session::delete_files | lt::session::delete_partfile;

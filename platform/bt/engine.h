@@ -145,7 +145,8 @@ class Engine {
   // multi-file one); it must be a plain file name. 0 on failure (unreadable torrent, bad
   // name, no session, or the torrent is already added). A torrent added again after its
   // downloader was released keeping its files calls the peers that downloader had called,
-  // at once, without waiting for a tracker.
+  // at once, without waiting for a tracker; added again into the same folder under the same
+  // name, it takes the pieces that downloader had without checking the files.
   Handle Downloader_Initialize(const std::string& torrent_file, const std::string& save_folder,
                                const std::string& file_name = {});
   // Fetches pieces in order.

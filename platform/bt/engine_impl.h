@@ -2,6 +2,8 @@
 // downloaders and opened torrent files, the alert pump and the engine-wide figures.
 #pragma once
 
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/bitfield.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -58,6 +60,12 @@ struct Engine::Impl {
   void RememberPeers(const Downloader& downloader);
   // The known peers of the downloader's torrent. Takes `mutex`.
   std::vector<lt::tcp::endpoint> KnownPeers(const Downloader& downloader);
+  // Records the pieces that the downloader has on disk, before it is released keeping its
+  // files. Takes `mutex`.
+  void RememberPieces(const Downloader& downloader);
+  // What the torrent added again starts from: the known peers of the downloader's torrent,
+  // and the pieces its predecessor left in the same place. Takes `mutex`.
+  void PutLeftState(const Downloader& downloader, lt::add_torrent_params& params);
 
   void StartPump();
   void StopPump();
@@ -75,6 +83,15 @@ struct Engine::Impl {
   // connected to when it was released keeping its files: the torrent added again starts
   // with them.
   std::map<lt::info_hash_t, std::vector<lt::tcp::endpoint>> known_peers;
+  // The pieces that the last downloader of each torrent had when it was released keeping
+  // its files, with where they lie: the torrent added again there takes them without
+  // checking its files, and calls its known peers at once.
+  struct LeftPieces {
+    std::string save_folder;
+    std::string top_name;  // the file's (or top folder's) name
+    lt::typed_bitfield<lt::piece_index_t> have;
+  };
+  std::map<lt::info_hash_t, LeftPieces> left_pieces;
   std::map<TorrentHandle, TorrentFile> torrents;
   Handle next_downloader = 1;
   TorrentHandle next_torrent = 1;

@@ -148,6 +148,38 @@ TEST_F(BtEngineTest, OnlyWantedLeadingPiecesAreFetched) {
   EXPECT_EQ(ReadFile(file), content);
 }
 
+// Added again into the place where it left its pieces, a downloader takes them as they were
+// and checks no file, so it is at work as soon as it is added: a byte changed on disk
+// meanwhile goes unnoticed, where a check would have found that piece bad.
+TEST_F(BtEngineTest, ADownloaderAddedAgainTakesThePiecesItLeft) {
+  const std::string content = RandomBytes(8 * kPiece, 4);
+  const fs::path torrent = MakeTorrent(source_.path(), "left.kxw", {{"", content}}, true);
+  Handle handle = 0;
+  {
+    SeedSession seed;  // gone before the downloader is added again
+    seed.Seed(torrent, source_.path());
+    handle = Add(torrent, 6);
+    ASSERT_TRUE(WaitUntil([&] {
+      seed.ConnectTo(engine_.GetListenPort());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return engine_.Downloader_GetState(handle) == kFinished;
+    }));
+    engine_.Downloader_Release(handle, false);
+  }
+  {
+    std::fstream file(target_ / "left.kxw", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file.put(static_cast<char>(content[100] ^ 0x5a));
+  }
+  handle = Add(torrent, 6);
+  ASSERT_TRUE(WaitUntil([&] {
+    const int state = engine_.Downloader_GetState(handle);
+    return state != kQueued && state != kChecking;
+  }));
+  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{6} * kPiece);
+  EXPECT_EQ(engine_.Downloader_GetState(handle), kFinished);
+}
+
 // A downloader paused while it holds every piece it wants, resumed, and then given more
 // pieces to fetch, calls its seed again, though the seed never calls out and the tracker
 // names no peers after the first answer.
