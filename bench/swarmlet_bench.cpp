@@ -5,16 +5,24 @@
 // Measured: the time until the first four pieces (the first MiB) are on disk, and until the
 // whole file is (for the Swarmlet task, at the pace of its piece window).
 // Then the time to the next byte of a BitTorrent task served by seeds that never call out:
-// one never paused, one stopped and resumed part way (StopRw, Resum_Rw), and one suspended
-// and created again by its piece window, whose tracker names its peer only once.
+// one never paused, one stopped and resumed part way (StopRw, Resum_Rw); the same against
+// seeds that hold their connections (TCP only, and TCP and uTP with the closes lost), with a
+// new task's first piece and plain libtorrent as references; and one suspended and created
+// again by its piece window, whose tracker names its peer only once.
 #include <QCoreApplication>
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +36,7 @@
 #include "swarmlet/swarmlet_ctrl.h"
 #include "service/loopback_swarm.h"
 #include "service/http_server.h"
+#include "service/seed_relay.h"
 
 extern char** environ;
 
@@ -217,7 +226,19 @@ void Pump(double seconds) {
 }
 
 struct ResumeTimes {
-  Seconds never_paused, resumed, suspended, recreated;
+  Seconds never_paused, resumed;
+};
+
+// A task's time to its next piece after a stop and a resume at once, against a seed that
+// holds its connections, with its references.
+struct HeldSeedTimes {
+  Seconds first_piece;  // a new task: call, handshake, unchoke and one piece
+  Seconds resumed;      // Swarmlet: StopRw, Resum_Rw
+  Seconds plain;        // plain libtorrent, 1 s reconnect time, its peer named again
+};
+
+struct RecreateTimes {
+  Seconds recreated;  // from the suspension to the next piece
 };
 
 // One task in its own control, served by `seed`; `act` runs once kPauseAtPieces pieces are
@@ -238,6 +259,42 @@ Seconds TimeToNextPiece(const fs::path& torrent, const fs::path& folder, const s
   }
   control.ExitP2P("", "");
   return result;
+}
+
+// A new task's time to its first piece.
+Seconds TimeToFirstPiece(const fs::path& torrent, const fs::path& folder, const std::string& name,
+                         const std::string& content) {
+  swarmlet::CSwarmletCtrl control(LoopbackSettings());
+  control.InitP2P(folder.string(), "", "", "0");
+  const auto start = Clock::now();
+  AddTask(control, torrent.string(), folder.string(), "BT");
+  const Seconds at = NextPiece(start, folder / name, content, 0);
+  control.ExitP2P("", "");
+  return at;
+}
+
+// Plain libtorrent in the same part: paused once kPauseAtPieces pieces are there, resumed
+// and given its peer again at once.
+Seconds PlainResume(const fs::path& torrent, const fs::path& folder, const std::string& name,
+                    const std::string& content, std::uint16_t peer) {
+  lt::settings_pack pack = swarmlet::test::LoopbackSessionSettings();
+  pack.set_int(lt::settings_pack::min_reconnect_time, 1);
+  pack.set_bool(lt::settings_pack::close_redundant_connections, false);
+  lt::session session(lt::session_params(std::move(pack)));
+  lt::add_torrent_params params;
+  params.ti = std::make_shared<lt::torrent_info>(torrent.string());
+  params.save_path = folder.string();
+  params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
+  params.flags |= lt::torrent_flags::sequential_download;
+  lt::torrent_handle handle = session.add_torrent(std::move(params));
+  const fs::path file = folder / name;
+  if (!Until(Clock::now(), [&] { return LeadingPieces(file, content) >= kPauseAtPieces; }))
+    return std::nullopt;
+  handle.pause();
+  handle.resume();
+  handle.connect_peer({lt::make_address("127.0.0.1"), peer});
+  const auto from = Clock::now();
+  return NextPiece(from, file, content, LeadingPieces(file, content));
 }
 
 ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) {
@@ -264,29 +321,162 @@ ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) 
                                     control.Resum_Rw("B_0");
                                     return Clock::now();
                                   });
+  return times;
+}
 
-  // A peer that is no seed, so that the task is suspended when its window reaches 16.
-  t::LoopbackSeed peer(kSeedRate, "Reader 1.0");
-  peer.NeverCallOut();
-  tracker.AddBody("/announce/peer", t::AnnounceReply(peer.port()), "text/plain");
+// A seed that never calls out and refuses a second connection from an address while it
+// holds one, behind a relay that loses the uTP closes sent to it: it keeps a closed uTP
+// connection for about a minute. `tcp_only`: it speaks no uTP at all.
+struct HeldSeed {
+  explicit HeldSeed(bool tcp_only, const std::string& client = swarmlet::test::kSeedClient)
+      : seed(kSeedRate, client) {
+    seed.NeverCallOut();
+    seed.OneConnectionPerAddress();
+    if (tcp_only) seed.TcpOnly();
+  }
+  swarmlet::test::LoopbackSeed seed;
+  kxw::service::SeedRelay relay{seed.port()};
+};
+
+HeldSeedTimes MeasureHeldSeed(const fs::path& root, kxw::test::HttpServer& tracker, bool tcp_only,
+                              unsigned salt) {
+  namespace t = swarmlet::test;
+  const std::string kind = tcp_only ? "tcp" : "utp";
+  const fs::path source = root / ("held-" + kind);
+  const std::string content = t::RandomBytes(kSmallSize, salt);
+  HeldSeedTimes times;
+  const auto round = [&](const std::string& name,
+                         const std::function<Seconds(const fs::path&, std::uint16_t)>& measure) {
+    HeldSeed held(tcp_only);  // a new seed for each: all its callers share 127.0.0.1
+    const std::string announce = "/announce/" + kind + "/" + name;
+    tracker.AddBody(announce, t::AnnounceReply(held.relay.port()), "text/plain");
+    const fs::path torrent =
+        t::MakeTorrent(source / name, {name, content, kSmallPiece, tracker.Url(announce), ""});
+    held.seed.Seed(torrent, source / name);
+    const Seconds result = measure(torrent, held.relay.port());
+    tracker.AddBody(announce, t::NoPeersReply(), "text/plain");
+    return result;
+  };
+  times.first_piece = round("first.bin", [&](const fs::path& torrent, std::uint16_t) {
+    return TimeToFirstPiece(torrent, root / kind / "first", "first.bin", content);
+  });
+  times.resumed = round("resumed.bin", [&](const fs::path& torrent, std::uint16_t) {
+    return TimeToNextPiece(torrent, root / kind / "resumed", "resumed.bin", content,
+                           [&](swarmlet::CSwarmletCtrl& control) {
+                             tracker.AddBody("/announce/" + kind + "/resumed.bin",
+                                             t::NoPeersReply(), "text/plain");
+                             control.StopRw("B_0");
+                             control.Resum_Rw("B_0");
+                             return Clock::now();
+                           });
+  });
+  times.plain = round("plain.bin", [&](const fs::path& torrent, std::uint16_t port) {
+    return PlainResume(torrent, root / kind / "plain", "plain.bin", content, port);
+  });
+  return times;
+}
+
+// A free TCP port on 127.0.0.1 (free a moment ago).
+std::uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  std::uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// transmission-cli as the seed, with uTP on as it ships, no discovery, at the same upload
+// rate: a task stopped and resumed at once, and a new task's first piece. It may call a
+// peer back once it has learnt its port: it is not kept from calling out. Nothing when the
+// program is not installed.
+HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& tracker) {
+  namespace t = swarmlet::test;
+  HeldSeedTimes times;
+  const fs::path source = root / "transmission";
+  const std::string content = t::RandomBytes(kSmallSize, 70);
+  const auto round = [&](const std::string& name, const std::function<Seconds(const fs::path&)>&
+                                                      measure) -> Seconds {
+    const std::uint16_t port = FreePort();
+    const fs::path config = source / (name + ".config");
+    fs::create_directories(config);
+    std::ofstream(config / "settings.json")
+        << "{\"dht-enabled\": false, \"lpd-enabled\": false, \"pex-enabled\": false, "
+           "\"port-forwarding-enabled\": false, \"utp-enabled\": true, "
+           "\"bind-address-ipv4\": \"127.0.0.1\", \"bind-address-ipv6\": \"::1\", "
+           "\"rpc-enabled\": false}\n";
+    const std::string announce = "/announce/transmission/" + name;
+    tracker.AddBody(announce, t::AnnounceReply(port), "text/plain");
+    const fs::path torrent =
+        t::MakeTorrent(source, {name, content, kSmallPiece, tracker.Url(announce), ""});
+    std::string configArg = config.string(), folderArg = source.string(),
+                portArg = std::to_string(port), rate = std::to_string(kSeedRate / 1024),
+                torrentArg = torrent.string();
+    char* argv[] = {const_cast<char*>("transmission-cli"), const_cast<char*>("-g"),
+                    configArg.data(), const_cast<char*>("-w"), folderArg.data(),
+                    const_cast<char*>("-p"), portArg.data(), const_cast<char*>("-u"),
+                    rate.data(), const_cast<char*>("-M"), torrentArg.data(), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started =
+        posix_spawnp(&pid, "transmission-cli", &quiet, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (!started) return std::nullopt;
+    Pump(3.0);  // it checks its data and starts seeding
+    const Seconds result = measure(torrent);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return result;
+  };
+  times.first_piece = round("first.bin", [&](const fs::path& torrent) {
+    return TimeToFirstPiece(torrent, root / "transmission-first", "first.bin", content);
+  });
+  times.resumed = round("resumed.bin", [&](const fs::path& torrent) {
+    return TimeToNextPiece(torrent, root / "transmission-resumed", "resumed.bin", content,
+                           [&](swarmlet::CSwarmletCtrl& control) {
+                             tracker.AddBody("/announce/transmission/resumed.bin",
+                                             t::NoPeersReply(), "text/plain");
+                             control.StopRw("B_0");
+                             control.Resum_Rw("B_0");
+                             return Clock::now();
+                           });
+  });
+  return times;
+}
+
+// A task suspended by its piece window and created again nine seconds later, served by a
+// peer (no seed by its client text) like the held seed over uTP, named by the tracker once.
+RecreateTimes MeasureRecreate(const fs::path& root, kxw::test::HttpServer& tracker) {
+  namespace t = swarmlet::test;
+  const fs::path source = root / "recreate-source";
+  RecreateTimes times;
+  HeldSeed peer(false, "Reader 1.0");
+  tracker.AddBody("/announce/peer", t::AnnounceReply(peer.relay.port()), "text/plain");
   const std::string recreated = t::RandomBytes(kSmallSize, 67);
   const fs::path recreatedTorrent = t::MakeTorrent(
       source, {"recreated.bin", recreated, kSmallPiece, tracker.Url("/announce/peer"), ""});
-  peer.Seed(recreatedTorrent, source);
-  TimeToNextPiece(
-      recreatedTorrent, root / "recreated", "recreated.bin", recreated,
-      [&](swarmlet::CSwarmletCtrl& control) {
-        tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
-        const auto from = Clock::now();
-        if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
-          return Clock::now();  // never suspended: nothing to measure
-        const auto suspended = Clock::now();
-        times.suspended = Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
-        const auto back = Clock::now();
-        // The suspension comes when twelve pieces are there: the next is the 13th.
-        times.recreated = NextPiece(back, root / "recreated" / "recreated.bin", recreated, 12);
-        return back;
-      });
+  peer.seed.Seed(recreatedTorrent, source);
+  TimeToNextPiece(recreatedTorrent, root / "recreated", "recreated.bin", recreated,
+                  [&](swarmlet::CSwarmletCtrl& control) {
+                    tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
+                    const auto from = Clock::now();
+                    if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
+                      return Clock::now();  // never suspended: nothing to measure
+                    const auto suspended = Clock::now();
+                    Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
+                    // The suspension comes when twelve pieces are there: the next is the 13th.
+                    times.recreated =
+                        NextPiece(suspended, root / "recreated" / "recreated.bin", recreated, 12);
+                    return suspended;
+                  });
   return times;
 }
 
@@ -325,9 +515,27 @@ int main(int argc, char** argv) {
   std::printf("  never paused                         %9s\n", Text(resume.never_paused).c_str());
   std::printf("  stopped 2 s, then resumed            %9s  ratio %5s\n",
               Text(resume.resumed).c_str(), Ratio(resume.resumed, resume.never_paused).c_str());
-  std::printf("  suspended by the piece window: pause %9s, then created again %9s  ratio %5s\n",
-              Text(resume.suspended).c_str(), Text(resume.recreated).c_str(),
-              Ratio(resume.recreated, resume.never_paused).c_str());
+  std::printf(
+      "Seeds that also refuse a second connection from an address while they hold one "
+      "(uTP closes lost: held about a minute); stopped and resumed at once:\n");
+  for (bool tcp_only : {true, false}) {
+    const HeldSeedTimes held = MeasureHeldSeed(root, server, tcp_only, tcp_only ? 68 : 69);
+    std::printf(
+        "  %-20s new task's first piece %9s | resumed: Swarmlet %9s, plain libtorrent "
+        "%9s | Swarmlet - first piece %+.3f s\n",
+        tcp_only ? "TCP-only seed" : "TCP and uTP seed", Text(held.first_piece).c_str(),
+        Text(held.resumed).c_str(), Text(held.plain).c_str(),
+        held.resumed && held.first_piece ? *held.resumed - *held.first_piece : 0.0);
+  }
+  const HeldSeedTimes transmission = MeasureTransmission(root, server);
+  std::printf("  %-20s new task's first piece %9s | resumed: Swarmlet %9s\n",
+              "transmission-cli", Text(transmission.first_piece).c_str(),
+              Text(transmission.resumed).c_str());
+  const RecreateTimes recreate = MeasureRecreate(root, server);
+  std::printf(
+      "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "
+      "suspension to next piece %9s (pause + %.3f s)\n",
+      Text(recreate.recreated).c_str(), recreate.recreated ? *recreate.recreated - 9.0 : 0.0);
   fs::remove_all(root);
   return 0;
 }

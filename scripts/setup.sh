@@ -20,6 +20,7 @@ packages=(
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
   python3 python3-pyftpdlib
   dante-server
+  transmission-cli
 )
 
 missing=()
