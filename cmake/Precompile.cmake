@@ -13,6 +13,13 @@ option(KXW_PRECOMPILE "Share precompiled headers between targets of the same kin
 
 set(KXW_PCH_DIR "${CMAKE_CURRENT_LIST_DIR}/pch")
 
+if(KXW_PRECOMPILE AND CCACHE_PROGRAM)
+  # Compilations with a precompiled header are cached only when the cache may ignore the
+  # macros and time stamps that the header was made with.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=pch_defines,time_macros" "${CCACHE_PROGRAM}")
+endif()
+
 # The targets `target` links whose headers it sees: its own libraries, then what they pass on
 # publicly (not what they link privately).
 function(_kxw_visible_links target out)
