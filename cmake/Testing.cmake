@@ -5,6 +5,27 @@ if(KXW_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
+# Room for tests that mostly wait. scripts/test.sh runs ctest with a "cpu" resource of two
+# slots a core: a case that keeps a core busy takes both, one of the programs below, whose
+# cases mostly wait (for downloads on 127.0.0.1, timers, child processes: scripts/ci_timing.sh
+# shows each case's processor time beside its wall-clock time), takes one, so that waiting
+# cases run beside the others. Without a resource spec (a developer's own ctest -j) these
+# weights are ignored and each test counts as one job.
+set(KXW_CPU_SLOTS_PER_CORE 2)
+set(KXW_WAITING_TEST_PROGRAMS
+  downloads_e2e_tests main_road_tests harrowen_start_tests swarmlet_tests bt_tests
+  httpftp_tests fetchwell_logic_tests fetchwell_host_tests)
+
+# The cores this process may run on (fewer than the machine's when pinned with taskset).
+function(kxw_usable_cores out)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(failed OR NOT cores MATCHES "^[0-9]+$")
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  endif()
+  set(${out} ${cores} PARENT_SCOPE)
+endfunction()
+
 # kxw_add_test(NAME name SOURCES ... LIBRARIES ... [ENVIRONMENT ...] [SERIAL_CASES ...])
 # Builds one test program and registers its cases with ctest. Each case runs in its own
 # process with a private HOME, runtime folder, registry file and temporary folder, so that
@@ -35,8 +56,13 @@ function(kxw_add_test)
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${T_NAME}_cases
     PROPERTIES TIMEOUT 300)
+  set(cpu_slots ${KXW_CPU_SLOTS_PER_CORE})
+  if(T_NAME IN_LIST KXW_WAITING_TEST_PROGRAMS)
+    set(cpu_slots 1)
+  endif()
   file(WRITE "${env_file}"
-    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES ENVIRONMENT \"${env}\")\n")
+    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES ENVIRONMENT \"${env}\"\n"
+    "  RESOURCE_GROUPS \"cpu:${cpu_slots}\")\n")
   if(T_SERIAL_CASES)
     file(APPEND "${env_file}" "set_tests_properties(${T_SERIAL_CASES} PROPERTIES RUN_SERIAL TRUE)\n")
   endif()

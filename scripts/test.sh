@@ -1,12 +1,45 @@
 #!/usr/bin/env bash
 # Prepares the machine, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test through ctest.
+# and runs every test through ctest. Each phase ends with its wall-clock and processor seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+phase_started=$SECONDS
+phase_cpu=0
+phase_times=$(mktemp)
+trap 'rm -f "$phase_times"' EXIT
+# Prints the time of the phase that just ended: wall clock, and processor time of the
+# programs it ran (the shell's `times`, read in this shell and not in a subshell).
+phase_done() {
+  local cpu
+  times > "$phase_times"
+  cpu=$(awk 'NR == 2 {
+    split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
+    "$phase_times")
+  awk -v name="$1" -v wall=$((SECONDS - phase_started)) -v cpu="$cpu" -v before="$phase_cpu" \
+    'BEGIN { printf "== %s: %d s wall, %.0f CPU-s\n", name, wall, cpu - before }'
+  phase_started=$SECONDS
+  phase_cpu=$cpu
+}
+
 bash scripts/setup.sh
 bash scripts/test_accounts.sh
+phase_done setup
+
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKXW_SANITIZE=ON -DKXW_TESTS=ON
+phase_done configure
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure
+phase_done build
+
+# Two "cpu" slots a core: a test that keeps a core busy takes two, one that mostly waits takes
+# one (cmake/Testing.cmake), so ctest may start twice as many tests as there are cores.
+cores=$(nproc)
+slots=$((cores * 2))
+spec="$PWD/$build/cpu_slots.json"
+cat > "$spec" <<EOF
+{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": $slots}]}]}
+EOF
+ctest --test-dir "$build" -j "$slots" --resource-spec-file "$spec" \
+  --output-on-failure
+phase_done tests

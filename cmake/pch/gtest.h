@@ -1,0 +1,2 @@
+// GoogleTest, for the test programs and their helpers.
+#include <gtest/gtest.h>

@@ -1,0 +1,7 @@
+// Qt Gui, for targets that draw.
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
