@@ -23,6 +23,7 @@
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
+#include "platform/win/screen_place.h"
 
 namespace harrowen {
 namespace {
@@ -70,6 +71,7 @@ TLongForm::TLongForm(AccountState& account, TMangUser& mangUser, QWidget* parent
   connect(suiImageButton4, &QPushButton::clicked, this, [this] { hide(); });
   connect(suiImageButton1, &QPushButton::clicked, this, [this] { suiImageButton1Click(); });
   connect(CheckBox2, &QCheckBox::toggled, this, [this] { SaveRecoLong(); });
+  win::CentreOnScreen(*this);
 }
 
 void TLongForm::LoadAccountFiles(const std::string& pageQuery, const std::string& checkSuffix,

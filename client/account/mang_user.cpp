@@ -5,6 +5,7 @@
 #include "client/portal/browser_events.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
+#include "platform/win/screen_place.h"
 
 namespace harrowen {
 
@@ -18,6 +19,7 @@ TMangUser::TMangUser(QWidget* parent) : QWidget(parent) {
   Timer1.setSingleShot(true);
   Timer1.setInterval(50);
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  win::CentreOnScreen(*this);
 }
 
 void TMangUser::ShowAccountPage(const std::string& caption, const std::string& address) {

@@ -30,6 +30,7 @@ CaptionBar::CaptionBar(int height, const QString& caption, QWidget* parent) : QW
   QPalette white = Label1->palette();
   white.setColor(QPalette::WindowText, Qt::white);
   Label1->setPalette(white);
+  Label1->setWordWrap(true);  // a caption longer than the bar takes its two lines
   Label1->move(24, 0);
 
   const QSize buttonSize(kButtonWidth, height >= 25 ? 19 : height - 5);

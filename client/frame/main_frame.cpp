@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
@@ -117,11 +118,17 @@ QRect MainFrame::Local() const {
 
 void MainFrame::Apply(const QRect& local) {
   const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
-  const bool onTop = window_.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-  if (onTop != state_.TopMost) {
-    const bool visible = window_.isVisible();
-    window_.setWindowFlag(Qt::WindowStaysOnTopHint, state_.TopMost);
-    if (visible) window_.show();
+  Qt::WindowFlags flags = window_.windowFlags();
+  if (flags.testFlag(Qt::WindowStaysOnTopHint) != state_.TopMost) {
+    flags.setFlag(Qt::WindowStaysOnTopHint, state_.TopMost);
+    if (QWindow* native = window_.windowHandle()) {
+      // Told to the desktop on the window as it is: a new native window in the middle of a
+      // drag would lose the mouse, and the strip would then miss the hover that opens it.
+      window_.overrideWindowFlags(flags);
+      native->setFlags(flags);
+    } else {
+      window_.setWindowFlags(flags);
+    }
   }
   window_.setGeometry(local.translated(screen->geometry().topLeft()));
 }

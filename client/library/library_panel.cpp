@@ -41,6 +41,11 @@ std::string NameOf(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// The width a cell of `widget`'s font needs for `text`, with the cell's margins.
+int TextWidth(const QWidget& widget, const QString& text) {
+  return widget.fontMetrics().horizontalAdvance(text) + 12;
+}
+
 bool Ask(const char* text, QWidget* owner) {
   return win::ShowMessage({"提示", text, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion},
                           owner) == win::MessageAnswer::kYes;
@@ -51,19 +56,28 @@ bool Ask(const char* text, QWidget* owner) {
 LibraryPanel::LibraryPanel(Place place, DownloadRecords& records, LibraryActions& actions,
                            QWidget* parent)
     : QWidget(parent), place_(place), records_(records), actions_(actions) {
-  chooseFolder = [this](const std::string& prompt) { return win::BrowseForFolder(prompt, this); };
-  chooseSaveFile = [this] {
+  chooseFolder = [this](const std::string& prompt, const std::string& startFolder) {
+    return win::BrowseForFolder(prompt, this, startFolder);
+  };
+  chooseSaveFile = [this](const std::string& startFolder) {
     return QFileDialog::getSaveFileName(
-               this, {}, QStringLiteral("报纸1.KXW"),
+               this, {},
+               QString::fromStdString(win::StartFolder(startFolder)) + QStringLiteral("/报纸1.KXW"),
                QStringLiteral("*.KXW(原版报纸) (*.KXW);;*.KXH(数字版报纸) (*.KXH)"), nullptr,
                QFileDialog::DontUseNativeDialog)
         .toStdString();
   };
-  auto* layout = new QHBoxLayout(this);
+  // The download centre's tree stands beside the grid; the offline panel's, in the narrow
+  // main window, above it (225 pixels high), so that the grid has the window's width.
+  const bool beside = place_ == Place::kDownloadCentre;
+  auto* layout = new QBoxLayout(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
   layout->setContentsMargins(0, 0, 0, 0);
   Tree = new QTreeWidget(this);
   Tree->setHeaderHidden(true);
-  Tree->setFixedWidth(170);
+  if (beside)
+    Tree->setFixedWidth(170);
+  else
+    Tree->setFixedHeight(225);
   layout->addWidget(Tree);
   GridPanel = new QWidget(this);
   auto* gridLayout = new QHBoxLayout(GridPanel);
@@ -160,18 +174,29 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
   Grid->setRowCount(rows_.empty() ? 1 : static_cast<int>(rows_.size()));
   for (int c = 0; c < 3; ++c)
     Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(columns.headers[c])));
-  Grid->setColumnWidth(0, columns.widths[0]);
-  Grid->setColumnWidth(1, columns.widths[1]);
+  int widths[2] = {columns.widths[0], columns.widths[1]};
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+    const std::vector<std::string> cells = CellsOf(view->view, rows_[r]);
+    for (int c = 0; c < 3; ++c) {
+      const QString text = QString::fromStdString(cells[c]);
+      Grid->setItem(r, c, new QTableWidgetItem(text));
+      if (c < 2) widths[c] = std::max(widths[c], TextWidth(*Grid, text));
+    }
+  }
+  // A first or second column whose texts do not fit its width grows into the last one, which
+  // keeps room for its header.
+  const int room = width - (dayView ? 201 : 210) + columns.widths[0] + columns.widths[1] -
+                   TextWidth(*Grid->horizontalHeader(), Grid->horizontalHeaderItem(2)->text());
+  for (int c : {1, 0})
+    widths[c] = std::max(columns.widths[c], std::min(widths[c], room - widths[1 - c]));
+  Grid->setColumnWidth(0, widths[0]);
+  Grid->setColumnWidth(1, widths[1]);
   // The last column takes the rest of the panel, and the scroll bar's width when no scroll
   // bar is needed.
   const bool scrolls = static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >=
                        GridPanel->height();
-  Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) + (scrolls ? 0 : 16)));
-  for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
-    const std::vector<std::string> cells = CellsOf(view->view, rows_[r]);
-    for (int c = 0; c < 3; ++c)
-      Grid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
-  }
+  const int grown = widths[0] + widths[1] - columns.widths[0] - columns.widths[1];
+  Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) - grown + (scrolls ? 0 : 16)));
   Grid->setUpdatesEnabled(true);
   kept_ = node;
   keptView_ = *view;
@@ -244,8 +269,9 @@ void LibraryPanel::DeleteAll() {
 void LibraryPanel::ExportIssue(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
-  std::string target = chooseSaveFile();
+  std::string target = chooseSaveFile(lastFolder_);
   if (target.empty()) return;
+  lastFolder_ = fs::path(target).parent_path().string();
   std::error_code error;
   if (fs::exists(target, error) && !Ask("文件已经存在,是否覆盖？", this)) return;
   const std::string extension = LibraryActions::LowerExtension(record->Locat_DownFileName);
@@ -257,7 +283,7 @@ void LibraryPanel::ExportIssue(int row) {
 void LibraryPanel::ExportView() {
   if (rows_.empty()) return;
   if (place_ == Place::kDownloadCentre) return ExportWithIndex(rows_);
-  const std::string folder = chooseFolder("请选择文件夹:");
+  const std::string folder = ChooseFolder("请选择文件夹:");
   if (folder.empty()) return;
   actions_.ExportFiles(rows_, folder);
   Inform("导出所有刊物文件完成!");
@@ -269,17 +295,23 @@ void LibraryPanel::ExportLibrary() {
 }
 
 void LibraryPanel::ExportWithIndex(const std::vector<DownloadRecord>& rows) {
-  const std::string folder = chooseFolder("请选择文件夹:");
+  const std::string folder = ChooseFolder("请选择文件夹:");
   if (folder.empty()) return;
   actions_.ExportWithIndex(rows, folder);
   Inform("导出所有刊物文件完成,注意:请不要随意删除导出文件夹的内容,要保持完整!");
+}
+
+std::string LibraryPanel::ChooseFolder(const char* prompt) {
+  const std::string folder = chooseFolder(prompt, lastFolder_);
+  if (!folder.empty()) lastFolder_ = folder;
+  return folder;
 }
 
 void LibraryPanel::ImportLibrary() {
   if (Ask("在导入之前您需要删除现有的全部数据吗？", this))
     actions_.DeleteView({LibraryView::kExport, {}});
   Refill();
-  const std::string folder = chooseFolder("请选择导入文件夹:");
+  const std::string folder = ChooseFolder("请选择导入文件夹:");
   if (folder.empty()) return Refill();
   actions_.Import(folder);
   Inform("导入所有刊物文件完成!");

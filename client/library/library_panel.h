@@ -55,8 +55,11 @@ class LibraryPanel : public QWidget {
   void ExportLibrary();
   void ImportLibrary();
 
-  std::function<std::string(const std::string& prompt)> chooseFolder;
-  std::function<std::string()> chooseSaveFile;
+  // The folder and file pickers; they start in `startFolder`, the folder of the last export
+  // or import (the home folder before the first).
+  std::function<std::string(const std::string& prompt, const std::string& startFolder)>
+      chooseFolder;
+  std::function<std::string(const std::string& startFolder)> chooseSaveFile;
 
   QTreeWidget* Tree = nullptr;
   QTableWidget* Grid = nullptr;
@@ -68,11 +71,14 @@ class LibraryPanel : public QWidget {
   const DownloadRecord* RecordOf(int row) const;
   void Inform(const char* text);
   void ExportWithIndex(const std::vector<DownloadRecord>& rows);
+  // A folder for an export or import, remembered for the next one.
+  std::string ChooseFolder(const char* prompt);
 
   Place place_;
   DownloadRecords& records_;
   LibraryActions& actions_;
   bool loaded_ = false;
+  std::string lastFolder_;  // of the last export or import
   QTreeWidgetItem* kept_ = nullptr;
   ViewChoice keptView_;
   std::vector<DownloadRecord> rows_;

@@ -61,17 +61,20 @@ void LinksPanel::BuildWidgets() {
   grid->addWidget(suiButton10, 0, 1);
   grid->addWidget(suiButton9, 1, 1);
   grid->addWidget(suiButton11, 2, 1);
-  auto* edits = new QHBoxLayout;
+  // The two edits each on a row of their own, so that they keep a width to type in beside
+  // the portal's narrow channel area.
+  auto* edits = new QGridLayout;
   suiEdit1 = new QLineEdit(editor_);
   suiEdit2 = new QLineEdit(editor_);
   suiButton8 = Button("添加", editor_);
   suiButton12 = Button("<< 完成", editor_);
-  edits->addWidget(new QLabel(QStringLiteral("名称:"), editor_));
-  edits->addWidget(suiEdit1, 1);
-  edits->addWidget(new QLabel(QStringLiteral("链接:"), editor_));
-  edits->addWidget(suiEdit2, 2);
-  edits->addWidget(suiButton8);
-  edits->addWidget(suiButton12);
+  edits->addWidget(new QLabel(QStringLiteral("名称:"), editor_), 0, 0);
+  edits->addWidget(suiEdit1, 0, 1);
+  edits->addWidget(suiButton8, 0, 2);
+  edits->addWidget(new QLabel(QStringLiteral("链接:"), editor_), 1, 0);
+  edits->addWidget(suiEdit2, 1, 1);
+  edits->addWidget(suiButton12, 1, 2);
+  edits->setColumnStretch(1, 1);
   grid->addLayout(edits, 4, 0, 1, 2);
 
   suiPopupMenu3 = new QMenu(this);
@@ -159,6 +162,8 @@ void LinksPanel::suiButton8Click() {
     return;
   }
   AddListEntry(LinkEntry(name, address));
+  suiEdit1->clear();  // ready for the next link
+  suiEdit2->clear();
 }
 
 void LinksPanel::suiButton9Click() {

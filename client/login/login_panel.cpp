@@ -24,7 +24,7 @@ LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow
   Image14->setFixedHeight(36);
   layout->addWidget(Image14);
   Panel18 = new QWidget(this);
-  new QVBoxLayout(Panel18);
+  (new QVBoxLayout(Panel18))->setContentsMargins(0, 0, 0, 0);  // the library has the width
   Panel18->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   Panel18->hide();
   layout->addWidget(Panel18, 1);

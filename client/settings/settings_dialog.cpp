@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 
 #include "client/settings/autostart_entry.h"
 #include "client/settings/proxy_settings.h"
+#include "platform/win/folder_dialog.h"
+#include "platform/win/screen_place.h"
 
 namespace {
 
@@ -40,7 +43,6 @@ QHBoxLayout* RadioPair(QWidget* owner, QRadioButton*& on, const char* onText,
 
 TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   setWindowTitle(QStringLiteral("系统设置"));
-  setFixedSize(605, 282);
   UserAutostartFolder = harrowen::UserAutostartFolder();
   AllUsersAutostartFolder = harrowen::AllUsersAutostartFolder();
   readDesktopProxy = [] { return ReadDesktopProxy(harrowen::SystemDesktopProxySources()); };
@@ -48,8 +50,10 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   auto* columns = new QHBoxLayout(this);
   auto* network = new QGroupBox(QStringLiteral("网络设置"), this);
   auto* net = new QFormLayout(network);
-  net->addRow(RadioPair(this, RadioButton1, "使用浏览器的网络设置", RadioButton2,
-                        "使用自定义的网络设置"));
+  auto* proxyChoice = RadioPair(this, RadioButton1, "使用浏览器的网络设置", RadioButton2,
+                               "使用自定义的网络设置");
+  proxyChoice->setDirection(QBoxLayout::TopToBottom);  // each whole in the narrow group
+  net->addRow(proxyChoice);
   suiComboBox1 = new QComboBox(network);
   for (const char* text : harrowen::kProxyTypeTexts) suiComboBox1->addItem(QString::fromUtf8(text));
   net->addRow(QStringLiteral("类型："), suiComboBox1);
@@ -123,6 +127,8 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   connect(suiButton3, &QPushButton::clicked, this, &TForm3::suiButton3Click);
   connect(suiButton4, &QPushButton::clicked, this, &TForm3::suiButton4Click);
   connect(RadioButton1, &QRadioButton::clicked, this, &TForm3::RadioButton1Click);
+  // Its design size, or larger where the texts need more: none is cut short.
+  setFixedSize(sizeHint().expandedTo(QSize(605, 282)));
 }
 
 void TForm3::Fill(const harrowen::LoginSettings& s) {
@@ -163,6 +169,7 @@ void TForm3::Open(const std::string& settingsFile, const std::string& downloadDi
   SettingsFile = settingsFile;
   DefaultFolder = downloadDir;
   DefaultSound = soundFile;
+  if (!isVisible()) win::CentreOnScreen(*this);
   show();
   raise();
   LoadSettingsFile(SettingsFile);
@@ -229,12 +236,13 @@ void TForm3::RadioButton1Click() { ReadBrowserProxy(); }
 
 void TForm3::suiButton3Click() {
   if (!browseForFolder) return;
-  const std::string folder = browseForFolder("请选择文件夹:");
+  const std::string folder = browseForFolder("请选择文件夹:", S(FolderEdit->text()));
   if (!folder.empty()) FolderEdit->setText(Q(folder));
 }
 
 void TForm3::suiButton4Click() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+  const QString start = Q(win::StartFolder(S(QFileInfo(SoundEdit->text()).path())));
+  const QString file = QFileDialog::getOpenFileName(this, QString(), start,
                                                     QStringLiteral("sound wav file (*.wav)"));
   if (!file.isEmpty()) SoundEdit->setText(file);
 }

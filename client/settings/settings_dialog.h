@@ -33,7 +33,8 @@ class TForm3 : public QWidget {
   std::string ProgramPath;
   std::string UserAutostartFolder, AllUsersAutostartFolder;
   std::function<void()> loadSettings;
-  std::function<std::string(const std::string& prompt)> browseForFolder;
+  std::function<std::string(const std::string& prompt, const std::string& startFolder)>
+      browseForFolder;
   std::function<harrowen::DesktopProxy()> readDesktopProxy;
 
   // Opened from the main window: its settings file, download folder and sound; shown (not
@@ -63,8 +64,8 @@ class TForm3 : public QWidget {
   QLineEdit* DomainEdit = nullptr;       // 域(可不填)：
   QButtonGroup* AfterReadGroup = nullptr;
   QLineEdit* FolderEdit = nullptr;
-  QRadioButton* PopupOn = nullptr;       // 自动弹出
-  QRadioButton* PopupOff = nullptr;      // 不弹出
+  QRadioButton* PopupOn = nullptr;   // 自动弹出
+  QRadioButton* PopupOff = nullptr;  // 不弹出
   QLineEdit* SoundEdit = nullptr;
   QCheckBox* OwnBrowserBox = nullptr;
   QRadioButton* BossF3 = nullptr;

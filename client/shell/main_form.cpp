@@ -172,6 +172,9 @@ void TMainForm::BuildLogin() {
     portal_->Enter();
     connect(portal_->CppWebBrowser1, &web::WebView::newWindowRequested, this,
             &TMainForm::CppWebBrowser1NewWindow2, Qt::UniqueConnection);
+    qCDebug(lcShell) << "the portal is entered";
+    connect(portal_->CppWebBrowser1, &web::WebView::documentComplete, this,
+            &TMainForm::TraceChannelPage, Qt::UniqueConnection);
     harrowen::AttachLinksPanel(*portal_, LinksFile);  // channel 2's links panel, once
   };
   hooks.startDataUpdate = [this](const std::string& url) {
@@ -200,7 +203,9 @@ void TMainForm::BuildLogin() {
       offlineLibrary_->LoadLibraryTree(InstallDir + "/" + harrowen::kTreeFileName, true);
     offlineLibrary_->Refill();
   };
-  (new QVBoxLayout(Panel15))->addWidget(panel);
+  auto* loginArea = new QVBoxLayout(Panel15);
+  loginArea->setContentsMargins(0, 0, 0, 0);
+  loginArea->addWidget(panel);
   panel->openSettings = [this] { Commands.Run("suiButton5"); };
   panel->closeMainWindow = [this] { close(); };
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
@@ -332,6 +337,7 @@ void TMainForm::Timer2Timer() {
                      << kxw::CurrentExceptionText().c_str();
   }
   try {
+    qCDebug(lcShell) << "the window is shown";
     emit firstShown();
   } catch (...) {
     qCDebug(lcShell) << "the first show failed:" << kxw::CurrentExceptionText().c_str();
@@ -409,8 +415,8 @@ bool TMainForm::SaveBlobToFile(const db::Query& query, const std::string& field,
   return db::SaveBlobToFile(query, field, file);
 }
 
-std::string TMainForm::BrowseForFolder(const std::string& prompt) {
-  return win::BrowseForFolder(prompt, this);
+std::string TMainForm::BrowseForFolder(const std::string& prompt, const std::string& startFolder) {
+  return win::BrowseForFolder(prompt, this, startFolder);
 }
 
 bool TMainForm::PurgeUrlCache(const std::string& text) { return web::Cache().PurgeUrlCache(text); }
@@ -466,6 +472,10 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
     downloadCentre_->Core().ExitP2P();
     downloadCentre_->Core().FreeTaskLists();
   });
+}
+
+void TMainForm::TraceChannelPage(const QString& url) {
+  qCDebug(lcShell) << "a channel page completed:" << url;
 }
 
 void TMainForm::StartDownloadCentre(const std::string& engineText,

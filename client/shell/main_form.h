@@ -131,7 +131,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
                              const std::string& file);
 
   // The folder picker over this window; the chosen folder or an empty text.
-  std::string BrowseForFolder(const std::string& prompt);
+  std::string BrowseForFolder(const std::string& prompt, const std::string& startFolder = {});
   // The embedded browsers' URL cache: a purge before every service page makes the browser
   // fetch it fresh; a copy hands out the pages loaded. True when the whole cache was walked.
   static bool PurgeUrlCache(const std::string& text);
@@ -190,6 +190,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   void BuildLogin();
   bool OpenDatabase(db::Connection& connection, const std::string& file, const char* table);
   void CloseRegisteredWindows();
+  // The developer trace of the channel pages completed, for start-up timings.
+  void TraceChannelPage(const QString& url);
 
   // In the window directory from construction until the end begins: a second start that
   // comes while this instance ends waits for the next instance instead.

@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QTabWidget>
 
 #include "client/account/account_files.h"
@@ -25,6 +26,7 @@
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/qt_translations.h"
 #include "platform/win/user_paths.h"
 
 namespace harrowen {
@@ -53,8 +55,9 @@ HarrowenForms::HarrowenForms()
                    [main = MainForm.get()] { main->StartLogin(); });
   Form3->ProgramPath = win::ProgramPath();
   Form3->loadSettings = [main = MainForm.get()] { main->LoadSettings(); };
-  Form3->browseForFolder = [main = MainForm.get()](const std::string& prompt) {
-    return main->BrowseForFolder(prompt);
+  Form3->browseForFolder = [main = MainForm.get()](const std::string& prompt,
+                                                   const std::string& startFolder) {
+    return main->BrowseForFolder(prompt, startFolder);
   };
   MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
@@ -168,6 +171,15 @@ HarrowenForms::~HarrowenForms() {
   MainForm.reset();
 }
 
+void PrepareApplication(QApplication& app) {
+  setlocale(LC_NUMERIC, "C");              // numbers are read and written in the C locale
+  win::InstallQtChineseTranslations(app);  // Qt's buttons and dialogs speak Chinese
+  // The windows' font 宋体 is a Song (Ming) face: its Latin letters are half as wide as its
+  // Chinese ones, which the windows' design sizes count on.
+  QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),
+                                                      QStringLiteral("WenQuanYi Zen Hei")});
+}
+
 namespace {
 
 std::optional<win::WindowInfo> RunningMainWindow() {
@@ -180,6 +192,7 @@ bool GoOnAfterSecondStart(win::NamedMutex& mutex, const std::string& path, int a
                           char** argv) {
   if (path.empty()) {
     QApplication app(argc, argv);
+    PrepareApplication(app);
     win::ShowMessage({kHintTitle, kAlreadyRunning, win::MessageButtons::kOk,
                       win::MessageIcon::kInformation});
     return false;
@@ -206,7 +219,7 @@ int WinMain(int argc, char** argv) {
   {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the embedded browsers
     QApplication app(qtArgc, qtArgv);
-    setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
+    PrepareApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QApplication;
 class TMainForm;
 class TForm3;
 class TForm4;
@@ -47,6 +48,10 @@ struct HarrowenForms {
   // protocol: the program named by the last account reply, for pages of the service.
   void WireBrowserWindows();
 };
+
+// What the program sets on its application object: the C locale for numbers and Qt's own
+// texts in Chinese.
+void PrepareApplication(QApplication& app);
 
 // The whole program; its exit code.
 int WinMain(int argc, char** argv);

@@ -1,7 +1,9 @@
 #include "platform/web/web_view.h"
 
 #include <QAuthenticator>
+#include <QEvent>
 #include <QNetworkProxy>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -54,9 +56,67 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
             authenticator->setUser(QString::fromStdString(CurrentProxy().user));
             authenticator->setPassword(QString::fromStdString(CurrentProxy().password));
           });
+  WatchWindow();
 }
 
 WebView::~WebView() { *alive_ = false; }
+
+bool WebView::ShownToEngine() const { return page()->isVisible(); }
+
+bool WebView::event(QEvent* event) {
+  const bool handled = QWebEngineView::event(event);
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      WatchWindow();
+      [[fallthrough]];
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+    case QEvent::Move:
+      UpdateEngineVisibilityLater();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_) {
+    const auto type = event->type();
+    if (type == QEvent::Resize || type == QEvent::WindowStateChange || type == QEvent::Show ||
+        type == QEvent::Hide)
+      UpdateEngineVisibilityLater();
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebView::WatchWindow() {
+  QWidget* top = window();
+  if (top == watchedWindow_) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = top != this ? top : nullptr;
+  if (watchedWindow_) watchedWindow_->installEventFilter(this);
+}
+
+void WebView::UpdateEngineVisibilityLater() {
+  if (visibilityUpdatePending_) return;
+  visibilityUpdatePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    visibilityUpdatePending_ = false;
+    UpdateEngineVisibility();
+  });
+}
+
+void WebView::UpdateEngineVisibility() {
+  // The part of the view within its window, each ancestor clipping it.
+  QRect area = rect();
+  for (const QWidget* widget = this; !widget->isWindow() && widget->parentWidget();
+       widget = widget->parentWidget())
+    area = area.translated(widget->pos()) & widget->parentWidget()->rect();
+  const bool shows = isVisible() && !window()->isMinimized() && !area.isEmpty();
+  if (page()->isVisible() != shows) page()->setVisible(shows);
+}
 
 void WebView::Navigate(const std::string& url) { load(QUrl(QString::fromStdString(url))); }
 

@@ -3,6 +3,10 @@
 // the load failed, and hear of the page's requests for a new window, which never open one.
 // Pages load through the program's profile (url_cache.h) and the proxy set by SetProxy.
 //
+// The engine sees the page as visible only while some of the view shows on the screen: a view
+// that is hidden, has no room in its window (the client's collapsed strip) or whose window is
+// minimised is hidden to the engine, which then stops painting it.
+//
 // A load that fails (no connection, an HTTP error status) is reported by navigateError and
 // then by documentComplete with Failed() true; IsErrorPage() is also true when the page's text
 // holds the browser's own error text "请尝试以下操作". Main thread.
@@ -35,6 +39,8 @@ class WebView : public QWebEngineView {
   const std::string& BodyHtml() const { return bodyHtml_; }
   bool Failed() const { return failed_; }
   bool IsErrorPage() const;
+  // Whether the engine is told that the page shows.
+  bool ShownToEngine() const;
 
  signals:
   // The document of the last navigation is complete and read (or the load failed).
@@ -43,13 +49,23 @@ class WebView : public QWebEngineView {
   // The page asked for a new window (a link with a target, window.open); none is opened.
   void newWindowRequested(const QString& url);
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ReadDocument(bool loaded);
+  // Tells the engine whether the view shows, once the layouts have settled.
+  void UpdateEngineVisibilityLater();
+  void UpdateEngineVisibility();
+  void WatchWindow();
 
   std::string url_, title_, bodyText_, bodyHtml_;
   bool failed_ = false;
   bool httpError_ = false;
   int generation_ = 0;  // of navigations, so that a stale read is dropped
+  QWidget* watchedWindow_ = nullptr;
+  bool visibilityUpdatePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -9,11 +9,11 @@
 
 #include "platform/win/file_types.h"
 #include "platform/win/instance_handover.h"
+#include "platform/win/qt_translations.h"
 #include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
 #include "reader/app/pack_file_type.h"
 #include "reader/app/pagrin_view.h"
-#include "reader/app/qt_translations.h"
 #include "reader/app/reader_command_line.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
@@ -57,7 +57,7 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   qtApp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_.data());
   setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
   QApplication::setApplicationName(QString::fromUtf8(pagrin::kAppTitle));
-  pagrin::InstallQtChineseTranslations(*qtApp_);
+  win::InstallQtChineseTranslations(*qtApp_);
 
   recent_.Load();
   // The document type, at every start; before the frame's window can be found, so that a

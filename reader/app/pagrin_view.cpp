@@ -10,6 +10,7 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/panels/first_gg.h"
 #include "reader/spreads/render_cache.h"
+#include "reader/spreads/spreads_log.h"
 
 using pagrin::SpreadRecord;
 
@@ -294,6 +295,7 @@ void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImag
     } else {
       Wipe(image, wipe == WipeDirection::kForward);
     }
+    qCDebug(lcSpreads) << "spread" << ticket.spreadIndex << "shown";
   });
 }
 

@@ -113,5 +113,40 @@ TEST_F(LibraryPanelTest, OfflinePanelShowsTheLastViewAndDeletesAll) {
   panel.DeleteIssue(1);  // no record: nothing
 }
 
+TEST_F(LibraryPanelTest, LongTitlesWidenTheNameColumnAndTheStateKeepsItsHeader) {
+  Add("人民日报海外版二〇二六年十二月十三日", TodayText(), "北京");
+  LibraryPanel panel(LibraryPanel::Place::kDownloadCentre, records_, actions_);
+  panel.resize(640, 300);  // the download centre's library beside its tree
+  panel.show();
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));  // all issues
+  const QFontMetrics metrics = panel.Grid->fontMetrics();
+  EXPECT_GE(panel.Grid->columnWidth(1), metrics.horizontalAdvance(panel.Grid->item(0, 1)->text()));
+  EXPECT_GE(panel.Grid->columnWidth(2), metrics.horizontalAdvance(QStringLiteral("下载状态")));
+  EXPECT_GE(panel.Grid->columnWidth(0), 80);
+}
+
+TEST_F(LibraryPanelTest, ExportAndImportFoldersStartWhereTheLastExportWent) {
+  Add("T1", TodayText(), "广东");
+  kxw::test::WriteFile(fs::path(downloadDir_) / "T1.kxw", "x");
+  LibraryPanel panel(LibraryPanel::Place::kDownloadCentre, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), false));
+  const std::string exportFolder = (folder_ / "export").string();
+  fs::create_directories(exportFolder);
+  std::vector<std::string> starts;
+  panel.chooseFolder = [&](const std::string&, const std::string& start) {
+    starts.push_back(start);
+    return exportFolder;
+  };
+  panel.chooseSaveFile = [&](const std::string& start) {
+    starts.push_back(start);
+    return exportFolder + "/one.kxw";
+  };
+  panel.ExportView();     // first: the picker's own start (the home folder)
+  panel.ImportLibrary();  // then where the export went
+  panel.Tree->setCurrentItem(panel.Tree->topLevelItem(0)->child(0)->child(6));
+  panel.ExportIssue(1);
+  EXPECT_EQ(starts, (std::vector<std::string>{"", exportFolder, exportFolder}));
+}
+
 }  // namespace
 }  // namespace harrowen

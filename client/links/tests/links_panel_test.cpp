@@ -115,7 +115,13 @@ TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
 
   links_->suiButton7->click();
   EXPECT_EQ(panel24_.height(), harrowen::kLinksPanelOpen);
+  // In the portal's channel area (the window's 311 pixels less the strip) both edits keep
+  // room to type in, and an added link leaves them empty for the next one.
+  panel24_.resize(311 - 35, panel24_.height());
+  panel24_.show();
+  for (const QWidget* edit : {links_->suiEdit1, links_->suiEdit2}) EXPECT_GE(edit->width(), 120);
   Add("新华 报", server_.Url("/portal/tab1.htm"));
+  EXPECT_TRUE(links_->suiEdit1->text().isEmpty() && links_->suiEdit2->text().isEmpty());
   links_->suiCheckListBox1->setCurrentRow(2);
   if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS")) {
     panel24_.resize(600, panel24_.height());

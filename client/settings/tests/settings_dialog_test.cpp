@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "client/frame/tests/texts_cut.h"
 #include "client/settings/autostart_entry.h"
 #include "common/codepage.h"
 #include "common/profile.h"
@@ -43,6 +44,11 @@ TEST_F(SettingsDialogTest, OpensWithItsDefaultsAndWritesWhatItShows) {
   EXPECT_EQ(dialog_.PortEdit->text(), "80");
   EXPECT_TRUE(dialog_.RadioButton3->isChecked());
   EXPECT_EQ(dialog_.PasswordEdit->echoMode(), QLineEdit::Password);
+
+  // Its design size at least, and no text cut short.
+  EXPECT_GE(dialog_.width(), 605);
+  EXPECT_GE(dialog_.height(), 282);
+  EXPECT_EQ(harrowen::test::TextsCutShort(dialog_), QStringList());
 
   dialog_.RadioButton2->setChecked(true);
   dialog_.suiComboBox1->setCurrentIndex(3);

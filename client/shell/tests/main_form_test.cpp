@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -28,6 +31,7 @@
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
 #include "client/links/links_panel.h"
+#include "client/frame/tests/texts_cut.h"
 #include "client/links/portal_links.h"
 #include "client/location/host_rewrite.h"
 #include "client/shell/service_addresses.h"
@@ -52,6 +56,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
+#include "platform/win/tests/modal_dialogs.h"
 #include "platform/win/window_directory.h"
 #include "platform/zip/tests/zip_writer.h"
 #include "service/loopback_swarm.h"
@@ -60,6 +65,7 @@
 #include "service/http_server.h"
 #include "service/login_routes.h"
 #include "service/title_routes.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -76,6 +82,7 @@ bool Pump(const std::function<bool()>& done) {
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    harrowen::PrepareApplication(kxw::test::Application());  // as the program has it
     fs::create_directories(install_ / "default");
     // The first run's location is taken as preselected; messages are answered with 确定.
     win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
@@ -118,6 +125,7 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   screenshot.save(QString::fromStdString((folder_ / "harrowen.png").string()));
   // The caption bar's picture and text, not one colour.
   EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);
+  EXPECT_EQ(harrowen::test::TextsCutShort(main), QStringList());  // the caption included
 
   EXPECT_EQ(main.InstallDir, install_.string());
   EXPECT_EQ(main.SettingsFile, install_.string() + "/System/SysData.dat");
@@ -131,6 +139,56 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   ASSERT_EQ(open.size(), 2u);
   EXPECT_EQ(fs::path(open[0]).filename(), fs::read_symlink("/proc/self/exe").filename());
   EXPECT_EQ(open[1], "/dl/晨报 1.kxg");
+}
+
+TEST_F(MainFormTest, QtsOwnTextsOfTheBoxesAndFolderDialogsAreChineseAndStartInTheirFolder) {
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  win::SetMessageAnswerer({});  // the boxes themselves, as the user sees them
+
+  // The close button without a tray icon asks before the exit.
+  QStringList texts;
+  win::test::WithNextModalDialog([&texts](QDialog& box) {
+    texts = win::test::DialogTexts(box);
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
+      if (button->text().startsWith(QStringLiteral("否"))) button->click();
+  });
+  forms.MainForm->Frame->SpeedButton3Click();
+  EXPECT_TRUE(texts.contains(QStringLiteral("是")) && texts.contains(QStringLiteral("否")))
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(forms.MainForm->isVisible() || forms.MainForm->isMinimized());  // 否: not closed
+
+  // 选择文件夹 of the settings dialog starts in the folder of its field.
+  const fs::path downloads = install_ / "MyData";
+  fs::create_directories(downloads);
+  forms.Form3->Open(forms.MainForm->SettingsFile, downloads.string(), "");
+  QString shown;
+  win::test::WithNextModalDialog([&](QDialog& dialog) {
+    texts = win::test::DialogTexts(dialog);
+    shown = static_cast<QFileDialog&>(dialog).directory().absolutePath();
+    dialog.reject();
+  });
+  forms.Form3->suiButton3Click();
+  EXPECT_EQ(shown.toStdString(), downloads.string());
+  ASSERT_FALSE(texts.isEmpty());
+  for (const QString& text : texts)
+    EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2,}"))) << text.toStdString();
+  forms.Form3->close();
+}
+
+TEST_F(MainFormTest, SettingsAndAccountLoginOpenInTheMiddleOfTheScreen) {
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  forms.MainForm->Commands.suiImageButton2Click();  // 系统设置
+  forms.MainForm->Commands.suiImageButton3Click();  // 用户登录
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  for (QWidget* window :
+       {static_cast<QWidget*>(forms.Form3.get()), static_cast<QWidget*>(forms.LongForm.get())}) {
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), QPoint((screen.width() - window->width()) / 2,
+                                    (screen.height() - window->height()) / 2))
+        << window->windowTitle().toStdString();
+  }
 }
 
 TEST_F(MainFormTest, DownloadNoticeShowsASecondLaterAndReadingCollapsesTheWindow) {
@@ -463,6 +521,11 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   const QImage offline = main.grab().toImage();
   if (const char* keep = getenv("KXW_TEST_SCREENSHOT")) offline.save(keep);
   EXPECT_GE(harrowen::test::DistinctColours(offline, 8), 8);
+  // The time-out text whole, and the grid's three columns within the window.
+  EXPECT_EQ(harrowen::test::TextsCutShort(main), QStringList());
+  int columns = 0;
+  for (int c = 0; c < 3; ++c) columns += library->Grid->columnWidth(c);
+  EXPECT_LE(columns, library->Grid->viewport()->width());
 
   main.findChild<harrowen::LoginPanel*>()->suiButton5->click();  // 代理设置
   EXPECT_TRUE(forms.Form3->isVisible());

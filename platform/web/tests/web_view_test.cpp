@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
 
 #include "service/http_server.h"
 #include "tests/fixtures/wait_until.h"
@@ -112,6 +114,53 @@ TEST_F(WebViewTest, RequestsGoThroughTheProxy) {
   ASSERT_TRUE(Load("http://portal.test/p.htm"));
   EXPECT_NE(view_.BodyText().find("through the proxy"), std::string::npos);
   web::SetProxy({});
+}
+
+// The page's visibility as its own script sees it.
+std::string VisibilityState(web::WebView& view) {
+  std::string state;
+  view.page()->runJavaScript(
+      QStringLiteral("document.visibilityState"),
+      [&state](const QVariant& value) { state = value.toString().toStdString(); });
+  Pump([&] { return !state.empty(); });
+  return state;
+}
+
+TEST(WebViewVisibilityTest, PageIsHiddenToTheEngineWhileTheViewHasNoRoomOrIsHidden) {
+  HttpServer server;
+  server.AddHandler("/a.htm", [](const HttpRequest&) { return Html("<body>页</body>"); });
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setSizeConstraint(QLayout::SetNoConstraint);  // the client's window shrinks to a strip
+  auto* caption = new QWidget(&window);
+  caption->setFixedHeight(29);
+  layout->addWidget(caption);
+  auto* view = new web::WebView(&window);
+  layout->addWidget(view, 1);
+  window.setGeometry(100, 100, 300, 300);
+  window.show();
+  bool complete = false;
+  QObject::connect(view, &web::WebView::documentComplete, [&] { complete = true; });
+  view->Navigate(server.Url("/a.htm"));
+  ASSERT_TRUE(Pump([&] { return complete; }));
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* state;
+  };
+  for (const Step& step : {Step{"shown", [] {}, "visible"},
+                           Step{"collapsed", [&] { window.resize(300, 4); }, "hidden"},
+                           Step{"restored", [&] { window.resize(300, 300); }, "visible"},
+                           Step{"view hidden", [&] { view->hide(); }, "hidden"},
+                           Step{"view shown", [&] { view->show(); }, "visible"},
+                           Step{"window hidden", [&] { window.hide(); }, "hidden"}}) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    EXPECT_TRUE(Pump([&] { return VisibilityState(*view) == step.state; }));
+  }
 }
 
 }  // namespace

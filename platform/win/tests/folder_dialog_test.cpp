@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -33,6 +34,34 @@ TEST(FolderDialogTest, GivesTheChosenFolderOrNothing) {
   EXPECT_EQ(win::BrowseForFolder("请选择文件夹"), chosen.string());
   AnswerDialog("");
   EXPECT_EQ(win::BrowseForFolder("请选择文件夹"), "");
+}
+
+// Cancels the next folder dialog, keeping the folder it shows at first.
+void ReadStartFolder(std::string& shown) {
+  QTimer::singleShot(50, [&shown] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return ReadStartFolder(shown);
+    shown = dialog->directory().absolutePath().toStdString();
+    dialog->reject();
+  });
+}
+
+TEST(FolderDialogTest, StartsInTheFolderItIsAboutElseInTheHomeFolder) {
+  kxw::test::TempFolder folder;
+  const std::filesystem::path download = folder / "MyData";
+  std::filesystem::create_directories(download);
+  const std::string home = QDir::homePath().toStdString();
+  struct Case {
+    std::string start, shown;
+  };
+  for (const Case& c : {Case{download.string(), download.string()}, Case{"", home},
+                        Case{(folder / "gone").string(), home}}) {
+    SCOPED_TRACE(c.start);
+    std::string shown;
+    ReadStartFolder(shown);
+    EXPECT_EQ(win::BrowseForFolder("请选择文件夹:", nullptr, c.start), "");
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// Qt's own texts (buttons of message boxes, the print and file dialogs) in Chinese, like the
-// rest of the reader's interface, whatever the user's locale.
+// Qt's own texts (buttons of message boxes, the file, folder and print dialogs) in Chinese,
+// like the rest of the programs' interface, whatever the user's locale.
 #pragma once
 
 class QCoreApplication;
 
-namespace pagrin {
+namespace win {
 
 // Installs Qt's simplified-Chinese translations from Qt's translations folder into `app`
 // (they stay installed for the application's life). False when they are not installed.
 bool InstallQtChineseTranslations(QCoreApplication& app);
 
-}  // namespace pagrin
+}  // namespace win

@@ -1,11 +1,11 @@
-#include "reader/app/qt_translations.h"
+#include "platform/win/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-namespace pagrin {
+namespace win {
 
 bool InstallQtChineseTranslations(QCoreApplication& app) {
   // "qt" is the catalogue of every Qt module's texts; it loads the module files it names.
@@ -19,4 +19,4 @@ bool InstallQtChineseTranslations(QCoreApplication& app) {
   return true;
 }
 
-}  // namespace pagrin
+}  // namespace win
