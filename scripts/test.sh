@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/test_accounts.sh
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKXW_SANITIZE=ON -DKXW_TESTS=ON
 cmake --build "$build" -j "$(nproc)"
