@@ -1,7 +1,6 @@
 #include "service/channel_routes.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "service/service_routes.h"
 
@@ -18,21 +17,7 @@ HttpReply Page(const std::string& title, const HttpRequest& request) {
 
 // The value of a query field, percent-decoded.
 std::string Decoded(const HttpRequest& request, const std::string& name) {
-  const std::string raw = request.Query(name);
-  std::string out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size()) {
-      const std::string hex = raw.substr(i + 1, 2);
-      if (isxdigit(static_cast<unsigned char>(hex[0])) &&
-          isxdigit(static_cast<unsigned char>(hex[1]))) {
-        out += char(std::stoi(hex, nullptr, 16));
-        i += 2;
-        continue;
-      }
-    }
-    out += raw[i] == '+' ? ' ' : raw[i];
-  }
-  return out;
+  return PercentDecoded(request.Query(name), true);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "service/road_routes.h"
 #include "service/service_routes.h"
+#include "service/standin_control.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -16,6 +17,13 @@ namespace {
 size_t Collect(char* data, size_t size, size_t count, void* sink) {
   static_cast<std::string*>(sink)->append(data, size * count);
   return size * count;
+}
+
+const std::string kSecret = kxw::service::NewControlSecret();
+
+// A control request with the secret; its status.
+long Control(const kxw::service::HttpServer& server, const std::string& target) {
+  return kxw::service::AskStandIn(server.Url(target), kSecret).status;
 }
 
 // The status of a GET (0 when no answer) and its body.
@@ -50,33 +58,33 @@ TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
     SCOPED_TRACE(c.path);
     kxw::service::HttpServer server;
     if (c.wholeStandIn)
-      kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
+      kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
     else
       kxw::service::RegisterChannelRoutes(server);
+    server.SetControlSecret(kSecret);
     const std::string port = std::to_string(server.port());
     const std::string page = c.path + "?usid=U";
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"), 200);
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
     std::string body;
     EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
     EXPECT_NE(body.find("usid=U"), std::string::npos);
     EXPECT_NE(body.find(c.title), std::string::npos);
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good")), 200);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good"), 200);
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=&mode=fail")), 400);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=&mode=fail"), 400);
   }
 }
 
 TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   kxw::service::HttpServer server;
-  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
-  EXPECT_EQ(Get(server.Url("/__standin/pollreply?text=R%23%231"), nullptr), 200);
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
+  EXPECT_EQ(Control(server, "/__standin/pollreply?text=R%23%231"), 200);
   std::string reply;
   EXPECT_EQ(Get(server.Url(kxw::service::kPopupPollPath), &reply, "a;b;\r\n"), 200);
   EXPECT_EQ(reply, "R##1");
-  std::string bodies;
-  Get(server.Url("/__standin/pollbodies"), &bodies);
-  EXPECT_EQ(bodies, "a;b;\r\n\n--\n");
+  EXPECT_EQ(kxw::service::AskStandIn(server.Url("/__standin/pollbodies"), kSecret).body,
+            "a;b;\r\n\n--\n");
 
   std::string account;
   Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"), &account);
