@@ -68,7 +68,6 @@ TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
     std::string body;
     EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
-    EXPECT_NE(body.find("usid=U"), std::string::npos);
     EXPECT_NE(body.find(c.title), std::string::npos);
     EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good"), 200);
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
@@ -93,6 +92,25 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   EXPECT_EQ(account, "NotFindUser");
 }
 
+// What a channel page shows is its content: never the request's path and query block.
+TEST(ChannelRoutesTest, PagesShowContentNotTheRequest) {
+  kxw::test::TempFolder data;
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, data.path());
+  const std::string query = "?add1=%B9%E3&usid=NotID1234&r1=R1&r2=&r3=";
+  for (const std::string path :
+       {"/portal/channel0.htm", "/portal/channel1.htm", "/portal/channel3.htm",
+        "/portal/channel4.htm", "/portal/channel7.htm", "/portal/tab0.htm", "/portal/tab4.htm",
+        "/portal/help.htm", "/portal/adpanel.htm", "/account/manage.htm"}) {
+    SCOPED_TRACE(path);
+    std::string page;
+    ASSERT_EQ(Get(server.Url(path + query), &page), 200);
+    EXPECT_EQ(page.find("NotID1234"), std::string::npos) << page;
+    EXPECT_EQ(page.find("add1="), std::string::npos) << page;
+    EXPECT_NE(page.find("<h3"), std::string::npos) << page;
+  }
+}
+
 TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
   kxw::test::TempFolder data;
   const auto guides = data.path() / kxw::service::kGuideFolder;
@@ -107,7 +125,6 @@ TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
             200);
   EXPECT_NE(page.find("<a href=\"/guides/a1.KXG\">晨报&lt;1&gt;</a>"), std::string::npos) << page;
   EXPECT_EQ(page.find("b 2"), std::string::npos) << page;
-  EXPECT_NE(page.find("usid=U"), std::string::npos);
   std::string served;
   EXPECT_EQ(Get(server.Url("/guides/a1.KXG"), &served), 200);
   EXPECT_EQ(served, guide);
