@@ -35,6 +35,12 @@ constexpr StaticPage kPages[] = {
     {"/portal/search.htm", "搜索", "<p>在{报纸}频道查找今日出版的报纸。</p>"},
     {"/portal/help.htm", "使用帮助", kHelp},
     {"/portal/adpanel.htm", "公告", "<p>欢迎使用！今日报纸已可下载。</p>"},
+    {kDownloadAdPagePath, "下载中心",
+     "<p>在{报纸}频道点击刊名，刊物就出现在这里的任务列表中，下载中即可阅读。</p>"},
+    {kPopupAdPagePath, "欢迎使用Tessaly",
+     "<p>今日推荐：南方晨报、北方周刊。</p><p>在{报纸}频道点击刊名即可下载阅读。</p>"},
+    {kOfflinePagePath, "离线阅读",
+     "<p>暂时连不上服务器。已下载的刊物仍可在“我的刊物”中阅读，连上网络后请点击“重试”。</p>"},
 };
 
 std::string WithLinks(std::string body) {

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "common/codepage.h"
+#include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
@@ -101,7 +102,9 @@ TEST(ChannelRoutesTest, PagesShowContentNotTheRequest) {
   for (const std::string path :
        {"/portal/channel0.htm", "/portal/channel1.htm", "/portal/channel3.htm",
         "/portal/channel4.htm", "/portal/channel7.htm", "/portal/tab0.htm", "/portal/tab4.htm",
-        "/portal/help.htm", "/portal/adpanel.htm", "/account/manage.htm"}) {
+        "/portal/help.htm", "/portal/adpanel.htm", "/account/manage.htm",
+        kxw::service::kDownloadAdPagePath, kxw::service::kPopupAdPagePath,
+        kxw::service::kOfflinePagePath}) {
     SCOPED_TRACE(path);
     std::string page;
     ASSERT_EQ(Get(server.Url(path + query), &page), 200);
