@@ -19,7 +19,7 @@ packages=(
   qt6-translations-l10n
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
   python3 python3-pyftpdlib
-  dante-server
+  microsocks
   transmission-cli
 )
 
@@ -36,3 +36,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+# An earlier test set-up made a system account (no home, no login shell) for its SOCKS proxy to
+# check passwords against; the proxy tests no longer need one. Remove it where it was made.
+old_socks_user=kxwsockstest
+if entry="$(getent passwd "$old_socks_user")"; then
+  IFS=: read -r _ _ uid _ _ _ shell <<<"$entry"
+  if [ "$uid" -lt 1000 ] && [ "$shell" = /usr/sbin/nologin ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" userdel "$old_socks_user"
+  fi
+fi

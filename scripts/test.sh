@@ -23,7 +23,6 @@ phase_done() {
 }
 
 bash scripts/setup.sh
-bash scripts/test_accounts.sh
 phase_done setup
 
 build=build/test

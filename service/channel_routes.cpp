@@ -1,38 +1,23 @@
 #include "service/channel_routes.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "service/portal_routes.h"
 #include "service/service_routes.h"
 
 namespace kxw::service {
 namespace {
 
-HttpReply Page(const std::string& title, const HttpRequest& request) {
-  return HttpReply{200,
-                   "<html><head><meta charset=\"utf-8\"><title>" + title +
-                       "</title></head><body><h3>" + title + "</h3><p id=\"query\">" +
-                       EscapeHtml(request.target) + "</p></body></html>",
-                   "text/html; charset=utf-8"};
+// The page of a path that has no page of its own.
+HttpReply Page(const std::string& title) {
+  return PortalPage(title,
+                    "<p>本栏目暂无内容，请先阅读<a href=\"/portal/channel1.htm\">报纸</a>"
+                    "频道的今日报纸。</p>");
 }
 
 // The value of a query field, percent-decoded.
 std::string Decoded(const HttpRequest& request, const std::string& name) {
-  const std::string raw = request.Query(name);
-  std::string out;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '%' && i + 2 < raw.size()) {
-      const std::string hex = raw.substr(i + 1, 2);
-      if (isxdigit(static_cast<unsigned char>(hex[0])) &&
-          isxdigit(static_cast<unsigned char>(hex[1]))) {
-        out += char(std::stoi(hex, nullptr, 16));
-        i += 2;
-        continue;
-      }
-    }
-    out += raw[i] == '+' ? ' ' : raw[i];
-  }
-  return out;
+  return PercentDecoded(request.Query(name), true);
 }
 
 }  // namespace
@@ -66,7 +51,7 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   // A page already registered for the path is kept; ours serves where there is none.
   auto pageOf = [&server](const std::string& path, const std::string& title) {
     HttpServer::Handler page = server.HandlerOf(path);
-    if (!page) page = [title](const HttpRequest& request) { return Page(title, request); };
+    if (!page) page = [reply = Page(title)](const HttpRequest&) { return reply; };
     return page;
   };
   auto addPageHostPage = [&server, &pageOf, state](const std::string& path,
@@ -98,8 +83,9 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
     return HttpReply{200, known ? state->accountReply : "NotFindUser",
                      "text/plain; charset=gbk"};
   });
-  server.AddHandler(kAccountPagePath,
-                    [](const HttpRequest& request) { return Page("帐号管理", request); });
+  server.AddHandler(kAccountPagePath, [](const HttpRequest&) {
+    return PortalPage("帐号管理", "<p>在这里查看和管理您的帐号。</p>");
+  });
   server.AddHandler(std::string(kControlPrefix) + "pollbodies", [state](const HttpRequest&) {
     std::string text;
     for (const std::string& body : state->PollBodies()) text += body + "\n--\n";

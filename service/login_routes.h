@@ -2,8 +2,10 @@
 // page titled "1" whose body is the two reply markers followed by the reply's parts 2 to 15.
 // The parts are those of the data folder's "LongClientStart/reply.txt" (one line, parts
 // joined by "$$##"; all empty without the file), so that a tree's stand-in can hand out a
-// data update, a user id or a pop-up ad. The error page, a slow answer and a refused
-// connection are the path's behaviours (service_routes.h).
+// data update, a user id or a pop-up ad. A client that logs in without a user id (its first
+// run) is given one, unless the file's part 4 stores an account of its own; clients that
+// have an id keep it. The error page, a slow answer and a refused connection are the path's
+// behaviours (service_routes.h).
 #pragma once
 
 #include <filesystem>

@@ -7,7 +7,52 @@
 namespace kxw::service {
 namespace {
 
-HttpReply Page(const std::string& title, const std::string& body) {
+// "{报纸}" in a page's body stands for a link to the newspaper channel.
+constexpr char kNewspapersMark[] = "{报纸}";
+constexpr char kNewspapersLink[] = "<a href=\"/portal/channel1.htm\">报纸</a>";
+constexpr char kHelp[] =
+    "<p>在{报纸}频道点击刊名，刊物即开始下载，下载中就可以在阅读器里翻阅。</p>"
+    "<p>下载中心的“我的刊物”按日期和地区列出已下载的刊物，可以阅读、删除、导出和导入。</p>"
+    "<p>“我的链接”频道保存您常去的网页，点击“添加链接&gt;&gt;”编辑。</p>";
+
+struct StaticPage {
+  const char* path;
+  const char* title;
+  const char* body;  // HTML
+};
+constexpr StaticPage kPages[] = {
+    {"/portal/channel0.htm", "今日报刊", "<p>今天出版的报刊列在{报纸}频道。</p>"},
+    {"/portal/channel1.htm", "报纸", "<p>今日出版的报纸。</p>"},
+    {"/portal/links.htm", "我的链接", "<p>您常去的网页。</p>"},
+    {"/portal/channel3.htm", "期刊", "<p>期刊正在整理中，请先阅读{报纸}频道的今日报纸。</p>"},
+    {"/portal/channel4.htm", "帮助", kHelp},
+    {"/portal/tab0.htm", "自选报纸",
+     "<p>您还没有自选报纸。从{报纸}频道下载的报纸都在“我的刊物”里。</p>"},
+    {"/portal/tab1.htm", "当地报纸", "<p>广东省广州市的报纸列在{报纸}频道。</p>"},
+    {"/portal/tab2.htm", "推荐报纸", "<p>今日推荐：南方晨报、北方周刊，在{报纸}频道下载。</p>"},
+    {"/portal/tab3.htm", "今日报纸", "<p>今日出版的报纸列在{报纸}频道。</p>"},
+    {"/portal/tab4.htm", "全国报纸", "<p>全国各地的报纸列在{报纸}频道。</p>"},
+    {"/portal/search.htm", "搜索", "<p>在{报纸}频道查找今日出版的报纸。</p>"},
+    {"/portal/help.htm", "使用帮助", kHelp},
+    {"/portal/adpanel.htm", "公告", "<p>欢迎使用！今日报纸已可下载。</p>"},
+    {kDownloadAdPagePath, "下载中心",
+     "<p>在{报纸}频道点击刊名，刊物就出现在这里的任务列表中，下载中即可阅读。</p>"},
+    {kPopupAdPagePath, "欢迎使用Tessaly",
+     "<p>今日推荐：南方晨报、北方周刊。</p><p>在{报纸}频道点击刊名即可下载阅读。</p>"},
+    {kOfflinePagePath, "离线阅读",
+     "<p>暂时连不上服务器。已下载的刊物仍可在“我的刊物”中阅读，连上网络后请点击“重试”。</p>"},
+};
+
+std::string WithLinks(std::string body) {
+  const std::string mark = kNewspapersMark;
+  for (auto at = body.find(mark); at != std::string::npos; at = body.find(mark, at))
+    body.replace(at, mark.size(), kNewspapersLink);
+  return body;
+}
+
+}  // namespace
+
+HttpReply PortalPage(const std::string& title, const std::string& body) {
   return HttpReply{200,
                    "<html><head><meta charset=\"utf-8\"><title>" + title +
                        "</title></head><body style=\"margin:8px;font:14px sans-serif;"
@@ -16,32 +61,14 @@ HttpReply Page(const std::string& title, const std::string& body) {
                    "text/html; charset=utf-8"};
 }
 
-struct PortalPage {
-  const char* path;
-  const char* title;
-};
-constexpr PortalPage kPages[] = {
-    {"/portal/channel0.htm", "今日报刊"}, {"/portal/channel1.htm", "报纸"},
-    {"/portal/links.htm", "我的链接"},    {"/portal/channel3.htm", "期刊"},
-    {"/portal/channel4.htm", "帮助"},     {"/portal/tab0.htm", "自选报纸"},
-    {"/portal/tab1.htm", "当地报纸"},     {"/portal/tab2.htm", "推荐报纸"},
-    {"/portal/tab3.htm", "今日报纸"},     {"/portal/tab4.htm", "全国报纸"},
-    {"/portal/search.htm", "搜索"},       {"/portal/help.htm", "使用帮助"},
-    {"/portal/adpanel.htm", "公告"},
-};
-
-}  // namespace
-
 void RegisterPortalRoutes(HttpServer& server) {
   server.AddHandler(kLocationPath, [](const HttpRequest&) {
     return HttpReply{200, kxw::ToGbk(std::string("RetuAdd") + kStandInLocation + "RetuAdd"),
                      "text/html; charset=gb2312"};
   });
-  for (const PortalPage& page : kPages) {
-    const std::string title = page.title;
-    server.AddHandler(page.path, [title](const HttpRequest& request) {
-      return Page(title, "<p>" + title + "</p><p style=\"color:#666\">" + request.target + "</p>");
-    });
+  for (const StaticPage& page : kPages) {
+    const HttpReply reply = PortalPage(page.title, WithLinks(page.body));
+    server.AddHandler(page.path, [reply](const HttpRequest&) { return reply; });
   }
 }
 

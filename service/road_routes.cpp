@@ -9,6 +9,7 @@
 #include "common/codepage.h"
 #include "common/text_ops.h"
 #include "service/channel_routes.h"
+#include "service/portal_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -39,7 +40,8 @@ std::string GuideLinks(const fs::path& folder) {
     if (it->is_regular_file(error) && PlainName(it->path().filename().string()))
       names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
-  std::string list = "<ul id=\"guides\">";
+  if (names.empty()) return "<p>今天还没有出版的报纸。</p>";
+  std::string list = "<p>点击刊名下载，下载中就可以在阅读器里翻阅。</p><ul id=\"guides\">";
   for (const std::string& name : names)
     list += "<li><a href=\"/" + std::string(kGuideFolder) + "/" + name + "\">" +
             EscapeHtml(GuideTitle(folder / name)) + "</a></li>";
@@ -50,14 +52,8 @@ std::string GuideLinks(const fs::path& folder) {
 
 void RegisterRoadRoutes(HttpServer& server, const fs::path& dataFolder) {
   const fs::path folder = dataFolder / kGuideFolder;
-  server.AddHandler(kNewspaperChannelPath, [folder](const HttpRequest& request) {
-    return HttpReply{200,
-                     "<html><head><meta charset=\"utf-8\"><title>报纸</title></head>"
-                     "<body style=\"margin:8px;font:14px sans-serif;background:#f4f8fc\">"
-                     "<h3 style=\"color:#1c3c78\">报纸</h3>" +
-                         GuideLinks(folder) + "<p style=\"color:#666\">" +
-                         EscapeHtml(request.target) + "</p></body></html>",
-                     "text/html; charset=utf-8"};
+  server.AddHandler(kNewspaperChannelPath, [folder](const HttpRequest&) {
+    return PortalPage("报纸", GuideLinks(folder));
   });
 }
 

@@ -69,7 +69,9 @@ void RegisterControl(HttpServer& server) {
 
 }  // namespace
 
-void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
+void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder,
+                           const std::string& controlSecret) {
+  server.SetControlSecret(controlSecret);
   RegisterControl(server);
   RegisterDownloadRoutes(server);
   RegisterFetchRoutes(server, dataFolder);

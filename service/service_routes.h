@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "service/http_server.h"
 
@@ -20,11 +21,14 @@ namespace kxw::service {
 //   requests                              the targets received so far, one per line
 //   ranges                                the targets that asked for a byte range, each
 //                                         with its Range header (download_routes.h)
-inline constexpr char kControlPrefix[] = "/__standin/";
+// Each carries the stand-in's control secret in the header kControlSecretHeader
+// (http_server.h); without it a control request gets 403.
 
-// Registers the control requests and serves the data folder's files (the service's static
-// pages, guide files (".KXG"), torrents, packs (".KXW") and archives lie there), answering
-// Range requests with 206 so that downloads resume.
-void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder);
+// Registers the control requests, which answer only requests that carry `controlSecret`
+// (none when it is empty), and serves the data folder's files (the service's static pages,
+// guide files (".KXG"), torrents, packs (".KXW") and archives lie there), answering Range
+// requests with 206 so that downloads resume.
+void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& dataFolder,
+                           const std::string& controlSecret = {});
 
 }  // namespace kxw::service

@@ -1,8 +1,10 @@
 // standin: the local stand-in of the service, on 127.0.0.1.
-//   standin --port PORT --data FOLDER [--port-file FILE] [--samples]
-// PORT 0 takes a free port; FILE then receives the port chosen. With --samples, a data folder
-// without guides first receives today's announced issues as sample packs with their guides. The stand-in ends on SIGTERM
-// or SIGINT, and when the process that started it ends.
+//   standin --port PORT --data FOLDER [--port-file FILE] [--secret-file SECRET] [--samples]
+// PORT 0 takes a free port; FILE then receives the port chosen. SECRET is a file that the
+// starter keeps where only its user can read it; its first line is the secret that control
+// requests must carry (without it, every control request is refused). With --samples, a data
+// folder without guides first receives today's announced issues as sample packs with their
+// guides. The stand-in ends on SIGTERM or SIGINT, and when the process that started it ends.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -22,7 +24,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: standin --port PORT --data FOLDER [--port-file FILE] [--samples]\n");
+               "usage: standin --port PORT --data FOLDER [--port-file FILE] "
+               "[--secret-file SECRET] [--samples]\n");
   return 2;
 }
 
@@ -37,11 +40,20 @@ bool WritePortFile(const std::string& file, std::uint16_t port) {
   return !error;
 }
 
+// The first line of `file`, without its line end; empty when there is none.
+std::string ReadSecret(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int port = -1;
-  std::string data, portFile;
+  std::string data, portFile, secretFile;
   bool samples = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -59,6 +71,8 @@ int main(int argc, char** argv) {
       data = value;
     } else if (option == "--port-file") {
       portFile = value;
+    } else if (option == "--secret-file") {
+      secretFile = value;
     } else {
       return Usage();
     }
@@ -66,6 +80,11 @@ int main(int argc, char** argv) {
   if (port < 0 || data.empty()) return Usage();
   if (!std::filesystem::is_directory(data)) {
     std::fprintf(stderr, "standin: no such folder: %s\n", data.c_str());
+    return 1;
+  }
+  const std::string secret = secretFile.empty() ? std::string() : ReadSecret(secretFile);
+  if (!secretFile.empty() && secret.empty()) {
+    std::fprintf(stderr, "standin: no secret in %s\n", secretFile.c_str());
     return 1;
   }
 
@@ -81,7 +100,7 @@ int main(int argc, char** argv) {
 
   try {
     kxw::service::HttpServer server(static_cast<std::uint16_t>(port));
-    kxw::service::RegisterServiceRoutes(server, std::filesystem::absolute(data));
+    kxw::service::RegisterServiceRoutes(server, std::filesystem::absolute(data), secret);
     std::string error;
     if (samples && !kxw::service::WriteSampleIssues(
                        data, "http://127.0.0.1:" + std::to_string(server.port()), error)) {

@@ -32,27 +32,6 @@ std::string Today() {
   return text;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out += char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // "http://" and the host the client asked (the stand-in may stand for several hosts).
 std::string BaseOf(const HttpRequest& request) {
   const auto host = request.headers.find("host");
@@ -125,8 +104,8 @@ void RegisterWatcherRoutes(HttpServer& server) {
   for (const Issue& issue : list->issues) addGuide(issue.key);
   const std::string prefix = std::string(kControlPrefix) + "watcher/";
   server.AddHandler(prefix + "add", [addGuide, list](const HttpRequest& request) {
-    Issue issue{PercentDecoded(request.Query("key")), PercentDecoded(request.Query("title")),
-                request.Query("guide") != "0"};
+    Issue issue{PercentDecoded(request.Query("key"), true),
+                PercentDecoded(request.Query("title"), true), request.Query("guide") != "0"};
     if (issue.key.empty() || issue.key.find_first_of("#;/\\?&<>\r\n ") != std::string::npos)
       return Text("bad request\n", 400);
     addGuide(issue.key);
@@ -141,7 +120,7 @@ void RegisterWatcherRoutes(HttpServer& server) {
   });
   server.AddHandler(prefix + "r1", [list](const HttpRequest& request) {
     std::lock_guard lock(list->mutex);
-    list->r1 = PercentDecoded(request.Query("value"));
+    list->r1 = PercentDecoded(request.Query("value"), true);
     return Text("ok\n");
   });
 }

@@ -7,8 +7,10 @@
 #include <curl/curl.h>
 
 #include "common/codepage.h"
+#include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/service_routes.h"
+#include "service/standin_control.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -16,6 +18,13 @@ namespace {
 size_t Collect(char* data, size_t size, size_t count, void* sink) {
   static_cast<std::string*>(sink)->append(data, size * count);
   return size * count;
+}
+
+const std::string kSecret = kxw::service::NewControlSecret();
+
+// A control request with the secret; its status.
+long Control(const kxw::service::HttpServer& server, const std::string& target) {
+  return kxw::service::AskStandIn(server.Url(target), kSecret).status;
 }
 
 // The status of a GET (0 when no answer) and its body.
@@ -50,39 +59,59 @@ TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
     SCOPED_TRACE(c.path);
     kxw::service::HttpServer server;
     if (c.wholeStandIn)
-      kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
+      kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
     else
       kxw::service::RegisterChannelRoutes(server);
+    server.SetControlSecret(kSecret);
     const std::string port = std::to_string(server.port());
     const std::string page = c.path + "?usid=U";
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail")), 200);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"), 200);
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
     std::string body;
     EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
-    EXPECT_NE(body.find("usid=U"), std::string::npos);
     EXPECT_NE(body.find(c.title), std::string::npos);
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good")), 200);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good"), 200);
     EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
-    EXPECT_EQ(Get(server.Url("/__standin/pagehost?host=&mode=fail")), 400);
+    EXPECT_EQ(Control(server, "/__standin/pagehost?host=&mode=fail"), 400);
   }
 }
 
 TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   kxw::service::HttpServer server;
-  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path());
-  EXPECT_EQ(Get(server.Url("/__standin/pollreply?text=R%23%231"), nullptr), 200);
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
+  EXPECT_EQ(Control(server, "/__standin/pollreply?text=R%23%231"), 200);
   std::string reply;
   EXPECT_EQ(Get(server.Url(kxw::service::kPopupPollPath), &reply, "a;b;\r\n"), 200);
   EXPECT_EQ(reply, "R##1");
-  std::string bodies;
-  Get(server.Url("/__standin/pollbodies"), &bodies);
-  EXPECT_EQ(bodies, "a;b;\r\n\n--\n");
+  EXPECT_EQ(kxw::service::AskStandIn(server.Url("/__standin/pollbodies"), kSecret).body,
+            "a;b;\r\n\n--\n");
 
   std::string account;
   Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"), &account);
   EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#ReaderName");
   Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
+}
+
+// What a channel page shows is its content: never the request's path and query block.
+TEST(ChannelRoutesTest, PagesShowContentNotTheRequest) {
+  kxw::test::TempFolder data;
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, data.path());
+  const std::string query = "?add1=%B9%E3&usid=NotID1234&r1=R1&r2=&r3=";
+  for (const std::string path :
+       {"/portal/channel0.htm", "/portal/channel1.htm", "/portal/channel3.htm",
+        "/portal/channel4.htm", "/portal/channel7.htm", "/portal/tab0.htm", "/portal/tab4.htm",
+        "/portal/help.htm", "/portal/adpanel.htm", "/account/manage.htm",
+        kxw::service::kDownloadAdPagePath, kxw::service::kPopupAdPagePath,
+        kxw::service::kOfflinePagePath}) {
+    SCOPED_TRACE(path);
+    std::string page;
+    ASSERT_EQ(Get(server.Url(path + query), &page), 200);
+    EXPECT_EQ(page.find("NotID1234"), std::string::npos) << page;
+    EXPECT_EQ(page.find("add1="), std::string::npos) << page;
+    EXPECT_NE(page.find("<h3"), std::string::npos) << page;
+  }
 }
 
 TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
@@ -99,7 +128,6 @@ TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
             200);
   EXPECT_NE(page.find("<a href=\"/guides/a1.KXG\">晨报&lt;1&gt;</a>"), std::string::npos) << page;
   EXPECT_EQ(page.find("b 2"), std::string::npos) << page;
-  EXPECT_NE(page.find("usid=U"), std::string::npos);
   std::string served;
   EXPECT_EQ(Get(server.Url("/guides/a1.KXG"), &served), 200);
   EXPECT_EQ(served, guide);

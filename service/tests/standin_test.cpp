@@ -1,5 +1,5 @@
 // The stand-in as its own process: port file, data folder, switching a path's behaviour
-// through its control requests, and its end.
+// through its control requests (which need the secret its starter gave it), and its end.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +9,7 @@
 #include "common/pack_reader.h"
 #include "platform/win/tests/child_processes.h"
 #include "service/loopback_swarm.h"
+#include "service/standin_control.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -39,34 +40,120 @@ Reply Get(const std::string& url, const char* range = nullptr) {
   return reply;
 }
 
+// A stand-in process on a free port serving folder/"data", started as its starters start
+// it: with a secret file of its own (unless `withSecret` is false); ended with the object.
+class StandIn {
+ public:
+  explicit StandIn(const kxw::test::TempFolder& folder, bool samples = false,
+                   bool withSecret = true)
+      : secret_(kxw::service::NewControlSecret()) {
+    const std::string portFile = (folder / "port").string();
+    std::vector<std::string> args = {"--port",      "0",     "--data", (folder / "data").string(),
+                                     "--port-file", portFile};
+    if (withSecret) {
+      kxw::test::WriteFile(folder / "secret", secret_ + "\n");
+      args.insert(args.end(), {"--secret-file", (folder / "secret").string()});
+    }
+    if (samples) args.push_back("--samples");
+    pid_ = processes_.Start((kxw::test::StageDir() / "System" / "standin").string(), args);
+    EXPECT_GT(pid_, 0);
+    EXPECT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
+    base_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  }
+  ~StandIn() {
+    kill(pid_, SIGTERM);
+    EXPECT_TRUE(kxw::test::ExitedWith(processes_.Wait(pid_), 0));
+  }
+
+  const std::string& base() const { return base_; }
+  const std::string& secret() const { return secret_; }
+  // A control request with the stand-in's secret.
+  Reply Control(const std::string& target) const {
+    const kxw::service::ControlReply reply = kxw::service::AskStandIn(base_ + target, secret_);
+    return {reply.status, reply.body};
+  }
+
+ private:
+  kxw::test::ChildProcesses processes_;
+  pid_t pid_ = -1;
+  std::string base_;
+  std::string secret_;
+};
+
 TEST(StandInTest, ServesItsDataFolderAndSwitchesBehaviourOnRequest) {
   kxw::test::TempFolder folder;
   std::filesystem::create_directories(folder / "data" / "pages");
   kxw::test::WriteFile(folder / "data" / "pages" / "a.htm", "<html>a</html>");
-  const std::string portFile = (folder / "port").string();
-  kxw::test::ChildProcesses processes;
-  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
-                                    {"--port", "0", "--data", (folder / "data").string(),
-                                     "--port-file", portFile});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  StandIn standIn(folder);
+  const std::string& base = standIn.base();
 
-  EXPECT_EQ(Get(base + "/__standin/ping").body, "ok\n");
+  EXPECT_EQ(standIn.Control("/__standin/ping").body, "ok\n");
   EXPECT_EQ(Get(base + "/pages/a.htm").body, "<html>a</html>");
-  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=error").status, 200);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=error").status, 200);
   EXPECT_EQ(Get(base + "/pages/a.htm").status, 500);
-  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=refused").status, 200);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=refused").status, 200);
   EXPECT_EQ(Get(base + "/pages/a.htm").status, 0);
-  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=bogus").status, 400);
-  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/__standin/ping&mode=error").status, 400);
-  EXPECT_EQ(Get(base + "/__standin/behaviour?path=/pages/a.htm&mode=good").status, 200);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=bogus").status, 400);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/__standin/ping&mode=error").status, 400);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=good").status, 200);
   EXPECT_EQ(Get(base + "/pages/a.htm").status, 200);
-  EXPECT_EQ(Get(base + "/__standin/requests").body,
+  EXPECT_EQ(standIn.Control("/__standin/requests").body,
             "/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n/pages/a.htm\n");
+}
 
-  kill(pid, SIGTERM);
-  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+// Every path refused or failing: the control requests still answer, so the stand-in can be
+// switched back.
+TEST(StandInTest, ControlRequestsAnswerWhateverTheBehaviourOfEveryPath) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "pages");
+  kxw::test::WriteFile(folder / "data" / "pages" / "a.htm", "<html>a</html>");
+  StandIn standIn(folder);
+  for (const char* mode : {"refused", "error", "slow"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(standIn.Control("/__standin/slow?ms=600000").status, 200);
+    ASSERT_EQ(standIn.Control(std::string("/__standin/behaviour?path=&mode=") + mode).status, 200);
+    if (std::string(mode) != "slow") {
+      EXPECT_NE(Get(standIn.base() + "/pages/a.htm").status, 200);
+    }
+    EXPECT_EQ(standIn.Control("/__standin/ping").body, "ok\n");
+    EXPECT_EQ(standIn.Control("/__standin/behaviour?path=&mode=good").status, 200);
+    EXPECT_EQ(Get(standIn.base() + "/pages/a.htm").status, 200);
+  }
+}
+
+// Control requests answer only the secret that the starter gave; a stand-in started without
+// one answers none.
+TEST(StandInTest, ControlRequestsNeedTheStartersSecret) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "bt");
+  kxw::test::WriteFile(folder / "data" / "bt" / "a.pdf", std::string(40000, 'a'));
+  StandIn standIn(folder);
+  const std::string login = standIn.base() + "/__standin/behaviour?path=/a&mode=error";
+  const std::string seed = standIn.base() + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/a.KXT";
+  struct Case {
+    std::string url, secret;
+    long status;
+  } cases[] = {
+      {login, "", 403},
+      {login, "wrong", 403},
+      {login, standIn.secret() + "x", 403},
+      {login, standIn.secret().substr(1), 403},
+      {seed, "", 403},
+      {standIn.base() + "/__standin/ping", "", 403},
+      {standIn.base() + "/%5F_standin/ping", standIn.secret(), 404},
+      {login, standIn.secret(), 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url + " " + c.secret);
+    EXPECT_EQ(kxw::service::AskStandIn(c.url, c.secret).status, c.status);
+  }
+  EXPECT_EQ(Get(standIn.base() + "/__standin/ping").status, 403);
+  EXPECT_FALSE(std::filesystem::exists(folder / "data" / "bt" / "a.KXT"));
+
+  kxw::test::TempFolder other;
+  std::filesystem::create_directories(other / "data");
+  StandIn withoutSecret(other, false, /*withSecret=*/false);
+  EXPECT_EQ(kxw::service::AskStandIn(withoutSecret.base() + "/__standin/ping", "").status, 403);
 }
 
 TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
@@ -74,23 +161,16 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
   std::filesystem::create_directories(folder / "data" / "issues");
   kxw::test::WriteFile(folder / "data" / "issues" / "a.KXG", "KXWDownFileType##**u##**##**t##**1");
   kxw::test::WriteFile(folder / "data" / "issues" / "a.KXW", std::string(4096, 'p') + "end");
-  const std::string portFile = (folder / "port").string();
-  kxw::test::ChildProcesses processes;
-  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
-                                    {"--port", "0", "--data", (folder / "data").string(),
-                                     "--port-file", portFile});
-  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  StandIn standIn(folder);
+  const std::string& base = standIn.base();
   EXPECT_EQ(Get(base + "/issues/a.KXG").body, "KXWDownFileType##**u##**##**t##**1");
-  EXPECT_EQ(Get(base + "/__standin/throttle?bps=2048").status, 200);
+  EXPECT_EQ(standIn.Control("/__standin/throttle?bps=2048").status, 200);
   const Reply tail = Get(base + "/issues/a.KXW", "4096-");
   EXPECT_EQ(tail.status, 206);
   EXPECT_EQ(tail.body, "end");
   EXPECT_EQ(Get(base + "/issues/a.KXW").body.size(), 4099u);
-  EXPECT_EQ(Get(base + "/__standin/throttle?bps=x").status, 400);
-  EXPECT_EQ(Get(base + "/__standin/throttle?bps=0").status, 200);
-  kill(pid, SIGTERM);
-  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
+  EXPECT_EQ(standIn.Control("/__standin/throttle?bps=x").status, 400);
+  EXPECT_EQ(standIn.Control("/__standin/throttle?bps=0").status, 200);
 }
 
 // A demonstration run: the newspaper channel lists today's announced issues, the watcher's
@@ -98,13 +178,8 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
 TEST(StandInTest, WritesSampleIssuesIntoAnEmptyDataFolder) {
   kxw::test::TempFolder folder;
   std::filesystem::create_directories(folder / "data");
-  const std::string portFile = (folder / "port").string();
-  kxw::test::ChildProcesses processes;
-  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
-                                    {"--port", "0", "--data", (folder / "data").string(),
-                                     "--port-file", portFile, "--samples"});
-  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  StandIn standIn(folder, /*samples=*/true);
+  const std::string& base = standIn.base();
 
   const std::string channel = Get(base + "/portal/channel1.htm").body;
   const std::string link = "<a href=\"/guides/";
@@ -141,21 +216,14 @@ TEST(StandInTest, WritesSampleIssuesIntoAnEmptyDataFolder) {
       EXPECT_EQ(head.substr(12, 4), "DJVU");
     }
   }
-  kill(pid, SIGTERM);
-  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }
 
 TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
   kxw::test::TempFolder folder;
   std::filesystem::create_directories(folder / "data" / "bt");
   kxw::test::WriteFile(folder / "data" / "bt" / "a.pdf", std::string(40000, 'a'));
-  const std::string portFile = (folder / "port").string();
-  kxw::test::ChildProcesses processes;
-  const pid_t pid = processes.Start((kxw::test::StageDir() / "System" / "standin").string(),
-                                    {"--port", "0", "--data", (folder / "data").string(),
-                                     "--port-file", portFile});
-  ASSERT_TRUE(kxw::test::WaitUntil([&] { return !ReadFile(portFile).empty(); }));
-  const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
+  StandIn standIn(folder);
+  const std::string& base = standIn.base();
   // No seed yet: the tracker names no peer.
   EXPECT_EQ(Get(base + "/announce?info_hash=x").body.find("127.0.0.1"), std::string::npos);
   for (const char* bad : {"file=/bt/none.pdf&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=",
@@ -163,19 +231,18 @@ TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
                           "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=8192",
                           "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=24576",
                           "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=x"})
-    EXPECT_EQ(Get(base + "/__standin/seed?" + bad).status, 400) << bad;
-  const Reply seeded = Get(base + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/t/a.KXT");
+    EXPECT_EQ(standIn.Control(std::string("/__standin/seed?") + bad).status, 400) << bad;
+  const Reply seeded = standIn.Control("/__standin/seed?file=/bt/a.pdf&torrent=/bt/t/a.KXT");
   EXPECT_EQ(seeded.status, 200);
   ASSERT_TRUE(std::filesystem::exists(folder / "data" / "bt" / "t" / "a.KXT"));
   EXPECT_EQ(seeded.body, kxw::service::InfoHash(folder / "data" / "bt" / "t" / "a.KXT") + "\n");
   EXPECT_EQ(Get(base + "/bt/t/a.KXT").body, ReadFile(folder / "data" / "bt" / "t" / "a.KXT"));
   EXPECT_NE(Get(base + "/announce?info_hash=x").body.find("peers"), std::string::npos);
   // Larger pieces: another torrent of the same file.
-  const Reply large = Get(base + "/__standin/seed?file=/bt/a.pdf&torrent=/bt/b.KXT&piece=32768");
+  const Reply large =
+      standIn.Control("/__standin/seed?file=/bt/a.pdf&torrent=/bt/b.KXT&piece=32768");
   EXPECT_EQ(large.status, 200);
   EXPECT_NE(large.body, seeded.body);
-  kill(pid, SIGTERM);
-  EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(pid), 0));
 }
 
 TEST(StandInTest, RefusesABadCommandLine) {
@@ -184,6 +251,12 @@ TEST(StandInTest, RefusesABadCommandLine) {
   EXPECT_TRUE(kxw::test::ExitedWith(processes.Wait(processes.Start(program, {"--port", "x"})), 2));
   EXPECT_TRUE(kxw::test::ExitedWith(
       processes.Wait(processes.Start(program, {"--port", "0", "--data", "/no/such/folder"})), 1));
+  kxw::test::TempFolder folder;
+  kxw::test::WriteFile(folder / "secret", "\n");
+  EXPECT_TRUE(kxw::test::ExitedWith(
+      processes.Wait(processes.Start(program, {"--port", "0", "--data", folder.path().string(),
+                                               "--secret-file", (folder / "secret").string()})),
+      1));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "tests/e2e/client_tree.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +10,7 @@
 #include "platform/com/com.h"
 #include "platform/win/process_start.h"
 #include "platform/win/window_directory.h"
+#include "service/standin_control.h"
 #include "tests/fixtures/wait_until.h"
 
 // LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
@@ -20,11 +20,6 @@ namespace kxw::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::size_t Append(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
 
 std::optional<win::WindowInfo> MainWindow() {
   return win::FindWindow("TMainForm", "QZVMang Reader");
@@ -69,8 +64,11 @@ void ClientTree::SetUp() {
 
 std::string ClientTree::StartStandIn() {
   const std::string portFile = Trace("port").string();
+  secret_ = service::NewControlSecret();
+  WriteFile(Trace("secret"), secret_ + "\n");
   processes_.Start((StageDir() / "System" / "standin").string(),
-                   {"--port", "0", "--data", DataFolder().string(), "--port-file", portFile});
+                   {"--port", "0", "--data", DataFolder().string(), "--port-file", portFile,
+                    "--secret-file", Trace("secret").string()});
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(portFile); }));
   standIn_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
   // Harrowen logs in to the stand-in and enters the portal, where its download centre sets
@@ -88,17 +86,9 @@ std::string ClientTree::StartStandIn() {
 }
 
 std::string ClientTree::Ask(const std::string& target) const {
-  std::string body;
-  CURL* curl = curl_easy_init();
-  const std::string url = standIn_ + target;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  const CURLcode result = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  EXPECT_EQ(result, CURLE_OK) << target;
-  return body;
+  const service::ControlReply reply = service::AskStandIn(standIn_ + target, secret_);
+  EXPECT_EQ(reply.status, 200) << target;
+  return reply.body;
 }
 
 pid_t ClientTree::StartHarrowen() {

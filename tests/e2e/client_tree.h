@@ -31,7 +31,7 @@ class ClientTree {
   // The stand-in on a free port, serving DataFolder(), and the tree pointed at it so that
   // Harrowen's login is accepted; answers its address.
   std::string StartStandIn();
-  // GET of the stand-in's `target` ("/__standin/..."); the body.
+  // The stand-in's control request `target` ("/__standin/...") with its secret; the body.
   std::string Ask(const std::string& target) const;
 
   pid_t StartHarrowen();
@@ -54,6 +54,7 @@ class ClientTree {
   TempFolder folder_;
   std::filesystem::path root_;
   std::string standIn_;
+  std::string secret_;  // of the stand-in's control requests
   db::Connection data_;
   std::optional<harrowen::DownloadRecords> records_;
   ChildProcesses processes_;

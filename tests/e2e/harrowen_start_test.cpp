@@ -1,9 +1,10 @@
-// The client's run script on a small tree: the service stand-in starts in the background,
-// Harrowen shows its window, and closing Harrowen ends the reader windows and leaves no
-// stand-in behind.
+// The client's run script on a small tree: the service stand-in starts in the background
+// with a secret of its control requests that only the user can read, Harrowen shows its
+// window, and closing Harrowen ends the reader windows and leaves no stand-in behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
+#include "service/standin_control.h"
 #include "tests/support/test_folder.h"
 
 // LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
@@ -42,6 +44,17 @@ std::optional<pid_t> ChildNamed(pid_t parent, const std::string& name) {
       return static_cast<pid_t>(std::stoi(line.substr(0, open)));
   }
   return std::nullopt;
+}
+
+// The value that follows `option` on the command line of process `pid`.
+std::string OptionOf(pid_t pid, const std::string& option) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  for (std::string arg; std::getline(in, arg, '\0');) {
+    if (arg != option) continue;
+    std::getline(in, arg, '\0');
+    return arg;
+  }
+  return {};
 }
 
 TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) {
@@ -74,6 +87,17 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   const auto standin = ChildNamed(run, "standin");
   ASSERT_TRUE(standin);
   EXPECT_TRUE(ChildNamed(run, "Harrowen"));
+  // The stand-in's control requests answer the secret of the script's private folder only.
+  const std::string secretFile = OptionOf(*standin, "--secret-file");
+  struct stat info {};
+  ASSERT_EQ(stat(secretFile.c_str(), &info), 0) << secretFile;
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  const std::string secret = kxw::test::ReadFile(secretFile);
+  EXPECT_GE(secret.size(), 32u);
+  const int port = std::stoi(kxw::test::ReadFile(OptionOf(*standin, "--port-file")));
+  const std::string ping = "http://127.0.0.1:" + std::to_string(port) + "/__standin/ping";
+  EXPECT_EQ(kxw::service::AskStandIn(ping, secret).status, 200);
+  EXPECT_EQ(kxw::service::AskStandIn(ping, "").status, 403);
 
   win::WindowMessage close;
   close.message = win::kMsgClose;

@@ -9,11 +9,11 @@
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "install/client_databases.h"
-#include "platform/http/http_client.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message_box.h"
 #include "service/loopback_swarm.h"
 #include "service/service_routes.h"
+#include "service/standin_control.h"
 
 namespace harrowen::test {
 namespace {
@@ -33,7 +33,7 @@ class GuideFetchesTest : public DownloadsTest {
     DownloadsTest::SetUp();
     fs::create_directories(data_ / "bt");
     fs::create_directories(data_ / "ed");
-    kxw::service::RegisterServiceRoutes(standin_, data_);
+    kxw::service::RegisterServiceRoutes(standin_, data_, controlSecret_);
     StartCentre(0);
     FetchHost host;
     host.armAfterRead = [this] { ++afterRead_; };
@@ -60,6 +60,7 @@ class GuideFetchesTest : public DownloadsTest {
 
   fs::path data_ = folder_ / "standin";
   kxw::service::HttpServer standin_;
+  const std::string controlSecret_ = kxw::service::NewControlSecret();
   std::unique_ptr<GuideFetches> fetches_;
   std::vector<std::string> bases_;
   std::vector<std::string> messages_;
@@ -69,8 +70,12 @@ class GuideFetchesTest : public DownloadsTest {
 TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDownloadsFromTheSeed) {
   const std::string source = kxw::service::RandomBytes(300 * 1024, 7);
   kxw::test::WriteFile(data_ / "bt" / "issue.pdf", source);
-  const std::string hash = http::Client().Get(standin_.Url(
-      "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026-12-13")).body;
+  const std::string hash =
+      kxw::service::AskStandIn(
+          standin_.Url(
+              "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t1.KXT&comment=晨报_2026-12-13"),
+          controlSecret_)
+          .body;
   ASSERT_EQ(hash.size(), 41u) << hash;
   // The guide names the fixture's server, which answers 404; the first base is the stand-in.
   bases_ = {standin_.Url(""), "http://127.0.0.1:1"};

@@ -241,6 +241,31 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
   EXPECT_FALSE(flow_->Timer10.isActive());
 }
 
+// The stand-in gives a client without a user id one: the location is asked at the first run
+// only, not at the next start nor at 重试.
+TEST_F(LoginFlowTest, TheUserIdOfTheFirstLoginEndsTheFirstRun) {
+  ASSERT_TRUE(harrowen::WriteServiceStateFile(installDir_ + "/data.mdb", {{"IDName", ""}}));
+  int locations = 0;
+  hooks_.askLocation = [&](const std::string&) { ++locations; };
+  Flow().StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+  EXPECT_EQ(locations, 1);
+  const std::string userId =
+      harrowen::ReadServiceStateFile(installDir_ + "/data.mdb")->at("IDName");
+  EXPECT_FALSE(userId.empty());
+
+  Flow().StartLogin();  // as 重试 does
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 2; }));
+  flow_.reset();  // the next start
+  firstRun_ = false;
+  Flow().StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 3; }));
+  EXPECT_EQ(locations, 1);
+  EXPECT_FALSE(firstRun_);
+  EXPECT_EQ(servers_[0]->Requests().back().Query("UserID"), userId);
+  EXPECT_EQ(harrowen::ReadServiceStateFile(installDir_ + "/data.mdb")->at("IDName"), userId);
+}
+
 TEST_F(LoginFlowTest, LogsInThroughASocks5ProxyWithUserAndPassword) {
   kxw::test::SocksServer socks(/*requireUser=*/true);
   proxy_ = harrowen::HttpClientProxy(3, "127.0.0.1", std::to_string(socks.port()),

@@ -22,10 +22,10 @@
 #include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
-#include "platform/http/http_client.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
 #include "service/service_routes.h"
+#include "service/standin_control.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -47,7 +47,7 @@ class PortalStart : public ::testing::Test {
  protected:
   void SetUp() override {
     kxw::test::Application();
-    kxw::service::RegisterServiceRoutes(server_, tree_ / "www");
+    kxw::service::RegisterServiceRoutes(server_, tree_ / "www", controlSecret_);
     installDir_ = tree_.path().string();
     fs::create_directories(tree_ / "default");
     fs::create_directories(tree_ / "System");
@@ -117,6 +117,7 @@ class PortalStart : public ::testing::Test {
 
   kxw::test::TempFolder tree_;
   kxw::service::HttpServer server_;
+  const std::string controlSecret_ = kxw::service::NewControlSecret();
   std::string installDir_, clientId_ = "C1D2";
   bool firstRun_ = false;
   db::Connection dataDb_;
@@ -264,9 +265,11 @@ TEST_F(PortalStart, ChannelHostSwitchedToFailOnTheStandInGivesWayToTheNextPageHo
   const std::string port = std::to_string(server_.port());
   const std::string next = "http://localhost:" + port;
   kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "PageHost2", next);
-  ASSERT_TRUE(http::Client()
-                  .Get(server_.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"))
-                  .Ok());
+  ASSERT_EQ(
+      kxw::service::AskStandIn(
+          server_.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"), controlSecret_)
+          .status,
+      200);
   MakePortal();
   portal_->Enter();
   ASSERT_TRUE(PageShown("/portal/channel0.htm"));

@@ -12,9 +12,9 @@
 #include <filesystem>
 
 #include "client/downloads/bt_form.h"
+#include "client/location/first_run_location.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/portal_start.h"
-#include "client/location/first_run_location.h"
 #include "client/shell/main_form.h"
 #include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
@@ -22,10 +22,10 @@
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
-#include "platform/http/http_client.h"
 #include "platform/win/message_box.h"
 #include "service/http_server.h"
 #include "service/service_routes.h"
+#include "service/standin_control.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -34,9 +34,13 @@ namespace {
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 
+const std::string kControlSecret = kxw::service::NewControlSecret();
+
 void Control(kxw::test::HttpServer& service, const std::string& request) {
-  http::Client client;
-  ASSERT_TRUE(client.Get(service.Url("/__standin/watcher/" + request)).Ok()) << request;
+  ASSERT_EQ(
+      kxw::service::AskStandIn(service.Url("/__standin/watcher/" + request), kControlSecret).status,
+      200)
+      << request;
 }
 
 std::string Encoded(const char* text) {
@@ -52,7 +56,7 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   ASSERT_EQ(install::PrepareClient(install.string()), "");
   kxw::test::HttpServer service;
-  kxw::service::RegisterServiceRoutes(service, folder.path());
+  kxw::service::RegisterServiceRoutes(service, folder.path(), kControlSecret);
   Control(service, "clear");
   Control(service, "add?key=W1A&title=" + Encoded("南方晨报"));
   Control(service, "add?key=W1B&title=" + Encoded("北方周刊") + "&guide=0");
