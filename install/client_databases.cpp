@@ -268,6 +268,19 @@ std::string PreparePortalPages(const std::string& root) {
   return {};
 }
 
+std::string WriteAccountAddresses(const std::string& root, const std::string& base) {
+  const std::string file = root + "/default/longurl.dat";
+  std::error_code ignored;
+  fs::create_directories(root + "/default", ignored);
+  const std::pair<const char*, const char*> keys[] = {{"reg", "/account/register.htm"},
+                                                      {"long", "/account/check.asp"},
+                                                      {"mangpage", "/account/manage.htm"},
+                                                      {"unpas", "/account/password.htm"}};
+  for (const auto& [key, path] : keys)
+    if (!kxw::WriteProfileString(file, "long", key, base + path)) return "cannot write " + file;
+  return {};
+}
+
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
   const std::string settings = root + harrowen::kServiceSettingsFile;
   std::error_code ignored;
@@ -286,7 +299,7 @@ std::string PointTreeAtService(const std::string& root, const std::string& servi
       return "cannot write " + settings;
   if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
     return "cannot write " + root + "/data.mdb";
-  return {};
+  return WriteAccountAddresses(root, serviceUrl);
 }
 
 std::string PrepareClient(const std::string& root) {
@@ -294,6 +307,8 @@ std::string PrepareClient(const std::string& root) {
   const std::string serviceUrl = service ? service : "";
   if (std::string error = CreateDataDb(root + "/data.mdb"); !error.empty()) return error;
   if (std::string error = CreatePicDataDb(root + "/PicData.mdb"); !error.empty()) return error;
+  if (!fs::exists(root + "/default/longurl.dat"))
+    if (std::string error = WriteAccountAddresses(root, PageUrl("")); !error.empty()) return error;
   if (!serviceUrl.empty())
     if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;

@@ -79,6 +79,12 @@ TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
   EXPECT_NE(kxw::test::ReadFile(root_ / "default" / "CheckApi.htm").find("useradd"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(root_ / "default" / "adpanel.htm"));
+  // The account pages are the service's.
+  const std::string accounts = (root_ / "default" / "longurl.dat").string();
+  for (const char* key : {"reg", "long", "mangpage", "unpas"})
+    EXPECT_EQ(kxw::ReadProfileString(accounts, "long", key, "").rfind("http://127.0.0.1:5999/", 0),
+              0u)
+        << key;
 
   // A second run keeps what the client has written.
   ASSERT_TRUE(data.Execute("UPDATE InitStart SET IDName=?", {std::string("u1")}));

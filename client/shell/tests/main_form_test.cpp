@@ -390,11 +390,8 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
   kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  // The account addresses are those that the install step wrote for the stand-in.
   InstallLoginTree(standin.Url(""));
-  const std::string longurl = (install_ / "default" / "longurl.dat").string();
-  kxw::WriteProfileString(longurl, "long", "long", standin.Url(kxw::service::kAccountCheckPath));
-  kxw::WriteProfileString(longurl, "long", "mangpage",
-                          standin.Url(kxw::service::kAccountPagePath));
   const std::string recolong = (install_ / "default" / "recolong.dat").string();
   kxw::WriteProfileString(recolong, "long", "usid", "reader");
   kxw::WriteProfileString(recolong, "long", "uspa", "reading");
