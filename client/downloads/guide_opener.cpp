@@ -116,10 +116,10 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
     records_.WriteFileDownload(request);
     if (!std::filesystem::exists(files->localFile, error))
       std::filesystem::remove(files->stateFile, error);
+    // The after-read action follows the reader, which the new task may start.
     if (!core_.AddHttpTask(url, files->fileName, downloadDir, files->stateFile, files->title,
                            files->date, bookId, guideCopy))
       Warn(kGuideTaskRunning);
-    if (host_.armAfterRead) host_.armAfterRead();
   } catch (...) {
     // What was written to the record stays.
   }

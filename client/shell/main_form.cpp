@@ -515,6 +515,8 @@ std::string TMainForm::CurrentLocalFile() const {
 
 void TMainForm::OpenInReader(const std::string& document) {
   harrowen::OpenInReader(ReaderCommand, PopupReader, document);
+  // The after-read action follows a reader that was started.
+  if (PopupReader) Timer5.start();
 }
 
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,

@@ -76,7 +76,7 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
   bases_ = {standin_.Url(""), "http://127.0.0.1:1"};
   fetches_->StartTorrentGuide(Fields(server_.Url("/bt/t1.KXT"), "T1"));
   EXPECT_EQ(fetches_->RequestGuard, "晨报 2026-12-13");
-  EXPECT_EQ(afterRead_, 1);
+  EXPECT_EQ(afterRead_, 0);  // no reader yet: the task of the torrent starts it
 
   ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
   EXPECT_EQ(CountRequests(server_, "/bt/t1.KXT"), 1);

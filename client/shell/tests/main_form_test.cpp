@@ -198,6 +198,31 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_TRUE(main.Timer5.isActive());
 }
 
+// A guide copy left by an earlier run whose file the server does not have: resumed at the
+// start, its task shows as failed, and no after-read action follows (no reader started).
+TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  kxw::test::WriteFile(install_ / "TBZZSD" / "N404_gone.kxg",
+                       kxw::ToGbk("KXWDownFileType##**" + standin.Url("/issues/gone.KXW") +
+                                  "##**##**晨报2026-12-13##**N404##**北京##**报纸##**"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const harrowen::DownloadCore& core = forms.BT_Form->Core();
+  ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
+  EXPECT_EQ(core.ReportCounter, 0);  // a resumption: no reader starts
+  EXPECT_FALSE(main.Timer5.isActive());
+  ASSERT_TRUE(Pump([&] {
+    return core.Rows().empty() || core.Rows()[0][harrowen::kColState] != "正在下载" &&
+                                      core.Rows()[0][harrowen::kColState] != "";
+  }));
+  ASSERT_EQ(core.Rows().size(), 1u);
+  EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
+  EXPECT_FALSE(main.Timer5.isActive());
+}
+
 // The built-in browser window takes the portal's new windows (自带的浏览器) and the account
 // window's registration page.
 TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
