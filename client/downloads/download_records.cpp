@@ -4,6 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/text_ops.h"
+
 namespace harrowen {
 namespace {
 
@@ -162,9 +164,7 @@ void DownloadRecords::SetEditionFetched(const std::string& bookId, const std::st
 void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
   for (const DownloadRecord& row :
        Select("SELECT * FROM DownName WHERE DownStart=?", {std::string(kDownFinished)})) {
-    std::string url = row.Url_FileName;
-    for (char& c : url) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (url.find("http://") == std::string::npos) continue;
+    if (!kxw::HasWebAddress(row.Url_FileName)) continue;
     const std::string name = row.BookName + row.BookID + ".sta";
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) continue;
     std::error_code error;

@@ -86,8 +86,7 @@ std::string UnescapeIndexValue(const std::string& value) {
 }
 
 std::string TaskKeyOf(const DownloadRecord& record) {
-  return Lower(record.Url_FileName).find("http://") != std::string::npos ? record.BookID
-                                                                          : record.Url_FileName;
+  return kxw::HasWebAddress(record.Url_FileName) ? record.BookID : record.Url_FileName;
 }
 
 void LibraryActions::DeleteIssue(const DownloadRecord& record) {

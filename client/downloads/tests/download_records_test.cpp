@@ -76,14 +76,20 @@ TEST_F(DownloadRecordsTest, TorrentRowsAreKeyedByInfoHashOnceFetched) {
 TEST_F(DownloadRecordsTest, ClearFinishedHttpStatesLeavesUnfinishedAndTorrentStates) {
   namespace fs = std::filesystem;
   fs::create_directory(folder_ / "TBINI");
-  for (const char* id : {"A", "B", "C"}) kxw::test::WriteFile(folder_ / "TBINI" / (std::string("报") + id + ".sta"), "x");
+  for (const char* id : {"A", "B", "C", "D"})
+    kxw::test::WriteFile(folder_ / "TBINI" / (std::string("报") + id + ".sta"), "x");
   ASSERT_TRUE(records_.WriteFileDownload(Request("A", "报")));
+  RecordRequest secure = Request("D", "报");
+  secure.url = "https://127.0.0.1/p/D.KXW";
+  ASSERT_TRUE(records_.WriteFileDownload(secure));
+  records_.MarkBookDone("D");
   ASSERT_TRUE(records_.WriteFileDownload(Request("B", "报")));
   ASSERT_TRUE(records_.WriteTorrentRequest(Request("C", "报"), ""));
   records_.MarkBookDone("A");
   records_.MarkBookDone("C");
   records_.ClearFinishedHttpStates((folder_ / "TBINI").string());
   EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报A.sta"));
+  EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报D.sta"));
   EXPECT_TRUE(fs::exists(folder_ / "TBINI" / "报B.sta"));
   EXPECT_TRUE(fs::exists(folder_ / "TBINI" / "报C.sta"));
 }

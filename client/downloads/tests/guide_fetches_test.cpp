@@ -123,6 +123,14 @@ TEST_F(GuideFetchesTest, TorrentMissingEverywhereIsTriedAtEachServerOnceThenGive
   EXPECT_FALSE(fs::exists(core_->Folders.guideFolder + "/晨报T2.KXT"));
 }
 
+TEST_F(GuideFetchesTest, TorrentOfAnHttpsGuideIsTriedAtTheServersWithItsPath) {
+  bases_ = {standin_.Url("")};
+  fetches_->StartTorrentGuide(Fields("https://127.0.0.1:1/bt/none.KXT", "T3"));
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(CountRequests(standin_, "/bt/none.KXT"), 1);
+  EXPECT_EQ(messages_, std::vector<std::string>{kTorrentFetchFailed});
+}
+
 TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFileType) {
   const fs::path opener = folder_ / "htmreader";
   kxw::test::WriteFile(opener, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
