@@ -427,6 +427,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   offlineLibrary_ = nullptr;
   downloadCentre_ = centre;
   if (!centre) return;
+  // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
+  centre->onSettingsSaved = [this] { LoadSettings(); };
   harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
                                 [this] {
                                   const auto count = std::clamp<std::size_t>(

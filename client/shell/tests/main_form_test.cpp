@@ -198,6 +198,22 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_TRUE(main.Timer5.isActive());
 }
 
+// The download centre's port-80 box saves the option and the settings load again, which
+// rewrites CurrDown.dat.
+TEST_F(MainFormTest, Port80OptionOfTheDownloadCentreRewritesCurrDown) {
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  // The login's set-up gives the centre its settings file.
+  ASSERT_TRUE(Pump([&] { return !forms.BT_Form->Core().SettingsFile.empty(); }));
+  ASSERT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
+  QCheckBox& port80 = *forms.BT_Form->CheckBox1;
+  ASSERT_FALSE(port80.isChecked());
+  port80.click();
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
+  port80.click();
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
+}
+
 // A guide copy left by an earlier run whose file the server does not have: resumed at the
 // start, its task shows as failed, and no after-read action follows (no reader started).
 TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
