@@ -81,7 +81,7 @@ class LibraryActionsTest : public ::testing::Test {
     EXPECT_TRUE(records_.InsertRecord(record));
     return record;
   }
-  std::vector<DownloadRecord> All() { return records_.Library(LibraryView::kExport); }
+  std::vector<DownloadRecord> All() { return *records_.Library(LibraryView::kExport); }
 
   kxw::test::TempFolder folder_;
   db::Connection data_;

@@ -214,6 +214,24 @@ TEST_F(MainFormTest, Port80OptionOfTheDownloadCentreRewritesCurrDown) {
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
 }
 
+// 我的刊物 pressed again while the library shows: the library shows the records of now.
+TEST_F(MainFormTest, SecondPressOfMyIssuesRefreshesTheLibrary) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  TBT_Form& centre = *forms.BT_Form;
+  ASSERT_TRUE(Pump([&] { return !centre.Core().SettingsFile.empty(); }));
+  forms.MainForm->Commands.suiImageButton1Click("suiImageButton4");
+  ASSERT_EQ(centre.PageControl1->currentWidget(), centre.Library);
+  EXPECT_TRUE(centre.Library->Rows().empty());
+  ASSERT_TRUE(centre.Records().InsertRecord({"http://h/A1", install_.string() + "/MyData/A1.kxw",
+                                             harrowen::TodayText(), "", "", "完成", "报A1", "A1",
+                                             "北京", "1", "0", ""}));
+  forms.MainForm->Commands.suiImageButton1Click("suiImageButton4");
+  ASSERT_EQ(centre.Library->Rows().size(), 1u);
+  EXPECT_EQ(centre.Library->Rows()[0].BookID, "A1");
+}
+
 // A guide copy left by an earlier run whose file the server does not have: resumed at the
 // start, its task shows as failed, and no after-read action follows (no reader started).
 TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
