@@ -280,6 +280,14 @@ void TMainForm::CreatePortal() {
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
+  // The end stops the channel and ad browsers and closes them: no page loads or runs on.
+  AddExitStep(kExitBrowsers, [this] {
+    for (web::WebView* browser : {portal_->CppWebBrowser1, portal_->CppWebBrowser3}) {
+      if (!browser) continue;
+      browser->stop();
+      browser->close();
+    }
+  });
 }
 
 void TMainForm::FormCreate() {

@@ -544,6 +544,24 @@ TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
   EXPECT_EQ(ReadFile(picture), buttons.FieldBytes("ButBmpZC").value());
 }
 
+TEST_F(MainFormTest, CloseStopsAndClosesThePortalBrowsers) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  harrowen::Portal& portal = main.portal();
+  ASSERT_TRUE(portal.CppWebBrowser1 && portal.CppWebBrowser3);
+  EXPECT_FALSE(portal.CppWebBrowser1->isHidden());
+  main.close();
+  EXPECT_TRUE(portal.CppWebBrowser1->isHidden());
+  EXPECT_TRUE(portal.CppWebBrowser3->isHidden());
+}
+
 TEST_F(MainFormTest, CloseEndsOnlyTheReaderAndGuideWindowsAndEveryGroup) {
   const pid_t reader = StartWindow("PagrinMainFrame", "晨报 - Tessaly 阅读器");
   const pid_t guide = StartWindow("Stub", "Tessaly网络引导器");
