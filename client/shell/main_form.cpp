@@ -179,8 +179,7 @@ void TMainForm::BuildLogin() {
     else login_->EnterPortal();
   };
   hooks.cancelUpdateDownload = [this] {
-    if (downloadCentre_ && downloadCentre_->Core().Control())
-      downloadCentre_->Core().Control()->Up_CancelCurrDown("", 0);
+    if (updates_) updates_->CancelUpdate();
   };
   login_ = std::make_unique<harrowen::LoginFlow>(
       harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,

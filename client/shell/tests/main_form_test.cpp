@@ -413,6 +413,29 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
 }
 
+// 取消登录 while the data update downloads ends the update too: no watchdog declares it failed
+// later, behind the user's back.
+TEST_F(MainFormTest, CancelledLoginEndsTheDataUpdate) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  const fs::path data = folder_ / "standin";
+  kxw::service::RegisterServiceRoutes(standin, data);
+  InstallLoginTree(standin.Url(""));
+  fs::create_directories(data / "LongClientStart");
+  kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/slow.zip"));
+  standin.SetSlowDelay(std::chrono::minutes(10));
+  standin.SetBehaviour("/up/slow.zip", kxw::service::Behaviour::kSlow);
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(Pump([&] { return main.Login().View().status == harrowen::kUpdatingData; }));
+  ASSERT_TRUE(main.Updates() && main.Updates()->Running());
+  main.Login().CancelLogin();
+  EXPECT_TRUE(main.Login().View().offlineShown);
+  EXPECT_EQ(main.Login().View().status, harrowen::kLoginCancelledText);
+  EXPECT_FALSE(main.Updates()->Running());
+  standin.Stop();
+}
+
 // Parts 14 and 15 of the login reply ask for the pop-up ad: once the portal is entered the
 // pop-up window shows after the delay, at the reply's size, centred, its control started on
 // the pop-up's ini file.
