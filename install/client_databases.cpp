@@ -18,6 +18,7 @@
 #include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "install/shipped_files.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
 
@@ -314,6 +315,7 @@ std::string PrepareClient(const std::string& root) {
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   if (std::string error = WriteLibraryTree(root); !error.empty()) return error;
   if (std::string error = PreparePortalPages(root); !error.empty()) return error;
+  if (std::string error = WriteShippedFiles(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);

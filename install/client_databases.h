@@ -29,11 +29,11 @@ std::string PointTreeAtService(const std::string& root, const std::string& servi
 std::string WriteAccountAddresses(const std::string& root, const std::string& base);
 // "<root>/ReadTree.TXT", the library's tree of views. The empty string, else the error.
 std::string WriteLibraryTree(const std::string& root);
-// Everything above for the tree, the account addresses on the placeholder page host (which
-// the first run's server line replaces) when the tree has none, plus: when the environment
-// names a service (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the
-// tree's service settings name it for every built-in address; and the ".KXG" type. The empty
-// string, else the error.
+// Everything above for the tree and its shipped files (shipped_files.h), the account
+// addresses on the placeholder page host (which the first run's server line replaces) when
+// the tree has none, plus: when the environment names a service (KXW_SERVICE_URL=
+// "http://host:port", such as the local stand-in), the tree's service settings name it for
+// every built-in address; and the ".KXG" type. The empty string, else the error.
 std::string PrepareClient(const std::string& root);
 
 }  // namespace install
