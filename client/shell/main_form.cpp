@@ -484,9 +484,12 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
   downloadCentre_->ShowInitPlaceholder(*this);
   downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
                                       SettingsFile);
-  // Guides are taken once the resumption step has run (after the login and portal).
-  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
-          [this] { downloadCentreReady_ = true; });
+  // Guides are taken once the resumption step has run (after the login and portal); one
+  // handed over meanwhile is taken then.
+  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this, [this] {
+    downloadCentreReady_ = true;
+    if (!PendingGuidePath.empty()) Timer9.start(10);
+  });
   updates_ = std::make_unique<harrowen::UpdateFlow>(
       downloadCentre_->Core().Control(), InstallDir,
       harrowen::UpdateHost{
@@ -502,6 +505,8 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
 
 void TMainForm::Timer9Timer() {
   Timer9.stop();
+  // Between the portal's start and the download centre's resumption the guide waits.
+  if (!LoginPanelShown && !downloadCentreReady_) return;
   if (guideOpener_) guideOpener_->Timer9Timer(PendingGuidePath);
 }
 

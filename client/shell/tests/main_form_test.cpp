@@ -257,6 +257,33 @@ TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
   EXPECT_FALSE(main.Timer5.isActive());
 }
 
+// A guide handed over after the login, while the download centre has not yet resumed its
+// tasks, waits for it and becomes a task.
+TEST_F(MainFormTest, GuideHandedOverBeforeTheResumptionWaitsForIt) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const harrowen::DownloadCore& core = forms.BT_Form->Core();
+  const fs::path guide = folder_ / "early.kxg";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/e.KXW##**##**"
+                                         "晨报2026-12-13##**E01##**北京##**报纸##**"));
+  bool handedOver = false;
+  // The centre's set-up has ended; its resumption comes a second later.
+  QObject::connect(&core, &harrowen::DownloadCore::setupEnded, [&] {
+    if (main.LoginPanelShown || handedOver) return;
+    handedOver = true;
+    main.WMCopyData(win::CopyDataMessage(guide.string()));
+  });
+  ASSERT_TRUE(Pump([&] { return core.ReportCounter == 1000; }));
+  ASSERT_TRUE(handedOver);
+  ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
+  EXPECT_EQ(core.Rows()[0][harrowen::kColKey], "E01");
+  EXPECT_EQ(main.PendingGuidePath, "");
+}
+
 // The built-in browser window takes the portal's new windows (自带的浏览器) and the account
 // window's registration page.
 TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
