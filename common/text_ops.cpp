@@ -39,10 +39,17 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
   return parts;
 }
 
+bool HasWebAddress(std::string_view text) {
+  const std::string lower = ToAsciiLower(text);
+  return lower.find("http://") != std::string::npos || lower.find("https://") != std::string::npos;
+}
+
 std::string GetUrlHost(std::string_view url) {
   std::vector<std::string> parts = SplitText(url, "/");
   parts.resize(3);  // parts that were not there read as empty
-  if (ToAsciiLower(url).find("http://") != std::string::npos) return "http://" + parts[2];
+  const std::string lower = ToAsciiLower(url);
+  if (lower.rfind("https://", 0) == 0) return "https://" + parts[2];
+  if (lower.find("http://") != std::string::npos) return "http://" + parts[2];
   return parts[0];
 }
 

@@ -24,8 +24,13 @@ int SplitText(std::string_view text, std::span<std::string> parts, std::string_v
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator,
                                    std::size_t capacity = kMaxSplitParts);
 
-// "http://" + the host (with any port) as written when the lower-cased URL contains "http://";
-// otherwise the text before the first "/".
+// True when the lower-cased text contains "http://" or "https://": the address of a web
+// server (a download by HTTP) rather than, say, an info hash.
+bool HasWebAddress(std::string_view text);
+
+// "https://" + the host (with any port) as written when the lower-cased URL starts with
+// "https://", else "http://" + the host when it contains "http://"; otherwise the text before
+// the first "/".
 std::string GetUrlHost(std::string_view url);
 
 // The last "/"-part of the URL up to any "?", or "NotTemp.Txt" when that is empty, "." or "..".

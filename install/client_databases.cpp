@@ -18,6 +18,7 @@
 #include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "install/shipped_files.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
 
@@ -268,6 +269,19 @@ std::string PreparePortalPages(const std::string& root) {
   return {};
 }
 
+std::string WriteAccountAddresses(const std::string& root, const std::string& base) {
+  const std::string file = root + "/default/longurl.dat";
+  std::error_code ignored;
+  fs::create_directories(root + "/default", ignored);
+  const std::pair<const char*, const char*> keys[] = {{"reg", "/account/register.htm"},
+                                                      {"long", "/account/check.asp"},
+                                                      {"mangpage", "/account/manage.htm"},
+                                                      {"unpas", "/account/password.htm"}};
+  for (const auto& [key, path] : keys)
+    if (!kxw::WriteProfileString(file, "long", key, base + path)) return "cannot write " + file;
+  return {};
+}
+
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl) {
   const std::string settings = root + harrowen::kServiceSettingsFile;
   std::error_code ignored;
@@ -286,7 +300,7 @@ std::string PointTreeAtService(const std::string& root, const std::string& servi
       return "cannot write " + settings;
   if (!harrowen::WriteServiceStateFile(root + "/data.mdb", {{"MainUrl", serviceUrl}}))
     return "cannot write " + root + "/data.mdb";
-  return {};
+  return WriteAccountAddresses(root, serviceUrl);
 }
 
 std::string PrepareClient(const std::string& root) {
@@ -294,11 +308,14 @@ std::string PrepareClient(const std::string& root) {
   const std::string serviceUrl = service ? service : "";
   if (std::string error = CreateDataDb(root + "/data.mdb"); !error.empty()) return error;
   if (std::string error = CreatePicDataDb(root + "/PicData.mdb"); !error.empty()) return error;
+  if (!fs::exists(root + "/default/longurl.dat"))
+    if (std::string error = WriteAccountAddresses(root, PageUrl("")); !error.empty()) return error;
   if (!serviceUrl.empty())
     if (std::string error = PointTreeAtService(root, serviceUrl); !error.empty()) return error;
   if (std::string error = PrepareDownloadFolders(root); !error.empty()) return error;
   if (std::string error = WriteLibraryTree(root); !error.empty()) return error;
   if (std::string error = PreparePortalPages(root); !error.empty()) return error;
+  if (std::string error = WriteShippedFiles(root); !error.empty()) return error;
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);

@@ -20,17 +20,20 @@ std::string PrepareDownloadFolders(const std::string& root);
 // The portal's local pages in default/ (the ad panel's and the first run's) when missing.
 std::string PreparePortalPages(const std::string& root);
 // Points the tree at a service ("http://host:port"): its service settings name it for every
-// built-in address (BitTorrent bases, login hosts 2 to 5, the location request) and
-// data.mdb's first login host is it. The empty string, else the error.
+// built-in address (BitTorrent bases, login hosts 2 to 5, the location request), data.mdb's
+// first login host is it, and so are the account addresses. The empty string, else the error.
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl);
-// The portal's local pages in default/ (the ad panel's and the first run's) when missing.
-std::string PreparePortalPages(const std::string& root);
+// "<root>/default/longurl.dat", the account addresses (registration, account check,
+// management, forgotten password) of the service at `base` ("http://host[:port]"); written
+// over an existing file. The empty string, else the error.
+std::string WriteAccountAddresses(const std::string& root, const std::string& base);
 // "<root>/ReadTree.TXT", the library's tree of views. The empty string, else the error.
 std::string WriteLibraryTree(const std::string& root);
-// Everything above for the tree, plus: when the environment names a service
-// (KXW_SERVICE_URL="http://host:port", such as the local stand-in), the tree's service
-// settings name it for every built-in address; and the ".KXG" type. The empty string, else
-// the error.
+// Everything above for the tree and its shipped files (shipped_files.h), the account
+// addresses on the placeholder page host (which the first run's server line replaces) when
+// the tree has none, plus: when the environment names a service (KXW_SERVICE_URL=
+// "http://host:port", such as the local stand-in), the tree's service settings name it for
+// every built-in address; and the ".KXG" type. The empty string, else the error.
 std::string PrepareClient(const std::string& root);
 
 }  // namespace install

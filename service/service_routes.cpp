@@ -3,9 +3,10 @@
 #include <charconv>
 #include <string>
 
+#include "service/account_routes.h"
+#include "service/channel_routes.h"
 #include "service/download_routes.h"
 #include "service/fetch_routes.h"
-#include "service/channel_routes.h"
 #include "service/links_routes.h"
 #include "service/login_routes.h"
 #include "service/portal_routes.h"
@@ -79,7 +80,8 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterPortalRoutes(server);
   RegisterWatcherRoutes(server);  // after the portal routes: its channel 0 page replaces theirs
   RegisterRoadRoutes(server, dataFolder);  // after the portal routes: replaces channel 1
-  RegisterChannelRoutes(server);  // after the channel pages: it puts the page-host switch on them
+  // After the channel pages: it puts the page-host switch on them.
+  RegisterAccountRoutes(server, RegisterChannelRoutes(server));
   RegisterTitleRoutes(server);
   RegisterLinksRoutes(server);
   server.ServeFolder(dataFolder);

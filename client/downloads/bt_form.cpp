@@ -123,6 +123,14 @@ harrowen::LibraryPanel* TBT_Form::MakeLibraryPanel(harrowen::LibraryPanel::Place
   return new harrowen::LibraryPanel(place, records_, *libraryActions_, parent);
 }
 
+void TBT_Form::ShowPage(bool taskPage) {
+  const int page = taskPage ? 0 : PageControl1->indexOf(Library);
+  if (PageControl1->currentIndex() == page)
+    PageControl1Change(page);
+  else
+    PageControl1->setCurrentIndex(page);
+}
+
 void TBT_Form::PageControl1Change(int index) {
   if (index != PageControl1->indexOf(Library)) return;
   Library->LoadLibraryTree(core_->InstallDir + "/" + harrowen::kTreeFileName, false);

@@ -56,6 +56,9 @@ class TBT_Form : public QWidget {
   harrowen::LibraryPanel* MakeLibraryPanel(harrowen::LibraryPanel::Place place, QWidget* parent);
   // The library tab became the active one: its tree loaded once, its view refilled.
   void PageControl1Change(int index);
+  // Makes the task page or the library page the current one; the library is refilled also
+  // when it was the current page already.
+  void ShowPage(bool taskPage);
 
   // Components, as the other windows reach them.
   QWidget* Panel1 = nullptr;        // the advertising panel

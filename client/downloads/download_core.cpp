@@ -246,7 +246,8 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
         SplitInto(fields[1], '*', 10, sizes);
         row[kColSize] = sizes[0];
         row[kColDone] = sizes.size() > 1 ? sizes[1] : std::string_view();
-        row[kColState] = HttpStateWord(WholeNumber(state, 0));
+        // Not a number: unknown (0 is a file that the server does not have).
+        row[kColState] = HttpStateWord(WholeNumber(state, -1));
       }
     }
 

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "common/text_ops.h"
+
 namespace harrowen {
 namespace {
 
@@ -51,8 +53,8 @@ std::string NowText() { return Format("%Y-%m-%d  %H:%M:%S"); }
 
 std::optional<DownloadRecord> DownloadRecords::FindByBookId(const std::string& bookId) {
   auto rows = Select("SELECT * FROM DownName WHERE BookID=? ORDER BY rowid LIMIT 1", {bookId});
-  if (rows.empty()) return std::nullopt;
-  return rows.front();
+  if (!rows || rows->empty()) return std::nullopt;
+  return rows->front();
 }
 
 bool DownloadRecords::WriteRequest(const std::string& insertSql,
@@ -125,8 +127,8 @@ void DownloadRecords::MarkTorrentDone(const std::string& key) { MarkDone("Url_Fi
 
 std::optional<DownloadRecord> DownloadRecords::FindByInfoHash(const std::string& key) {
   auto rows = Select("SELECT * FROM DownName WHERE Url_FileName=? ORDER BY rowid LIMIT 1", {key});
-  if (rows.empty()) return std::nullopt;
-  return std::move(rows.front());
+  if (!rows || rows->empty()) return std::nullopt;
+  return std::move(rows->front());
 }
 
 std::string DownloadRecords::FolderOfTorrent(const std::string& key) {
@@ -160,11 +162,10 @@ void DownloadRecords::SetEditionFetched(const std::string& bookId, const std::st
 }
 
 void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
-  for (const DownloadRecord& row :
-       Select("SELECT * FROM DownName WHERE DownStart=?", {std::string(kDownFinished)})) {
-    std::string url = row.Url_FileName;
-    for (char& c : url) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (url.find("http://") == std::string::npos) continue;
+  const auto finished =
+      Select("SELECT * FROM DownName WHERE DownStart=?", {std::string(kDownFinished)});
+  for (const DownloadRecord& row : finished.value_or(std::vector<DownloadRecord>{})) {
+    if (!kxw::HasWebAddress(row.Url_FileName)) continue;
     const std::string name = row.BookName + row.BookID + ".sta";
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) continue;
     std::error_code error;
@@ -192,7 +193,8 @@ bool DownloadRecords::DeleteRecord(std::int64_t id) {
   return connection_.Execute("DELETE FROM DownName WHERE ID=?", {id}).value_or(0) > 0;
 }
 
-std::vector<DownloadRecord> DownloadRecords::Library(LibraryView view, const std::string& value) {
+std::optional<std::vector<DownloadRecord>> DownloadRecords::Library(LibraryView view,
+                                                                    const std::string& value) {
   switch (view) {
     case LibraryView::kAll: return Select(std::string("SELECT * FROM DownName") + kOrder, {});
     case LibraryView::kOneDay:
@@ -207,14 +209,14 @@ std::vector<DownloadRecord> DownloadRecords::Library(LibraryView view, const std
       return Select("SELECT * FROM DownName ORDER BY CreateDate DESC,BookName DESC,DownStart DESC",
                     {});
   }
-  return {};
+  return std::nullopt;
 }
 
-std::vector<DownloadRecord> DownloadRecords::Select(const std::string& sql,
-                                                    const std::vector<db::Value>& params) {
+std::optional<std::vector<DownloadRecord>> DownloadRecords::Select(
+    const std::string& sql, const std::vector<db::Value>& params) {
   std::vector<DownloadRecord> rows;
   db::Query query;
-  if (!query.Open(connection_, sql, params)) return rows;
+  if (!query.Open(connection_, sql, params)) return std::nullopt;
   for (; !query.Eof(); query.Next()) {
     rows.push_back({query.FieldText("Url_FileName"), query.FieldText("Locat_DownFileName"),
                     query.FieldText("CreateDate"), query.FieldText("StartDownTime"),

@@ -88,14 +88,18 @@ class DownloadRecords {
 
   // The library's rows: kOneDay and kDayAndBefore compare CreateDate with `value`, kRegion
   // matches BookProtAdd with it exactly (any letter case, "%" and "_" as themselves).
-  std::vector<DownloadRecord> Library(LibraryView view, const std::string& value = {});
+  // Nothing when the table cannot be read.
+  std::optional<std::vector<DownloadRecord>> Library(LibraryView view,
+                                                     const std::string& value = {});
 
  private:
   bool WriteRequest(const std::string& insertSql, const std::vector<db::Value>& insertValues,
                     const std::string& updateSet, const std::vector<db::Value>& updateValues,
                     const std::string& bookId);
   void MarkDone(const char* keyColumn, const std::string& key);
-  std::vector<DownloadRecord> Select(const std::string& sql, const std::vector<db::Value>& params);
+  // Nothing when the query fails.
+  std::optional<std::vector<DownloadRecord>> Select(const std::string& sql,
+                                                    const std::vector<db::Value>& params);
 
   db::Connection& connection_;
 };

@@ -143,8 +143,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
     FetchBookId = f.bookId();
     FetchWebSeeds = f.webSeeds();
     RequestGuard = f.title() + " " + f.date();
+    // The after-read action follows the reader, which the task of the torrent may start.
     StartFetch({f.url(), *torrentName, guideFolder, state, "yes", "bt"});
-    if (host_.armAfterRead) host_.armAfterRead();
   } catch (...) {
   }
 }
@@ -172,8 +172,8 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
 
     FetchBookId = f.bookId();
     RequestGuard = f.title() + " " + f.date();
+    // The after-read action follows the edition's opening, when it has come.
     StartFetch({f.url(), *editionName, downloadDir, state, "", "kxh"});
-    if (host_.armAfterRead) host_.armAfterRead();
   } catch (...) {
   }
 }
@@ -218,6 +218,7 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
   records_.SetEditionFetched(FetchBookId, file);
   win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
   win::RunFile(file, {}, false);
+  if (host_.armAfterRead) host_.armAfterRead();
 }
 
 void GuideFetches::DigitalEditionFailed(const FetchEnd& end) {

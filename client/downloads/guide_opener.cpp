@@ -48,7 +48,9 @@ void GuideOpener::OpenGuideFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error) || !HasGuideExtension(path)) return;
   try {
     const auto fields = ReadGuideFields(path);
-    if (!fields) return Warn(kGuideFormatError);
+    // The BookID keys the record, the task and the guide copy: without it, guides of
+    // different issues would share them.
+    if (!fields || (*fields)[4].empty()) return Warn(kGuideFormatError);
     const std::string& type = (*fields)[0];
     if (type == kTypeFileDownload || type == kTypeRunFile) {
       if (!OpenFileDownloadGuide(path, *fields)) Warn(kGuideFormatError);
@@ -87,7 +89,7 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
     const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
     const auto files =
         FilesOfFileDownload(url, bookName, bookId, downloadDir, core_.Folders.stateFolder);
-    if (!files) return;
+    if (!files || bookId.empty()) return;
     currentLocalFile_ = files->localFile;
     std::error_code error;
     std::filesystem::create_directory(downloadDir, error);
@@ -116,10 +118,10 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
     records_.WriteFileDownload(request);
     if (!std::filesystem::exists(files->localFile, error))
       std::filesystem::remove(files->stateFile, error);
+    // The after-read action follows the reader, which the new task may start.
     if (!core_.AddHttpTask(url, files->fileName, downloadDir, files->stateFile, files->title,
                            files->date, bookId, guideCopy))
       Warn(kGuideTaskRunning);
-    if (host_.armAfterRead) host_.armAfterRead();
   } catch (...) {
     // What was written to the record stays.
   }

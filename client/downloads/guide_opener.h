@@ -1,8 +1,9 @@
 // The guide queue and the guide opener: guide paths handed over by a second start (or the
 // command line) wait in the queue until its timer fires; the opener reads a guide file,
-// checks it and dispatches it by its type marker. The file-download branch writes the
-// download record and opens a finished issue at once, or adds an HTTP task to the download
-// centre. The torrent and digital-edition branches are handed to the host.
+// checks it (a guide without a BookID is refused) and dispatches it by its type marker. The
+// file-download branch writes the download record and opens a finished issue at once, or adds an
+// HTTP task to the download centre. The torrent and digital-edition branches are handed to the
+// host.
 //
 // Main thread only. The opener belongs to the main window; the records and the download
 // core must outlive it.

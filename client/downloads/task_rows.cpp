@@ -16,7 +16,8 @@ const char* BtStateWord(int state) {
 }
 
 const char* HttpStateWord(int state) {
-  static const char* const kWords[] = {"未知", "正在下载", "暂停", "停止", "失败", "完成"};
+  // 0: the server does not have the file, which is a failure like any other.
+  static const char* const kWords[] = {"失败", "正在下载", "暂停", "停止", "失败", "完成"};
   return state >= 0 && state <= 5 ? kWords[state] : "未知";
 }
 

@@ -86,8 +86,7 @@ std::string UnescapeIndexValue(const std::string& value) {
 }
 
 std::string TaskKeyOf(const DownloadRecord& record) {
-  return Lower(record.Url_FileName).find("http://") != std::string::npos ? record.BookID
-                                                                          : record.Url_FileName;
+  return kxw::HasWebAddress(record.Url_FileName) ? record.BookID : record.Url_FileName;
 }
 
 void LibraryActions::DeleteIssue(const DownloadRecord& record) {
@@ -99,7 +98,8 @@ void LibraryActions::DeleteIssue(const DownloadRecord& record) {
 }
 
 void LibraryActions::DeleteView(const ViewChoice& view) {
-  std::vector<DownloadRecord> rows = records_.Library(view.view, view.value);
+  std::vector<DownloadRecord> rows =
+      records_.Library(view.view, view.value).value_or(std::vector<DownloadRecord>{});
   if (rows.size() > kMaxDeleteRecords) rows.resize(kMaxDeleteRecords);
   for (const DownloadRecord& row : rows) {
     if (removeTask_ && removeTask_(TaskKeyOf(row))) continue;
@@ -107,7 +107,8 @@ void LibraryActions::DeleteView(const ViewChoice& view) {
     if (IsInsideFolder(row.Locat_DownFileName, downloadDir_, false))
       fs::remove(row.Locat_DownFileName, error);
   }
-  for (const DownloadRecord& row : records_.Library(view.view, view.value))
+  const auto selected = records_.Library(view.view, view.value);
+  for (const DownloadRecord& row : selected.value_or(std::vector<DownloadRecord>{}))
     records_.DeleteRecord(row.ID);
 }
 

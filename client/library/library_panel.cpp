@@ -165,7 +165,13 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
   const std::optional<ViewChoice> view =
       ViewOfNode(ImageOf(node), TextOf(node), TextOf(node->parent()));
   if (!view) return false;
-  rows_ = records_.Library(view->view, view->value);
+  std::optional<std::vector<DownloadRecord>> rows = records_.Library(view->view, view->value);
+  if (!rows) {
+    win::ShowMessage({"", kLibraryQueryError, win::MessageButtons::kOk, win::MessageIcon::kError},
+                     place_ == Place::kDownloadCentre ? nullptr : this);
+    rows.emplace();
+  }
+  rows_ = std::move(*rows);
   const ViewColumns& columns = ColumnsOf(view->view);
   const int width = GridPanel->width();
   const bool dayView = view->view == LibraryView::kOneDay || view->view == LibraryView::kDayAndBefore;
@@ -291,7 +297,7 @@ void LibraryPanel::ExportView() {
 
 void LibraryPanel::ExportLibrary() {
   if (rows_.empty()) return;
-  ExportWithIndex(records_.Library(LibraryView::kExport));
+  ExportWithIndex(records_.Library(LibraryView::kExport).value_or(std::vector<DownloadRecord>{}));
 }
 
 void LibraryPanel::ExportWithIndex(const std::vector<DownloadRecord>& rows) {

@@ -14,10 +14,12 @@
 namespace harrowen {
 namespace {
 
-// The portal's address columns that ship with the placeholder page host, in order.
+// The portal's address columns that ship with the placeholder page host, in order: every
+// address of the portal (the search, help and account pages too), so that none is left
+// on a host that does not exist.
 constexpr std::pair<const char*, const char*> kPortalAddressColumns[] = {
-    {"ButBmp", "UrlLink"}, {"Main", "PanelGGUrl"}, {"Main", "PophGGUrl"},
-    {"TopOpenUrl", "UrlLink"}};
+    {"ButBmp", "UrlLink"}, {"Main", "PanelGGUrl"}, {"Main", "PophGGUrl"}, {"TopOpenUrl", "UrlLink"},
+    {"Main", "KwFind"},    {"Main", "Help"},       {"Main", "MyUser"},    {"Main", "MyDyzx"}};
 
 struct SelectionError {};
 

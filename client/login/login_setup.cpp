@@ -1,5 +1,6 @@
 #include "client/login/login_setup.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "client/shell/service_addresses.h"
@@ -72,9 +73,8 @@ std::vector<std::string> LoginHostList(const std::string& installDir, const std:
 
 std::vector<std::string> PageHostList(const std::string& installDir) {
   std::vector<std::string> hosts(10);
-  for (int i = 2; i <= 5; ++i)
-    hosts[i] = ServiceAddress(installDir, "PageHost" + std::to_string(i),
-                              "http://page" + std::to_string(i) + ".tessaly.invalid");
+  const std::array<std::string, 4> fallback = FallbackPageHosts(installDir);
+  std::copy(fallback.begin(), fallback.end(), hosts.begin() + 2);
   return hosts;
 }
 

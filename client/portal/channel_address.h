@@ -16,10 +16,6 @@ struct PageTarget {
   std::array<std::string, 5> hosts;
   std::string path;  // the address with the query block, less its host part
 };
-// The four fallback page hosts: keys "PageHost2" to "PageHost5" of the tree's service settings,
-// else the service's built-in hosts.
-std::array<std::string, 4> FallbackPageHosts(const std::string& installDir);
-
 PageTarget PageTargetFor(const std::string& pageAddress, const std::string& linePar,
                          const std::array<std::string, 4>& fallbackHosts);
 

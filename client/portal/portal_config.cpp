@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kLinksChannel = 2;
 
+std::optional<int> BoundedPeriod(std::optional<int> ms) {
+  if (!ms) return ms;
+  return std::clamp(*ms, kMinPeriodMs, kMaxPeriodMs);
+}
+
 std::vector<std::string> Column(db::Connection& connection, const char* sql, const char* name) {
   std::vector<std::string> values;
   db::Query query;
@@ -50,8 +55,8 @@ std::optional<PortalConfig> ReadPortalConfig(db::Connection& picData) {
     config.channelCount =
         std::clamp(IntegerOf(main.FieldText("ButCount")).value_or(0), 0, kMaxChannels);
     config.defaultChannel = IntegerOf(main.FieldText("DefineButSN")).value_or(0);
-    config.panelRefreshMs = IntegerOf(main.FieldText("PanelGGUrl_Timer"));
-    config.popupPollMs = IntegerOf(main.FieldText("PophGGUrl_Timer"));
+    config.panelRefreshMs = BoundedPeriod(IntegerOf(main.FieldText("PanelGGUrl_Timer")));
+    config.popupPollMs = BoundedPeriod(IntegerOf(main.FieldText("PophGGUrl_Timer")));
   }
   config.tabUrls = Column(picData, "SELECT * FROM TopOpenUrl ORDER BY SNID ASC", "UrlLink");
   if (config.tabUrls.size() > kTabCount) config.tabUrls.resize(kTabCount);

@@ -15,6 +15,10 @@ namespace harrowen {
 
 inline constexpr int kMaxChannels = 20;
 inline constexpr int kTabCount = 5;
+// The bounds of the ad panel's and the pop-up poll's periods read from Main: 0 would make a
+// timer fire without pause.
+inline constexpr int kMinPeriodMs = 10000;
+inline constexpr int kMaxPeriodMs = 24 * 60 * 60 * 1000;
 
 // The portal's warnings, shown as plain messages while the start-up goes on.
 inline constexpr char kChannelRowsMissing[] = "警告:频道个数值和实际数据个数不相等.";
@@ -33,7 +37,7 @@ struct PortalConfig {
   std::string panelUrl, panelLocalName, pollUrl, searchUrl, panelWidthText, helpUrl, bmpType;
   int channelCount = 0;    // ButCount, at most 20
   int defaultChannel = 0;  // DefineButSN
-  std::optional<int> panelRefreshMs, popupPollMs;
+  std::optional<int> panelRefreshMs, popupPollMs;  // bounded by kMinPeriodMs, kMaxPeriodMs
   // TopOpenUrl: the tab pages of channel 0 (at most five).
   std::vector<std::string> tabUrls;
   // ButBmp: one row per channel; rows missing at the end repeat the last row (none when the

@@ -22,6 +22,7 @@
 #include "client/portal/guide_links.h"
 #include "client/portal/popup_poll.h"
 #include "client/portal/title_protocol.h"
+#include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"

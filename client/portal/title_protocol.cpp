@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
 #include "platform/web/web_view.h"
@@ -88,6 +89,9 @@ std::vector<std::string> PortalAddresses(const Portal& portal) {
   if (portal.Panel3)
     for (int tag = 0; tag < portal.ChannelCount; ++tag)
       addresses.push_back(portal.Panel3->ButtonUrl(tag));
+  // The hosts the channel pages fail over to serve the same pages.
+  if (portal.Pages)
+    for (const std::string& host : portal.Pages->PageHosts()) addresses.push_back(host);
   return addresses;
 }
 

@@ -182,8 +182,7 @@ void TMainForm::BuildLogin() {
     else login_->EnterPortal();
   };
   hooks.cancelUpdateDownload = [this] {
-    if (downloadCentre_ && downloadCentre_->Core().Control())
-      downloadCentre_->Core().Control()->Up_CancelCurrDown("", 0);
+    if (updates_) updates_->CancelUpdate();
   };
   login_ = std::make_unique<harrowen::LoginFlow>(
       harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
@@ -285,6 +284,14 @@ void TMainForm::CreatePortal() {
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
+  // The end stops the channel and ad browsers and closes them: no page loads or runs on.
+  AddExitStep(kExitBrowsers, [this] {
+    for (web::WebView* browser : {portal_->CppWebBrowser1, portal_->CppWebBrowser3}) {
+      if (!browser) continue;
+      browser->stop();
+      browser->close();
+    }
+  });
 }
 
 void TMainForm::FormCreate() {
@@ -433,6 +440,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   offlineLibrary_ = nullptr;
   downloadCentre_ = centre;
   if (!centre) return;
+  // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
+  centre->onSettingsSaved = [this] { LoadSettings(); };
   harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
                                 [this] {
                                   const auto count = std::clamp<std::size_t>(
@@ -485,9 +494,12 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
   downloadCentre_->ShowInitPlaceholder(*this);
   downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
                                       SettingsFile);
-  // Guides are taken once the resumption step has run (after the login and portal).
-  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this,
-          [this] { downloadCentreReady_ = true; });
+  // Guides are taken once the resumption step has run (after the login and portal); one
+  // handed over meanwhile is taken then.
+  connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this, [this] {
+    downloadCentreReady_ = true;
+    if (!PendingGuidePath.empty()) Timer9.start(10);
+  });
   updates_ = std::make_unique<harrowen::UpdateFlow>(
       downloadCentre_->Core().Control(), InstallDir,
       harrowen::UpdateHost{
@@ -503,6 +515,8 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
 
 void TMainForm::Timer9Timer() {
   Timer9.stop();
+  // Between the portal's start and the download centre's resumption the guide waits.
+  if (!LoginPanelShown && !downloadCentreReady_) return;
   if (guideOpener_) guideOpener_->Timer9Timer(PendingGuidePath);
 }
 
@@ -525,6 +539,8 @@ std::string TMainForm::CurrentLocalFile() const {
 
 void TMainForm::OpenInReader(const std::string& document) {
   harrowen::OpenInReader(ReaderCommand, PopupReader, document);
+  // The after-read action follows a reader that was started.
+  if (PopupReader) Timer5.start();
 }
 
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,

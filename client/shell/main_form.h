@@ -91,6 +91,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // the location, the data update and the portal start-up join it.
   void StartLogin();
   harrowen::LoginFlow& Login() { return *login_; }
+  // The data and program updates; null until the download centre is attached.
+  harrowen::UpdateFlow* Updates() { return updates_.get(); }
   // The settings (client/settings): at every login set-up and after the dialog's 确定.
   void LoadSettings();
   // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).

@@ -19,4 +19,14 @@ std::vector<std::string> BuiltInBtBases(const std::string& installDir) {
   return bases;
 }
 
+std::array<std::string, 4> FallbackPageHosts(const std::string& installDir) {
+  static constexpr const char* kBuiltIn[] = {
+      "http://page2.tessaly.invalid", "http://page3.tessaly.invalid",
+      "http://page4.tessaly.invalid", "http://page5.tessaly.invalid"};
+  std::array<std::string, 4> hosts;
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    hosts[i] = ServiceAddress(installDir, "PageHost" + std::to_string(i + 2), kBuiltIn[i]);
+  return hosts;
+}
+
 }  // namespace harrowen

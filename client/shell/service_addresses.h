@@ -3,6 +3,7 @@
 // step points a tree at another service, such as the local stand-in; tests do the same.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,9 @@ std::string ServiceAddress(const std::string& installDir, std::string_view key,
 // "BtBase6".
 inline constexpr int kBuiltInBtBaseCount = 6;
 std::vector<std::string> BuiltInBtBases(const std::string& installDir);
+
+// The four fallback page hosts (scheme and host), keys "PageHost2" to "PageHost5": the
+// login's page host list and the channel pages' fail-over take them from here.
+std::array<std::string, 4> FallbackPageHosts(const std::string& installDir);
 
 }  // namespace harrowen

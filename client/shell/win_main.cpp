@@ -117,7 +117,7 @@ void HarrowenForms::WireFrameAndCommands() {
   hooks.showDownloadCentre = [this](bool taskPage) {
     BT_Form->showNormal();
     BT_Form->raise();
-    if (BT_Form->PageControl1) BT_Form->PageControl1->setCurrentIndex(taskPage ? 0 : 1);
+    BT_Form->ShowPage(taskPage);
   };
   hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
   hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };

@@ -108,6 +108,12 @@ void UpdateFlow::WatchdogTick() {
   UpdateDownloadFailed();
 }
 
+void UpdateFlow::CancelUpdate() {
+  if (!running_) return;
+  if (control_) control_->Up_CancelCurrDown("", 0);
+  Ended();
+}
+
 void UpdateFlow::Ended() {
   running_ = false;
   watchdog_.stop();

@@ -67,6 +67,9 @@ class UpdateFlow : public QObject {
 
   // True while an update download runs (started, no end yet).
   bool Running() const { return running_; }
+  // 取消登录: the running download is cancelled and the flow ends without taking either
+  // path (the login goes offline by itself).
+  void CancelUpdate();
 
   std::string InstallDir;
   std::string ProgramUpdateUrl;

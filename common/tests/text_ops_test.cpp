@@ -81,6 +81,9 @@ TEST(UrlText, Host) {
       {"host.test", "host.test"},
       {"ftp://host.test/a", "ftp:"},
       {"", ""},
+      {"https://news.example.test:8443/a/b", "https://news.example.test:8443"},
+      {"HTTPS://News.Example.Test/x.htm", "https://News.Example.Test"},
+      {"https://host.test/go?to=http://other.test/", "https://host.test"},
   };
   for (const Case& c : cases) EXPECT_EQ(GetUrlHost(c.url), c.host) << c.url;
 }

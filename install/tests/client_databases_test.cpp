@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
+
 #include "client/shell/service_addresses.h"
 #include "common/profile.h"
 #include "platform/db/database.h"
@@ -79,6 +81,12 @@ TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
   EXPECT_NE(kxw::test::ReadFile(root_ / "default" / "CheckApi.htm").find("useradd"),
             std::string::npos);
   EXPECT_TRUE(fs::exists(root_ / "default" / "adpanel.htm"));
+  // The account pages are the service's.
+  const std::string accounts = (root_ / "default" / "longurl.dat").string();
+  for (const char* key : {"reg", "long", "mangpage", "unpas"})
+    EXPECT_EQ(kxw::ReadProfileString(accounts, "long", key, "").rfind("http://127.0.0.1:5999/", 0),
+              0u)
+        << key;
 
   // A second run keeps what the client has written.
   ASSERT_TRUE(data.Execute("UPDATE InitStart SET IDName=?", {std::string("u1")}));
@@ -89,6 +97,35 @@ TEST_F(ClientDatabasesTest, BothDatabasesAreCreatedSeededAndKept) {
   ASSERT_TRUE(state.Open(data, "SELECT IDName FROM InitStart"));
   EXPECT_EQ(state.FieldText("IDName"), "u1");
   EXPECT_FALSE(fs::exists(root_ / "data.mdb.new"));
+}
+
+// The files that the client opens by name are there: the guide type's icon, the login
+// animation, the notice sound and the download centre's ad configuration with its page.
+TEST_F(ClientDatabasesTest, ShippedFilesAreMadeAndKept) {
+  ASSERT_EQ(install::PrepareClient(root_.path().string()), "");
+  std::vector<fs::path> icons = {root_ / "System" / "KXWDoc.ico"};
+  for (int frame = 1; frame <= 5; ++frame)
+    icons.push_back(root_ / ("ND" + std::to_string(frame) + ".ico"));
+  for (const fs::path& icon : icons) {
+    const QImage image(QString::fromStdString(icon.string()));
+    EXPECT_EQ(image.size(), QSize(32, 32)) << icon;
+  }
+  EXPECT_NE(QImage(QString::fromStdString(icons[1].string())),
+            QImage(QString::fromStdString(icons[2].string())));
+  const std::string sound = kxw::test::ReadFile(root_ / "default" / "Tssound.wav");
+  ASSERT_GT(sound.size(), 44u);
+  EXPECT_EQ(sound.substr(0, 4), "RIFF");
+  EXPECT_EQ(sound.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(sound.substr(36, 4), "data");
+  std::string page =
+      kxw::ReadProfileString((root_ / "TBGGConfig.ini").string(), "MAIN", "Page", "");
+  std::replace(page.begin(), page.end(), '\\', '/');
+  ASSERT_FALSE(page.empty());
+  EXPECT_TRUE(fs::is_regular_file(root_ / page)) << page;
+
+  kxw::test::WriteFile(root_ / "default" / "Tssound.wav", "mine");
+  ASSERT_EQ(install::PrepareClient(root_.path().string()), "");
+  EXPECT_EQ(kxw::test::ReadFile(root_ / "default" / "Tssound.wav"), "mine");
 }
 
 }  // namespace

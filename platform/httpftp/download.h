@@ -58,6 +58,7 @@ class Download {
   // Updates `speed` from the bytes received since the last call, `seconds` ago.
   void MeasureSpeed(double seconds);
   const std::string& path() const { return path_; }
+  const std::string& state_file() const { return state_file_; }
 
  private:
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);

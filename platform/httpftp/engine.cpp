@@ -138,6 +138,7 @@ struct Engine::Impl {
       case Action::kReleaseDeleting:
         download.Stop(multi, kStopped);
         std::remove(download.path().c_str());
+        if (!download.state_file().empty()) std::remove(download.state_file().c_str());
         break;
     }
   }

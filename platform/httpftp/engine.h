@@ -72,7 +72,8 @@ class Engine {
   void Downloader_Resume(Handle handle);
   // Stops a running download, keeping its file and state file.
   void Downloader_Stop(Handle handle);
-  // Stops the download and forgets the handle; `delete_file` also removes the file.
+  // Stops the download and forgets the handle; `delete_file` also removes the file and its
+  // state file.
   void Downloader_Release(Handle handle, bool delete_file);
 
   // The State; kFailed for a handle the engine does not know.

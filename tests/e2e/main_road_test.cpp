@@ -2,17 +2,25 @@
 // process) logs in and enters the portal; the reader opens the newspaper channel and clicks
 // an issue's guide link in the channel page; the guide reaches the guide queue, the issue's
 // download starts, and Pagrin shows its first spread while the download goes on. The time
-// from the click to the first spread is printed (measured, never asserted).
+// from the click to the first spread is printed (measured, never asserted). Then the reader
+// logs in with the stand-in's account.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWebEnginePage>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "client/account/long_form.h"
+#include "client/account/mang_user.h"
 #include "client/downloads/bt_form.h"
+#include "client/frame/caption_bar.h"
+#include "client/frame/main_frame.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/guide_links.h"
@@ -20,6 +28,7 @@
 #include "client/shell/main_form.h"
 #include "client/shell/win_main.h"
 #include "platform/web/web_view.h"
+#include "service/channel_routes.h"
 #include "service/road_routes.h"
 #include "tests/e2e/client_tree.h"
 #include "tests/e2e/reading_steps.h"
@@ -107,6 +116,20 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
       RunUntil([&] { return tree.Record(kBookId)->DownStart == harrowen::kDownFinished; },
                std::chrono::seconds(120)));
   EXPECT_TRUE(ReadFile(local) == source);
+
+  // 用户登录 with the stand-in's account, through the addresses the install step wrote: the
+  // caption greets its name and the management window shows the account page.
+  harrowen::TLongForm& login = *forms.LongForm;
+  login.AccountBox().setEditText("reader");
+  login.PasswordEdit().setText("reading");
+  login.suiImageButton3Click();
+  EXPECT_EQ(main.Frame->Caption().Label1->text().toStdString(), "欢迎使用Tessaly--ReaderName");
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return forms.MangUser->Browser().url().path().toStdString() ==
+               kxw::service::kAccountPagePath;
+      },
+      std::chrono::seconds(60)));
 
   main.close();  // the end closes the reader it started
   EXPECT_TRUE(RunUntil([] { return kxw::test::ReaderWindowCount() == 0; },

@@ -112,7 +112,7 @@ TEST_F(DownloadCoreTest, HttpStateWords) {
   StartCentre(1000);
   Add("A");
   const std::pair<const char*, const char*> cases[] = {
-      {"0", "未知"}, {"1", "正在下载"}, {"2", "暂停"}, {"3", "停止"}, {"4", "失败"},
+      {"0", "失败"}, {"1", "正在下载"}, {"2", "暂停"}, {"3", "停止"}, {"4", "失败"},
       {"6", "未知"}, {"8", "未知"},     {"x", "未知"}, {"", "未知"},  {"-1", "未知"}};
   for (const auto& [state, word] : cases) {
     core_->RunDownInfo(std::string("H_0#5*1#20#0#") + state + ";");

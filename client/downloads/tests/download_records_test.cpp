@@ -21,7 +21,7 @@ class DownloadRecordsTest : public ::testing::Test {
     return {"http://127.0.0.1/p/" + id + ".KXW", "/d/" + name + id + ".KXW", name, id, "北京",
             "报纸", "http://127.0.0.1/intro"};
   }
-  int Rows() { return static_cast<int>(records_.Library(LibraryView::kAll).size()); }
+  int Rows() { return static_cast<int>(records_.Library(LibraryView::kAll)->size()); }
 
   kxw::test::TempFolder folder_;
   db::Connection data_;
@@ -76,14 +76,20 @@ TEST_F(DownloadRecordsTest, TorrentRowsAreKeyedByInfoHashOnceFetched) {
 TEST_F(DownloadRecordsTest, ClearFinishedHttpStatesLeavesUnfinishedAndTorrentStates) {
   namespace fs = std::filesystem;
   fs::create_directory(folder_ / "TBINI");
-  for (const char* id : {"A", "B", "C"}) kxw::test::WriteFile(folder_ / "TBINI" / (std::string("报") + id + ".sta"), "x");
+  for (const char* id : {"A", "B", "C", "D"})
+    kxw::test::WriteFile(folder_ / "TBINI" / (std::string("报") + id + ".sta"), "x");
   ASSERT_TRUE(records_.WriteFileDownload(Request("A", "报")));
+  RecordRequest secure = Request("D", "报");
+  secure.url = "https://127.0.0.1/p/D.KXW";
+  ASSERT_TRUE(records_.WriteFileDownload(secure));
+  records_.MarkBookDone("D");
   ASSERT_TRUE(records_.WriteFileDownload(Request("B", "报")));
   ASSERT_TRUE(records_.WriteTorrentRequest(Request("C", "报"), ""));
   records_.MarkBookDone("A");
   records_.MarkBookDone("C");
   records_.ClearFinishedHttpStates((folder_ / "TBINI").string());
   EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报A.sta"));
+  EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报D.sta"));
   EXPECT_TRUE(fs::exists(folder_ / "TBINI" / "报B.sta"));
   EXPECT_TRUE(fs::exists(folder_ / "TBINI" / "报C.sta"));
 }
@@ -107,8 +113,8 @@ TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
     }
     ASSERT_TRUE(records_.WriteFileDownload(Request(id, id)));  // back to unfinished
   }
-  EXPECT_EQ(records_.Library(LibraryView::kRegion, "%").size(), 0u);
-  EXPECT_EQ(records_.Library(LibraryView::kRegion, "北京").size(), hostile.size());
+  EXPECT_EQ(records_.Library(LibraryView::kRegion, "%")->size(), 0u);
+  EXPECT_EQ(records_.Library(LibraryView::kRegion, "北京")->size(), hostile.size());
   for (const std::string& id : hostile) {
     records_.DeleteHttpRecord(id);
     EXPECT_FALSE(records_.FindByBookId(id));
@@ -122,9 +128,9 @@ TEST_F(DownloadRecordsTest, LibraryViewsByDate) {
   ASSERT_TRUE(records_.WriteFileDownload(Request("A")));
   data_.Execute("UPDATE DownName SET CreateDate='2026-01-02'");
   ASSERT_TRUE(records_.WriteFileDownload(Request("B")));
-  EXPECT_EQ(records_.Library(LibraryView::kOneDay, "2026-01-02").size(), 1u);
-  EXPECT_EQ(records_.Library(LibraryView::kDayAndBefore, TodayText()).size(), 2u);
-  EXPECT_EQ(records_.Library(LibraryView::kExport).size(), 2u);
+  EXPECT_EQ(records_.Library(LibraryView::kOneDay, "2026-01-02")->size(), 1u);
+  EXPECT_EQ(records_.Library(LibraryView::kDayAndBefore, TodayText())->size(), 2u);
+  EXPECT_EQ(records_.Library(LibraryView::kExport)->size(), 2u);
 }
 
 }  // namespace

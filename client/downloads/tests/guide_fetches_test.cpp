@@ -81,7 +81,7 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
   bases_ = {standin_.Url(""), "http://127.0.0.1:1"};
   fetches_->StartTorrentGuide(Fields(server_.Url("/bt/t1.KXT"), "T1"));
   EXPECT_EQ(fetches_->RequestGuard, "晨报 2026-12-13");
-  EXPECT_EQ(afterRead_, 1);
+  EXPECT_EQ(afterRead_, 0);  // no reader yet: the task of the torrent starts it
 
   ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
   EXPECT_EQ(CountRequests(server_, "/bt/t1.KXT"), 1);
@@ -126,6 +126,14 @@ TEST_F(GuideFetchesTest, TorrentMissingEverywhereIsTriedAtEachServerOnceThenGive
   EXPECT_FALSE(records_->FindByBookId("E9"));
   EXPECT_TRUE(core_->Rows().empty());
   EXPECT_FALSE(fs::exists(core_->Folders.guideFolder + "/晨报T2.KXT"));
+}
+
+TEST_F(GuideFetchesTest, TorrentOfAnHttpsGuideIsTriedAtTheServersWithItsPath) {
+  bases_ = {standin_.Url("")};
+  fetches_->StartTorrentGuide(Fields("https://127.0.0.1:1/bt/none.KXT", "T3"));
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(CountRequests(standin_, "/bt/none.KXT"), 1);
+  EXPECT_EQ(messages_, std::vector<std::string>{kTorrentFetchFailed});
 }
 
 TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFileType) {

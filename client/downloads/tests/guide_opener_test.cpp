@@ -75,7 +75,11 @@ TEST_F(GuideOpenerTest, GuideFilesOfEveryShape) {
       {"a.KXG", FileLine("A1"), {}, 1},
       {"b.kxg", FileLine("B1"), {}, 1},
       {"c.KxG", FileLine("C1"), {}, 1},
-      {"i.KXG", "KXWDownFileType##**u##**d##**晨报2026-12-13", {}, 1},  // four fields
+      // Four fields: no BookID, which keys the record and the task.
+      {"i.KXG", "KXWDownFileType##**u##**d##**晨报2026-12-13", {kGuideFormatError}, 0},
+      {"m.KXG", "KXWDownFileType##**v##**d##**晚报2026-12-13##**", {kGuideFormatError}, 0},
+      {"n.KXG", "KXWDownFileType_TB##**u##**d##**t", {kGuideFormatError}, 0},
+      {"o.KXG", "KXWDownFileType_HtmFile##**u##**d##**t##** ", {kGuideFormatError}, 0},
       {"d.txt", FileLine("D1"), {}, 0},
       {"e.KXG", "KXWDownFileType##**u##**x", {kGuideFormatError}, 0},
       {"f.KXG", FileLine("F1") + "##**8##**9##**10##**11##**12##**13", {kGuideFormatError}, 0},
@@ -101,13 +105,14 @@ TEST_F(GuideOpenerTest, GuideFilesOfEveryShape) {
   EXPECT_TRUE(fs::exists(Install() + "/TBZZSD/G1_g.KXG"));
   EXPECT_EQ(records_->FindByBookId("A1")->ReaderCount, "2");  // updated all the same
   EXPECT_EQ(records_->FindByBookId("A1")->Locat_DownFileName, Local("A1"));
-  // The four-field guide: its fields 4 on are empty, its names come from the BookName.
-  EXPECT_EQ(records_->FindByBookId("")->Locat_DownFileName, DownloadDir() + "/晨报2026-12-13");
-  EXPECT_TRUE(fs::exists(Install() + "/TBZZSD/i.KXG"));
-  // A torrent guide of four fields is accepted; the missing fields are empty.
-  opener_->OpenGuideFile(Guide("t.KXG", "KXWDownFileType_TB##**u##**d##**t"));
+  // The guides without a BookID left nothing behind.
+  EXPECT_FALSE(records_->FindByBookId(""));
+  EXPECT_FALSE(fs::exists(Install() + "/TBZZSD/i.KXG"));
+  EXPECT_TRUE(torrents_.empty());
+  // A torrent guide of five fields is accepted; the missing fields are empty.
+  opener_->OpenGuideFile(Guide("t.KXG", "KXWDownFileType_TB##**u##**d##**t##**T1"));
   ASSERT_EQ(torrents_.size(), 1u);
-  EXPECT_EQ(torrents_[0], (std::vector<std::string>{"u", "d", "t", "", "", "", "", ""}));
+  EXPECT_EQ(torrents_[0], (std::vector<std::string>{"u", "d", "t", "T1", "", "", "", ""}));
 }
 
 TEST_F(GuideOpenerTest, FinishedIssueOpensAtOnceAndADeletedOneDownloadsAgain) {

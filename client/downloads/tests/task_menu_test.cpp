@@ -86,10 +86,13 @@ TEST_F(TaskMenuTest, DeletingARunningTaskDeletesOnlyInsideTheDownloadAndGuideFol
     EXPECT_EQ(RowOf(c.id), -1);
     EXPECT_FALSE(records_->FindByBookId(c.id));
     EXPECT_EQ(!fs::exists(c.guide), c.guideDeleted);
-    if (c.taskFileDeleted)
+    if (c.taskFileDeleted) {
       EXPECT_TRUE(WaitUntil([&] { return !fs::exists(file); }));
-    else
+      // Nothing of the task stays to be resumed.
+      EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Install() + "/TBINI/" + c.id + ".sta"); }));
+    } else {
       EXPECT_TRUE(fs::exists(file));
+    }
   }
   EXPECT_TRUE(core_->Rows().empty());
   EXPECT_TRUE(fs::is_symlink(GuideFolder() + "/link.KXG"));

@@ -81,7 +81,7 @@ class LibraryActionsTest : public ::testing::Test {
     EXPECT_TRUE(records_.InsertRecord(record));
     return record;
   }
-  std::vector<DownloadRecord> All() { return records_.Library(LibraryView::kExport); }
+  std::vector<DownloadRecord> All() { return *records_.Library(LibraryView::kExport); }
 
   kxw::test::TempFolder folder_;
   db::Connection data_;
@@ -97,11 +97,14 @@ class LibraryActionsTest : public ::testing::Test {
 TEST_F(LibraryActionsTest, DeletingAnIssueDeletesFilesOnlyInsideTheDownloadFolder) {
   AddIssue("A1", "报", downloadDir_, "inside");
   AddIssue("A2", "报", Path("outside"), "outside");
+  AddIssue("A3", "报", downloadDir_, "secure");
+  data_.Execute("UPDATE DownName SET Url_FileName='HTTPS://h/A3.KXW' WHERE BookID='A3'");
   for (const DownloadRecord& row : All()) actions_.DeleteIssue(row);
   EXPECT_TRUE(All().empty());
   EXPECT_FALSE(fs::exists(downloadDir_ + "/报A1.kxw"));
   EXPECT_TRUE(fs::exists(Path("outside") + "/报A2.kxw"));
-  EXPECT_EQ(removedKeys_, (std::vector<std::string>{"A1", "A2"}));  // HTTP issues: by BookID
+  // HTTP and HTTPS issues: by BookID.
+  EXPECT_EQ(removedKeys_, (std::vector<std::string>{"A1", "A2", "A3"}));
 }
 
 TEST_F(LibraryActionsTest, DeletingAViewRemovesTasksFilesAndOnlyItsRows) {

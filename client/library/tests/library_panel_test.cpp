@@ -92,6 +92,17 @@ TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
   EXPECT_EQ(items.last(), QStringLiteral("导入全部刊物文件"));
 }
 
+TEST_F(LibraryPanelTest, UnreadableRecordsSayTheQueryFailed) {
+  Add("T1", TodayText(), "北京");
+  LibraryPanel panel(LibraryPanel::Place::kDownloadCentre, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), false));
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_TRUE(data_.Execute("DROP TABLE DownName"));  // a damaged data.mdb
+  panel.Refill();
+  EXPECT_EQ(messages_, std::vector<std::string>{kLibraryQueryError});
+  EXPECT_TRUE(panel.Rows().empty());
+}
+
 TEST_F(LibraryPanelTest, OfflinePanelShowsTheLastViewAndDeletesAll) {
   Add("T1", TodayText(), "广东");
   fs::path file = fs::path(downloadDir_) / "T1.kxw";

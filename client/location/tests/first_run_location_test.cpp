@@ -3,6 +3,7 @@
 #include "client/location/first_run_location.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -151,6 +152,41 @@ TEST_F(FirstRunLocation, HeadlessRunTakesThePreselection) {
   const std::optional<ServiceState> state = ReadServiceStateFile(root_ + "/data.mdb");
   ASSERT_TRUE(state);
   EXPECT_EQ(state->at("Add2") + state->at("Add3") + state->at("Add6"), "广东广州电信");
+}
+
+// What the install step ships holds no placeholder host after the first run: every text of
+// every table of both databases, and every file of the tree.
+TEST_F(FirstRunLocation, InstalledTreeNamesNoPlaceholderHostAfterTheFirstRun) {
+  unsetenv("KXW_SERVICE_URL");
+  ASSERT_EQ(install::PrepareClient(root_), "");
+  LocationHooks hooks;
+  hooks.get = Get;
+  ASSERT_TRUE(FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks).ok);
+  const auto holdsPlaceholder = [](const std::string& text) {
+    return text.find(kPlaceholderPageHost) != std::string::npos ||
+           text.find(kPlaceholderLoginHost) != std::string::npos;
+  };
+  for (const char* file : {"/data.mdb", "/PicData.mdb"}) {
+    db::Connection connection;
+    ASSERT_TRUE(connection.Open(root_ + file));
+    db::Query tables;
+    ASSERT_TRUE(tables.Open(connection, "SELECT name FROM sqlite_master WHERE type='table'"));
+    for (; !tables.Eof(); tables.Next()) {
+      const std::string table = tables.FieldText("name");
+      db::Query columns, rows;
+      ASSERT_TRUE(columns.Open(connection, "PRAGMA table_info(\"" + table + "\")"));
+      ASSERT_TRUE(rows.Open(connection, "SELECT * FROM \"" + table + "\""));
+      for (; !rows.Eof(); rows.Next())
+        for (columns.First(); !columns.Eof(); columns.Next())
+          EXPECT_FALSE(holdsPlaceholder(rows.FieldText(columns.FieldText("name"))))
+              << file << " " << table << "." << columns.FieldText("name");
+    }
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(tree_.path())) {
+    const std::string name = entry.path().string();
+    if (!entry.is_regular_file() || name.ends_with(".mdb")) continue;
+    EXPECT_FALSE(holdsPlaceholder(ReadFile(entry.path()))) << name;
+  }
 }
 
 TEST_F(FirstRunLocation, NoDatabaseNoDialogButTheOtherLine) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/portal/channel_address.h"
+#include "client/shell/service_addresses.h"
 #include "service/http_server.h"
 #include "tests/support/test_folder.h"
 

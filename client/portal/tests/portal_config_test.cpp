@@ -101,6 +101,26 @@ TEST(PortalConfig, MainValues) {
   EXPECT_FALSE(ReadPortalConfig(empty));
 }
 
+// Periods from a replaced PicData.mdb are bounded: 0 would make a timer fire without pause.
+TEST(PortalConfig, TimerPeriodsAreBounded) {
+  struct Case {
+    std::int64_t stored;
+    int used;
+  };
+  const Case cases[] = {{0, kMinPeriodMs},       {-1, kMinPeriodMs}, {9999, kMinPeriodMs},
+                        {10000, 10000},          {180000, 180000},   {86400000, 86400000},
+                        {86400001, kMaxPeriodMs}};
+  for (const Case& c : cases) {
+    PicData data(3, 3, 3, 1);
+    ASSERT_TRUE(data.connection.Execute("UPDATE Main SET PanelGGUrl_Timer=?, PophGGUrl_Timer=?",
+                                        {c.stored, c.stored}));
+    const std::optional<PortalConfig> config = ReadPortalConfig(data.connection);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->panelRefreshMs, c.used) << c.stored;
+    EXPECT_EQ(config->popupPollMs, c.used) << c.stored;
+  }
+}
+
 TEST(PortalConfig, FirstChannel) {
   struct Case {
     int firstBut, current, count, timer;

@@ -18,6 +18,7 @@
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/popup_poll.h"
+#include "client/portal/title_protocol.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
 #include "common/profile.h"
@@ -257,6 +258,10 @@ TEST_F(PortalStart, ChannelComesFromTheNextPageHostWhenItsOwnFails) {
   ASSERT_NE(portal_->Poll, nullptr);
   EXPECT_TRUE(portal_->Poll->Timer3.isActive());
   EXPECT_TRUE(portal_->Pages->Timer8.isActive());
+  // A "kxwhttp://" title of a page from the fallback host is the service's own.
+  ASSERT_NE(portal_->ChannelTitle, nullptr);
+  EXPECT_TRUE(portal_->ChannelTitle->isServicePage(next + "/portal/protocol.htm"));
+  EXPECT_FALSE(portal_->ChannelTitle->isServicePage("http://127.0.0.1:1/portal/protocol.htm"));
 }
 
 // One stand-in stands for two page hosts by the names it is asked through: with the channel's

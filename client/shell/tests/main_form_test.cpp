@@ -256,6 +256,92 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_TRUE(main.Timer5.isActive());
 }
 
+// The download centre's port-80 box saves the option and the settings load again, which
+// rewrites CurrDown.dat.
+TEST_F(MainFormTest, Port80OptionOfTheDownloadCentreRewritesCurrDown) {
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  // The login's set-up gives the centre its settings file.
+  ASSERT_TRUE(Pump([&] { return !forms.BT_Form->Core().SettingsFile.empty(); }));
+  ASSERT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
+  QCheckBox& port80 = *forms.BT_Form->CheckBox1;
+  ASSERT_FALSE(port80.isChecked());
+  port80.click();
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
+  port80.click();
+  EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
+}
+
+// 我的刊物 pressed again while the library shows: the library shows the records of now.
+TEST_F(MainFormTest, SecondPressOfMyIssuesRefreshesTheLibrary) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  InstallLoginTree();
+  harrowen::HarrowenForms forms;
+  TBT_Form& centre = *forms.BT_Form;
+  ASSERT_TRUE(Pump([&] { return !centre.Core().SettingsFile.empty(); }));
+  forms.MainForm->Commands.suiImageButton1Click("suiImageButton4");
+  ASSERT_EQ(centre.PageControl1->currentWidget(), centre.Library);
+  EXPECT_TRUE(centre.Library->Rows().empty());
+  ASSERT_TRUE(centre.Records().InsertRecord({"http://h/A1", install_.string() + "/MyData/A1.kxw",
+                                             harrowen::TodayText(), "", "", "完成", "报A1", "A1",
+                                             "北京", "1", "0", ""}));
+  forms.MainForm->Commands.suiImageButton1Click("suiImageButton4");
+  ASSERT_EQ(centre.Library->Rows().size(), 1u);
+  EXPECT_EQ(centre.Library->Rows()[0].BookID, "A1");
+}
+
+// A guide copy left by an earlier run whose file the server does not have: resumed at the
+// start, its task shows as failed, and no after-read action follows (no reader started).
+TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  kxw::test::WriteFile(install_ / "TBZZSD" / "N404_gone.kxg",
+                       kxw::ToGbk("KXWDownFileType##**" + standin.Url("/issues/gone.KXW") +
+                                  "##**##**晨报2026-12-13##**N404##**北京##**报纸##**"));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const harrowen::DownloadCore& core = forms.BT_Form->Core();
+  ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
+  EXPECT_EQ(core.ReportCounter, 0);  // a resumption: no reader starts
+  EXPECT_FALSE(main.Timer5.isActive());
+  ASSERT_TRUE(Pump([&] {
+    return core.Rows().empty() || core.Rows()[0][harrowen::kColState] != "正在下载" &&
+                                      core.Rows()[0][harrowen::kColState] != "";
+  }));
+  ASSERT_EQ(core.Rows().size(), 1u);
+  EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
+  EXPECT_FALSE(main.Timer5.isActive());
+}
+
+// A guide handed over after the login, while the download centre has not yet resumed its
+// tasks, waits for it and becomes a task.
+TEST_F(MainFormTest, GuideHandedOverBeforeTheResumptionWaitsForIt) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const harrowen::DownloadCore& core = forms.BT_Form->Core();
+  const fs::path guide = folder_ / "early.kxg";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/e.KXW##**##**"
+                                         "晨报2026-12-13##**E01##**北京##**报纸##**"));
+  bool handedOver = false;
+  // The centre's set-up has ended; its resumption comes a second later.
+  QObject::connect(&core, &harrowen::DownloadCore::setupEnded, [&] {
+    if (main.LoginPanelShown || handedOver) return;
+    handedOver = true;
+    main.WMCopyData(win::CopyDataMessage(guide.string()));
+  });
+  ASSERT_TRUE(Pump([&] { return core.ReportCounter == 1000; }));
+  ASSERT_TRUE(handedOver);
+  ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
+  EXPECT_EQ(core.Rows()[0][harrowen::kColKey], "E01");
+  EXPECT_EQ(main.PendingGuidePath, "");
+}
+
 // The built-in browser window takes the portal's new windows (自带的浏览器) and the account
 // window's registration page.
 TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowCollapses) {
@@ -412,6 +498,29 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
 }
 
+// 取消登录 while the data update downloads ends the update too: no watchdog declares it failed
+// later, behind the user's back.
+TEST_F(MainFormTest, CancelledLoginEndsTheDataUpdate) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  const fs::path data = folder_ / "standin";
+  kxw::service::RegisterServiceRoutes(standin, data);
+  InstallLoginTree(standin.Url(""));
+  fs::create_directories(data / "LongClientStart");
+  kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/slow.zip"));
+  standin.SetSlowDelay(std::chrono::minutes(10));
+  standin.SetBehaviour("/up/slow.zip", kxw::service::Behaviour::kSlow);
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(Pump([&] { return main.Login().View().status == harrowen::kUpdatingData; }));
+  ASSERT_TRUE(main.Updates() && main.Updates()->Running());
+  main.Login().CancelLogin();
+  EXPECT_TRUE(main.Login().View().offlineShown);
+  EXPECT_EQ(main.Login().View().status, harrowen::kLoginCancelledText);
+  EXPECT_FALSE(main.Updates()->Running());
+  standin.Stop();
+}
+
 // Parts 14 and 15 of the login reply ask for the pop-up ad: once the portal is entered the
 // pop-up window shows after the delay, at the reply's size, centred, its control started on
 // the pop-up's ini file.
@@ -448,11 +557,8 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
   kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  // The account addresses are those that the install step wrote for the stand-in.
   InstallLoginTree(standin.Url(""));
-  const std::string longurl = (install_ / "default" / "longurl.dat").string();
-  kxw::WriteProfileString(longurl, "long", "long", standin.Url(kxw::service::kAccountCheckPath));
-  kxw::WriteProfileString(longurl, "long", "mangpage",
-                          standin.Url(kxw::service::kAccountPagePath));
   const std::string recolong = (install_ / "default" / "recolong.dat").string();
   kxw::WriteProfileString(recolong, "long", "usid", "reader");
   kxw::WriteProfileString(recolong, "long", "uspa", "reading");
@@ -549,6 +655,24 @@ TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
   const std::string picture = main.InstallDir + "/Pictemp.bmp";
   ASSERT_TRUE(TMainForm::SaveBlobToFile(buttons, "ButBmpZC", picture));
   EXPECT_EQ(ReadFile(picture), buttons.FieldBytes("ButBmpZC").value());
+}
+
+TEST_F(MainFormTest, CloseStopsAndClosesThePortalBrowsers) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  harrowen::Portal& portal = main.portal();
+  ASSERT_TRUE(portal.CppWebBrowser1 && portal.CppWebBrowser3);
+  EXPECT_FALSE(portal.CppWebBrowser1->isHidden());
+  main.close();
+  EXPECT_TRUE(portal.CppWebBrowser1->isHidden());
+  EXPECT_TRUE(portal.CppWebBrowser3->isHidden());
 }
 
 TEST_F(MainFormTest, CloseEndsOnlyTheReaderAndGuideWindowsAndEveryGroup) {
