@@ -36,6 +36,17 @@ HxDownLogic& StartHeldQueue(LogicFixture& f, const std::vector<Link>& links) {
   return logic;
 }
 
+TEST(FetchwellFixture, ATestSeesNoSettingOrHandOverFileOfAnEarlierOne) {
+  {
+    LogicFixture earlier;
+    earlier.Setting("DownThread", "3");
+    earlier.HandOver(ThreePdfs());
+  }
+  LogicFixture f;
+  EXPECT_EQ(kxw::ReadProfileString(f.installDir + "/HxDown.INI", "MAIN", "DownThread", ""), "");
+  EXPECT_FALSE(fs::exists(f.handOverPath));
+}
+
 TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
