@@ -172,7 +172,11 @@ void HxDownLogic::Swarmlet1RunDownInfo(const std::string& text) {
     if (row.cells[kColState] == kStateFinished) {
       if (row.cells[kColSize] == "0 B")
         CopyPlaceholder(currentType_.placeholderFile, QueueFilePath(row));
-      WritePageMarker(QueueFilePath(row));
+      // A page the reader would wait for in vain is a failure the watchdog skips.
+      if (!WritePageMarker(QueueFilePath(row))) {
+        qCDebug(lcFetchwell) << "no page marker for" << row.cells[kColFileName].c_str();
+        row.cells[kColState] = kStateFailed;
+      }
     }
   }
   emit queueChanged();

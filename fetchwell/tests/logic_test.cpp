@@ -446,6 +446,49 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
   EXPECT_TRUE(kxw::PackReader::Open(logic.indexPath()));
 }
 
+// Downloads the links through the control, three at once, until OnDownFileEnd.
+HxDownLogic& DownloadAll(LogicFixture& f, const std::vector<Link>& links) {
+  f.Setting("DownThread", "3");
+  f.HandOver(links, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  EXPECT_TRUE(RunUntil(
+      [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
+      std::chrono::seconds(60)));
+  return logic;
+}
+
+TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePack) {
+  HttpServer server;
+  const std::string pdf = "%PDF-1.4 a page\n";
+  // 248 bytes and more: the queue file name with the marker's suffix passed the limit.
+  const std::string longName = std::string(300, 'a') + ".pdf";
+  const std::vector<Link> links = {{server.Url("/p/" + longName), "长名"},
+                                   {server.Url("/p/02.pdf"), "二版"},
+                                   {server.Url("/p/" + longName.substr(52)), "又一个"}};
+  server.AddBody("/p/" + longName, pdf);
+  server.AddBody("/p/02.pdf", pdf);
+  server.AddBody("/p/" + longName.substr(52), pdf);
+  LogicFixture f;
+  HxDownLogic& logic = DownloadAll(f, links);
+  ASSERT_TRUE(RunUntil([&] { return !logic.indexPath().empty(); }));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(f.Row(i).cells[kColState], kStateFinished) << i;
+    EXPECT_LE(f.Row(i).cells[kColFileName].size() + std::string(".lid.part").size(), 255u);
+    EXPECT_TRUE(f.Row(i).cells[kColFileName].ends_with(".pdf")) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i)), pdf) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i) + ".lid"), "down end id file\r\n") << i;
+  }
+  EXPECT_NE(f.Row(0).cells[kColFileName], f.Row(2).cells[kColFileName]);
+  auto pack = kxw::PackReader::Open(logic.indexPath());
+  ASSERT_TRUE(pack);
+  ASSERT_EQ(pack->entries().size(), 3u);
+  const auto page = pack->ReadPage(0);
+  ASSERT_TRUE(page);
+  EXPECT_NE(
+      std::string(page->begin(), page->end()).find("####" + kxw::ToGbk(f.RowFile(0)) + "####"),
+      std::string::npos);
+}
+
 TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
   HttpServer server;
   std::vector<Link> links;
