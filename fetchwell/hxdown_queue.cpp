@@ -8,6 +8,7 @@
 #include "common/text_ops.h"
 #include "fetchwell/fetchwell_log.h"
 #include "fetchwell/hxdown_logic.h"
+#include "fetchwell/page_content.h"
 #include "fetchwell/page_folder.h"
 #include "fetchwell/page_pack.h"
 #include "platform/win/message_box.h"
@@ -172,8 +173,12 @@ void HxDownLogic::Swarmlet1RunDownInfo(const std::string& text) {
     if (row.cells[kColState] == kStateFinished) {
       if (row.cells[kColSize] == "0 B")
         CopyPlaceholder(currentType_.placeholderFile, QueueFilePath(row));
-      // A page the reader would wait for in vain is a failure the watchdog skips.
-      if (!WritePageMarker(QueueFilePath(row))) {
+      // A page the reader cannot show, or would wait for in vain, is a failure the watchdog
+      // skips with the placeholder.
+      if (!HoldsContentOfItsType(QueueFilePath(row))) {
+        qCDebug(lcFetchwell) << "not of its type:" << row.cells[kColFileName].c_str();
+        row.cells[kColState] = kStateFailed;
+      } else if (!WritePageMarker(QueueFilePath(row))) {
         qCDebug(lcFetchwell) << "no page marker for" << row.cells[kColFileName].c_str();
         row.cells[kColState] = kStateFailed;
       }

@@ -25,6 +25,12 @@ std::vector<Link> ThreePdfs(const std::string& base = "http://127.0.0.1:9/") {
           {base + "p/index.htm", "目录"}};
 }
 
+// The file of queue row `row` (from 0) as its download leaves it, for a test that reports it
+// finished.
+void Arrived(const LogicFixture& f, std::size_t row) {
+  kxw::test::WriteFile(f.RowFile(row), "%PDF-1.4 a page\n");
+}
+
 // Start-up with the queue filled and its timers held, so that a test feeds it.
 HxDownLogic& StartHeldQueue(LogicFixture& f, const std::vector<Link>& links) {
   f.HandOver(links, /*autoexec=*/true);
@@ -375,6 +381,7 @@ TEST(FetchwellQueue, TheWatchdogSkipsOverdueAndFailedRowsButNeverFinishedOnes) {
   logic.Timer4Timer();
   EXPECT_EQ(f.Row(0).cells[kColState], kStateRunning);
   // The report that finishes row 2 pushes its seconds past the limit too.
+  Arrived(f, 1);
   logic.Swarmlet1RunDownInfo(
       "H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 MB#100#0 B/s#5;H_2#?*0 B#0#0 B/s#4;");
   logic.Timer4Timer();
@@ -401,6 +408,8 @@ TEST(FetchwellPack, ThePackListsEveryQueuedFileAndTheReaderOpensOnceTwoAreThere)
   LogicFixture f;
   f.Setting("StartDownMinIE", "1");
   HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  Arrived(f, 0);
+  Arrived(f, 1);
   logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;H_1#1 KB*1 KB#100#0 B/s#5;");
   logic.Timer4Timer();  // two rows finished, but no pack yet: nothing opens
   EXPECT_TRUE(f.opened.empty());
@@ -438,6 +447,7 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
   logic.Button5Click();  // before the pack: nothing
   EXPECT_TRUE(f.opened.empty());
   logic.Timer3Timer();
+  Arrived(f, 0);
   logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;");
   logic.Timer4Timer();
   EXPECT_EQ(f.recorder.events.back(), "OnDownFileEnd");
@@ -489,12 +499,36 @@ TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePac
       std::string::npos);
 }
 
+TEST(FetchwellQueue, AFileThatIsNotOfItsTypeIsSkippedWithThePlaceholder) {
+  HttpServer server;
+  const std::string pdf = "%PDF-1.4 a page\n";
+  server.AddBody("/p/01.pdf", pdf);
+  // A site that answers a document link with a web page (200, text/html).
+  server.AddBody("/p/02.pdf", "<html><body>请先登录</body></html>", "text/html");
+  server.AddBody("/p/03.pdf", "");  // empty: the placeholder, as before
+  LogicFixture f;
+  DownloadAll(f, {{server.Url("/p/01.pdf"), "一版"},
+                  {server.Url("/p/02.pdf"), "二版"},
+                  {server.Url("/p/03.pdf"), "三版"}});
+  const struct {
+    const char* state;
+    std::string content;
+  } expected[] = {{kStateFinished, pdf},
+                  {kStateSkipped, ReadFile(f.placeholder)},
+                  {kStateFinished, ReadFile(f.placeholder)}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(f.Row(i).cells[kColState], expected[i].state) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i)), expected[i].content) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i) + ".lid"), "down end id file\r\n") << i;
+  }
+}
+
 TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
   HttpServer server;
   std::vector<Link> links;
   for (int i = 1; i <= 5; ++i) {
     const std::string path = "/p/0" + std::to_string(i) + ".pdf";
-    server.AddBody(path, std::string(48 * 1024, static_cast<char>('a' + i)));
+    server.AddBody(path, "%PDF" + std::string(48 * 1024 - 4, static_cast<char>('a' + i)));
     links.push_back({server.Url(path), std::to_string(i)});
   }
   server.SetThrottle(64 * 1024);
