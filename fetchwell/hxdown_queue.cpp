@@ -217,9 +217,13 @@ void HxDownLogic::Timer4Timer() {
       ++finishedRows;
     }
   }
-  // The first files are there: two finished rows, or every row of a shorter queue.
-  const int wanted = std::min<int>(2, static_cast<int>(queue_.size()));
-  if (!readerMomentPassed_ && wanted > 0 && finishedRows >= wanted) {
+  int done = 0;
+  for (const QueueRow& row : queue_)
+    done += row.cells[kColState] == kStateFinished || row.cells[kColState] == kStateSkipped;
+  const bool allDone = done >= static_cast<int>(queue_.size());
+  // The first files are there: two finished rows counted across passes, or a queue that ended
+  // with fewer (one good file among failed ones).
+  if (!readerMomentPassed_ && (finishedRowCount_ >= 2 || (finishedRows > 0 && allDone))) {
     readerMomentPassed_ = true;
     if (settings_.user.startDownMinIE) {
       HostMarker("Min");
@@ -227,12 +231,8 @@ void HxDownLogic::Timer4Timer() {
     }
   }
   OpenReaderIfDue();
-
-  int done = 0;
-  for (const QueueRow& row : queue_)
-    done += row.cells[kColState] == kStateFinished || row.cells[kColState] == kStateSkipped;
   emit queueChanged();
-  if (done < static_cast<int>(queue_.size())) return;
+  if (!allDone) return;
   timer(3).stop();
   timer(4).stop();
   std::error_code ignored;

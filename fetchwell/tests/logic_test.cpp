@@ -523,6 +523,20 @@ TEST(FetchwellQueue, AFileThatIsNotOfItsTypeIsSkippedWithThePlaceholder) {
   }
 }
 
+TEST(FetchwellPack, OneGoodFileBesideMissingOnesOpensTheReader) {
+  HttpServer server;
+  server.AddBody("/p/01.pdf", "%PDF-1.4 a page\n");  // 02 and 03 answer 404
+  LogicFixture f;
+  f.Setting("StartDownMinIE", "1");
+  HxDownLogic& logic = DownloadAll(f, {{server.Url("/p/01.pdf"), "一版"},
+                                       {server.Url("/p/02.pdf"), "二版"},
+                                       {server.Url("/p/03.pdf"), "三版"}});
+  ASSERT_TRUE(RunUntil([&] { return !f.opened.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(f.opened, (std::vector<std::string>{logic.downloadFolder() + "/Index.KXW"}));
+  EXPECT_EQ(std::count(f.recorder.events.begin(), f.recorder.events.end(), "OnStartDownMin"), 1);
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Min"));
+}
+
 TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
   HttpServer server;
   std::vector<Link> links;
