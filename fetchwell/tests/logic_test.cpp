@@ -219,8 +219,11 @@ TEST(FetchwellLinks, ASecondStartIsRefusedAndAnEmptyQueueEndsAtOnce) {
 }
 
 TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
+  HttpServer service;  // answers after the test
+  service.SetBehaviour("/QZRHx/analyse.asp", kxw::service::Behaviour::kSlow);
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
+  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
   f.HandOver({{"http://h/p/01.pdf", "一版"}});
   HxDownLogic& logic = f.Make();
   logic.timer(1).stop();
@@ -236,6 +239,48 @@ TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
   // With the flag on, the next press goes to the analysis without asking.
   logic.Button1Click();
   EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
+  HttpServer service;
+  service.SetBehaviour("/QZRHx/refused.asp", kxw::service::Behaviour::kRefused);
+  service.SetBehaviour("/QZRHx/slow.asp", kxw::service::Behaviour::kSlow);
+  service.AddBody("/QZRHx/slow.asp", "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#", "text/html");
+  const struct {
+    std::string address;
+    bool waitsForTheLimit;  // answered only after the wait's limit
+    std::string reason;
+  } cases[] = {
+      {"", false, "没有设置Tessaly网络蜘蛛的地址！"},
+      {service.Url("/QZRHx/refused.asp"), false,
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {service.Url("/QZRHx/slow.asp"), true, "Tessaly网络蜘蛛没有及时应答！"},
+  };
+  for (const auto& c : cases) {
+    LogicFixture f;
+    f.Setting("QzrHxAutoDown", "0");
+    f.Setting("QZRHxSendUrl", c.address);
+    f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}});
+    HxDownLogic& logic = f.Make();
+    logic.timer(1).stop();
+    logic.Timer1Timer();
+    f.answerYes = true;  // the few-links question: use the analysis
+    logic.Button1Click();
+    if (c.waitsForTheLimit) {
+      ASSERT_TRUE(logic.analysisTimer().isActive()) << c.address;
+      logic.AnalysisTimedOut();  // as the limit's timer does
+    }
+    ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }, std::chrono::seconds(10)))
+        << c.address;
+    EXPECT_EQ(logic.queue().size(), 1u);
+    EXPECT_EQ(f.Row(0).cells[kColLink], "http://127.0.0.1:9/p/01.pdf");
+    const auto& log = logic.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.reason) << c.address;
+    EXPECT_EQ(log.back(), "改为直接下载网页上的 1 个链接。") << c.address;
+    // The page is being downloaded: no "Full" marker is due to tell the browser it failed.
+    EXPECT_FALSE(logic.timer(7).isActive()) << c.address;
+  }
 }
 
 TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
