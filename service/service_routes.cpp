@@ -8,6 +8,7 @@
 #include "service/channel_routes.h"
 #include "service/links_routes.h"
 #include "service/login_routes.h"
+#include "service/page_analysis_routes.h"
 #include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/title_routes.h"
@@ -80,6 +81,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterChannelRoutes(server);  // after the channel pages: it puts the page-host switch on them
   RegisterTitleRoutes(server);
   RegisterLinksRoutes(server);
+  RegisterPageAnalysisRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

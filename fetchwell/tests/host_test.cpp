@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "common/codepage.h"
 #include "common/profile.h"
 #include "fetchwell/install_files.h"
 #include "platform/com/com.h"
@@ -19,6 +20,8 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/pages/page_slot.h"
 #include "service/http_server.h"
+#include "service/page_analysis_routes.h"
+#include "service/service_routes.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 
@@ -54,13 +57,16 @@ class FetchwellHost : public ::testing::Test {
       ASSERT_EQ(com::RegisterLibrary(library), com::S_OK) << library;
     ASSERT_TRUE(win::RegisterFileTypeInTable(pagrin::PackFileType(OPEN_RECORDER)));
     install_ = win::InstallDirOverride();
-    ASSERT_EQ(fetchwell::WriteInstallFiles(install_), "");
+    // The tree is installed for the stand-in of the service.
+    root_ = kxw::test::MakeTempFolder("fetchwell-host-");
+    fs::create_directories(root_ / "service");
+    kxw::service::RegisterServiceRoutes(standin_, root_ / "service");
+    ASSERT_EQ(fetchwell::WriteInstallFiles(install_, StandInHost()), "");
     placeholder_ = ReadFile(install_ + "/System/HxSkip.pdf");
     const std::string ini = install_ + "/HxDown.INI";
     kxw::WriteProfileString(ini, "MAIN", "StartDownMinIE", "1");
     kxw::WriteProfileString(ini, "MAIN", "DownEndCloseIe", "1");
     kxw::WriteProfileString(ini, "MAIN", "UpModi", "0");
-    root_ = kxw::test::MakeTempFolder("fetchwell-host-");
     log_ = (root_ / "host.log").string();
     openLog_ = (root_ / "open.log").string();
   }
@@ -91,6 +97,8 @@ class FetchwellHost : public ::testing::Test {
     ASSERT_TRUE(host_.waitForStarted());
   }
 
+  std::string StandInHost() const { return "127.0.0.1:" + std::to_string(standin_.port()); }
+
   bool HostEnded() { return host_.waitForFinished(50) || host_.state() == QProcess::NotRunning; }
 
   std::string PageFolder() const {
@@ -108,6 +116,7 @@ class FetchwellHost : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
+  HttpServer standin_;
   std::string install_, placeholder_, log_, openLog_;
   fs::path root_;
   QProcess host_;
@@ -181,6 +190,62 @@ TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
   EXPECT_GT(dark, 200);  // the notice's text
+}
+
+TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksShared) {
+  const std::string ini = install_ + "/HxDown.INI";
+  // The user's choices: the analysis for pages of few links, and sharing the links.
+  kxw::WriteProfileString(ini, "MAIN", "No1To2AutoZZ", "1");
+  kxw::WriteProfileString(ini, "MAIN", "UpModi", "1");
+  standin_.AddBody("/p/01.pdf", placeholder_, "application/pdf");
+  const std::string page = standin_.Url("/evening/page.htm");
+  standin_.AddBody("/evening/page.htm",
+                   "<html><head><meta charset=\"utf-8\"><title>晚报</title></head><body>"
+                   "<a href=\"../p/01.pdf\">头版</a></body></html>",
+                   "text/html; charset=utf-8");
+  StartHost(page);
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(host_.exitCode(), 0);
+
+  std::vector<std::string> posted;
+  for (const auto& request : standin_.Requests())
+    if (request.method == "POST") posted.push_back(request.Path());
+  EXPECT_EQ(posted, (std::vector<std::string>{kxw::service::kPageAnalysisPath,
+                                              kxw::service::kLinkSharingPath}));
+  const std::string folder = PageFolder();
+  EXPECT_EQ(ReadFile(folder + "/001_01.pdf"), placeholder_);
+  EXPECT_EQ(ReadFile(folder + "/001_01.pdf.lid"), "down end id file\r\n");
+  EXPECT_EQ(Logged(log_, "EVENT "),
+            (std::vector<std::string>{"OnAllLinks 1", "OnAllDownLinks 0", "OnStartDownMin 0",
+                                      "OnDownEndCloseIE 0", "OnDownFileEnd 0", "OnDestroy 0"}));
+  // The stand-in kept the shared record.
+  kxw::test::HttpRequest read;
+  read.method = "GET";
+  read.target = kxw::service::kLinkSharingPath;
+  const std::string shared =
+      kxw::FromGbk(standin_.HandlerOf(kxw::service::kLinkSharingPath)(read).body);
+  EXPECT_EQ(shared, "共享链接数据*Q#Z#R*" + page + "#*#http://" + StandInHost() + "#*#晚报*Q#Z#R*" +
+                        standin_.Url("/p/01.pdf") + "##头版;*Q#Z#R*\r\n");
+}
+
+TEST(FetchwellInstall, TheServiceAddressesShipOnThePlaceholderHost) {
+  const std::string tree = kxw::test::MakeTempFolder("fetchwell-tree-").string();
+  ASSERT_EQ(fetchwell::WriteInstallFiles(tree, "QZVPAGEHOST"), "");
+  const std::string ini = tree + "/HxDown.INI";
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QZRHxSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kPageAnalysisPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "UpModiSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kLinkSharingPath);
+  // A tree of an earlier install, which shipped them empty, gets them too; its settings stay.
+  kxw::WriteProfileString(ini, "MAIN", "QZRHxSendUrl", "");
+  kxw::WriteProfileString(ini, "MAIN", "DownThread", "4");
+  ASSERT_EQ(fetchwell::WriteInstallFiles(tree, "127.0.0.1:8626"), "");
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QZRHxSendUrl", ""),
+            std::string("http://127.0.0.1:8626") + kxw::service::kPageAnalysisPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "UpModiSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kLinkSharingPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "DownThread", ""), "4");
+  fs::remove_all(tree);
 }
 
 }  // namespace
