@@ -25,6 +25,8 @@
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
 
+extern "C" const char* __lsan_default_suppressions();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,6 +92,10 @@ class FetchwellHost : public ::testing::Test {
     env.insert("FETCHWELL_OPEN_LOG", QString::fromStdString(openLog_));
     // A message the control would show is logged and answered instead.
     env.insert("KXW_MESSAGE_LOG", QString::fromStdString((root_ / "messages.log").string()));
+    // The browser engine keeps some allocations until the process ends.
+    const fs::path suppressions = root_ / "lsan_suppressions.txt";
+    kxw::test::WriteFile(suppressions, __lsan_default_suppressions());
+    env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedChannels);
     host_.start(HOST_PROGRAM, {"--log", QString::fromStdString(log_), "--quit-on-end",
@@ -190,6 +196,62 @@ TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
   EXPECT_GT(dark, 200);  // the notice's text
+}
+
+// The link record of OnAllLinks of a page, once the stand-in of the browser has read it.
+std::string FetchwellHostRecord(const std::string& log) {
+  const auto records = Logged(log, "RECORD ");
+  return records.empty() ? std::string() : records.front();
+}
+
+TEST_F(FetchwellHost, AUtf8PageDeclaredTheHtml5WayKeepsItsTitleAndTexts) {
+  HttpServer site, third;
+  ServePage(site, third);
+  site.AddBody("/three.htm",
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>三个文件</title></head>"
+               "<body><a href=\"p/01.pdf\">第一版</a> <a href=\"p/02.pdf\">第二版</a> <a href=\"" +
+                   third.Url("/p/03.pdf") + "\">第三版</a></body></html>",
+               "text/html");  // no charset from the server
+  StartHost(site.Url("/three.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_NE(FetchwellHostRecord(log_).find("#*#三个文件*Q#Z#R*"), std::string::npos);
+  EXPECT_NE(FetchwellHostRecord(log_).find("/p/02.pdf##第二版;"), std::string::npos);
+  EXPECT_EQ(fs::path(PageFolder()).parent_path().filename(), "三个文件");
+}
+
+TEST_F(FetchwellHost, TextsOverSeveralLinesFoldToOneLine) {
+  HttpServer site;
+  site.AddBody("/lines.htm",
+               "<html><head><meta charset=utf-8><title>晨报\n  第一版</title></head><body>"
+               "<a href=\"p/01.htm\">\n  要闻\r\n\t<b>头条</b>\n</a>"
+               "<a href=\"p/02.htm\">二<br>版</a></body></html>",
+               "text/html; charset=utf-8");
+  StartHost(site.Url("/lines.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(Logged(log_, "ERROR ").empty());
+  const std::string record = FetchwellHostRecord(log_);
+  EXPECT_NE(record.find("#*#晨报 第一版*Q#Z#R*"), std::string::npos) << record;
+  EXPECT_NE(record.find("/p/01.htm##要闻 头条;"), std::string::npos) << record;
+  EXPECT_NE(record.find("/p/02.htm##二 版;"), std::string::npos) << record;
+}
+
+TEST_F(FetchwellHost, AddressesTravelPercentEncoded) {
+  HttpServer site;
+  site.AddBody("/world.htm",
+               "<html><head><meta charset=utf-8><title>世界</title></head><body>"
+               "<a href=\"p/mañana.pdf\">明天</a> <a href=\"p/\xF0\x9F\x98\x80.pdf\">笑</a> "
+               "<a href=\"p/q.pdf?a=1&amp;b=2\">问</a></body></html>",
+               "text/html; charset=utf-8");
+  StartHost(site.Url("/world.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(Logged(log_, "EVENT ").at(0), "OnAllLinks 3");
+  const std::string record = FetchwellHostRecord(log_);
+  for (const std::string& link :
+       {site.Url("/p/ma%C3%B1ana.pdf##明天;"), site.Url("/p/%F0%9F%98%80.pdf##笑;"),
+        site.Url("/p/q.pdf?a=1&b=2##问;")})
+    EXPECT_NE(record.find(link), std::string::npos) << link << "\n" << record;
 }
 
 TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksShared) {
