@@ -1,8 +1,5 @@
 #include "fetchwell/host/page_links.h"
 
-#include <cstdio>
-#include <fstream>
-
 #include "common/codepage.h"
 #include "common/profile.h"
 
@@ -12,6 +9,10 @@ namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0';
+}
+
+void AddKey(std::string& text, const char* key, const std::string& value) {
+  text += std::string(key) + "=" + kxw::ToGbk(FoldBlanks(value)) + "\r\n";
 }
 
 }  // namespace
@@ -30,24 +31,19 @@ std::string FoldBlanks(const std::string& text) {
 
 bool WriteHandOver(const std::string& handOverPath, const std::string& pageTextFile,
                    const LoadedPage& page, bool autoexec) {
-  {
-    std::ofstream text(pageTextFile, std::ios::binary | std::ios::trunc);
-    text << kxw::ToGbk(page.text);
-    if (!text) return false;
+  if (!kxw::ReplaceFileBytes(pageTextFile, kxw::ToGbk(page.text))) return false;
+  std::string text = "[MAIN]\r\n";
+  AddKey(text, "LocalUrl", page.url);
+  AddKey(text, "LocalTitle", page.title);
+  AddKey(text, "SoureFile", pageTextFile);
+  AddKey(text, "Autoexec", autoexec ? "1" : "0");
+  AddKey(text, "Count", std::to_string(page.links.size()));
+  for (std::size_t n = 0; n < page.links.size(); ++n) {
+    text += "[URL" + std::to_string(n) + "]\r\n";
+    AddKey(text, "strUrl", page.links[n].url);
+    AddKey(text, "UrlName", page.links[n].text);
   }
-  std::remove(handOverPath.c_str());
-  bool ok =
-      kxw::WriteProfileString(handOverPath, "MAIN", "LocalUrl", page.url) &&
-      kxw::WriteProfileString(handOverPath, "MAIN", "LocalTitle", FoldBlanks(page.title)) &&
-      kxw::WriteProfileString(handOverPath, "MAIN", "SoureFile", pageTextFile) &&
-      kxw::WriteProfileString(handOverPath, "MAIN", "Autoexec", autoexec ? "1" : "0") &&
-      kxw::WriteProfileString(handOverPath, "MAIN", "Count", std::to_string(page.links.size()));
-  for (std::size_t n = 0; ok && n < page.links.size(); ++n) {
-    const std::string section = "URL" + std::to_string(n);
-    ok = kxw::WriteProfileString(handOverPath, section, "strUrl", page.links[n].url) &&
-         kxw::WriteProfileString(handOverPath, section, "UrlName", FoldBlanks(page.links[n].text));
-  }
-  return ok;
+  return kxw::ReplaceFileBytes(handOverPath, text);
 }
 
 }  // namespace fetchwell::host

@@ -24,8 +24,8 @@ struct LoadedPage {
 // becomes one blank, none at either end.
 std::string FoldBlanks(const std::string& text);
 
-// Writes the page-text file and the hand-over file (GBK). Titles and link texts are folded to
-// one line. False on failure.
+// Writes the page-text file and the hand-over file (GBK), each in one write. Titles and link
+// texts are folded to one line. False on failure.
 bool WriteHandOver(const std::string& handOverPath, const std::string& pageTextFile,
                    const LoadedPage& page, bool autoexec);
 

@@ -254,6 +254,23 @@ TEST_F(FetchwellHost, AddressesTravelPercentEncoded) {
     EXPECT_NE(record.find(link), std::string::npos) << link << "\n" << record;
 }
 
+TEST_F(FetchwellHost, APageOfThousandsOfLinksIsHandedOverWhole) {
+  constexpr int kLinks = 3000;
+  std::string body = "<html><head><meta charset=utf-8><title>目录</title></head><body>";
+  for (int i = 0; i < kLinks; ++i)
+    body += "<a href=\"p/" + std::to_string(i) + ".htm\">第" + std::to_string(i) + "页</a>\n";
+  HttpServer site;
+  site.AddBody("/many.htm", body + "</body></html>", "text/html; charset=utf-8");
+  StartHost(site.Url("/many.htm"));
+  // Reading and handing over the page takes a moment, not minutes.
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(Logged(log_, "EVENT ").at(0), "OnAllLinks " + std::to_string(kLinks));
+  const std::string record = FetchwellHostRecord(log_);
+  EXPECT_NE(record.find(site.Url("/p/0.htm##第0页;")), std::string::npos);
+  EXPECT_NE(record.find(site.Url("/p/2999.htm##第2999页;*Q#Z#R*")), std::string::npos);
+}
+
 TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksShared) {
   const std::string ini = install_ + "/HxDown.INI";
   // The user's choices: the analysis for pages of few links, and sharing the links.
