@@ -19,6 +19,7 @@ packages=(
   qt6-translations-l10n
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
   python3 python3-pyftpdlib
+  wget
   dante-server
 )
 
