@@ -266,9 +266,9 @@ std::string ReadProfileString(const std::string& file, std::string_view section,
   return value ? *value : std::string(fallback);
 }
 
-int ReadProfileInt(const std::string& file, std::string_view section, std::string_view key,
-                   int fallback) {
-  std::optional<std::string> value = FindValue(file, section, key);
+namespace {
+
+int IntOf(const std::string* value, int fallback) {
   if (!value || value->empty()) return fallback;
   std::string_view text = Trim(*value);
   bool negative = false;
@@ -283,6 +283,46 @@ int ReadProfileInt(const std::string& file, std::string_view section, std::strin
     number = std::min<int64_t>(number * 10 + (c - '0'), limit);
   }
   return static_cast<int>(negative ? -number : number);
+}
+
+}  // namespace
+
+int ReadProfileInt(const std::string& file, std::string_view section, std::string_view key,
+                   int fallback) {
+  std::optional<std::string> value = FindValue(file, section, key);
+  return IntOf(value ? &*value : nullptr, fallback);
+}
+
+ProfileFile::ProfileFile(const std::string& file) {
+  std::optional<std::vector<ProfileLine>> lines = LoadLines(file, true);
+  if (!lines) return;
+  std::map<std::string, std::string>* current = nullptr;
+  for (ProfileLine& line : *lines) {
+    if (line.kind == LineKind::kSection) {
+      // Only the first section of a name counts.
+      auto [at, added] = sections_.try_emplace(ToAsciiLower(line.name));
+      current = added ? &at->second : nullptr;
+    } else if (line.kind == LineKind::kKey && current) {
+      current->try_emplace(ToAsciiLower(line.name), std::move(line.value));
+    }
+  }
+}
+
+const std::string* ProfileFile::Find(std::string_view section, std::string_view key) const {
+  const auto found = sections_.find(ToAsciiLower(Trim(section)));
+  if (found == sections_.end()) return nullptr;
+  const auto value = found->second.find(ToAsciiLower(Trim(key)));
+  return value == found->second.end() ? nullptr : &value->second;
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view fallback) const {
+  const std::string* value = Find(section, key);
+  return value ? *value : std::string(fallback);
+}
+
+int ProfileFile::ReadInt(std::string_view section, std::string_view key, int fallback) const {
+  return IntOf(Find(section, key), fallback);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

@@ -8,6 +8,7 @@
 // lines without "=" and lines before the first section are kept as they are but hold no keys.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,26 @@ std::vector<std::string> ProfileKeys(const std::string& file, std::string_view s
 
 // The section names of the file in file order, each once, as first written.
 std::vector<std::string> ProfileSections(const std::string& file);
+
+// A profile file read and parsed once, for a reader of many of its values (a file of thousands
+// of sections): the same answers as the calls above, without reading the file again. A file
+// that is missing or cannot be read reads as empty.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const std::string& file);
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  int ReadInt(std::string_view section, std::string_view key, int fallback) const;
+  // The number of sections of distinct names.
+  std::size_t SectionCount() const { return sections_.size(); }
+
+ private:
+  const std::string* Find(std::string_view section, std::string_view key) const;
+
+  // Lower-cased section name -> lower-cased key -> the value of its first line.
+  std::map<std::string, std::map<std::string, std::string>> sections_;
+};
 
 // Replaces the file's contents by `bytes` through a temporary file in the same folder, so that
 // readers see the old or the new file whole (the writes above use it). A symbolic link is kept

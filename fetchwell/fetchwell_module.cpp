@@ -6,9 +6,16 @@
 namespace {
 
 // MiscStatus 131473: recompose on resize, can't link inside, inside-out, activate when
-// visible, set client site first.
-const com::ClassInfo kControlClass{fetchwell::kControlClsid, fetchwell::kControlProgId,
-                                   "QZRHxDown Control", "Apartment", 131473};
+// visible, set client site first. A visual control: its toolbox bitmap is resource 1, its one
+// verb the properties page.
+const com::ClassInfo kControlClass{fetchwell::kControlClsid,
+                                   fetchwell::kControlProgId,
+                                   "QZRHxDown Control",
+                                   "Apartment",
+                                   131473,
+                                   /*control=*/true,
+                                   "1",
+                                   {"&Properties,0,2"}};
 const com::TypeLibInfo kTypeLib{
     fetchwell::kTypeLibId,
     "1.0",

@@ -4,6 +4,7 @@
 
 #include "common/ascii_case.h"
 #include "common/codepage.h"
+#include "common/download_names.h"
 #include "common/text_ops.h"
 #include "fetchwell/hxdown_logic.h"
 #include "platform/win/message_box.h"
@@ -40,7 +41,9 @@ void HxDownLogic::Button2Click() {
   }
 }
 
-void HxDownLogic::Button3Click() {
+void HxDownLogic::Button3Click() { StartAnalysis(false); }
+
+void HxDownLogic::StartAnalysis(bool forDownload) {
   analysisPanelVisible_ = true;
   emit panelChanged();
   const std::string record = AnalysisRecord(page_, ReadGbkFile(page_.sourceFile));
@@ -53,8 +56,41 @@ void HxDownLogic::Button3Click() {
   Log("正在开始上传分析数据，请等待......");
   Log("");
   repliesClosed_ = false;
+  fallback_.reset();
+  if (forDownload) fallback_ = ListedLinks{list_, linkRows_, currentType_};
+  if (!kxw::IsHttpUrl(settings_.analysisUrl)) {
+    AnalysisWithoutLinks("没有设置Tessaly网络蜘蛛的地址！");
+    return;
+  }
+  analysisBrowser_.Stop();
+  analysisTimer_.start();
   analysisBrowser_.Post(settings_.analysisUrl, record,
                         [this](const ReplyPage& page) { CppWebBrowser1DocumentComplete(page); });
+}
+
+void HxDownLogic::AnalysisTimedOut() {
+  analysisTimer_.stop();
+  analysisBrowser_.Stop();
+  AnalysisWithoutLinks("Tessaly网络蜘蛛没有及时应答！");
+}
+
+void HxDownLogic::AnalysisWithoutLinks(const std::string& reason) {
+  analysisTimer_.stop();
+  if (!fallback_) {
+    LogFailure(reason);
+    return;
+  }
+  // The user asked to download: the page's own links are, rather than nothing.
+  Log(reason);
+  analysisBrowser_.Stop();
+  list_ = std::move(fallback_->list);
+  linkRows_ = std::move(fallback_->rows);
+  currentType_ = std::move(fallback_->type);
+  fallback_.reset();
+  label1_ = "提示：找到 " + std::to_string(linkRows_.size()) + " 个下载链接";
+  emit linksChanged();
+  Log("改为直接下载网页上的 " + std::to_string(linkRows_.size()) + " 个链接。");
+  StartDownloading(true);
 }
 
 void HxDownLogic::Button4Click() {
@@ -70,31 +106,36 @@ void HxDownLogic::Timer2Timer() {
 
 void HxDownLogic::CppWebBrowser1DocumentComplete(const ReplyPage& page) {
   if (repliesClosed_ || !IsWebAddress(page.url)) return;
+  analysisTimer_.stop();
   replyText_ = page.bodyText;
   emit logChanged();
   if (page.failed || page.bodyText.find("请尝试以下操作") != std::string::npos ||
       page.title.find("找不到服务器") != std::string::npos ||
       page.title.find("没有可以显示的页面") != std::string::npos) {
-    LogFailure("上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！");
+    AnalysisWithoutLinks("上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！");
     return;
   }
   bool hasMarker = false;
   LinkList reply = ParseAnalysisReply(page.bodyText, &hasMarker);
   if (!hasMarker) {
-    LogFailure("分析完成，获取链接总个数为0！");
+    AnalysisWithoutLinks("分析完成，获取链接总个数为0！");
     return;
   }
   Log("分析完成，获取链接总个数为：" + std::to_string(reply.links.size()));
   Log("");
   if (reply.links.empty()) {
-    LogFailure("分析完成，获取链接总个数为0！");
+    AnalysisWithoutLinks("分析完成，获取链接总个数为0！");
     return;
   }
+  // The page's links, should the reply list none of a configured type.
+  LinkList before = list_;
   list_ = std::move(reply);
   if (ListFirstFileType()) {
+    fallback_.reset();
     if (settings_.user.qzrHxAutoDown) timer(8).start();
   } else {
-    LogFailure("没有找到可阅读文档下载链接，分析失败。请使用手工增加下载链接！");
+    if (fallback_) fallback_->list = std::move(before);
+    AnalysisWithoutLinks("没有找到可阅读文档下载链接，分析失败。请使用手工增加下载链接！");
   }
   timer(2).start();
 }
@@ -113,7 +154,7 @@ void HxDownLogic::StartDownloading(bool afterAnalysis) {
   }
   if (!afterAnalysis && linkRows_.size() <= 2) {
     if (settings_.user.no1To2AutoZZ) {
-      Button3Click();
+      StartAnalysis(true);
       return;
     }
     const win::MessageAnswer answer = win::ShowMessage(
@@ -125,7 +166,7 @@ void HxDownLogic::StartDownloading(bool afterAnalysis) {
       settings_.user.no1To2AutoZZ = true;
       ArmSettingsWrite();
       emit settingsChanged();
-      Button3Click();
+      StartAnalysis(true);
       return;
     }
   }

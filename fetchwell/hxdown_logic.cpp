@@ -54,6 +54,10 @@ HxDownLogic::HxDownLogic(Environment environment, com::ConnectionPoint<IQZRHxDow
     connect(timers_[i], &QTimer::timeout, this, handlers[i]);
   }
 
+  analysisTimer_.setSingleShot(true);
+  analysisTimer_.setInterval(kAnalysisWaitMs);
+  connect(&analysisTimer_, &QTimer::timeout, this, &HxDownLogic::AnalysisTimedOut);
+
   // The two controls of the form, created by class id.
   swarmletObject_ = com::CreateInstance(swarmlet::kControlClsid);
   swarmlet_ = com::As<_DSwarmlet>(swarmletObject_.get());
@@ -182,6 +186,7 @@ void HxDownLogic::RunDownInfo(const std::string& InfoText, std::int32_t) {
 
 void HxDownLogic::StopAll() {
   for (QTimer* t : timers_) t->stop();
+  analysisTimer_.stop();
   analysisBrowser_.Stop();
   sharingBrowser_.Stop();
   std::error_code ignored;

@@ -154,6 +154,9 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   bool ListFirstFileType();
 
   QTimer& timer(int n) { return *timers_[static_cast<std::size_t>(n - 1)]; }
+  // The wait for the analysis reply, and its end without a reply.
+  QTimer& analysisTimer() { return analysisTimer_; }
+  void AnalysisTimedOut();
 
  signals:
   void linksChanged();
@@ -167,6 +170,12 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   void RunDownInfo(const std::string& InfoText, std::int32_t RwCount) override;
 
   void StartDownloading(bool afterAnalysis);
+  // Sends the analysis; `forDownload` when a start of downloading asked for it, whose links
+  // are then downloaded should the analysis give none.
+  void StartAnalysis(bool forDownload);
+  // The analysis gave no links: `reason` is logged, and the page's own links are downloaded
+  // when a start of downloading asked for it.
+  void AnalysisWithoutLinks(const std::string& reason);
   void FillQueue();
   void StartQueue();
   bool StartTask(std::size_t index);
@@ -220,7 +229,18 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   RecordPoster analysisBrowser_;  // CppWebBrowser1
   RecordPoster sharingBrowser_;   // CppWebBrowser2
   std::array<QTimer*, 8> timers_{};
+  QTimer analysisTimer_;
+  // The page's listed links while an analysis asked for by a start of downloading runs.
+  struct ListedLinks {
+    LinkList list;
+    std::vector<LinkRow> rows;
+    FileType type;
+  };
+  std::optional<ListedLinks> fallback_;
 };
+
+// How long the analysis may take to answer before the page's own links are used.
+inline constexpr int kAnalysisWaitMs = 20000;
 
 // The install folder: $KXW_INSTALL_DIR, else the default value of SOFTWARE\KXWSoft when that
 // key exists, else the folder of the running program.

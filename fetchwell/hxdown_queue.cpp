@@ -8,6 +8,7 @@
 #include "common/text_ops.h"
 #include "fetchwell/fetchwell_log.h"
 #include "fetchwell/hxdown_logic.h"
+#include "fetchwell/page_content.h"
 #include "fetchwell/page_folder.h"
 #include "fetchwell/page_pack.h"
 #include "platform/win/message_box.h"
@@ -172,7 +173,15 @@ void HxDownLogic::Swarmlet1RunDownInfo(const std::string& text) {
     if (row.cells[kColState] == kStateFinished) {
       if (row.cells[kColSize] == "0 B")
         CopyPlaceholder(currentType_.placeholderFile, QueueFilePath(row));
-      WritePageMarker(QueueFilePath(row));
+      // A page the reader cannot show, or would wait for in vain, is a failure the watchdog
+      // skips with the placeholder.
+      if (!HoldsContentOfItsType(QueueFilePath(row))) {
+        qCDebug(lcFetchwell) << "not of its type:" << row.cells[kColFileName].c_str();
+        row.cells[kColState] = kStateFailed;
+      } else if (!WritePageMarker(QueueFilePath(row))) {
+        qCDebug(lcFetchwell) << "no page marker for" << row.cells[kColFileName].c_str();
+        row.cells[kColState] = kStateFailed;
+      }
     }
   }
   emit queueChanged();
@@ -208,9 +217,13 @@ void HxDownLogic::Timer4Timer() {
       ++finishedRows;
     }
   }
-  // The first files are there: two finished rows, or every row of a shorter queue.
-  const int wanted = std::min<int>(2, static_cast<int>(queue_.size()));
-  if (!readerMomentPassed_ && wanted > 0 && finishedRows >= wanted) {
+  int done = 0;
+  for (const QueueRow& row : queue_)
+    done += row.cells[kColState] == kStateFinished || row.cells[kColState] == kStateSkipped;
+  const bool allDone = done >= static_cast<int>(queue_.size());
+  // The first files are there: two finished rows counted across passes, or a queue that ended
+  // with fewer (one good file among failed ones).
+  if (!readerMomentPassed_ && (finishedRowCount_ >= 2 || (finishedRows > 0 && allDone))) {
     readerMomentPassed_ = true;
     if (settings_.user.startDownMinIE) {
       HostMarker("Min");
@@ -218,12 +231,8 @@ void HxDownLogic::Timer4Timer() {
     }
   }
   OpenReaderIfDue();
-
-  int done = 0;
-  for (const QueueRow& row : queue_)
-    done += row.cells[kColState] == kStateFinished || row.cells[kColState] == kStateSkipped;
   emit queueChanged();
-  if (done < static_cast<int>(queue_.size())) return;
+  if (!allDone) return;
   timer(3).stop();
   timer(4).stop();
   std::error_code ignored;

@@ -62,37 +62,56 @@ bool WritePlaceholderJpeg(const std::string& path) {
   return image.save(QString::fromStdString(path), "JPG", 85);
 }
 
+// Sets the keys of `section` that are missing or empty.
+bool FillEmpty(const std::string& path, const std::string& section, const Entries& entries) {
+  for (const auto& [key, value] : entries)
+    if (kxw::ReadProfileString(path, section, key, "").empty() &&
+        !kxw::WriteProfileString(path, section, key, value))
+      return false;
+  return true;
+}
+
 }  // namespace
 
-std::string WriteInstallFiles(const std::string& root) {
+std::string PageAnalysisAddress(const std::string& serviceHost) {
+  return "http://" + serviceHost + "/QZRHx/analyse.asp";
+}
+
+std::string LinkSharingAddress(const std::string& serviceHost) {
+  return "http://" + serviceHost + "/QZRHx/share.asp";
+}
+
+std::string WriteInstallFiles(const std::string& root, const std::string& serviceHost) {
+  const Entries addresses = {{"QZRHxSendUrl", PageAnalysisAddress(serviceHost)},
+                             {"UpModiSendUrl", LinkSharingAddress(serviceHost)}};
   std::error_code ignored;
   std::filesystem::create_directories(root + "/System", ignored);
   if (!WritePlaceholderPdf(root + "/System/HxSkip.pdf")) return "cannot write System/HxSkip.pdf";
   if (!WritePlaceholderJpeg(root + "/System/HxSkip.jpg")) return "cannot write System/HxSkip.jpg";
   const bool ok =
-      WriteIniOnce(root + "/HxDown.INI",
-                   {{"MAIN",
-                     {{"UpModi", "1"},
-                      {"QZRHx", "0"},
-                      {"DownMaxS", "150"},
-                      {"DownEndCloseIe", "0"},
-                      {"QzrHxAutoDown", "1"},
-                      {"StartDownReader", "1"},
-                      {"StartDownMinIE", "0"},
-                      {"No1To2AutoZZ", "0"},
-                      // The service's page-analysis and link-sharing addresses.
-                      {"QZRHxSendUrl", ""},
-                      {"UpModiSendUrl", ""},
-                      {"DownThread", "2"},
-                      {"ExtFileCount", "2"}}},
-                    {"ExtFile0",
-                     {{"UrlFileExt", ".pdf"},
-                      {"ExtImpFile", "\\System\\HxSkip.pdf"},
-                      {"ReaderFileExt", "PDF"}}},
-                    {"ExtFile1",
-                     {{"UrlFileExt", ".jpg"},
-                      {"ExtImpFile", "\\System\\HxSkip.jpg"},
-                      {"ReaderFileExt", "JPG"}}}}) &&
+      WriteIniOnce(root + "/HxDown.INI", {{"MAIN",
+                                           {{"UpModi", "1"},
+                                            {"QZRHx", "0"},
+                                            {"DownMaxS", "150"},
+                                            {"DownEndCloseIe", "0"},
+                                            {"QzrHxAutoDown", "1"},
+                                            {"StartDownReader", "1"},
+                                            {"StartDownMinIE", "0"},
+                                            {"No1To2AutoZZ", "0"},
+                                            // The service's addresses.
+                                            addresses[0],
+                                            addresses[1],
+                                            {"DownThread", "2"},
+                                            {"ExtFileCount", "2"}}},
+                                          {"ExtFile0",
+                                           {{"UrlFileExt", ".pdf"},
+                                            {"ExtImpFile", "\\System\\HxSkip.pdf"},
+                                            {"ReaderFileExt", "PDF"}}},
+                                          {"ExtFile1",
+                                           {{"UrlFileExt", ".jpg"},
+                                            {"ExtImpFile", "\\System\\HxSkip.jpg"},
+                                            {"ReaderFileExt", "JPG"}}}}) &&
+      FillEmpty(root + "/HxDown.INI", "MAIN", addresses) &&
       WriteIniOnce(root + "/TB.INI", {{"MAIN", {{"TBPath", "\\MyData"}, {"TBZZ", "\\TBZZ"}}}}) &&
       WriteIniOnce(root + "/mupdfurl.INI", {{"MAIN", {{"Count", "0"}}}});
   return ok ? std::string() : "cannot write the control's settings files";

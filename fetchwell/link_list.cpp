@@ -1,6 +1,7 @@
 #include "fetchwell/link_list.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/ascii_case.h"
 #include "common/download_names.h"
@@ -30,6 +31,7 @@ std::string TrimControl(const std::string& text) {
 
 std::vector<LinkRow> ListLinks(const LinkList& list, const std::string& extension) {
   std::vector<LinkRow> rows;
+  std::set<std::string> taken;  // lower-cased
   for (std::size_t i = 0; i < list.links.size() && rows.size() < kMaxListedLinks; ++i) {
     const std::string& link = list.links[i];
     const auto slash = link.find('/');
@@ -39,10 +41,7 @@ std::vector<LinkRow> ListLinks(const LinkList& list, const std::string& extensio
     const std::string fileName = GetUrlFileName(link);
     if (fileName.empty() || !kxw::EqualsIgnoringAsciiCase(FileExtension(fileName), extension))
       continue;
-    if (std::any_of(rows.begin(), rows.end(), [&](const LinkRow& row) {
-          return kxw::EqualsIgnoringAsciiCase(row.link, link);
-        }))
-      continue;
+    if (!taken.insert(kxw::ToAsciiLower(link)).second) continue;
     std::string text = TrimControl(i < list.names.size() ? list.names[i] : std::string());
     rows.push_back({fileName, extension, text.empty() ? fileName : text, link, true});
   }

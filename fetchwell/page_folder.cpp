@@ -55,7 +55,16 @@ std::string MakePageFolder(const std::string& downloadRoot, const std::string& t
 std::string QueueFileName(int row, const std::string& linkFileName) {
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%03d_", row);
-  return kxw::SanitiseFileName(prefix + linkFileName);
+  std::string name = prefix + linkFileName;
+  if (name.size() > kMaxQueueFileName) {
+    std::string extension = FileExtension(name);
+    if (extension.size() > 16) extension.clear();
+    std::size_t cut = kMaxQueueFileName - extension.size();
+    // Back to the first byte of a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut) + extension;
+  }
+  return kxw::SanitiseFileName(name);
 }
 
 std::string LookupPdfMode(const std::string& modeFile, const std::string& pageUrl) {

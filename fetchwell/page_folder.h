@@ -2,6 +2,7 @@
 // the queue files' names, and the document type that mupdfurl.INI gives a page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace fetchwell {
@@ -19,8 +20,15 @@ std::string DateFolderName();
 // the date folder directly in the root. Answers the path even when it cannot be created.
 std::string MakePageFolder(const std::string& downloadRoot, const std::string& title);
 
+// The longest name the control derives from a queue file name: its page marker (".lid"),
+// written beside it first (".part"). A queue file name leaves room for it within the 255
+// bytes a file name may hold.
+inline constexpr std::size_t kLongestDerivedSuffix = sizeof(".lid.part") - 1;
+inline constexpr std::size_t kMaxQueueFileName = 255 - kLongestDerivedSuffix;
+
 // The queue file name of row `row` (from 1): "%03d_" + the link's file name made one plain
-// name inside the folder.
+// name inside the folder, its stem cut on a character boundary so that the name keeps its
+// extension and fits kMaxQueueFileName.
 std::string QueueFileName(int row, const std::string& linkFileName);
 
 // The document type that mupdfurl.INI gives the page address, or empty when no section's

@@ -14,17 +14,19 @@ std::string HandOverPath() { return win::TempDir() + "/" + kHandOverFileName; }
 void ReadHandOverFile(const std::string& path, PageInfo& page, LinkList& list) {
   page = PageInfo{};
   list = LinkList{};
-  page.url = kxw::ReadProfileString(path, "MAIN", "LocalUrl", "");
-  page.title = kxw::ReadProfileString(path, "MAIN", "LocalTitle", "");
-  page.sourceFile = IniPath(kxw::ReadProfileString(path, "MAIN", "SoureFile", ""));
-  page.autoexec = kxw::ReadProfileInt(path, "MAIN", "Autoexec", 0) != 0;
+  // Read and parsed once: a page may hand over thousands of links.
+  const kxw::ProfileFile file(path);
+  page.url = file.ReadString("MAIN", "LocalUrl", "");
+  page.title = file.ReadString("MAIN", "LocalTitle", "");
+  page.sourceFile = IniPath(file.ReadString("MAIN", "SoureFile", ""));
+  page.autoexec = file.ReadInt("MAIN", "Autoexec", 0) != 0;
   // One link per section: a count beyond the sections the file holds reads nothing more.
-  const int sections = static_cast<int>(kxw::ProfileSections(path).size());
-  const int count = std::min(kxw::ReadProfileInt(path, "MAIN", "Count", 0), sections);
+  const int sections = static_cast<int>(file.SectionCount());
+  const int count = std::min(file.ReadInt("MAIN", "Count", 0), sections);
   for (int n = 0; n < count; ++n) {
     const std::string section = "URL" + std::to_string(n);
-    list.links.push_back(kxw::ReadProfileString(path, section, "strUrl", ""));
-    list.names.push_back(kxw::ReadProfileString(path, section, "UrlName", ""));
+    list.links.push_back(file.ReadString(section, "strUrl", ""));
+    list.names.push_back(file.ReadString(section, "UrlName", ""));
   }
 }
 

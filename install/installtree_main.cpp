@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 
+#include "client/shell/service_addresses.h"
 #include "fetchwell/install_files.h"
 #include "install/client_databases.h"
 #include "install/reader_panels.h"
@@ -59,7 +60,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "installtree: the client is not ready: %s\n", error.c_str());
     return 1;
   }
-  if (const std::string error = fetchwell::WriteInstallFiles(root); !error.empty()) {
+  // The control's service addresses: on the service's placeholder host, or on the host of
+  // the service the tree is installed for.
+  const char* service = std::getenv("KXW_SERVICE_URL");
+  std::string serviceHost = service ? service : "";
+  if (const auto scheme = serviceHost.find("://"); scheme != std::string::npos)
+    serviceHost = serviceHost.substr(scheme + 3);
+  while (!serviceHost.empty() && serviceHost.back() == '/') serviceHost.pop_back();
+  if (serviceHost.empty()) serviceHost = harrowen::kPlaceholderPageHost;
+  if (const std::string error = fetchwell::WriteInstallFiles(root, serviceHost); !error.empty()) {
     std::fprintf(stderr, "installtree: %s\n", error.c_str());
     return 1;
   }

@@ -21,6 +21,7 @@ packages=(
   python3 python3-pyftpdlib
   microsocks
   transmission-cli
+  wget
 )
 
 missing=()

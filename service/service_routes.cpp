@@ -9,6 +9,7 @@
 #include "service/fetch_routes.h"
 #include "service/links_routes.h"
 #include "service/login_routes.h"
+#include "service/page_analysis_routes.h"
 #include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/title_routes.h"
@@ -84,6 +85,7 @@ void RegisterServiceRoutes(HttpServer& server, const std::filesystem::path& data
   RegisterAccountRoutes(server, RegisterChannelRoutes(server));
   RegisterTitleRoutes(server);
   RegisterLinksRoutes(server);
+  RegisterPageAnalysisRoutes(server);
   server.ServeFolder(dataFolder);
 }
 

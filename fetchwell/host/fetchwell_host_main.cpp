@@ -1,16 +1,16 @@
-// fetchwell_host: a stand-in for the browser that hosts the Fetchwell control. It loads a page,
-// lists its links, writes the hand-over file, creates the control by class id, places its
-// form in a window, logs the control's events and the host marker files it leaves.
+// fetchwell_host: a stand-in for the browser that hosts the Fetchwell control. It loads a page
+// in the browser engine, takes its links as the engine resolved them, writes the hand-over
+// file, creates the control by class id, shows the page and the control's form in a window,
+// and logs the control's events and the host marker files it leaves.
 //   fetchwell_host [--autoexec] [--log FILE] [--quit-on-end] URL
 // Each logged line: "EVENT <name> <count>" or "MARKER <suffix>", also on standard output.
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QSplitter>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,13 +18,18 @@
 #include <set>
 #include <string>
 
-#include "common/codepage.h"
 #include "fetchwell/fetchwell_interface.h"
 #include "fetchwell/host/page_links.h"
 #include "fetchwell/page_records.h"
+#include "platform/web/web_view.h"
 #include "platform/win/user_paths.h"
 
 namespace {
+
+// Every link of the page (anchors and image-map areas) as the engine resolved it, with the
+// text it shows.
+constexpr char kReadLinks[] =
+    "Array.from(document.links, a => [a.href, a.innerText || a.textContent || ''])";
 
 class EventLog : public IQZRHxDownEvents {
  public:
@@ -64,6 +69,7 @@ class EventLog : public IQZRHxDownEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser engine
   QApplication app(argc, argv);
   bool autoexec = false, quitOnEnd = false;
   std::string logPath, url;
@@ -91,42 +97,51 @@ int main(int argc, char** argv) {
   const std::string handOverPath = win::TempDir() + "/" + fetchwell::kHandOverFileName;
   const std::string pageTextFile = win::TempDir() + "/QZRPage" + std::to_string(getpid()) + ".txt";
 
-  QNetworkAccessManager network;
-  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(QString::fromStdString(url))));
-  QObject::connect(reply, &QNetworkReply::finished, &app, [&] {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-      log.Line("ERROR page " + reply->errorString().toStdString());
-      app.exit(1);
+  // The page loads in the browser engine, which decodes it and resolves its links.
+  auto* splitter = new QSplitter(Qt::Vertical);
+  auto* view = new web::WebView(splitter);
+  window.setCentralWidget(splitter);
+  QObject::connect(view, &web::WebView::documentComplete, &app, [&] {
+    if (control || view->Failed()) {
+      if (!control) {
+        log.Line("ERROR page " + view->LocationUrl());
+        app.exit(1);
+      }
       return;
     }
-    const QByteArray body = reply->readAll();
-    const bool utf8 = reply->header(QNetworkRequest::ContentTypeHeader)
-                          .toString()
-                          .contains("utf-8", Qt::CaseInsensitive) ||
-                      body.contains("charset=utf-8") || body.contains("charset=UTF-8");
-    const QString html =
-        utf8 ? QString::fromUtf8(body) : QString::fromStdString(kxw::FromGbk(body.toStdString()));
-    const auto page = fetchwell::host::ReadPage(url, html);
-    log.Line("PAGE " + page.title + " " + std::to_string(page.links.size()));
-    if (!fetchwell::host::WriteHandOver(handOverPath, pageTextFile, page, autoexec)) {
-      log.Line("ERROR hand-over file");
-      app.exit(1);
-      return;
-    }
-    std::string error;
-    control = com::CreateInstance(fetchwell::kControlClsid, &error);
-    auto* ctrl = com::As<IQZRHxDown>(control.get());
-    if (!ctrl) {
-      log.Line("ERROR control " + error);
-      app.exit(1);
-      return;
-    }
-    ctrl->Events().Advise(&log);
-    if (auto* form = com::As<IQZRHxDownWindow>(control.get()); form && form->Window())
-      window.setCentralWidget(form->Window());
-    window.show();
+    view->page()->runJavaScript(QString::fromLatin1(kReadLinks), [&](const QVariant& result) {
+      if (control) return;
+      fetchwell::host::LoadedPage page;
+      page.url = view->LocationUrl();
+      page.title = fetchwell::host::FoldBlanks(view->Title());
+      page.text = view->BodyText();
+      for (const QVariant& link : result.toList()) {
+        const QVariantList parts = link.toList();
+        if (parts.size() < 2) continue;
+        page.links.push_back({parts[0].toString().toStdString(),
+                              fetchwell::host::FoldBlanks(parts[1].toString().toStdString())});
+      }
+      log.Line("PAGE " + page.title + " " + std::to_string(page.links.size()));
+      if (!fetchwell::host::WriteHandOver(handOverPath, pageTextFile, page, autoexec)) {
+        log.Line("ERROR hand-over file");
+        app.exit(1);
+        return;
+      }
+      std::string error;
+      control = com::CreateInstance(fetchwell::kControlClsid, &error);
+      auto* ctrl = com::As<IQZRHxDown>(control.get());
+      if (!ctrl) {
+        log.Line("ERROR control " + error);
+        app.exit(1);
+        return;
+      }
+      ctrl->Events().Advise(&log);
+      if (auto* form = com::As<IQZRHxDownWindow>(control.get()); form && form->Window())
+        splitter->addWidget(form->Window());
+    });
   });
+  window.show();
+  view->Navigate(url);
 
   // The host marker files: the page-text file's name with a suffix.
   std::set<std::string> seen;
@@ -147,7 +162,9 @@ int main(int argc, char** argv) {
 
   const int result = app.exec();
   pollMarkers();
-  if (window.centralWidget()) window.takeCentralWidget();
+  // The control's form belongs to the control, not to the window.
+  if (auto* form = com::As<IQZRHxDownWindow>(control.get()); form && form->Window())
+    form->Window()->setParent(nullptr);
   control.reset();  // the control stops its work and fires OnDestroy
   for (const char* suffix : {"Max", "Min", "Cls", "Full", "Dsp"})
     std::filesystem::remove(pageTextFile + suffix);

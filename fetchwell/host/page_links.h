@@ -1,8 +1,8 @@
-// What the browser stand-in takes from a page: its title, its links (made absolute) with
-// their texts, and its text; and the hand-over file it writes before creating the control.
+// What the browser stand-in takes from a page the browser engine has loaded: its address,
+// title, text and links (absolute and percent-encoded, as the engine resolved them) with
+// their texts; and the hand-over file it writes before creating the control.
 #pragma once
 
-#include <QString>
 #include <string>
 #include <vector>
 
@@ -20,10 +20,12 @@ struct LoadedPage {
   std::vector<PageLink> links;
 };
 
-// Reads an HTML page that came from `url`.
-LoadedPage ReadPage(const std::string& url, const QString& html);
+// The text as a browser shows it on one line: every run of blanks, tabs and line breaks
+// becomes one blank, none at either end.
+std::string FoldBlanks(const std::string& text);
 
-// Writes the page-text file and the hand-over file (GBK). False on failure.
+// Writes the page-text file and the hand-over file (GBK), each in one write. Titles and link
+// texts are folded to one line. False on failure.
 bool WriteHandOver(const std::string& handOverPath, const std::string& pageTextFile,
                    const LoadedPage& page, bool autoexec);
 

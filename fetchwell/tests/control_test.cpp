@@ -6,13 +6,17 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "fetchwell/fetchwell_interface.h"
 #include "fetchwell/hxdown_form.h"
 #include "fetchwell/tests/logic_harness.h"
+#include "platform/win/message_box.h"
+#include "platform/win/registry.h"
 
 namespace fetchwell::test {
 namespace {
@@ -137,6 +141,50 @@ TEST(FetchwellControl, TheFormShowsTheLinksAndItsSettings) {
   form.CheckBox3->click();
   EXPECT_TRUE(logic.user().downEndCloseIe);
   EXPECT_TRUE(logic.timer(6).isActive());
+}
+
+TEST(FetchwellControl, TheFewLinksQuestionIsAskedWithChineseButtons) {
+  LogicFixture f;
+  f.Setting("QzrHxAutoDown", "0");
+  f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}});
+  HxDownLogic& logic = f.Make();
+  TQZRHxDown form(logic);
+  ASSERT_TRUE(RunUntil([&] { return form.Button1->isEnabled(); }));
+  win::SetMessageAnswerer({});  // the message box itself, on the offscreen screen
+  QStringList buttons;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->button(QMessageBox::No)->click();
+  });
+  answer.start(20);
+  form.Button1->click();
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+  EXPECT_EQ(logic.queue().size(), 1u);  // "否": the link is downloaded
+}
+
+TEST(FetchwellControl, RegistrationRecordsAControlWithItsKeys) {
+  ASSERT_EQ(com::RegisterLibrary(FETCHWELL_LIBRARY), com::S_OK);
+  const std::string key = std::string("CLSID\\") + kControlClsid;
+  const struct {
+    std::string subkey;
+    std::string value;
+  } expected[] = {{"\\Control", ""},
+                  {"\\MiscStatus", "131473"},
+                  {"\\MiscStatus\\1", "131473"},
+                  {"\\ToolboxBitmap32", std::string(FETCHWELL_LIBRARY) + ", 1"},
+                  {"\\Verb\\0", "&Properties,0,2"}};
+  for (const auto& e : expected) {
+    EXPECT_TRUE(win::Registry::KeyExists(win::Hive::ClassesRoot, key + e.subkey)) << e.subkey;
+    EXPECT_EQ(win::Registry::ReadText(win::Hive::ClassesRoot, key + e.subkey).value_or("-"),
+              e.value)
+        << e.subkey;
+  }
+  ASSERT_EQ(com::UnregisterLibrary(FETCHWELL_LIBRARY), com::S_OK);
+  EXPECT_FALSE(win::Registry::KeyExists(win::Hive::ClassesRoot, key));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "common/codepage.h"
 #include "common/profile.h"
 #include "fetchwell/install_files.h"
 #include "platform/com/com.h"
@@ -19,8 +20,12 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/pages/page_slot.h"
 #include "service/http_server.h"
+#include "service/page_analysis_routes.h"
+#include "service/service_routes.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/test_folder.h"
+
+extern "C" const char* __lsan_default_suppressions();
 
 namespace {
 
@@ -54,13 +59,16 @@ class FetchwellHost : public ::testing::Test {
       ASSERT_EQ(com::RegisterLibrary(library), com::S_OK) << library;
     ASSERT_TRUE(win::RegisterFileTypeInTable(pagrin::PackFileType(OPEN_RECORDER)));
     install_ = win::InstallDirOverride();
-    ASSERT_EQ(fetchwell::WriteInstallFiles(install_), "");
+    // The tree is installed for the stand-in of the service.
+    root_ = kxw::test::MakeTempFolder("fetchwell-host-");
+    fs::create_directories(root_ / "service");
+    kxw::service::RegisterServiceRoutes(standin_, root_ / "service");
+    ASSERT_EQ(fetchwell::WriteInstallFiles(install_, StandInHost()), "");
     placeholder_ = ReadFile(install_ + "/System/HxSkip.pdf");
     const std::string ini = install_ + "/HxDown.INI";
     kxw::WriteProfileString(ini, "MAIN", "StartDownMinIE", "1");
     kxw::WriteProfileString(ini, "MAIN", "DownEndCloseIe", "1");
     kxw::WriteProfileString(ini, "MAIN", "UpModi", "0");
-    root_ = kxw::test::MakeTempFolder("fetchwell-host-");
     log_ = (root_ / "host.log").string();
     openLog_ = (root_ / "open.log").string();
   }
@@ -84,12 +92,18 @@ class FetchwellHost : public ::testing::Test {
     env.insert("FETCHWELL_OPEN_LOG", QString::fromStdString(openLog_));
     // A message the control would show is logged and answered instead.
     env.insert("KXW_MESSAGE_LOG", QString::fromStdString((root_ / "messages.log").string()));
+    // The browser engine keeps some allocations until the process ends.
+    const fs::path suppressions = root_ / "lsan_suppressions.txt";
+    kxw::test::WriteFile(suppressions, __lsan_default_suppressions());
+    env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
     host_.setProcessEnvironment(env);
     host_.setProcessChannelMode(QProcess::ForwardedChannels);
     host_.start(HOST_PROGRAM, {"--log", QString::fromStdString(log_), "--quit-on-end",
                                QString::fromStdString(url)});
     ASSERT_TRUE(host_.waitForStarted());
   }
+
+  std::string StandInHost() const { return "127.0.0.1:" + std::to_string(standin_.port()); }
 
   bool HostEnded() { return host_.waitForFinished(50) || host_.state() == QProcess::NotRunning; }
 
@@ -108,6 +122,7 @@ class FetchwellHost : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
 
+  HttpServer standin_;
   std::string install_, placeholder_, log_, openLog_;
   fs::path root_;
   QProcess host_;
@@ -181,6 +196,135 @@ TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
   EXPECT_GT(dark, 200);  // the notice's text
+}
+
+// The link record of OnAllLinks of a page, once the stand-in of the browser has read it.
+std::string FetchwellHostRecord(const std::string& log) {
+  const auto records = Logged(log, "RECORD ");
+  return records.empty() ? std::string() : records.front();
+}
+
+TEST_F(FetchwellHost, AUtf8PageDeclaredTheHtml5WayKeepsItsTitleAndTexts) {
+  HttpServer site, third;
+  ServePage(site, third);
+  site.AddBody("/three.htm",
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>三个文件</title></head>"
+               "<body><a href=\"p/01.pdf\">第一版</a> <a href=\"p/02.pdf\">第二版</a> <a href=\"" +
+                   third.Url("/p/03.pdf") + "\">第三版</a></body></html>",
+               "text/html");  // no charset from the server
+  StartHost(site.Url("/three.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_NE(FetchwellHostRecord(log_).find("#*#三个文件*Q#Z#R*"), std::string::npos);
+  EXPECT_NE(FetchwellHostRecord(log_).find("/p/02.pdf##第二版;"), std::string::npos);
+  EXPECT_EQ(fs::path(PageFolder()).parent_path().filename(), "三个文件");
+}
+
+TEST_F(FetchwellHost, TextsOverSeveralLinesFoldToOneLine) {
+  HttpServer site;
+  site.AddBody("/lines.htm",
+               "<html><head><meta charset=utf-8><title>晨报\n  第一版</title></head><body>"
+               "<a href=\"p/01.htm\">\n  要闻\r\n\t<b>头条</b>\n</a>"
+               "<a href=\"p/02.htm\">二<br>版</a></body></html>",
+               "text/html; charset=utf-8");
+  StartHost(site.Url("/lines.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(Logged(log_, "ERROR ").empty());
+  const std::string record = FetchwellHostRecord(log_);
+  EXPECT_NE(record.find("#*#晨报 第一版*Q#Z#R*"), std::string::npos) << record;
+  EXPECT_NE(record.find("/p/01.htm##要闻 头条;"), std::string::npos) << record;
+  EXPECT_NE(record.find("/p/02.htm##二 版;"), std::string::npos) << record;
+}
+
+TEST_F(FetchwellHost, AddressesTravelPercentEncoded) {
+  HttpServer site;
+  site.AddBody("/world.htm",
+               "<html><head><meta charset=utf-8><title>世界</title></head><body>"
+               "<a href=\"p/mañana.pdf\">明天</a> <a href=\"p/\xF0\x9F\x98\x80.pdf\">笑</a> "
+               "<a href=\"p/q.pdf?a=1&amp;b=2\">问</a></body></html>",
+               "text/html; charset=utf-8");
+  StartHost(site.Url("/world.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(Logged(log_, "EVENT ").at(0), "OnAllLinks 3");
+  const std::string record = FetchwellHostRecord(log_);
+  for (const std::string& link :
+       {site.Url("/p/ma%C3%B1ana.pdf##明天;"), site.Url("/p/%F0%9F%98%80.pdf##笑;"),
+        site.Url("/p/q.pdf?a=1&b=2##问;")})
+    EXPECT_NE(record.find(link), std::string::npos) << link << "\n" << record;
+}
+
+TEST_F(FetchwellHost, APageOfThousandsOfLinksIsHandedOverWhole) {
+  constexpr int kLinks = 3000;
+  std::string body = "<html><head><meta charset=utf-8><title>目录</title></head><body>";
+  for (int i = 0; i < kLinks; ++i)
+    body += "<a href=\"p/" + std::to_string(i) + ".htm\">第" + std::to_string(i) + "页</a>\n";
+  HttpServer site;
+  site.AddBody("/many.htm", body + "</body></html>", "text/html; charset=utf-8");
+  StartHost(site.Url("/many.htm"));
+  // Reading and handing over the page takes a moment, not minutes.
+  ASSERT_TRUE(kxw::test::WaitUntil(
+      [&] { return !FetchwellHostRecord(log_).empty() || HostEnded(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(Logged(log_, "EVENT ").at(0), "OnAllLinks " + std::to_string(kLinks));
+  const std::string record = FetchwellHostRecord(log_);
+  EXPECT_NE(record.find(site.Url("/p/0.htm##第0页;")), std::string::npos);
+  EXPECT_NE(record.find(site.Url("/p/2999.htm##第2999页;*Q#Z#R*")), std::string::npos);
+}
+
+TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksShared) {
+  const std::string ini = install_ + "/HxDown.INI";
+  // The user's choices: the analysis for pages of few links, and sharing the links.
+  kxw::WriteProfileString(ini, "MAIN", "No1To2AutoZZ", "1");
+  kxw::WriteProfileString(ini, "MAIN", "UpModi", "1");
+  standin_.AddBody("/p/01.pdf", placeholder_, "application/pdf");
+  const std::string page = standin_.Url("/evening/page.htm");
+  standin_.AddBody("/evening/page.htm",
+                   "<html><head><meta charset=\"utf-8\"><title>晚报</title></head><body>"
+                   "<a href=\"../p/01.pdf\">头版</a></body></html>",
+                   "text/html; charset=utf-8");
+  StartHost(page);
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(host_.exitCode(), 0);
+
+  std::vector<std::string> posted;
+  for (const auto& request : standin_.Requests())
+    if (request.method == "POST") posted.push_back(request.Path());
+  EXPECT_EQ(posted, (std::vector<std::string>{kxw::service::kPageAnalysisPath,
+                                              kxw::service::kLinkSharingPath}));
+  const std::string folder = PageFolder();
+  EXPECT_EQ(ReadFile(folder + "/001_01.pdf"), placeholder_);
+  EXPECT_EQ(ReadFile(folder + "/001_01.pdf.lid"), "down end id file\r\n");
+  EXPECT_EQ(Logged(log_, "EVENT "),
+            (std::vector<std::string>{"OnAllLinks 1", "OnAllDownLinks 0", "OnStartDownMin 0",
+                                      "OnDownEndCloseIE 0", "OnDownFileEnd 0", "OnDestroy 0"}));
+  // The stand-in kept the shared record.
+  kxw::test::HttpRequest read;
+  read.method = "GET";
+  read.target = kxw::service::kLinkSharingPath;
+  const std::string shared =
+      kxw::FromGbk(standin_.HandlerOf(kxw::service::kLinkSharingPath)(read).body);
+  EXPECT_EQ(shared, "共享链接数据*Q#Z#R*" + page + "#*#http://" + StandInHost() + "#*#晚报*Q#Z#R*" +
+                        standin_.Url("/p/01.pdf") + "##头版;*Q#Z#R*\r\n");
+}
+
+TEST(FetchwellInstall, TheServiceAddressesShipOnThePlaceholderHost) {
+  const std::string tree = kxw::test::MakeTempFolder("fetchwell-tree-").string();
+  ASSERT_EQ(fetchwell::WriteInstallFiles(tree, "QZVPAGEHOST"), "");
+  const std::string ini = tree + "/HxDown.INI";
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QZRHxSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kPageAnalysisPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "UpModiSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kLinkSharingPath);
+  // A tree of an earlier install, which shipped them empty, gets them too; its settings stay.
+  kxw::WriteProfileString(ini, "MAIN", "QZRHxSendUrl", "");
+  kxw::WriteProfileString(ini, "MAIN", "DownThread", "4");
+  ASSERT_EQ(fetchwell::WriteInstallFiles(tree, "127.0.0.1:8626"), "");
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QZRHxSendUrl", ""),
+            std::string("http://127.0.0.1:8626") + kxw::service::kPageAnalysisPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "UpModiSendUrl", ""),
+            std::string("http://QZVPAGEHOST") + kxw::service::kLinkSharingPath);
+  EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "DownThread", ""), "4");
+  fs::remove_all(tree);
 }
 
 }  // namespace

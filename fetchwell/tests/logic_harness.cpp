@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/codepage.h"
@@ -33,6 +34,37 @@ void EventRecorder::OnStartDownMin(const std::string&, std::int32_t) {
   events.push_back("OnStartDownMin");
 }
 void EventRecorder::OnDestroy() { events.push_back("OnDestroy"); }
+
+namespace {
+
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void SetEnv(const char* name, const std::string& value) {
+  if (value.empty())
+    unsetenv(name);
+  else
+    setenv(name, value.c_str(), 1);
+}
+
+}  // namespace
+
+OwnFolders::OwnFolders()
+    : savedInstall_(EnvText("KXW_INSTALL_DIR")), savedTemp_(EnvText("KXW_TEMP_DIR")) {
+  for (const char* name : {"install", "temp"}) {
+    std::filesystem::create_directories(root_ / name);
+    std::filesystem::permissions(root_ / name, std::filesystem::perms::owner_all);
+  }
+  SetEnv("KXW_INSTALL_DIR", (root_ / "install").string());
+  SetEnv("KXW_TEMP_DIR", (root_ / "temp").string());
+}
+
+OwnFolders::~OwnFolders() {
+  SetEnv("KXW_INSTALL_DIR", savedInstall_);
+  SetEnv("KXW_TEMP_DIR", savedTemp_);
+}
 
 LogicFixture::LogicFixture() {
   EXPECT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);

@@ -12,6 +12,7 @@
 
 #include "fetchwell/hxdown_logic.h"
 #include "tests/support/run_until.h"
+#include "tests/support/test_folder.h"
 
 namespace fetchwell::test {
 
@@ -37,8 +38,20 @@ struct Link {
   std::string name;
 };
 
+// Points the install and temporary folders of the process at a fresh folder for its lifetime,
+// so that the tests of one process never see each other's settings or hand-over files.
+class OwnFolders {
+ public:
+  OwnFolders();
+  ~OwnFolders();
+
+ private:
+  kxw::test::TempFolder root_;
+  std::string savedInstall_, savedTemp_;
+};
+
 // A test's installed tree and page, and the control's work over them.
-class LogicFixture {
+class LogicFixture : private OwnFolders {
  public:
   LogicFixture();
   ~LogicFixture();

@@ -25,6 +25,12 @@ std::vector<Link> ThreePdfs(const std::string& base = "http://127.0.0.1:9/") {
           {base + "p/index.htm", "目录"}};
 }
 
+// The file of queue row `row` (from 0) as its download leaves it, for a test that reports it
+// finished.
+void Arrived(const LogicFixture& f, std::size_t row) {
+  kxw::test::WriteFile(f.RowFile(row), "%PDF-1.4 a page\n");
+}
+
 // Start-up with the queue filled and its timers held, so that a test feeds it.
 HxDownLogic& StartHeldQueue(LogicFixture& f, const std::vector<Link>& links) {
   f.HandOver(links, /*autoexec=*/true);
@@ -34,6 +40,17 @@ HxDownLogic& StartHeldQueue(LogicFixture& f, const std::vector<Link>& links) {
   f.StopQueueTimers();
   logic.Timer3Timer();  // starts the first rows' tasks
   return logic;
+}
+
+TEST(FetchwellFixture, ATestSeesNoSettingOrHandOverFileOfAnEarlierOne) {
+  {
+    LogicFixture earlier;
+    earlier.Setting("DownThread", "3");
+    earlier.HandOver(ThreePdfs());
+  }
+  LogicFixture f;
+  EXPECT_EQ(kxw::ReadProfileString(f.installDir + "/HxDown.INI", "MAIN", "DownThread", ""), "");
+  EXPECT_FALSE(fs::exists(f.handOverPath));
 }
 
 TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {
@@ -202,8 +219,11 @@ TEST(FetchwellLinks, ASecondStartIsRefusedAndAnEmptyQueueEndsAtOnce) {
 }
 
 TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
+  HttpServer service;  // answers after the test
+  service.SetBehaviour("/QZRHx/analyse.asp", kxw::service::Behaviour::kSlow);
   LogicFixture f;
   f.Setting("QzrHxAutoDown", "0");
+  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
   f.HandOver({{"http://h/p/01.pdf", "一版"}});
   HxDownLogic& logic = f.Make();
   logic.timer(1).stop();
@@ -219,6 +239,48 @@ TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
   // With the flag on, the next press goes to the analysis without asking.
   logic.Button1Click();
   EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
+  HttpServer service;
+  service.SetBehaviour("/QZRHx/refused.asp", kxw::service::Behaviour::kRefused);
+  service.SetBehaviour("/QZRHx/slow.asp", kxw::service::Behaviour::kSlow);
+  service.AddBody("/QZRHx/slow.asp", "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#", "text/html");
+  const struct {
+    std::string address;
+    bool waitsForTheLimit;  // answered only after the wait's limit
+    std::string reason;
+  } cases[] = {
+      {"", false, "没有设置Tessaly网络蜘蛛的地址！"},
+      {service.Url("/QZRHx/refused.asp"), false,
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
+      {service.Url("/QZRHx/slow.asp"), true, "Tessaly网络蜘蛛没有及时应答！"},
+  };
+  for (const auto& c : cases) {
+    LogicFixture f;
+    f.Setting("QzrHxAutoDown", "0");
+    f.Setting("QZRHxSendUrl", c.address);
+    f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}});
+    HxDownLogic& logic = f.Make();
+    logic.timer(1).stop();
+    logic.Timer1Timer();
+    f.answerYes = true;  // the few-links question: use the analysis
+    logic.Button1Click();
+    if (c.waitsForTheLimit) {
+      ASSERT_TRUE(logic.analysisTimer().isActive()) << c.address;
+      logic.AnalysisTimedOut();  // as the limit's timer does
+    }
+    ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }, std::chrono::seconds(10)))
+        << c.address;
+    EXPECT_EQ(logic.queue().size(), 1u);
+    EXPECT_EQ(f.Row(0).cells[kColLink], "http://127.0.0.1:9/p/01.pdf");
+    const auto& log = logic.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], c.reason) << c.address;
+    EXPECT_EQ(log.back(), "改为直接下载网页上的 1 个链接。") << c.address;
+    // The page is being downloaded: no "Full" marker is due to tell the browser it failed.
+    EXPECT_FALSE(logic.timer(7).isActive()) << c.address;
+  }
 }
 
 TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
@@ -364,6 +426,7 @@ TEST(FetchwellQueue, TheWatchdogSkipsOverdueAndFailedRowsButNeverFinishedOnes) {
   logic.Timer4Timer();
   EXPECT_EQ(f.Row(0).cells[kColState], kStateRunning);
   // The report that finishes row 2 pushes its seconds past the limit too.
+  Arrived(f, 1);
   logic.Swarmlet1RunDownInfo(
       "H_0#1 MB*1 KB#0#0 B/s#1;H_1#1 MB*1 MB#100#0 B/s#5;H_2#?*0 B#0#0 B/s#4;");
   logic.Timer4Timer();
@@ -390,6 +453,8 @@ TEST(FetchwellPack, ThePackListsEveryQueuedFileAndTheReaderOpensOnceTwoAreThere)
   LogicFixture f;
   f.Setting("StartDownMinIE", "1");
   HxDownLogic& logic = StartHeldQueue(f, ThreePdfs());
+  Arrived(f, 0);
+  Arrived(f, 1);
   logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;H_1#1 KB*1 KB#100#0 B/s#5;");
   logic.Timer4Timer();  // two rows finished, but no pack yet: nothing opens
   EXPECT_TRUE(f.opened.empty());
@@ -427,6 +492,7 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
   logic.Button5Click();  // before the pack: nothing
   EXPECT_TRUE(f.opened.empty());
   logic.Timer3Timer();
+  Arrived(f, 0);
   logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;");
   logic.Timer4Timer();
   EXPECT_EQ(f.recorder.events.back(), "OnDownFileEnd");
@@ -435,12 +501,93 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
   EXPECT_TRUE(kxw::PackReader::Open(logic.indexPath()));
 }
 
+// Downloads the links through the control, three at once, until OnDownFileEnd.
+HxDownLogic& DownloadAll(LogicFixture& f, const std::vector<Link>& links) {
+  f.Setting("DownThread", "3");
+  f.HandOver(links, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  EXPECT_TRUE(RunUntil(
+      [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
+      std::chrono::seconds(60)));
+  return logic;
+}
+
+TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePack) {
+  HttpServer server;
+  const std::string pdf = "%PDF-1.4 a page\n";
+  // 248 bytes and more: the queue file name with the marker's suffix passed the limit.
+  const std::string longName = std::string(300, 'a') + ".pdf";
+  const std::vector<Link> links = {{server.Url("/p/" + longName), "长名"},
+                                   {server.Url("/p/02.pdf"), "二版"},
+                                   {server.Url("/p/" + longName.substr(52)), "又一个"}};
+  server.AddBody("/p/" + longName, pdf);
+  server.AddBody("/p/02.pdf", pdf);
+  server.AddBody("/p/" + longName.substr(52), pdf);
+  LogicFixture f;
+  HxDownLogic& logic = DownloadAll(f, links);
+  ASSERT_TRUE(RunUntil([&] { return !logic.indexPath().empty(); }));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(f.Row(i).cells[kColState], kStateFinished) << i;
+    EXPECT_LE(f.Row(i).cells[kColFileName].size() + std::string(".lid.part").size(), 255u);
+    EXPECT_TRUE(f.Row(i).cells[kColFileName].ends_with(".pdf")) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i)), pdf) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i) + ".lid"), "down end id file\r\n") << i;
+  }
+  EXPECT_NE(f.Row(0).cells[kColFileName], f.Row(2).cells[kColFileName]);
+  auto pack = kxw::PackReader::Open(logic.indexPath());
+  ASSERT_TRUE(pack);
+  ASSERT_EQ(pack->entries().size(), 3u);
+  const auto page = pack->ReadPage(0);
+  ASSERT_TRUE(page);
+  EXPECT_NE(
+      std::string(page->begin(), page->end()).find("####" + kxw::ToGbk(f.RowFile(0)) + "####"),
+      std::string::npos);
+}
+
+TEST(FetchwellQueue, AFileThatIsNotOfItsTypeIsSkippedWithThePlaceholder) {
+  HttpServer server;
+  const std::string pdf = "%PDF-1.4 a page\n";
+  server.AddBody("/p/01.pdf", pdf);
+  // A site that answers a document link with a web page (200, text/html).
+  server.AddBody("/p/02.pdf", "<html><body>请先登录</body></html>", "text/html");
+  server.AddBody("/p/03.pdf", "");  // empty: the placeholder, as before
+  LogicFixture f;
+  DownloadAll(f, {{server.Url("/p/01.pdf"), "一版"},
+                  {server.Url("/p/02.pdf"), "二版"},
+                  {server.Url("/p/03.pdf"), "三版"}});
+  const struct {
+    const char* state;
+    std::string content;
+  } expected[] = {{kStateFinished, pdf},
+                  {kStateSkipped, ReadFile(f.placeholder)},
+                  {kStateFinished, ReadFile(f.placeholder)}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(f.Row(i).cells[kColState], expected[i].state) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i)), expected[i].content) << i;
+    EXPECT_EQ(ReadFile(f.RowFile(i) + ".lid"), "down end id file\r\n") << i;
+  }
+}
+
+TEST(FetchwellPack, OneGoodFileBesideMissingOnesOpensTheReader) {
+  HttpServer server;
+  server.AddBody("/p/01.pdf", "%PDF-1.4 a page\n");  // 02 and 03 answer 404
+  LogicFixture f;
+  f.Setting("StartDownMinIE", "1");
+  HxDownLogic& logic = DownloadAll(f, {{server.Url("/p/01.pdf"), "一版"},
+                                       {server.Url("/p/02.pdf"), "二版"},
+                                       {server.Url("/p/03.pdf"), "三版"}});
+  ASSERT_TRUE(RunUntil([&] { return !f.opened.empty(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(f.opened, (std::vector<std::string>{logic.downloadFolder() + "/Index.KXW"}));
+  EXPECT_EQ(std::count(f.recorder.events.begin(), f.recorder.events.end(), "OnStartDownMin"), 1);
+  EXPECT_TRUE(fs::exists(f.pageTextFile + "Min"));
+}
+
 TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
   HttpServer server;
   std::vector<Link> links;
   for (int i = 1; i <= 5; ++i) {
     const std::string path = "/p/0" + std::to_string(i) + ".pdf";
-    server.AddBody(path, std::string(48 * 1024, static_cast<char>('a' + i)));
+    server.AddBody(path, "%PDF" + std::string(48 * 1024 - 4, static_cast<char>('a' + i)));
     links.push_back({server.Url(path), std::to_string(i)});
   }
   server.SetThrottle(64 * 1024);

@@ -105,6 +105,16 @@ bool RegisterClass(const ClassInfo& info, const std::string& libraryPath) {
                                 info.threadingModel) &&
             Registry::WriteText(Hive::ClassesRoot, key + "\\MiscStatus", "",
                                 std::to_string(info.miscStatus));
+  if (ok && info.control) {
+    ok = Registry::WriteText(Hive::ClassesRoot, key + "\\Control", "", "") &&
+         Registry::WriteText(Hive::ClassesRoot, key + "\\MiscStatus\\1", "",
+                             std::to_string(info.miscStatus)) &&
+         Registry::WriteText(Hive::ClassesRoot, key + "\\ToolboxBitmap32", "",
+                             libraryPath + ", " + info.toolboxBitmap);
+    for (std::size_t i = 0; ok && i < info.verbs.size(); ++i)
+      ok = Registry::WriteText(Hive::ClassesRoot, key + "\\Verb\\" + std::to_string(i), "",
+                               info.verbs[i]);
+  }
   if (ok && !info.progId.empty()) {
     ok = Registry::WriteText(Hive::ClassesRoot, key + "\\ProgID", "", info.progId) &&
          Registry::WriteText(Hive::ClassesRoot, info.progId, "", info.typeName) &&

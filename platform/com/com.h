@@ -72,6 +72,12 @@ struct ClassInfo {
   std::string typeName;
   std::string threadingModel = "Apartment";
   std::uint32_t miscStatus = 0;
+  // A class that is a visual control also records the "Control" key, "MiscStatus\1",
+  // "ToolboxBitmap32" (library path, ", ", this bitmap resource) and its verbs as
+  // "Verb\0", "Verb\1", ...
+  bool control = false;
+  std::string toolboxBitmap = "1";
+  std::vector<std::string> verbs;
 };
 
 struct InterfaceInfo {

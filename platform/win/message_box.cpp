@@ -1,11 +1,13 @@
 #include "platform/win/message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QString>
 
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 namespace win {
 namespace {
@@ -57,6 +59,12 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
       break;
   }
   box.setStandardButtons(buttons);
+  // The buttons speak the user's language, as the system's own message boxes do.
+  const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+      {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"},
+      {QMessageBox::No, "否"}};
+  for (const auto& [button, caption] : captions)
+    if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(caption));
   switch (box.exec()) {
     case QMessageBox::Cancel: return MessageAnswer::kCancel;
     case QMessageBox::Yes: return MessageAnswer::kYes;
