@@ -87,6 +87,8 @@ bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_
   if (!file.Status(st)) return false;
   const std::int64_t size = static_cast<std::int64_t>(st.st_size);
   if (offset < 0 || length < 0 || offset > INT64_MAX / 2 || length > INT64_MAX / 2) return false;
+  // Bytes past the file's end have not arrived, whatever the blocks before them hold.
+  if (offset + length > size) return false;
   const std::int64_t start = offset - offset % kPresenceBlock;
   std::int64_t count = (offset - start) + length + kPresenceBlock;
   if (start + count > size) count = size - start;

@@ -1,5 +1,6 @@
 #include "reader/document/readiness.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/codepage.h"
@@ -105,7 +106,12 @@ Readiness CheckPackReadiness(const std::string& packPath, const std::string& pac
     return Progress(0);
   }
   const bool pagesInside = r.header.documentType == kxw::kDjvuInPack;
-  if (pagesInside && !IsRangeDownloaded(packPath, 0, kLeadingPresence, known)) return Progress(0);
+  // The first 48 KiB, or the whole of a pack that the header says is shorter.
+  const std::int64_t firstPart =
+      r.header.totalLength >= kMinPackLength
+          ? std::min<std::int64_t>(kLeadingPresence, r.header.totalLength)
+          : kLeadingPresence;
+  if (pagesInside && !IsRangeDownloaded(packPath, 0, firstPart, known)) return Progress(0);
   r.headerTaken = true;
   return pagesInside ? CheckPagesInside(packPath, fileLength, r, known)
                      : CheckPageFiles(packPath, packFolder, r);

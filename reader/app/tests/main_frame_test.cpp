@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
@@ -19,6 +20,7 @@
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/tests/pack_maker.h"
+#include "reader/panels/first_gg.h"
 #include "reader/texts/reader_texts.h"
 #include "tests/support/test_folder.h"
 
@@ -231,6 +233,33 @@ TEST_F(MainFrameTest, TheNewDocumentCommandClosesTheShownDocument) {
   // Another document opens as usual afterwards.
   frame_->OpenInDocument(pack);
   PumpUntil([&] { return document_.State().DocumentLoaded; });
+  EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
+// A pack arriving in order through HTTP: the wait panel counts the leading part's bytes that
+// are on disk, never a range that runs past the file's end.
+TEST_F(MainFrameTest, TheWaitPanelCountsTheLeadingBytesOnDisk) {
+  kxw::test::TempFolder downloads;
+  const std::string source =
+      pagrin::test::MakeInsidePack(downloads / "source.KXW", {200000, 100000, 50000});
+  const std::int64_t leading = pagrin::test::ReadHeader(source).leadingLength;
+  const std::string pack = (downloads / "晨报2011-02-13A01.KXW").string();
+  pagrin::test::GrowingDownload download(source, pack, 1000);
+  const auto progressAt = [&](std::int64_t bytes) {
+    while (download.Written() < bytes && download.Next()) {
+    }
+    document_.BufferingTimerProc();  // the poll's tick
+    const pagrin::FirstGG* panel = frame_->View()->WaitPanels().Panel();
+    if (!panel) return std::string("(no panel)");
+    return panel->findChild<QLabel*>(QStringLiteral("progressLine"))->text().toStdString();
+  };
+  frame_->View()->BeginWaiting();  // as the application does once the frame shows
+  frame_->OpenInDocument(pack);
+  EXPECT_EQ(progressAt(30000), "正在缓冲数据 0 % ，请等待......");
+  EXPECT_EQ(progressAt(leading * 65 / 100), "正在缓冲数据 60 % ，请等待......");
+  EXPECT_EQ(progressAt(leading * 95 / 100), "正在缓冲数据 90 % ，请等待......");
+  EXPECT_FALSE(document_.State().DocumentLoaded);
+  progressAt(download.Length());
   EXPECT_TRUE(document_.State().DocumentLoaded);
 }
 
