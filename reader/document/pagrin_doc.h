@@ -14,6 +14,7 @@
 
 #include "common/pack_format.h"
 #include "common/pack_reader.h"
+#include "reader/document/complete_file_check.h"
 #include "reader/document/document_view.h"
 #include "reader/document/presence.h"
 #include "reader/document/reader_settings.h"
@@ -124,6 +125,8 @@ class CPagrinDoc {
   // pack; the pack's path and names stay.
   void ForgetPack();
   void StartPoll(int milliseconds);
+  // Any thread: the poll waiting for its next tick ticks at once.
+  void WakePoll();
   void ReportProblem(pagrin::DocumentProblem problem, const std::string& packPath);
   void ApplyHeaderValues(const kxw::PackHeader& header);
   void ApplyReadingState();
@@ -147,6 +150,8 @@ class CPagrinDoc {
   bool loading_ = false;
   bool packRefused_ = false;        // the pack has been reported as one that cannot be read
   pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
+  // Reads a whole pack off the main thread; its end brings the poll's next tick forward.
+  pagrin::CompleteFileCheck completeCheck_{[this] { WakePoll(); }};
   int openCount_ = 0;         // opens so far
 
   std::optional<kxw::PackReader> pack_;

@@ -81,7 +81,7 @@ void KnownBlocks::Clear() {
 }
 
 bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length,
-                       KnownBlocks* known) {
+                       KnownBlocks* known, const std::atomic<bool>* stop) {
   ReadOnlyFile file(path);
   struct stat st {};
   if (!file.Status(st)) return false;
@@ -111,6 +111,7 @@ bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_
            !(known && whole(pieceEnd) && known->IsKnown(pieceEnd / kPresenceBlock))) {
       pieceEnd = std::min(end, pieceEnd + kPresenceBlock);
     }
+    if (stop && stop->load()) return false;
     const std::int64_t piece = pieceEnd - at;
     buffer.resize(static_cast<std::size_t>(piece));
     if (!file.ReadAt(buffer.data(), piece, at)) return false;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +44,10 @@ class KnownBlocks {
 // that first block) is all zero. A range that passes the file's end, a missing file, an
 // empty stretch or a failed read means missing. With `known`, whole blocks
 // remembered there are not read again, and whole blocks found holding data are remembered
-// (a block cut short by the stretch's end or the file's end is always read).
+// (a block cut short by the stretch's end or the file's end is always read). A set `stop`
+// ends the test between reads, as missing.
 bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length,
-                       KnownBlocks* known = nullptr);
+                       KnownBlocks* known = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // The length of a file, or -1 when it cannot be opened for reading.
 std::int64_t FileLength(const std::string& path);

@@ -263,4 +263,27 @@ TEST_F(MainFrameTest, TheWaitPanelCountsTheLeadingBytesOnDisk) {
   EXPECT_TRUE(document_.State().DocumentLoaded);
 }
 
+// A finished pack whose leading length is out of bounds opens only once it is found whole.
+// That read runs beside the poll: the poll's tick answers at once (not ready yet, 0 %) and
+// the pack opens at a later tick, while the frame goes on serving events.
+TEST_F(MainFrameTest, AWholePackIsReadBesideThePoll) {
+  kxw::test::TempFolder downloads;
+  const std::string pack =
+      pagrin::test::MakeInsidePack(downloads / "晨报2011-02-13A01.KXW", {60000, 800, 900});
+  kxw::PackHeader header = pagrin::test::ReadHeader(pack);
+  header.leadingLength = 0;
+  pagrin::test::WriteHeader(pack, header);
+
+  frame_->View()->BeginWaiting();  // as the application does once the frame shows
+  frame_->OpenInDocument(pack);
+  document_.BufferingTimerProc();  // the poll's first tick
+  EXPECT_FALSE(document_.State().DocumentLoaded);
+  const pagrin::FirstGG* panel = frame_->View()->WaitPanels().Panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("progressLine"))->text().toStdString(),
+            "正在缓冲数据 0 % ，请等待......");
+  PumpUntil([&] { return document_.State().DocumentLoaded; });
+  EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
 }  // namespace
