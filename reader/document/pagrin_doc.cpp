@@ -268,6 +268,21 @@ void CPagrinDoc::BuildSpreads(int pageCount) {
   pagrin::BoundMaxZoomToView(state_);
 }
 
+void CPagrinDoc::RefitSpreads() {
+  if (!state_.DocumentLoaded || !pack_ || loading_) return;
+  const int shown = state_.CurrentSpreadIndex.load();
+  ResetTempFolder();
+  BuildSpreads(pageCount_);
+  if (state_.Spreads.empty()) return;
+  if (shown > 0 && shown <= state_.LastSpreadIndex) {
+    state_.CurrentSpreadIndex = shown;
+    state_.CurrentSpread = state_.Spreads[static_cast<std::size_t>(shown)].get();
+  }
+  state_.CurrentSpread->cancel = 0;
+  state_.ZoomState = 0;
+  if (view_) view_->ShowFirstSpread(*state_.CurrentSpread);
+}
+
 void CPagrinDoc::ResetTempFolder() {
   if (state_.CurrentSpread && view_) {
     view_->StopSpreadWorkers();

@@ -89,6 +89,10 @@ class CPagrinDoc {
 
   // Spreads (2i, 2i + 1), an odd last page alone; the first becomes current.
   void BuildSpreads(int pageCount);
+  // The view's size has changed: the spreads of the shown document are made again for it
+  // (their images and cache files were of the old size), and the spread shown is drawn
+  // again in the fit state. Nothing while no document is shown.
+  void RefitSpreads();
   // Stops the spread workers, drops the spreads and empties the temporary folder.
   void ResetTempFolder();
   void EmptyTempFolder();
