@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <map>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include "common/codepage.h"
 #include "platform/win/tests/child_processes.h"
 #include "reader/app/pagrin_view.h"
+#include "reader/app/qt_translations.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
@@ -284,6 +292,46 @@ TEST_F(MainFrameTest, AWholePackIsReadBesideThePoll) {
             "正在缓冲数据 0 % ，请等待......");
   PumpUntil([&] { return document_.State().DocumentLoaded; });
   EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
+// The open shortcut's dialog speaks Chinese: its type and date columns too, whatever the
+// system's locale.
+TEST_F(MainFrameTest, TheOpenDialogListsTypesAndDatesInChinese) {
+  ASSERT_TRUE(pagrin::InstallQtChineseTranslations(*qApp));  // as the program does at its start
+  kxw::test::TempFolder downloads;
+  std::filesystem::create_directory(downloads / "报纸");
+  const std::string pack = (downloads / "晨报.KXW").string();
+  kxw::test::WriteFile(pack, "pack");
+  QFile file(QString::fromStdString(pack));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 5)),
+                               QFileDevice::FileModificationTime));
+  file.close();
+
+  std::map<std::string, std::vector<std::string>> rows;  // name: type, date
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->setDirectory(QString::fromStdString(downloads.path().string()));
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto rowCount = [&] { return list->model()->rowCount(list->rootIndex()); };
+    PumpUntil([&] { return rowCount() >= 2; });
+    for (int row = 0; row < rowCount(); ++row) {
+      const auto text = [&](int column) {
+        return list->model()->index(row, column, list->rootIndex()).data().toString().toStdString();
+      };
+      rows[text(0)] = {text(2), text(3)};
+    }
+    dialog->reject();
+  });
+  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_O)) emit shortcut->activated();
+
+  ASSERT_EQ(rows.count("报纸"), 1u);
+  EXPECT_EQ(rows["报纸"][0], "文件夹");
+  ASSERT_EQ(rows.count("晨报.KXW"), 1u);
+  EXPECT_EQ(rows["晨报.KXW"][0], "KXW 文件");
+  EXPECT_EQ(rows["晨报.KXW"][1].substr(0, 10), "2026/12/13") << rows["晨报.KXW"][1];
 }
 
 }  // namespace
