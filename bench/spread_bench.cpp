@@ -7,13 +7,15 @@
 //   3. the peak memory while turning through all 40 pages;
 //   4. the longest stall of the main thread (the longest time its event loop could not
 //      answer) during 50 turns 400 ms apart on a document just opened, and during a click
-//      zoom 0.45 s after a turn, with the animations off and on.
+//      zoom 0.45 s after a turn, with the animations off and on; the 50 turns again while
+//      eight threads of normal priority keep eight cores busy.
 // Each time is the median of several runs; the ratios are printed at the end.
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -75,6 +77,22 @@ void Settle(CPagrinView& view) {
   }
 }
 
+// Runs `work` while `cores` threads of normal priority spin, and returns its result.
+double WithBusyCores(int cores, const std::function<double()>& work) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < cores; ++i) {
+    spinners.emplace_back([&stop] {
+      volatile std::uint64_t spins = 0;
+      while (!stop.load(std::memory_order_relaxed)) spins = spins + 1;
+    });
+  }
+  const double result = work();
+  stop = true;
+  for (std::thread& spinner : spinners) spinner.join();
+  return result;
+}
+
 class Bench {
  public:
   Bench() {
@@ -107,9 +125,13 @@ class Bench {
     Clock::time_point last = Clock::now();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
+    probes_ = longProbes_ = 0;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
-      longest = std::max(longest, Milliseconds(now - last));
+      const double gap = Milliseconds(now - last);
+      longest = std::max(longest, gap);
+      ++probes_;
+      if (gap > 100) ++longProbes_;
       last = now;
     });
     heartbeat.start(1);
@@ -229,6 +251,13 @@ class Bench {
       view_.LeaveZoom();
       Settle(view_);
     }
+    // The 50 turns with the animations on, while eight other threads keep eight cores busy.
+    view_.SetAnimationDelay(25);
+    view_.StopSpreadWorkers();
+    Settle(view_);
+    const double busyStall = WithBusyCores(8, [this] { return StallDuringTurns(50, 400, -1); });
+    const int busyProbes = probes_, busyLongProbes = longProbes_;
+    Settle(view_);
     view_.SetAnimationDelay(0);
     view_.LeaveZoom();
 
@@ -260,6 +289,8 @@ class Bench {
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
     std::printf("  longest main-thread stall, 50 turns 400 ms apart      %7.1f ms (animations on: "
                 "%.1f ms)\n", stalls[0][0], stalls[1][0]);
+    std::printf("  longest main-thread stall, 50 turns, eight busy cores %7.1f ms (animations on; "
+                "%d of %d probes over 100 ms)\n", busyStall, busyLongProbes, busyProbes);
     std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
     std::printf("  longest main-thread stall, click zoom 0.45 s after a turn %7.1f ms (animations "
                 "on: %.1f ms)\n", stalls[0][1], stalls[1][1]);
@@ -283,6 +314,8 @@ class Bench {
   CPagrinView view_;
   std::string pack_;
   double longestTurn_ = 0;  // the longest turn itself, of the stall runs
+  int probes_ = 0;          // heartbeats of the last stall run
+  int longProbes_ = 0;      // of them, those that came over 100 ms after the one before
 
  public:
   ~Bench() {

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,6 +19,7 @@
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
+#include "reader/panels/open_dialog.h"
 #include "reader/texts/reader_texts.h"
 
 namespace {
@@ -195,9 +195,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::ChooseFileToOpen() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                    QString::fromUtf8(pagrin::kOpenFilter));
-  if (!file.isEmpty()) emit openFileRequested(file);
+  const std::string file = pagrin::ChooseDocumentFile(this, pagrin::kOpenFilter);
+  if (!file.empty()) emit openFileRequested(QString::fromStdString(file));
 }
 
 void CMainFrame::MoveFocusToPane(int step) {

@@ -17,6 +17,9 @@ using pagrin::SpreadRecord;
 namespace {
 
 const QColor kBackgroundColour(247, 243, 247);
+// How long the view's size must rest before the spread is fitted to it again: a window
+// dragged larger changes it many times.
+constexpr int kRefitDelayMs = 100;
 
 }  // namespace
 
@@ -43,6 +46,8 @@ CPagrinView::CPagrinView(QWidget* parent)
           [this](int value) { OnScrollBarMoved(Qt::Vertical, value); });
   animationTimer_.setTimerType(Qt::PreciseTimer);
   connect(&animationTimer_, &QTimer::timeout, this, [this] { OnAnimationTick(); });
+  refitTimer_.setSingleShot(true);
+  connect(&refitTimer_, &QTimer::timeout, this, [this] { Refit(); });
 }
 
 CPagrinView::~CPagrinView() {
@@ -93,8 +98,28 @@ void CPagrinView::showEvent(QShowEvent* event) {
 
 void CPagrinView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (isVisible()) TakeViewSize();
+  if (isVisible()) {
+    TakeViewSize();
+    refitTimer_.start(kRefitDelayMs);
+  }
   PlaceScrollBars();
+}
+
+void CPagrinView::Refit() {
+  if (!initialised_ || !document_ || width() <= 0 || height() <= 0) return;
+  const int viewWidth = width();
+  const int viewHeight = height() - kBottomRoom;
+  if (viewWidth == State().ViewWidth && viewHeight == State().ViewHeight) return;
+  // Loading runs on this thread (in a message box it shows): the refit waits for its end.
+  if (document_->IsLoading()) {
+    refitTimer_.start(kRefitDelayMs);
+    return;
+  }
+  if (IsClipping()) clipHandler_->LeaveClipping();
+  State().ViewWidth = viewWidth;
+  State().ViewHeight = viewHeight;
+  BlankBuffer();
+  document_->RefitSpreads();
 }
 
 // The document's calls.

@@ -173,6 +173,9 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   bool HasDocument() const;
   bool IsClipping() const;
   void TakeViewSize();
+  // The view's size changed: ViewWidth and ViewHeight follow it and the spread shown is
+  // fitted and drawn again (once the resizing has paused).
+  void Refit();
   // Makes the buffer the display buffer and shows it at once.
   void Display(const QImage& buffer);
   pagrin::SpreadContext RenderContext(pagrin::SpreadRecord& spread, bool show);
@@ -243,6 +246,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   ViewClipHandler* clipHandler_ = nullptr;
 
   bool initialised_ = false;  // ViewWidth and ViewHeight have been taken
+  QTimer refitTimer_;         // runs Refit once the view's size has stopped changing
   QImage displayBuffer_;
   QImage animationBuffer_;
   QTimer animationTimer_;

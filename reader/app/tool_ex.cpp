@@ -1,6 +1,5 @@
 #include "reader/app/tool_ex.h"
 
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +18,7 @@
 #include "reader/app/tool_bar_logic.h"
 #include "reader/panels/about_help.h"
 #include "reader/panels/desktop_open.h"
+#include "reader/panels/open_dialog.h"
 #include "reader/panels/tip_dialogs.h"
 #include "reader/panels/top_gg.h"
 
@@ -27,9 +27,8 @@ using pagrin::CImageButton;
 
 namespace {
 
-// The open dialog's filter and default extension.
+// The open dialog's filter.
 constexpr char kOpenFilter[] = "Tessaly文档 (*.QZV *.KXW);;所有文件 (*)";
-constexpr char kDefaultSuffix[] = "KXW";
 
 constexpr int kNavigationButtons[] = {kPrevious, kNext, kZoomIn, kZoomOut, kClip};
 
@@ -197,15 +196,8 @@ void CToolEx::ShowClipMenu() {
 }
 
 void CToolEx::OpenFile() {
-  QFileDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("openDialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setNameFilter(QString::fromUtf8(kOpenFilter));
-  dialog.setDefaultSuffix(QString::fromUtf8(kDefaultSuffix));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  if (commands_) commands_->OpenDocument(dialog.selectedFiles().front().toStdString());
+  const std::string file = pagrin::ChooseDocumentFile(this, kOpenFilter);
+  if (!file.empty() && commands_) commands_->OpenDocument(file);
 }
 
 void CToolEx::ShowFirstRunTips(int tip) {

@@ -87,6 +87,7 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
   tickCount_ = 0;
   packRefused_ = false;
   packBlocks_.Clear();
+  completeCheck_.Reset();
   ++openCount_;
 
   // PdfLock and CacheBitmapLock stay as they are: they live as long as the process, so a
@@ -99,6 +100,7 @@ bool CPagrinDoc::OnOpenDocument(const std::string& path) {
 bool CPagrinDoc::OnNewDocument() {
   if (loading_) return false;
   pollTimer_.stop();
+  completeCheck_.Reset();
   if (view_) view_->StopSpreadWorkers();
   state_.DocumentLoaded = false;
   ForgetPack();
@@ -120,6 +122,15 @@ bool CPagrinDoc::OnNewDocument() {
 void CPagrinDoc::StartPoll(int milliseconds) {
   pollTimer_.stop();
   pollTimer_.start(milliseconds);
+}
+
+void CPagrinDoc::WakePoll() {
+  QMetaObject::invokeMethod(
+      &pollTimer_,
+      [this] {
+        if (pollTimer_.isActive()) StartPoll(0);
+      },
+      Qt::QueuedConnection);
 }
 
 void CPagrinDoc::BufferingTimerProc() {
@@ -148,7 +159,10 @@ void CPagrinDoc::BufferingTimerProc() {
 bool CPagrinDoc::CheckDocumentReady(const std::string& packPath) {
   if (packRefused_) return false;
   const pagrin::Readiness readiness =
-      pagrin::CheckPackReadiness(packPath, packFolder_, &packBlocks_);
+      pagrin::CheckPackReadiness(packPath, packFolder_, &packBlocks_,
+                                 [this](const std::string& path, std::int64_t totalLength) {
+                                   return completeCheck_.Ask(path, totalLength);
+                                 });
   if (readiness.headerTaken) ApplyHeaderValues(readiness.header);
   if (readiness.badFormat) {
     packRefused_ = true;
@@ -189,6 +203,9 @@ void CPagrinDoc::ForgetPack() {
 
 bool CPagrinDoc::LoadDocument(const std::string& packPath) {
   ForgetPack();
+  // What the whole-pack read found present is not read again when the pages are counted.
+  if (pagrin::KnownBlocks read = completeCheck_.TakeKnownBlocks(); read.Count() > 0)
+    packBlocks_ = std::move(read);
 
   kxw::PackError error = kxw::PackError::kNone;
   pack_ = kxw::PackReader::Open(packPath, &error);
@@ -249,6 +266,21 @@ void CPagrinDoc::BuildSpreads(int pageCount) {
   state_.StepZoomFactor = state_.MaxZoomFactor - 1.0f;
   // Any header value: the maximum-zoom image must fit its memory budget.
   pagrin::BoundMaxZoomToView(state_);
+}
+
+void CPagrinDoc::RefitSpreads() {
+  if (!state_.DocumentLoaded || !pack_ || loading_) return;
+  const int shown = state_.CurrentSpreadIndex.load();
+  ResetTempFolder();
+  BuildSpreads(pageCount_);
+  if (state_.Spreads.empty()) return;
+  if (shown > 0 && shown <= state_.LastSpreadIndex) {
+    state_.CurrentSpreadIndex = shown;
+    state_.CurrentSpread = state_.Spreads[static_cast<std::size_t>(shown)].get();
+  }
+  state_.CurrentSpread->cancel = 0;
+  state_.ZoomState = 0;
+  if (view_) view_->ShowFirstSpread(*state_.CurrentSpread);
 }
 
 void CPagrinDoc::ResetTempFolder() {

@@ -14,6 +14,7 @@
 
 #include "common/pack_format.h"
 #include "common/pack_reader.h"
+#include "reader/document/complete_file_check.h"
 #include "reader/document/document_view.h"
 #include "reader/document/presence.h"
 #include "reader/document/reader_settings.h"
@@ -88,6 +89,10 @@ class CPagrinDoc {
 
   // Spreads (2i, 2i + 1), an odd last page alone; the first becomes current.
   void BuildSpreads(int pageCount);
+  // The view's size has changed: the spreads of the shown document are made again for it
+  // (their images and cache files were of the old size), and the spread shown is drawn
+  // again in the fit state. Nothing while no document is shown.
+  void RefitSpreads();
   // Stops the spread workers, drops the spreads and empties the temporary folder.
   void ResetTempFolder();
   void EmptyTempFolder();
@@ -124,6 +129,8 @@ class CPagrinDoc {
   // pack; the pack's path and names stay.
   void ForgetPack();
   void StartPoll(int milliseconds);
+  // Any thread: the poll waiting for its next tick ticks at once.
+  void WakePoll();
   void ReportProblem(pagrin::DocumentProblem problem, const std::string& packPath);
   void ApplyHeaderValues(const kxw::PackHeader& header);
   void ApplyReadingState();
@@ -147,6 +154,8 @@ class CPagrinDoc {
   bool loading_ = false;
   bool packRefused_ = false;        // the pack has been reported as one that cannot be read
   pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
+  // Reads a whole pack off the main thread; its end brings the poll's next tick forward.
+  pagrin::CompleteFileCheck completeCheck_{[this] { WakePoll(); }};
   int openCount_ = 0;         // opens so far
 
   std::optional<kxw::PackReader> pack_;

@@ -81,12 +81,14 @@ void KnownBlocks::Clear() {
 }
 
 bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length,
-                       KnownBlocks* known) {
+                       KnownBlocks* known, const std::atomic<bool>* stop) {
   ReadOnlyFile file(path);
   struct stat st {};
   if (!file.Status(st)) return false;
   const std::int64_t size = static_cast<std::int64_t>(st.st_size);
   if (offset < 0 || length < 0 || offset > INT64_MAX / 2 || length > INT64_MAX / 2) return false;
+  // Bytes past the file's end have not arrived, whatever the blocks before them hold.
+  if (offset + length > size) return false;
   const std::int64_t start = offset - offset % kPresenceBlock;
   std::int64_t count = (offset - start) + length + kPresenceBlock;
   if (start + count > size) count = size - start;
@@ -109,6 +111,7 @@ bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_
            !(known && whole(pieceEnd) && known->IsKnown(pieceEnd / kPresenceBlock))) {
       pieceEnd = std::min(end, pieceEnd + kPresenceBlock);
     }
+    if (stop && stop->load()) return false;
     const std::int64_t piece = pieceEnd - at;
     buffer.resize(static_cast<std::size_t>(piece));
     if (!file.ReadAt(buffer.data(), piece, at)) return false;

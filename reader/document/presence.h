@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,13 +39,15 @@ class KnownBlocks {
   ino_t inode_ = 0;
 };
 
-// True when none of the 16 KiB blocks from the block holding `offset` to 16 KiB past the
-// range's end (clipped to the file; blocks counted from that first block) is all zero. A
-// missing file, an empty stretch or a failed read means missing. With `known`, whole blocks
+// True when the range lies inside the file and none of the 16 KiB blocks from the block
+// holding `offset` to 16 KiB past the range's end (clipped to the file; blocks counted from
+// that first block) is all zero. A range that passes the file's end, a missing file, an
+// empty stretch or a failed read means missing. With `known`, whole blocks
 // remembered there are not read again, and whole blocks found holding data are remembered
-// (a block cut short by the stretch's end or the file's end is always read).
+// (a block cut short by the stretch's end or the file's end is always read). A set `stop`
+// ends the test between reads, as missing.
 bool IsRangeDownloaded(const std::string& path, std::int64_t offset, std::int64_t length,
-                       KnownBlocks* known = nullptr);
+                       KnownBlocks* known = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // The length of a file, or -1 when it cannot be opened for reading.
 std::int64_t FileLength(const std::string& path);

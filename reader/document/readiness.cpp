@@ -1,5 +1,6 @@
 #include "reader/document/readiness.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/codepage.h"
@@ -39,12 +40,17 @@ bool IsComplete(const std::string& path, std::int64_t fileLength, std::int64_t t
 }
 
 Readiness CheckPagesInside(const std::string& path, std::int64_t fileLength, Readiness r,
-                           KnownBlocks* known) {
+                           KnownBlocks* known, const CompleteFileQuery& completeFile) {
   const kxw::PackHeader& h = r.header;
   const std::int64_t leading = h.leadingLength;
   const std::int64_t total = h.totalLength;
   if (leading <= 0 || leading > kMaxLeadingLength) {
-    if (IsComplete(path, fileLength, total, known)) return Ready(r);
+    // Only the whole pack will do: read by the caller's query when it gives one.
+    if (total > 0 && fileLength >= total) {
+      const bool complete = completeFile ? completeFile(path, total).value_or(false)
+                                         : IsComplete(path, fileLength, total, known);
+      if (complete) return Ready(r);
+    }
     r.progress = 0;
     return r;
   }
@@ -95,7 +101,7 @@ std::int64_t ExtraRoom(std::int64_t leadingLength, std::int32_t pageCount,
 }
 
 Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder,
-                             KnownBlocks* known) {
+                             KnownBlocks* known, const CompleteFileQuery& completeFile) {
   const std::int64_t fileLength = FileLength(packPath);
   if (fileLength < kMinPackLength) return Progress(0);
   Readiness r;
@@ -105,9 +111,14 @@ Readiness CheckPackReadiness(const std::string& packPath, const std::string& pac
     return Progress(0);
   }
   const bool pagesInside = r.header.documentType == kxw::kDjvuInPack;
-  if (pagesInside && !IsRangeDownloaded(packPath, 0, kLeadingPresence, known)) return Progress(0);
+  // The first 48 KiB, or the whole of a pack that the header says is shorter.
+  const std::int64_t firstPart =
+      r.header.totalLength >= kMinPackLength
+          ? std::min<std::int64_t>(kLeadingPresence, r.header.totalLength)
+          : kLeadingPresence;
+  if (pagesInside && !IsRangeDownloaded(packPath, 0, firstPart, known)) return Progress(0);
   r.headerTaken = true;
-  return pagesInside ? CheckPagesInside(packPath, fileLength, r, known)
+  return pagesInside ? CheckPagesInside(packPath, fileLength, r, known, completeFile)
                      : CheckPageFiles(packPath, packFolder, r);
 }
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "common/pack_format.h"
@@ -33,10 +35,18 @@ struct Readiness {
 std::int64_t ExtraRoom(std::int64_t leadingLength, std::int32_t pageCount,
                        std::int64_t totalLength);
 
+// Whether [0, totalLength) of the pack is present; none while that is not known yet. The
+// document reads a whole pack on a thread of its own.
+using CompleteFileQuery =
+    std::function<std::optional<bool>(const std::string& packPath, std::int64_t totalLength)>;
+
 // Checks the pack at `packPath` (lying in `packFolder`, where its page files are). With
 // `known` (kept from one check of the pack to the next), blocks found present once are not
-// read again, so that repeated checks of a growing pack stay cheap.
+// read again, so that repeated checks of a growing pack stay cheap. With `completeFile`, a
+// pack whose leading length is out of bounds asks it whether the whole pack is there
+// (without, the check reads the whole pack itself).
 Readiness CheckPackReadiness(const std::string& packPath, const std::string& packFolder,
-                             KnownBlocks* known = nullptr);
+                             KnownBlocks* known = nullptr,
+                             const CompleteFileQuery& completeFile = {});
 
 }  // namespace pagrin

@@ -5,20 +5,30 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <map>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include "common/codepage.h"
 #include "platform/win/tests/child_processes.h"
 #include "reader/app/pagrin_view.h"
+#include "reader/app/qt_translations.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/tests/pack_maker.h"
+#include "reader/panels/first_gg.h"
 #include "reader/texts/reader_texts.h"
 #include "tests/support/test_folder.h"
 
@@ -232,6 +242,96 @@ TEST_F(MainFrameTest, TheNewDocumentCommandClosesTheShownDocument) {
   frame_->OpenInDocument(pack);
   PumpUntil([&] { return document_.State().DocumentLoaded; });
   EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
+// A pack arriving in order through HTTP: the wait panel counts the leading part's bytes that
+// are on disk, never a range that runs past the file's end.
+TEST_F(MainFrameTest, TheWaitPanelCountsTheLeadingBytesOnDisk) {
+  kxw::test::TempFolder downloads;
+  const std::string source =
+      pagrin::test::MakeInsidePack(downloads / "source.KXW", {200000, 100000, 50000});
+  const std::int64_t leading = pagrin::test::ReadHeader(source).leadingLength;
+  const std::string pack = (downloads / "晨报2011-02-13A01.KXW").string();
+  pagrin::test::GrowingDownload download(source, pack, 1000);
+  const auto progressAt = [&](std::int64_t bytes) {
+    while (download.Written() < bytes && download.Next()) {
+    }
+    document_.BufferingTimerProc();  // the poll's tick
+    const pagrin::FirstGG* panel = frame_->View()->WaitPanels().Panel();
+    if (!panel) return std::string("(no panel)");
+    return panel->findChild<QLabel*>(QStringLiteral("progressLine"))->text().toStdString();
+  };
+  frame_->View()->BeginWaiting();  // as the application does once the frame shows
+  frame_->OpenInDocument(pack);
+  EXPECT_EQ(progressAt(30000), "正在缓冲数据 0 % ，请等待......");
+  EXPECT_EQ(progressAt(leading * 65 / 100), "正在缓冲数据 60 % ，请等待......");
+  EXPECT_EQ(progressAt(leading * 95 / 100), "正在缓冲数据 90 % ，请等待......");
+  EXPECT_FALSE(document_.State().DocumentLoaded);
+  progressAt(download.Length());
+  EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
+// A finished pack whose leading length is out of bounds opens only once it is found whole.
+// That read runs beside the poll: the poll's tick answers at once (not ready yet, 0 %) and
+// the pack opens at a later tick, while the frame goes on serving events.
+TEST_F(MainFrameTest, AWholePackIsReadBesideThePoll) {
+  kxw::test::TempFolder downloads;
+  const std::string pack =
+      pagrin::test::MakeInsidePack(downloads / "晨报2011-02-13A01.KXW", {60000, 800, 900});
+  kxw::PackHeader header = pagrin::test::ReadHeader(pack);
+  header.leadingLength = 0;
+  pagrin::test::WriteHeader(pack, header);
+
+  frame_->View()->BeginWaiting();  // as the application does once the frame shows
+  frame_->OpenInDocument(pack);
+  document_.BufferingTimerProc();  // the poll's first tick
+  EXPECT_FALSE(document_.State().DocumentLoaded);
+  const pagrin::FirstGG* panel = frame_->View()->WaitPanels().Panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("progressLine"))->text().toStdString(),
+            "正在缓冲数据 0 % ，请等待......");
+  PumpUntil([&] { return document_.State().DocumentLoaded; });
+  EXPECT_TRUE(document_.State().DocumentLoaded);
+}
+
+// The open shortcut's dialog speaks Chinese: its type and date columns too, whatever the
+// system's locale.
+TEST_F(MainFrameTest, TheOpenDialogListsTypesAndDatesInChinese) {
+  ASSERT_TRUE(pagrin::InstallQtChineseTranslations(*qApp));  // as the program does at its start
+  kxw::test::TempFolder downloads;
+  std::filesystem::create_directory(downloads / "报纸");
+  const std::string pack = (downloads / "晨报.KXW").string();
+  kxw::test::WriteFile(pack, "pack");
+  QFile file(QString::fromStdString(pack));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 5)),
+                               QFileDevice::FileModificationTime));
+  file.close();
+
+  std::map<std::string, std::vector<std::string>> rows;  // name: type, date
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->setDirectory(QString::fromStdString(downloads.path().string()));
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    const auto rowCount = [&] { return list->model()->rowCount(list->rootIndex()); };
+    PumpUntil([&] { return rowCount() >= 2; });
+    for (int row = 0; row < rowCount(); ++row) {
+      const auto text = [&](int column) {
+        return list->model()->index(row, column, list->rootIndex()).data().toString().toStdString();
+      };
+      rows[text(0)] = {text(2), text(3)};
+    }
+    dialog->reject();
+  });
+  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_O)) emit shortcut->activated();
+
+  ASSERT_EQ(rows.count("报纸"), 1u);
+  EXPECT_EQ(rows["报纸"][0], "文件夹");
+  ASSERT_EQ(rows.count("晨报.KXW"), 1u);
+  EXPECT_EQ(rows["晨报.KXW"][0], "KXW 文件");
+  EXPECT_EQ(rows["晨报.KXW"][1].substr(0, 10), "2026/12/13") << rows["晨报.KXW"][1];
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class ViewTest : public ::testing::Test {
   QPoint pageCentres_[2];
 };
 
-TEST_F(ViewTest, TheFirstSpreadShowsBothPagesFromTheViewsFirstSize) {
+TEST_F(ViewTest, TheFirstSpreadShowsBothPagesFittedToTheViewsSize) {
   Open();
   EXPECT_EQ(State().ViewWidth, kViewWidth);
   EXPECT_EQ(State().ViewHeight, kViewHeight);
@@ -122,12 +122,34 @@ TEST_F(ViewTest, TheFirstSpreadShowsBothPagesFromTheViewsFirstSize) {
   ExpectShowsSpread(0);
   EXPECT_GT(PageShare(Screenshot(view_)), 0.5);
 
-  // A larger view keeps showing the spread images from its top-left corner.
-  view_.resize(1200, 900);
-  Pump();
-  EXPECT_EQ(State().ViewWidth, kViewWidth);
-  ExpectShowsSpread(0);
-  EXPECT_EQ(Screenshot(view_).pixel(1100, 800), qRgb(247, 243, 247));
+  // The spread shown is fitted again whenever the view's size changes, larger or smaller,
+  // also while zoomed and on a later spread.
+  RightClick(kViewWidth * 3 / 4);
+  Settle(view_);
+  LeftClick(PageCentre(0));
+  Settle(view_);
+  ASSERT_EQ(view_.ZoomState(), 1);
+  for (const QSize size : {QSize(1200, 900), QSize(700, 500)}) {
+    view_.resize(size);
+    ASSERT_TRUE(PumpUntil([&] { return State().ViewWidth == size.width(); }));
+    Settle(view_);
+    EXPECT_EQ(State().ViewHeight, size.height() - CPagrinView::kBottomRoom);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(view_.ZoomState(), 0);
+    const PageSlot* pages = State().CurrentSpread->pages;
+    const QImage shown = Screenshot(view_);
+    for (int side = 0; side < 2; ++side) {
+      const PageLayout& fit = pages[side].fit;
+      EXPECT_LE(fit.fitX + fit.fitWidth, size.width()) << side;
+      EXPECT_LE(fit.fitY + fit.fitHeight, size.height()) << side;
+      const QPoint centre(fit.fitX + fit.fitWidth / 2, fit.fitY + fit.fitHeight / 2);
+      EXPECT_TRUE(ShowsPage(shown.pixel(centre), 2 + side)) << size.width() << " side " << side;
+    }
+    // The pages fill the view's width or its height.
+    const int right = pages[1].fit.fitX + pages[1].fit.fitWidth;
+    EXPECT_TRUE(right > size.width() - 20 || pages[0].fit.fitHeight > size.height() - 40)
+        << size.width();
+  }
 }
 
 TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {

@@ -210,6 +210,30 @@ TEST_F(HookupTest, TheWholeWindowShowsThePackAtFitAndAtClickZoom) {
   }
 }
 
+// The frame starts in full screen; leaving it gives the window its rectangle back, and the
+// spread shown is fitted to the smaller view: both pages whole, nothing cut off.
+TEST_F(HookupTest, LeavingFullScreenFitsTheSpreadToTheSmallerView) {
+  ASSERT_TRUE(Bar().IsFullScreen());
+  Open();
+  const QSize fullScreenView = View().size();
+  Bar().ToggleFullScreen();
+  ASSERT_TRUE(PumpUntil([&] { return View().size() != fullScreenView; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return doc_.State().ViewWidth == View().width() && doc_.State().CurrentSpread; }));
+  Settle(View());
+  const QSize view = View().size();
+  EXPECT_EQ(doc_.State().ViewHeight, view.height() - CPagrinView::kBottomRoom);
+  const QImage shown = Screenshot(View());
+  for (int side = 0; side < 2; ++side) {
+    const PageLayout& fit = doc_.State().CurrentSpread->pages[side].fit;
+    EXPECT_LE(fit.fitX + fit.fitWidth, view.width()) << side;
+    EXPECT_LE(fit.fitY + fit.fitHeight, view.height()) << side;
+    // The band across the middle of each page is shown up to the page's outer edge.
+    const int outer = side == 0 ? fit.fitX + 3 : fit.fitX + fit.fitWidth - 4;
+    EXPECT_TRUE(ShowsPage(shown.pixel(outer, fit.fitY + fit.fitHeight / 2), side)) << side;
+  }
+}
+
 // The document reports a pack it cannot show; the frame's view tells the user in the
 // reader's own words.
 TEST_F(HookupTest, APackThatCannotBeShownIsToldInTheReadersMessage) {

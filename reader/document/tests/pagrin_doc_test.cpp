@@ -376,7 +376,11 @@ TEST_F(DocumentTest, HostilePacksAreReportedOnce) {
     CPagrinDoc doc(reader_.path().string());
     doc.SetView(&view_);
     doc.OnOpenDocument(pack);
-    for (int i = 0; i < 5 && doc.IsPolling(); ++i) doc.BufferingTimerProc();
+    // By its own timer: a whole pack is read beside the poll, whose end wakes it.
+    QElapsedTimer waited;
+    waited.start();
+    while (doc.IsPolling() && waited.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_FALSE(doc.IsPolling()) << c.what;
     EXPECT_FALSE(doc.State().DocumentLoaded) << c.what;
     ASSERT_EQ(problems_.size(), 1u) << c.what;
