@@ -195,7 +195,7 @@ void LibraryPanel::Read(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
   if (place_ == Place::kMainWindow)
-    win::RunFile(record->Locat_DownFileName, {}, false);
+    win::OpenDocument(record->Locat_DownFileName);
   else
     OpenIssueFile(record->Locat_DownFileName, this);
 }
