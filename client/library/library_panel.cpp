@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "client/downloads/task_menu.h"
+#include "client/notices/web_address.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/shell.h"
@@ -206,7 +207,7 @@ void LibraryPanel::OpenIntroduction(int row) {
   if (record->JsBzKwUrl.empty())
     Inform("抱歉，本刊物没有介绍！");
   else
-    win::RunFile(record->JsBzKwUrl, {}, false);
+    OpenWebAddress(record->JsBzKwUrl);
 }
 
 void LibraryPanel::OpenFolder(int row) {
