@@ -1,11 +1,15 @@
 #include "platform/web/web_view.h"
 
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QNetworkProxy>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 #include "platform/web/url_cache.h"
 
@@ -22,9 +26,15 @@ constexpr char kReadDocument[] =
     "[document.title, document.body ? document.body.innerText : '',"
     " document.body ? document.body.outerHTML : '']";
 
+// How long after the user's press a link navigation still counts as the user's click.
+constexpr auto kClickWindow = std::chrono::seconds(2);
+
 }  // namespace
 
 WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
+  // The browser's widget that takes the input is a child made with the page: its presses are
+  // watched.
+  installEventFilter(this);
   auto* page = new QWebEnginePage(Profile(), this);
   setPage(page);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -49,6 +59,12 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
           [this](QWebEngineNewWindowRequest& request) {
             emit newWindowRequested(request.requestedUrl().toString());
           });
+  connect(page, &QWebEnginePage::navigationRequested, this,
+          [this](QWebEngineNavigationRequest& request) {
+            if (request.navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation &&
+                UserActedJustNow())
+              clickedLinks_.push_back(request.url());
+          });
   connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
           [](const QUrl&, QAuthenticator* authenticator, const QString&) {
             authenticator->setUser(QString::fromStdString(CurrentProxy().user));
@@ -57,6 +73,40 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
 }
 
 WebView::~WebView() { *alive_ = false; }
+
+WebView* WebView::OfPage(QWebEnginePage* page) {
+  return page ? qobject_cast<WebView*>(QWebEngineView::forPage(page)) : nullptr;
+}
+
+bool WebView::UserActedJustNow() const {
+  return std::chrono::steady_clock::now() - userInput_ < kClickWindow;
+}
+
+bool WebView::TakeUserClickedLink(const QUrl& url) {
+  const auto found = std::find(clickedLinks_.begin(), clickedLinks_.end(), url);
+  const bool clicked = found != clickedLinks_.end() && UserActedJustNow();
+  if (found != clickedLinks_.end()) clickedLinks_.erase(found);
+  return clicked;
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (watched == this) static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+      if (watched != this) {
+        userInput_ = std::chrono::steady_clock::now();
+        clickedLinks_.clear();
+      }
+      break;
+    default:
+      break;
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
 
 void WebView::Navigate(const std::string& url) { load(QUrl(QString::fromStdString(url))); }
 
