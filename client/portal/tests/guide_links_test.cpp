@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-
 #include <filesystem>
 #include <vector>
 
@@ -16,12 +13,14 @@
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/user_click.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 using kxw::test::RunUntil;
+using kxw::test::UserClick;
 
 TEST(GuideLinksTest, NamesOfGuideFiles) {
   const struct {
@@ -33,17 +32,6 @@ TEST(GuideLinksTest, NamesOfGuideFiles) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(harrowen::IsGuideFileName(c.name), c.guide) << c.name;
-}
-
-// A press and release of the left button at `at`, as the user's mouse gives them.
-void Click(web::WebView& view, QPoint at) {
-  QWidget* input = view.focusProxy() ? view.focusProxy() : &view;
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, at, input->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(input, &event);
-  }
 }
 
 TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDownloadsAreNot) {
@@ -86,9 +74,9 @@ TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDow
   view.page()->runJavaScript("document.getElementById('guide').click();");
   ASSERT_TRUE(RunUntil([&] { return asked("/g/a1.KXG") == 1; }));
 
-  Click(view, {100, 120});
+  UserClick(view, {100, 120});
   ASSERT_TRUE(RunUntil([&] { return asked("/g/a1.KXW") == 1; }));
-  Click(view, {100, 20});
+  UserClick(view, {100, 20});
   ASSERT_TRUE(RunUntil([&] { return !handedOver.empty(); }));
   // The user's click came last: what came before it has been refused by now.
   ASSERT_EQ(handedOver.size(), 1u);
@@ -100,7 +88,7 @@ TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDow
   EXPECT_EQ(names, std::vector<std::string>{"a1.KXG"});
 
   // The same guide again replaces the first copy and is handed over again.
-  Click(view, {100, 20});
+  UserClick(view, {100, 20});
   ASSERT_TRUE(RunUntil([&] { return handedOver.size() == 2; }));
   EXPECT_EQ(handedOver[1], handedOver[0]);
   EXPECT_EQ(ReadFile(handedOver[1]), guide);
