@@ -130,7 +130,7 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
 
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
-      win::RunFile(row->Locat_DownFileName, {}, false);
+      win::OpenDocument(row->Locat_DownFileName);
       if (host_.armAfterRead) host_.armAfterRead();
       return;
     }
@@ -162,7 +162,7 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
 
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
-      win::RunFile(row->Locat_DownFileName, {}, false);
+      win::OpenDocument(row->Locat_DownFileName);
       if (host_.armAfterRead) host_.armAfterRead();
       return;
     }
@@ -217,7 +217,7 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
   const std::string file = end.strPath + "/" + end.ToFile;
   records_.SetEditionFetched(FetchBookId, file);
   win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
-  win::RunFile(file, {}, false);
+  win::OpenDocument(file);
   if (host_.armAfterRead) host_.armAfterRead();
 }
 

@@ -64,7 +64,7 @@ void OpenIssueFile(const std::string& file, QWidget* owner) {
     win::KillWindowIfHung("", "", ReaderWindow());
   else
     win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
-  win::RunFile(file, {}, false);
+  win::OpenDocument(file);
 }
 
 void TaskCommands::OpenTaskFile(int row) {

@@ -125,7 +125,11 @@ bool LibraryActions::CopyReplacing(const std::string& from, const std::string& t
   std::error_code error;
   if (!fs::is_regular_file(from, error)) return false;
   if (fs::is_symlink(fs::symlink_status(to, error))) fs::remove(to, error);
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) && !error;
+  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) || error) return false;
+  // An issue's file is data: a copy is never a program, whatever mode the original had.
+  fs::permissions(to, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove, error);
+  return !error;
 }
 
 bool LibraryActions::ExportWithIndex(const std::vector<DownloadRecord>& rows,

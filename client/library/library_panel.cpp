@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "client/downloads/task_menu.h"
+#include "client/notices/web_address.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/shell.h"
@@ -226,7 +227,7 @@ void LibraryPanel::Read(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
   if (place_ == Place::kMainWindow)
-    win::RunFile(record->Locat_DownFileName, {}, false);
+    win::OpenDocument(record->Locat_DownFileName);
   else
     OpenIssueFile(record->Locat_DownFileName, this);
 }
@@ -237,7 +238,7 @@ void LibraryPanel::OpenIntroduction(int row) {
   if (record->JsBzKwUrl.empty())
     Inform("抱歉，本刊物没有介绍！");
   else
-    win::RunFile(record->JsBzKwUrl, {}, false);
+    OpenWebAddress(record->JsBzKwUrl);
 }
 
 void LibraryPanel::OpenFolder(int row) {

@@ -45,6 +45,7 @@ class LibraryPanel : public QWidget {
   // The menu's commands on a grid row (1 for the first record); a row without a record does
   // nothing.
   void Read(int row);
+  // 查看介绍: the introduction address in the browser; only a web address opens.
   void OpenIntroduction(int row);
   void OpenFolder(int row);
   void ShowProperties(int row);

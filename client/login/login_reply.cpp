@@ -95,7 +95,8 @@ std::string WithoutTags(std::string_view html) {
     const std::size_t close = html.find('>', i);
     if (close == std::string_view::npos) break;
     std::string_view tag = std::string_view(lower).substr(i + 1, close - i - 1);
-    std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/", tag[0] == '/' ? 1 : 0));
+    const bool closing = !tag.empty() && tag[0] == '/';
+    std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/", closing ? 1 : 0));
     i = close + 1;
     if (name == "script" || name == "style") {
       const std::size_t end = lower.find("</" + std::string(name), i);

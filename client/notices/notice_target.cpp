@@ -32,7 +32,7 @@ bool OpenNoticeTarget(const std::string& target, const std::string& downloadFold
   if (IsWebAddress(target))
     return openers.openAddress ? openers.openAddress(target) : OpenWebAddress(target);
   if (!IsFinishedDownload(target, downloadFolder)) return false;
-  return openers.openFile ? openers.openFile(target) : win::RunFile(target, {}, false);
+  return openers.openFile ? openers.openFile(target) : win::OpenDocument(target);
 }
 
 }  // namespace harrowen

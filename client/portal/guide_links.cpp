@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/ascii_case.h"
+#include "platform/web/web_view.h"
 #include "platform/win/user_paths.h"
 
 namespace harrowen {
@@ -35,6 +36,14 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
   std::error_code error;
   if (!folder_.empty()) fs::create_directories(folder_, error);
   if (folder_.empty() || error || !IsGuideFileName(name)) {
+    download->cancel();
+    return;
+  }
+  // Only the user's own click takes a guide: a page may not push one by itself.
+  web::WebView* view = web::WebView::OfPage(download->page());
+  if (!view || !view->TakeUserClickedLink(download->url())) {
+    qWarning("a guide that no click of the user asked for was refused: %s",
+             download->url().toString().toUtf8().constData());
     download->cancel();
     return;
   }

@@ -2,7 +2,9 @@
 // (".KXG"); the browser engine turns the click into a download request. The guide is saved
 // into a private folder and handed to the guide queue, as a second start hands over a guide
 // opened from the desktop. Every other download is refused: the pages offer nothing else that
-// the program would keep.
+// the program would keep. A guide is taken only when the user clicked its link in one of the
+// program's views: one that a page fetches by itself (script, refresh, hidden frame) is
+// refused and traced.
 //
 // Listens to one web profile (all the views made on it). Main thread; the requests are the
 // profile's, the saved guides stay in the folder until the next guide of the same name.

@@ -210,7 +210,17 @@ int WinMain(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : const_cast<char*>("Harrowen"), nullptr};
 
+  // Without its mutex a second instance could run on the same databases: no start then.
   win::NamedMutex mutex(kInstanceMutexName);
+  if (mutex.state() == win::NamedMutex::State::kFailed) {
+    QApplication app(qtArgc, qtArgv);
+    win::ShowMessage({kHintTitle,
+                      QString::fromUtf8(kRuntimeFolderUnsafe)
+                          .arg(QString::fromStdString(win::RuntimeDirPath()))
+                          .toStdString(),
+                      win::MessageButtons::kOk, win::MessageIcon::kError});
+    return 1;
+  }
   if (mutex.state() == win::NamedMutex::State::kAlreadyExists &&
       !GoOnAfterSecondStart(mutex, path, qtArgc, qtArgv))
     return 0;

@@ -1,4 +1,5 @@
 // The session's life, engine-wide settings and figures, the alert pump and torrent files.
+#include <sys/stat.h>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session_stats.hpp>
 
@@ -22,6 +23,37 @@ struct Metrics {
 
 std::int64_t Counter(lt::span<std::int64_t const> counters, int index) {
   return index >= 0 && index < counters.size() ? counters[index] : 0;
+}
+
+// A downloaded file is data, never a program: libtorrent makes a file that the torrent flags
+// executable with the execute bits on, and they go once the torrent has its pieces and they
+// are all written (a file may be made by the last write, after the torrent has finished).
+void DropExecuteBits(const lt::torrent_handle& torrent) {
+  try {
+    const std::shared_ptr<const lt::torrent_info> info = torrent.torrent_file();
+    if (!info) return;
+    const std::string folder = torrent.status(lt::torrent_handle::query_save_path).save_path;
+    const lt::file_storage& files = info->files();
+    for (lt::file_index_t index : files.file_range()) {
+      if (files.pad_file_at(index)) continue;
+      const std::string path = files.file_path(index, folder);
+      struct stat st;
+      if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
+        chmod(path.c_str(), st.st_mode & ~(S_IXUSR | S_IXGRP | S_IXOTH) & 07777);
+    }
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "the files of a finished torrent were not checked:" << error.what();
+  }
+}
+
+// Writes out what is waiting for the torrent's files; a cache_flushed_alert follows.
+void FlushFiles(const lt::torrent_handle& torrent) {
+  try {
+    torrent.flush_cache();
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "a finished torrent was not flushed:" << error.what();
+  }
 }
 
 // Traces the errors that libtorrent reports only as alerts: a torrent stopped by an error, a
@@ -201,6 +233,10 @@ void Engine::Impl::Pump() {
     for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);
+      else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert))
+        FlushFiles(finished->handle);
+      else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert))
+        DropExecuteBits(flushed->handle);
       else if (lcBt().isDebugEnabled())
         TraceError(*alert);
     }

@@ -1,13 +1,17 @@
 #include "platform/web/web_view.h"
 
 #include <QAuthenticator>
+#include <QChildEvent>
 #include <QEvent>
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
+
+#include <algorithm>
 
 #include "platform/web/url_cache.h"
 
@@ -24,9 +28,15 @@ constexpr char kReadDocument[] =
     "[document.title, document.body ? document.body.innerText : '',"
     " document.body ? document.body.outerHTML : '']";
 
+// How long after the user's press a link navigation still counts as the user's click.
+constexpr auto kClickWindow = std::chrono::seconds(2);
+
 }  // namespace
 
 WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
+  // The browser's widget that takes the input is a child made with the page: its presses are
+  // watched.
+  installEventFilter(this);
   auto* page = new QWebEnginePage(Profile(), this);
   setPage(page);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -50,6 +60,12 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
   connect(page, &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) {
             emit newWindowRequested(request.requestedUrl().toString());
+          });
+  connect(page, &QWebEnginePage::navigationRequested, this,
+          [this](QWebEngineNavigationRequest& request) {
+            if (request.navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation &&
+                UserActedJustNow())
+              clickedLinks_.push_back(request.url());
           });
   connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
           [](const QUrl&, QAuthenticator* authenticator, const QString&) {
@@ -81,12 +97,45 @@ bool WebView::event(QEvent* event) {
   return handled;
 }
 
+WebView* WebView::OfPage(QWebEnginePage* page) {
+  return page ? qobject_cast<WebView*>(QWebEngineView::forPage(page)) : nullptr;
+}
+
+bool WebView::UserActedJustNow() const {
+  return std::chrono::steady_clock::now() - userInput_ < kClickWindow;
+}
+
+bool WebView::TakeUserClickedLink(const QUrl& url) {
+  const auto found = std::find(clickedLinks_.begin(), clickedLinks_.end(), url);
+  const bool clicked = found != clickedLinks_.end() && UserActedJustNow();
+  if (found != clickedLinks_.end()) clickedLinks_.erase(found);
+  return clicked;
+}
+
 bool WebView::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
   if (watched == watchedWindow_) {
-    const auto type = event->type();
+    // The window the view lies in: whether the view still shows.
     if (type == QEvent::Resize || type == QEvent::WindowStateChange || type == QEvent::Show ||
         type == QEvent::Hide)
       UpdateEngineVisibilityLater();
+    return QWebEngineView::eventFilter(watched, event);
+  }
+  switch (type) {
+    case QEvent::ChildAdded:
+      if (watched == this) static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+      // The user's own input inside the page (the engine's child widget).
+      if (watched != this) {
+        userInput_ = std::chrono::steady_clock::now();
+        clickedLinks_.clear();
+      }
+      break;
+    default:
+      break;
   }
   return QWebEngineView::eventFilter(watched, event);
 }

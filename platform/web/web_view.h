@@ -14,8 +14,10 @@
 
 #include <QWebEngineView>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace web {
 
@@ -42,6 +44,13 @@ class WebView : public QWebEngineView {
   // Whether the engine is told that the page shows.
   bool ShownToEngine() const;
 
+  // True, once, when `url` is the address of a link that the user clicked in this view a
+  // moment ago (with the mouse or the keyboard). A navigation that the page started by itself
+  // (script, refresh, a frame's address) never counts.
+  bool TakeUserClickedLink(const QUrl& url);
+  // The view that shows `page`, when it is one of these views.
+  static WebView* OfPage(QWebEnginePage* page);
+
  signals:
   // The document of the last navigation is complete and read (or the load failed).
   void documentComplete(const QString& url);
@@ -59,6 +68,7 @@ class WebView : public QWebEngineView {
   void UpdateEngineVisibilityLater();
   void UpdateEngineVisibility();
   void WatchWindow();
+  bool UserActedJustNow() const;
 
   std::string url_, title_, bodyText_, bodyHtml_;
   bool failed_ = false;
@@ -67,6 +77,8 @@ class WebView : public QWebEngineView {
   QWidget* watchedWindow_ = nullptr;
   bool visibilityUpdatePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::chrono::steady_clock::time_point userInput_;  // the last press of the user
+  std::vector<QUrl> clickedLinks_;                   // links clicked since, not yet taken
 };
 
 // The proxy of every web view's requests. SOCKS 4 is not offered by the browser engine.

@@ -32,6 +32,14 @@ bool OpenOnDesktop(const std::string& target, bool wait) {
   return StartProcess("xdg-open", {target}, wait);
 }
 
+bool OpenByType(const std::string& file, bool wait) {
+  std::vector<std::string> command = OpenCommandFor(file);
+  if (command.empty()) return OpenOnDesktop(file, wait);
+  const std::string program = command.front();
+  command.erase(command.begin());
+  return StartProcess(program, command, wait);
+}
+
 }  // namespace
 
 bool RunFile(const std::string& fileText, const std::vector<std::string>& args, bool wait) {
@@ -43,14 +51,15 @@ bool RunFile(const std::string& fileText, const std::vector<std::string>& args, 
     // A program named without a folder is the one in the current folder, not one in PATH.
     return StartProcess(file.find('/') == std::string::npos ? "./" + file : file, args, wait);
   }
-  if (S_ISREG(st.st_mode)) {
-    if (std::vector<std::string> command = OpenCommandFor(file); !command.empty()) {
-      const std::string program = command.front();
-      command.erase(command.begin());
-      return StartProcess(program, command, wait);
-    }
-  }
+  if (S_ISREG(st.st_mode)) return OpenByType(file, wait);
   return OpenOnDesktop(file, wait);
+}
+
+bool OpenDocument(const std::string& fileText, bool wait) {
+  const std::string file = Trimmed(fileText);
+  struct stat st;
+  if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return OpenByType(file, wait);
 }
 
 std::string ShortPath(const std::string& path) { return path; }

@@ -14,6 +14,12 @@ namespace win {
 // file. True when a process was started.
 bool RunFile(const std::string& file, const std::vector<std::string>& args, bool wait);
 
+// Opens the document `file` with the program that the file-type table names for its
+// extension, else with the desktop's opener; the file itself is never started as a program,
+// whatever its mode. With `wait` the call blocks until the started process has ended. True
+// when a process was started.
+bool OpenDocument(const std::string& file, bool wait = false);
+
 // The path in the form that holds no blank. Linux keeps no second, blank-free name for a
 // folder and every program here is started with an argument vector, so a path is its own
 // short form and comes back unchanged.

@@ -19,7 +19,7 @@ std::string WithoutTrailingSlash(std::string path) {
 }
 
 // Creates the folder (and missing parents) with mode 0700. Gives the folder when it is
-// a folder of this user that no one else may enter, else "".
+// a folder of this user that no one else may enter, and no link, else "".
 std::string PrivateFolder(const std::string& wanted) {
   const std::string path = WithoutTrailingSlash(wanted);
   if (path.empty()) return "";
@@ -29,7 +29,7 @@ std::string PrivateFolder(const std::string& wanted) {
   }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "";
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
   if (st.st_uid != geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return "";
   return path;
 }
@@ -47,13 +47,15 @@ std::string PrivateFolderAtOrIn(const std::string& wanted) {
 
 }  // namespace
 
-std::string RuntimeDir() {
-  if (std::string dir = Env("KXW_RUNTIME_DIR"); !dir.empty()) return PrivateFolder(dir);
-  if (std::string dir = Env("XDG_RUNTIME_DIR"); !dir.empty()) return PrivateFolder(dir + "/kxw");
+std::string RuntimeDirPath() {
+  if (std::string dir = Env("KXW_RUNTIME_DIR"); !dir.empty()) return WithoutTrailingSlash(dir);
+  if (std::string dir = Env("XDG_RUNTIME_DIR"); !dir.empty()) return dir + "/kxw";
   std::string temp = Env("TMPDIR");
   if (temp.empty()) temp = "/tmp";
-  return PrivateFolder(WithoutTrailingSlash(temp) + "/kxw-" + std::to_string(geteuid()));
+  return WithoutTrailingSlash(temp) + "/kxw-" + std::to_string(geteuid());
 }
+
+std::string RuntimeDir() { return PrivateFolder(RuntimeDirPath()); }
 
 std::string TempDir() {
   if (std::string dir = Env("KXW_TEMP_DIR"); !dir.empty()) return PrivateFolderAtOrIn(dir);

@@ -8,9 +8,12 @@ namespace win {
 
 // A folder that only this user can enter, created on first use with mode 0700:
 // "$KXW_RUNTIME_DIR" when set, else "$XDG_RUNTIME_DIR/kxw", else "<temp>/kxw-<uid>".
-// An existing folder that belongs to another user or is open to others is refused
-// (empty result).
+// An existing folder that belongs to another user, is open to others or is a link is
+// refused (empty result).
 std::string RuntimeDir();
+
+// Where RuntimeDir looks, whether or not the folder there can be used.
+std::string RuntimeDirPath();
 
 // The user's private temporary folder (what the system's temporary path was), created on
 // first use with mode 0700: "$KXW_TEMP_DIR" when set (when that folder is open to others,

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVariant>
 #include <QWebEnginePage>
 
 #include <chrono>
@@ -33,6 +34,7 @@
 #include "tests/e2e/client_tree.h"
 #include "tests/e2e/reading_steps.h"
 #include "tests/support/run_until.h"
+#include "tests/support/user_click.h"
 
 namespace {
 
@@ -85,10 +87,19 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
       std::chrono::seconds(120)))
       << pages.StateText();
 
-  // The click on the link, as the page's own script would make it.
-  const auto clicked = std::chrono::steady_clock::now();
+  // The user's click on the link, in its middle.
+  QPoint link;
   pages.Browser().page()->runJavaScript(
-      "document.querySelector('a[href=\"/guides/r18.KXG\"]').click();");
+      "(function() { var a = document.querySelector('a[href=\"/guides/r18.KXG\"]');"
+      " a.scrollIntoView(); var r = a.getBoundingClientRect();"
+      " return [r.left + r.width / 2, r.top + r.height / 2]; })()",
+      [&](const QVariant& at) {
+        const QVariantList xy = at.toList();
+        if (xy.size() == 2) link = QPoint(xy[0].toInt(), xy[1].toInt());
+      });
+  ASSERT_TRUE(RunUntil([&] { return !link.isNull(); }));
+  const auto clicked = std::chrono::steady_clock::now();
+  kxw::test::UserClick(pages.Browser(), link);
   ASSERT_TRUE(kxw::test::WaitForFirstSpread([] { QApplication::processEvents(); }));
   const auto firstSpread = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - clicked);

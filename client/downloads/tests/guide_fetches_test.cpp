@@ -1,12 +1,14 @@
 // Torrent and digital-edition requests against the stand-in of the service: the torrent
 // tried again at the next BitTorrent server, downloaded from the stand-in's seed; the
-// digital edition recorded and opened through its file type; the request guard.
+// digital edition recorded and opened through its file type; the request guard; an issue
+// flagged executable that opens in the reader and never runs.
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_opener.h"
+#include "client/downloads/task_menu.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "install/client_databases.h"
 #include "platform/win/file_types.h"
@@ -105,6 +107,57 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
   const std::string target = DownloadDir() + "/issue.pdf";
   EXPECT_TRUE(RunUntil([&] { return fs::exists(target) && ReadFile(target) == source; },
                        std::chrono::seconds(120)));
+}
+
+// An issue that is also a program, in a torrent that flags it executable: downloaded, it opens
+// in the reader from the guide, the task menu and the library, and never runs.
+TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNeverRuns) {
+  const fs::path reader = folder_ / "Pagrin";
+  kxw::test::WriteFile(reader, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+  chmod(reader.c_str(), 0700);
+  ASSERT_TRUE(win::RegisterFileTypeInTable(
+      {".KXW", "KXW.Doc", "Tessaly文档", "", "", reader.string(), false}));
+  const fs::path ran = folder_ / "ran";
+  const fs::path issue = data_ / "bt" / "x.KXW";
+  const std::string source = "#!/bin/sh\necho ran >> '" + ran.string() + "'\nexit 0\n" +
+                             kxw::service::RandomBytes(100 * 1024, 9);
+  kxw::test::WriteFile(issue, source);
+  chmod(issue.c_str(), 0755);
+  const std::string hash =
+      http::Client().Get(standin_.Url("/__standin/seed?file=/bt/x.KXW&torrent=/bt/x.KXT")).body;
+  ASSERT_EQ(hash.size(), 41u) << hash;
+  // Slow enough that the task is still in the task list when its file is there.
+  ASSERT_EQ(http::Client().Get(standin_.Url("/__standin/seedlimit?bps=20000")).body, "ok\n");
+  bases_ = {standin_.Url("")};
+  const std::string local = DownloadDir() + "/x.KXW";
+  const std::string log = reader.string() + ".log";
+  std::string opened;
+  const auto OpenedOnceMore = [&] {
+    opened += local + "\n";
+    return RunUntil([&] { return ReadFile(log) == opened; });
+  };
+
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/x.KXT"), "X1"));
+  ASSERT_TRUE(RunUntil([&] { return core_->Rows().size() == 1 && fs::exists(local); }));
+  TaskCommands(*core_, *records_).OpenTaskFile(0);
+  EXPECT_TRUE(OpenedOnceMore()) << "task menu";
+
+  ASSERT_EQ(http::Client().Get(standin_.Url("/__standin/seedlimit?bps=0")).body, "ok\n");
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const auto record = records_->FindByBookId("X1");
+        return record && record->DownStart == kDownFinished && ReadFile(local) == source;
+      },
+      std::chrono::seconds(120)));
+  EXPECT_TRUE(RunUntil([&] {
+    return (fs::status(local).permissions() & fs::perms::owner_exec) == fs::perms::none;
+  }));
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/x.KXT"), "X1"));
+  EXPECT_TRUE(OpenedOnceMore()) << "guide";
+  OpenIssueFile(records_->FindByBookId("X1")->Locat_DownFileName, nullptr);
+  EXPECT_TRUE(OpenedOnceMore()) << "library";
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(GuideFetchesTest, TorrentMissingEverywhereIsTriedAtEachServerOnceThenGivenUp) {

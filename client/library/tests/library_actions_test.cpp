@@ -1,6 +1,6 @@
 // The library's views and commands on a real data.mdb: the day nodes and which view a node
 // stands for, deleting issues only inside the download folder, and the export with its index
-// read back by an import, also from an index crafted to write elsewhere.
+// read back by an import, also from an index crafted to write elsewhere or to bring programs.
 #include "client/library/library_actions.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +154,7 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
   const std::string exportDir = Path("export");
   fs::create_directories(exportDir + "/TBFile");
   WriteFile(exportDir + "/good.kxw", "good");
+  fs::permissions(exportDir + "/good.kxw", fs::perms::owner_all | fs::perms::group_exec);
   WriteFile(Path("secret.txt"), "secret");
   WriteFile(exportDir + "/TBFile/t.KXT", "torrent");
   fs::create_symlink(Path("outside"), exportDir + "/TBFile/link.KXT");
@@ -177,6 +178,10 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
   EXPECT_EQ(ReadFile(downloadDir_ + "/abs.kxw"), "good");
   EXPECT_EQ(ReadFile(downloadDir_ + "/back.kxw"), "good");
   EXPECT_EQ(ReadFile(downloadDir_ + "/dots.kxw"), "good");
+  for (const char* name : {"/abs.kxw", "/back.kxw", "/dots.kxw"})  // never a program
+    EXPECT_EQ(fs::status(downloadDir_ + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
   EXPECT_FALSE(fs::exists(downloadDir_ + "/stolen.kxw"));
   EXPECT_EQ(ReadFile(guideFolder_ + "/t.KXT"), "torrent");
   EXPECT_FALSE(fs::exists(guideFolder_ + "/link.KXT"));

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -159,5 +161,55 @@ TEST_F(LibraryPanelTest, ExportAndImportFoldersStartWhereTheLastExportWent) {
   EXPECT_EQ(starts, (std::vector<std::string>{"", exportFolder, exportFolder}));
 }
 
+// Stands in for the desktop's browser: records the addresses it is asked to open.
+class Browser : public QObject {
+  Q_OBJECT
+
+ public:
+  Browser() {
+    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
+  }
+  ~Browser() override {
+    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  std::vector<std::string> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+
+ private:
+  static constexpr const char* kSchemes[] = {"http", "https", "file"};
+};
+
+TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
+  // A local program in the guide's introduction field: it would note that it ran.
+  const fs::path program = folder_ / "intro.sh";
+  kxw::test::WriteFile(program, "#!/bin/sh\ntouch '" + (folder_ / "ran").string() + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+  const struct {
+    std::string address;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"http://news.example/intro?id=1", {"http://news.example/intro?id=1"}},
+      {"https://news.example/", {"https://news.example/"}},
+      {program.string(), {}},
+      {"file://" + program.string(), {}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(records_.InsertRecord({"http://h/I", downloadDir_ + "/I.kxw", TodayText(), "", "",
+                                       "完成", "报I", "I", "北京", "1", "0", c.address}));
+    LibraryPanel panel(LibraryPanel::Place::kMainWindow, records_, actions_);
+    ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+    Browser browser;
+    panel.OpenIntroduction(1);
+    EXPECT_EQ(browser.opened, c.opened) << c.address;
+    actions_.DeleteView({LibraryView::kAll, {}});
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "ran"));
+  EXPECT_TRUE(messages_.empty());
+}
+
 }  // namespace
 }  // namespace harrowen
+
+#include "library_panel_test.moc"

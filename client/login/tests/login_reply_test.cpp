@@ -25,6 +25,17 @@ TEST(LoginReplyTest, PageReadsAsTheBrowserShowsIt) {
   EXPECT_EQ(page.bodyText, "\r\n a&b$$##c广东$$##<d>\r\n");
 }
 
+TEST(LoginReplyTest, BrokenTagsReadAsNoTags) {
+  const struct {
+    const char* html;
+    const char* bodyText;
+  } cases[] = {
+      {"<>", ""}, {"a<>b", "ab"}, {"</>", ""}, {"a<", "a"}, {"<title></title><", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(harrowen::ReadLoginPage(c.html).bodyText, c.bodyText) << c.html;
+}
+
 TEST(LoginReplyTest, AcceptTest) {
   const std::string marked = std::string(harrowen::kReplyMarker0) + "$$##" +
                              harrowen::kReplyMarker1 + "$$##" + "http://u/d.zip";

@@ -1,5 +1,6 @@
-// Guide links in a real page offscreen: a click on a ".KXG" link saves the guide whole and
-// hands its path over; a click on any other download saves nothing and hands nothing over.
+// Guide links in a real page offscreen: the user's click on a ".KXG" link saves the guide whole
+// and hands its path over; a click on any other download, and a guide that the page fetches by
+// itself (script, hidden frame), save nothing and hand nothing over.
 #include "client/portal/guide_links.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,14 @@
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/user_click.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 using kxw::test::RunUntil;
+using kxw::test::UserClick;
 
 TEST(GuideLinksTest, NamesOfGuideFiles) {
   const struct {
@@ -31,15 +34,23 @@ TEST(GuideLinksTest, NamesOfGuideFiles) {
   for (const auto& c : cases) EXPECT_EQ(harrowen::IsGuideFileName(c.name), c.guide) << c.name;
 }
 
-TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverOtherDownloadsAreRefused) {
+TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDownloadsAreNot) {
   kxw::test::TempFolder folder;
   const std::string guide = "KXWDownFileType##**http://127.0.0.1:1/a.KXW##**##**晨报##**A1";
   kxw::test::HttpServer server;
-  server.AddBody("/g/a1.KXG", guide);
+  for (const char* pushed : {"/g/a1.KXG", "/g/script.KXG", "/g/frame.KXG"})
+    server.AddBody(pushed, guide);
   server.AddBody("/g/a1.KXW", "pack");
+  // Two links the user may click; a script and a hidden frame that fetch guides by themselves.
   server.AddBody("/page.htm",
-                 "<html><body><a id=\"guide\" href=\"/g/a1.KXG\">晨报</a>"
-                 "<a id=\"other\" href=\"/g/a1.KXW\">pack</a></body></html>",
+                 "<html><body style=\"margin:0\">"
+                 "<a id=\"guide\" href=\"/g/a1.KXG\" style=\"position:absolute;left:0;top:0;"
+                 "width:200px;height:40px\">晨报</a>"
+                 "<a id=\"other\" href=\"/g/a1.KXW\" style=\"position:absolute;left:0;top:100px;"
+                 "width:200px;height:40px\">pack</a>"
+                 "<iframe style=\"display:none\" src=\"/g/frame.KXG\"></iframe>"
+                 "<script>setTimeout(function() { location.href = '/g/script.KXG'; }, 50);</script>"
+                 "</body></html>",
                  "text/html; charset=utf-8");
   const fs::path saved = folder.path() / "links";
   std::vector<std::string> handedOver;
@@ -53,28 +64,31 @@ TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverOtherDownloadsAreRefused) {
   view.Navigate(server.Url("/page.htm"));
   ASSERT_TRUE(RunUntil([&] { return complete; }));
 
-  auto click = [&](const char* id) {
-    view.page()->runJavaScript(QString("document.getElementById('%1').click();").arg(id));
-  };
   auto asked = [&](const std::string& path) {
-    for (const auto& request : server.Requests())
-      if (request.Path() == path) return true;
-    return false;
+    int count = 0;
+    for (const auto& request : server.Requests()) count += request.Path() == path;
+    return count;
   };
-  click("other");
-  ASSERT_TRUE(RunUntil([&] { return asked("/g/a1.KXW"); }));
-  click("guide");
+  ASSERT_TRUE(RunUntil([&] { return asked("/g/script.KXG") && asked("/g/frame.KXG"); }));
+  // A click that the page's script makes is no click of the user.
+  view.page()->runJavaScript("document.getElementById('guide').click();");
+  ASSERT_TRUE(RunUntil([&] { return asked("/g/a1.KXG") == 1; }));
+
+  UserClick(view, {100, 120});
+  ASSERT_TRUE(RunUntil([&] { return asked("/g/a1.KXW") == 1; }));
+  UserClick(view, {100, 20});
   ASSERT_TRUE(RunUntil([&] { return !handedOver.empty(); }));
+  // The user's click came last: what came before it has been refused by now.
   ASSERT_EQ(handedOver.size(), 1u);
   EXPECT_EQ(handedOver[0], (saved / "a1.KXG").string());
   EXPECT_EQ(ReadFile(handedOver[0]), guide);
-  // The refused download left nothing beside the guide.
+  // The refused downloads left nothing beside the guide.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(saved)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"a1.KXG"});
 
   // The same guide again replaces the first copy and is handed over again.
-  click("guide");
+  UserClick(view, {100, 20});
   ASSERT_TRUE(RunUntil([&] { return handedOver.size() == 2; }));
   EXPECT_EQ(handedOver[1], handedOver[0]);
   EXPECT_EQ(ReadFile(handedOver[1]), guide);

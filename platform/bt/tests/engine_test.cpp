@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -28,6 +29,7 @@ using test::MakeTorrent;
 using test::RandomBytes;
 using test::SeedSession;
 namespace fs = std::filesystem;
+namespace lt = libtorrent;
 
 constexpr int kPiece = 16 * 1024;
 
@@ -294,6 +296,48 @@ TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
   }
   EXPECT_EQ(engine_.GetDownloaderInfo(handle)->total_size, total);
   EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), total);
+}
+
+bool Executable(const fs::path& file) {
+  return (fs::status(file).permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                            fs::perms::others_exec)) != fs::perms::none;
+}
+
+TEST_F(BtEngineTest, FilesThatTheTorrentFlagsExecutableEndWithoutExecuteBits) {
+  const struct {
+    std::string name;
+    std::map<std::string, std::string> files;
+    bool v1_only;
+    std::string newName;
+    std::vector<fs::path> downloaded;
+  } cases[] = {
+      {"x1.kxw", {{"", RandomBytes(3 * kPiece, 7)}}, true, "晨报.KXW", {"晨报.KXW"}},
+      {"x2",
+       {{"a.KXW", RandomBytes(kPiece + 9, 8)}, {"b.KXW", "b"}},
+       false,
+       "",
+       {"x2/a.KXW", "x2/b.KXW"}},
+  };
+  for (const auto& c : cases) {
+    // Files made with the execute bit go into the torrent flagged executable.
+    for (const auto& [path, bytes] : c.files) {
+      const fs::path file = path.empty() ? source_ / c.name : source_ / c.name / path;
+      fs::create_directories(file.parent_path());
+      kxw::test::WriteFile(file, "");
+      fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    const fs::path torrent = MakeTorrent(source_.path(), c.name, c.files, c.v1_only);
+    const lt::torrent_info info(torrent.string());
+    ASSERT_TRUE(info.files().file_flags(lt::file_index_t{0}) & lt::file_storage::flag_executable);
+    seed_.Seed(torrent, source_.path());
+
+    const Handle handle = Add(torrent, -1, c.newName);
+    ASSERT_TRUE(WaitForState(handle, kSeeding)) << c.name;
+    for (const fs::path& file : c.downloaded) {
+      EXPECT_TRUE(WaitUntil([&] { return !Executable(target_.path() / file); })) << file;
+      EXPECT_TRUE(fs::is_regular_file(target_.path() / file)) << file;
+    }
+  }
 }
 
 TEST_F(BtEngineTest, RefusesNamesThatLeaveTheFolderAndDuplicateTorrents) {

@@ -163,6 +163,26 @@ TEST_F(RunFileTest, OtherFilesAndAddressesGoToTheDesktop) {
   EXPECT_EQ(ReadFile(folder_ / "opened"), Joined({"http://example.invalid/a?b=1"}));
 }
 
+TEST_F(RunFileTest, ADocumentOpensByItsTypeAndNeverRunsEvenWhenItIsAProgram) {
+  const fs::path reader = MakeRecorder(folder_ / "Reader" / "Pagrin", record_);
+  ASSERT_TRUE(
+      win::RegisterFileTypeInTable({".KXW", "KXW.Doc", "Tessaly文档", "", "", reader.string()}));
+  const struct {
+    std::string name;
+    fs::path opener;
+  } cases[] = {{"晨报.KXW", record_}, {"setup.exe", folder_ / "opened"}};
+  for (const auto& c : cases) {
+    // A document that is also a program, with its execute bit: it notes it ran.
+    const fs::path document = MakeRecorder(folder_ / "MyData" / c.name, folder_ / "ran");
+    EXPECT_TRUE(win::OpenDocument(document.string(), true)) << c.name;
+    EXPECT_EQ(ReadFile(c.opener), Joined({document.string()})) << c.name;
+    EXPECT_FALSE(fs::exists(folder_ / "ran")) << c.name;
+  }
+  EXPECT_FALSE(win::OpenDocument((folder_ / "MyData").string(), true));
+  EXPECT_FALSE(win::OpenDocument((folder_ / "missing.KXW").string(), true));
+  EXPECT_FALSE(win::OpenDocument("http://example.invalid/a.KXW", true));
+}
+
 TEST_F(RunFileTest, NothingHappensForAnEmptyOrMissingFile) {
   EXPECT_FALSE(win::RunFile("", {}, true));
   EXPECT_FALSE(win::RunFile("   ", {}, true));

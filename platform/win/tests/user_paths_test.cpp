@@ -80,10 +80,19 @@ TEST_F(UserPathsTest, RuntimeDirRefusesFoldersOpenToOthers) {
   }
 }
 
-TEST_F(UserPathsTest, RuntimeDirRefusesAFileAndAnotherUsersFolder) {
+TEST_F(UserPathsTest, RuntimeDirRefusesAFileALinkAndAnotherUsersFolder) {
   const std::string file = (folder_ / "file").string();
   kxw::test::WriteFile(file, "x");
   Set("KXW_RUNTIME_DIR", file);
+  EXPECT_EQ(RuntimeDir(), "");
+
+  // A link that someone else laid where the folder goes, even to a private folder of ours.
+  const std::string ours = (folder_ / "ours").string();
+  ASSERT_TRUE(std::filesystem::create_directory(ours));
+  ASSERT_EQ(chmod(ours.c_str(), 0700), 0);
+  const std::string link = (folder_ / "link").string();
+  std::filesystem::create_directory_symlink(ours, link);
+  Set("KXW_RUNTIME_DIR", link);
   EXPECT_EQ(RuntimeDir(), "");
 
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
