@@ -23,7 +23,7 @@
 #include "common/codepage.h"
 #include "platform/win/tests/child_processes.h"
 #include "reader/app/pagrin_view.h"
-#include "reader/app/qt_translations.h"
+#include "platform/win/qt_translations.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"
@@ -297,7 +297,7 @@ TEST_F(MainFrameTest, AWholePackIsReadBesideThePoll) {
 // The open shortcut's dialog speaks Chinese: its type and date columns too, whatever the
 // system's locale.
 TEST_F(MainFrameTest, TheOpenDialogListsTypesAndDatesInChinese) {
-  ASSERT_TRUE(pagrin::InstallQtChineseTranslations(*qApp));  // as the program does at its start
+  ASSERT_TRUE(win::InstallQtChineseTranslations(*qApp));  // as the program does at its start
   kxw::test::TempFolder downloads;
   std::filesystem::create_directory(downloads / "报纸");
   const std::string pack = (downloads / "晨报.KXW").string();
