@@ -30,6 +30,9 @@ constexpr char kReadDocument[] =
 
 // How long after the user's press a link navigation still counts as the user's click.
 constexpr auto kClickWindow = std::chrono::seconds(2);
+// How long a clicked link's download may take to be asked for: the server answers first, and
+// a loaded machine or a slow server may take a while.
+constexpr auto kClickedLinkLife = std::chrono::seconds(60);
 
 }  // namespace
 
@@ -65,7 +68,7 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
           [this](QWebEngineNavigationRequest& request) {
             if (request.navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation &&
                 UserActedJustNow())
-              clickedLinks_.push_back(request.url());
+              clickedLinks_.push_back({request.url(), std::chrono::steady_clock::now()});
           });
   connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
           [](const QUrl&, QAuthenticator* authenticator, const QString&) {
@@ -106,9 +109,13 @@ bool WebView::UserActedJustNow() const {
 }
 
 bool WebView::TakeUserClickedLink(const QUrl& url) {
-  const auto found = std::find(clickedLinks_.begin(), clickedLinks_.end(), url);
-  const bool clicked = found != clickedLinks_.end() && UserActedJustNow();
-  if (found != clickedLinks_.end()) clickedLinks_.erase(found);
+  // The link was clicked when its navigation began; its download comes once the server has
+  // answered, which may be well after the click itself.
+  const auto found = std::find_if(clickedLinks_.begin(), clickedLinks_.end(),
+                                  [&](const ClickedLink& link) { return link.url == url; });
+  if (found == clickedLinks_.end()) return false;
+  const bool clicked = std::chrono::steady_clock::now() - found->at < kClickedLinkLife;
+  clickedLinks_.erase(found);
   return clicked;
 }
 

@@ -78,7 +78,11 @@ class WebView : public QWebEngineView {
   bool visibilityUpdatePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::chrono::steady_clock::time_point userInput_;  // the last press of the user
-  std::vector<QUrl> clickedLinks_;                   // links clicked since, not yet taken
+  struct ClickedLink {
+    QUrl url;
+    std::chrono::steady_clock::time_point at;  // when its navigation began
+  };
+  std::vector<ClickedLink> clickedLinks_;  // links clicked since, not yet taken
 };
 
 // The proxy of every web view's requests. SOCKS 4 is not offered by the browser engine.
