@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -15,6 +14,7 @@
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
+#include "tests/support/opened_addresses.h"
 #include "tests/support/test_folder.h"
 
 namespace harrowen {
@@ -161,26 +161,6 @@ TEST_F(LibraryPanelTest, ExportAndImportFoldersStartWhereTheLastExportWent) {
   EXPECT_EQ(starts, (std::vector<std::string>{"", exportFolder, exportFolder}));
 }
 
-// Stands in for the desktop's browser: records the addresses it is asked to open.
-class Browser : public QObject {
-  Q_OBJECT
-
- public:
-  Browser() {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~Browser() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  std::vector<std::string> opened;
-
- public slots:
-  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
-
- private:
-  static constexpr const char* kSchemes[] = {"http", "https", "file"};
-};
-
 TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
   // A local program in the guide's introduction field: it would note that it ran.
   const fs::path program = folder_ / "intro.sh";
@@ -200,7 +180,7 @@ TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
                                        "完成", "报I", "I", "北京", "1", "0", c.address}));
     LibraryPanel panel(LibraryPanel::Place::kMainWindow, records_, actions_);
     ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
-    Browser browser;
+    kxw::test::OpenedAddresses browser;
     panel.OpenIntroduction(1);
     EXPECT_EQ(browser.opened, c.opened) << c.address;
     actions_.DeleteView({LibraryView::kAll, {}});
@@ -212,4 +192,3 @@ TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
 }  // namespace
 }  // namespace harrowen
 
-#include "library_panel_test.moc"

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -22,33 +21,14 @@
 #include "client/notices/web_address.h"
 #include "platform/adctl/adctl_interface.h"
 #include "tests/support/run_until.h"
+#include "tests/support/opened_addresses.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using harrowen::NoticeQueue;
-
-// Stands in for the desktop's browser: records what it is asked to open, by scheme.
-class OpenedAddresses : public QObject {
-  Q_OBJECT
-
- public:
-  OpenedAddresses() {
-    for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
-  }
-  ~OpenedAddresses() override {
-    for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  std::vector<std::string> opened;
-
- public slots:
-  void Open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
-
- private:
-  static constexpr const char* kSchemes[] = {"http",       "https",  "file", "ftp",
-                                             "javascript", "mailto", "data"};
-};
+using kxw::test::OpenedAddresses;
 
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
   struct Case {
@@ -277,4 +257,3 @@ TEST_F(PopupAdWindowTest, TitleBarDragsMaximisesAndCloses) {
 
 }  // namespace
 
-#include "notices_test.moc"
