@@ -6,8 +6,7 @@ namespace kxw::test {
 namespace {
 
 // Every scheme a hostile address might try, so that none of them reaches the real desktop.
-constexpr const char* kSchemes[] = {"http",       "https",  "file", "ftp",
-                                    "javascript", "mailto", "data"};
+constexpr const char* kSchemes[] = {"http", "https", "file", "ftp", "javascript", "mailto", "data"};
 
 }  // namespace
 
