@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-HttpReply Text(std::string body, int status = 200) {
-  return HttpReply{status, std::move(body), "text/plain; charset=utf-8"};
-}
-
 // A path of the request inside the data folder, or nothing when it would leave it.
 std::optional<fs::path> InsideData(const fs::path& dataFolder, const std::string& path) {
   if (path.empty() || path.front() != '/') return std::nullopt;
@@ -56,8 +52,8 @@ class Swarm {
 
   HttpReply Announce() {
     std::lock_guard lock(mutex_);
-    if (!seed_) return Text(NoPeersReply());
-    return Text(AnnounceReply(seed_->port()));
+    if (!seed_) return TextReply(NoPeersReply());
+    return TextReply(AnnounceReply(seed_->port()));
   }
 
   // The seed's upload limit in bytes a second (0: none), also for a seed started later.
@@ -66,11 +62,11 @@ class Swarm {
     int bps = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bps);
     if (error != std::errc() || end != text.data() + text.size() || bps < 0)
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     std::lock_guard lock(mutex_);
     limit_ = bps;
     if (seed_) seed_->SetUploadLimit(limit_);
-    return Text("ok\n");
+    return TextReply("ok\n");
   }
 
   HttpReply Seed(const HttpServer& server, const HttpRequest& request) {
@@ -79,9 +75,9 @@ class Swarm {
     std::error_code error;
     const std::optional<int> pieceSize = PieceSize(request.Query("piece"));
     if (!file || !torrent || !pieceSize || !fs::is_regular_file(*file, error))
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     std::lock_guard lock(mutex_);
-    if (!Start()) return Text("no seed\n", 500);
+    if (!Start()) return TextReply("no seed\n", 500);
     std::ostringstream content;
     content << std::ifstream(*file, std::ios::binary).rdbuf();
     // Each seeded file gets a folder of its own, so that two files of one name can both be
@@ -96,9 +92,9 @@ class Swarm {
     const fs::path made = MakeTorrent(folder, spec);
     fs::create_directories(torrent->parent_path(), error);
     fs::copy_file(made, *torrent, fs::copy_options::overwrite_existing, error);
-    if (error) return Text("cannot write the torrent\n", 500);
+    if (error) return TextReply("cannot write the torrent\n", 500);
     seed_->Seed(made, folder);
-    return Text(InfoHash(made) + "\n");
+    return TextReply(InfoHash(made) + "\n");
   }
 
  private:

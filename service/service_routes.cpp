@@ -27,45 +27,41 @@ bool ParseBehaviour(const std::string& mode, Behaviour& behaviour) {
   return true;
 }
 
-HttpReply Text(std::string body, int status = 200) {
-  return HttpReply{status, std::move(body), "text/plain; charset=utf-8"};
-}
-
 void RegisterControl(HttpServer& server) {
   const std::string prefix = kControlPrefix;
-  server.AddHandler(prefix + "ping", [](const HttpRequest&) { return Text("ok\n"); });
+  server.AddHandler(prefix + "ping", [](const HttpRequest&) { return TextReply("ok\n"); });
   server.AddHandler(prefix + "behaviour", [&server](const HttpRequest& request) {
     Behaviour behaviour;
     const std::string path = request.Query("path");
     if (!ParseBehaviour(request.Query("mode"), behaviour) ||
         (!path.empty() && path.front() != '/') || path.rfind(kControlPrefix, 0) == 0)
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     server.SetBehaviour(path, behaviour);
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
   server.AddHandler(prefix + "slow", [&server](const HttpRequest& request) {
     const std::string text = request.Query("ms");
     int ms = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
     if (error != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 600000)
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     server.SetSlowDelay(std::chrono::milliseconds(ms));
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
   server.AddHandler(prefix + "throttle", [&server](const HttpRequest& request) {
     const std::string text = request.Query("bps");
     std::size_t bps = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bps);
     if (error != std::errc() || end != text.data() + text.size() || text.empty())
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     server.SetThrottle(bps);
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
   server.AddHandler(prefix + "requests", [&server](const HttpRequest&) {
     std::string lines;
     for (const HttpRequest& seen : server.Requests())
       if (seen.target.rfind(kControlPrefix, 0) != 0) lines += seen.target + "\n";
-    return Text(lines);
+    return TextReply(lines);
   });
 }
 

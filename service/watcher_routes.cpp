@@ -38,10 +38,6 @@ std::string BaseOf(const HttpRequest& request) {
   return "http://" + (host == request.headers.end() ? std::string("127.0.0.1") : host->second);
 }
 
-HttpReply Text(std::string body, int status = 200) {
-  return HttpReply{status, std::move(body), "text/plain; charset=utf-8"};
-}
-
 HttpReply WatchPage(WatchList& list, const HttpRequest& request) {
   const std::string base = BaseOf(request);
   std::string shown, entries;
@@ -66,7 +62,7 @@ HttpReply WatchPage(WatchList& list, const HttpRequest& request) {
 HttpReply Guide(WatchList& list, const HttpRequest& request) {
   const std::string path = request.target.substr(0, request.target.find('?'));
   std::string key = path.substr(std::string_view(kWatchGuidePrefix).size());
-  if (!key.ends_with(".KXG")) return Text("not found\n", 404);
+  if (!key.ends_with(".KXG")) return TextReply("not found\n", 404);
   key.resize(key.size() - 4);
   std::lock_guard lock(list.mutex);
   for (const Issue& issue : list.issues) {
@@ -74,7 +70,7 @@ HttpReply Guide(WatchList& list, const HttpRequest& request) {
     return HttpReply{200, IssueGuide(BaseOf(request), key, issue.title),
                      "application/octet-stream"};
   }
-  return Text("not found\n", 404);
+  return TextReply("not found\n", 404);
 }
 
 }  // namespace
@@ -107,21 +103,21 @@ void RegisterWatcherRoutes(HttpServer& server) {
     Issue issue{PercentDecoded(request.Query("key"), true),
                 PercentDecoded(request.Query("title"), true), request.Query("guide") != "0"};
     if (issue.key.empty() || issue.key.find_first_of("#;/\\?&<>\r\n ") != std::string::npos)
-      return Text("bad request\n", 400);
+      return TextReply("bad request\n", 400);
     addGuide(issue.key);
     std::lock_guard lock(list->mutex);
     list->issues.push_back(std::move(issue));
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
   server.AddHandler(prefix + "clear", [list](const HttpRequest&) {
     std::lock_guard lock(list->mutex);
     list->issues.clear();
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
   server.AddHandler(prefix + "r1", [list](const HttpRequest& request) {
     std::lock_guard lock(list->mutex);
     list->r1 = PercentDecoded(request.Query("value"), true);
-    return Text("ok\n");
+    return TextReply("ok\n");
   });
 }
 

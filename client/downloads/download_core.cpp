@@ -14,7 +14,6 @@
 namespace harrowen {
 namespace {
 
-constexpr char kUnknown[] = "未知";
 constexpr char kStartNoticeHead[] = "开始下载:             \n\r\n\r";  // 13 blanks
 
 // A whole number, or `fallback` when the text is not one.

@@ -29,6 +29,9 @@ class _DSwarmlet;
 
 namespace harrowen {
 
+// The title and date of a task whose guide names none.
+inline constexpr char kUnknown[] = "未知";
+
 inline constexpr char kNoticeStartTitle[] = "Tessaly-下载中心提示";
 inline constexpr char kNoticeDoneTitle[] = "Tessaly-下载完成提示";
 inline constexpr char kSetupFailed[] = "启动程序时出现异常,程序运行失败!";

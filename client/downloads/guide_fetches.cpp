@@ -21,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHintTitle[] = "提示";
-constexpr char kUnknown[] = "未知";
 
 void RemoveFile(const std::string& path) {
   std::error_code ignored;

@@ -15,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kTorrentExtension[] = ".KXT";
-constexpr char kUnknown[] = "未知";
 
 bool SameLetters(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -4,21 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include "common/codepage.h"
 #include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
+#include "service/tests/http_get.h"
 #include "tests/support/test_folder.h"
 
 namespace {
-
-size_t Collect(char* data, size_t size, size_t count, void* sink) {
-  static_cast<std::string*>(sink)->append(data, size * count);
-  return size * count;
-}
 
 const std::string kSecret = kxw::service::NewControlSecret();
 
@@ -27,19 +21,12 @@ long Control(const kxw::service::HttpServer& server, const std::string& target) 
   return kxw::service::AskStandIn(server.Url(target), kSecret).status;
 }
 
-// The status of a GET (0 when no answer) and its body.
-long Get(const std::string& url, std::string* body = nullptr, const char* postBody = nullptr) {
-  CURL* curl = curl_easy_init();
-  std::string sink;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  if (postBody) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody);
-  long status = 0;
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (body) *body = sink;
-  return status;
+// The status of a request (0 when no answer) and its body; a POST when `postBody` is given.
+long Fetch(const std::string& url, std::string* body = nullptr, const char* postBody = nullptr) {
+  const std::string post = postBody ? postBody : "";
+  const kxw::test::GetReply reply = kxw::test::Get(url, {.post = postBody ? &post : nullptr});
+  if (body) *body = reply.body;
+  return reply.status;
 }
 
 // The switch holds for the channel routes alone and for the whole stand-in, whose portal
@@ -66,12 +53,12 @@ TEST(ChannelRoutesTest, OnePageHostFailsWhileTheOtherAnswers) {
     const std::string port = std::to_string(server.port());
     const std::string page = c.path + "?usid=U";
     EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"), 200);
-    EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 500);
+    EXPECT_EQ(Fetch("http://127.0.0.1:" + port + page), 500);
     std::string body;
-    EXPECT_EQ(Get("http://localhost:" + port + page, &body), 200);
+    EXPECT_EQ(Fetch("http://localhost:" + port + page, &body), 200);
     EXPECT_NE(body.find(c.title), std::string::npos);
     EXPECT_EQ(Control(server, "/__standin/pagehost?host=127.0.0.1:" + port + "&mode=good"), 200);
-    EXPECT_EQ(Get("http://127.0.0.1:" + port + page), 200);
+    EXPECT_EQ(Fetch("http://127.0.0.1:" + port + page), 200);
     EXPECT_EQ(Control(server, "/__standin/pagehost?host=&mode=fail"), 400);
   }
 }
@@ -81,15 +68,16 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
   EXPECT_EQ(Control(server, "/__standin/pollreply?text=R%23%231"), 200);
   std::string reply;
-  EXPECT_EQ(Get(server.Url(kxw::service::kPopupPollPath), &reply, "a;b;\r\n"), 200);
+  EXPECT_EQ(Fetch(server.Url(kxw::service::kPopupPollPath), &reply, "a;b;\r\n"), 200);
   EXPECT_EQ(reply, "R##1");
   EXPECT_EQ(kxw::service::AskStandIn(server.Url("/__standin/pollbodies"), kSecret).body,
             "a;b;\r\n\n--\n");
 
   std::string account;
-  Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"), &account);
+  Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"),
+        &account);
   EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#ReaderName");
-  Get(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
+  Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
 }
 
@@ -107,7 +95,7 @@ TEST(ChannelRoutesTest, PagesShowContentNotTheRequest) {
         kxw::service::kOfflinePagePath}) {
     SCOPED_TRACE(path);
     std::string page;
-    ASSERT_EQ(Get(server.Url(path + query), &page), 200);
+    ASSERT_EQ(Fetch(server.Url(path + query), &page), 200);
     EXPECT_EQ(page.find("NotID1234"), std::string::npos) << page;
     EXPECT_EQ(page.find("add1="), std::string::npos) << page;
     EXPECT_NE(page.find("<h3"), std::string::npos) << page;
@@ -124,12 +112,12 @@ TEST(ChannelRoutesTest, NewspaperChannelLinksTheGuidesOfTheDataFolder) {
   kxw::service::HttpServer server;
   kxw::service::RegisterServiceRoutes(server, data.path());
   std::string page;
-  ASSERT_EQ(Get(server.Url(std::string(kxw::service::kNewspaperChannelPath) + "?usid=U"), &page),
+  ASSERT_EQ(Fetch(server.Url(std::string(kxw::service::kNewspaperChannelPath) + "?usid=U"), &page),
             200);
   EXPECT_NE(page.find("<a href=\"/guides/a1.KXG\">晨报&lt;1&gt;</a>"), std::string::npos) << page;
   EXPECT_EQ(page.find("b 2"), std::string::npos) << page;
   std::string served;
-  EXPECT_EQ(Get(server.Url("/guides/a1.KXG"), &served), 200);
+  EXPECT_EQ(Fetch(server.Url("/guides/a1.KXG"), &served), 200);
   EXPECT_EQ(served, guide);
 }
 

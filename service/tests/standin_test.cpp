@@ -1,6 +1,5 @@
 // The stand-in as its own process: port file, data folder, switching a path's behaviour
 // through its control requests (which need the secret its starter gave it), and its end.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,35 +9,14 @@
 #include "platform/win/tests/child_processes.h"
 #include "service/loopback_swarm.h"
 #include "service/standin_control.h"
+#include "service/tests/http_get.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
+using kxw::test::Get;
 using kxw::test::ReadFile;
-
-struct Reply {
-  long status = 0;
-  std::string body;
-};
-
-size_t Append(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
-}
-
-Reply Get(const std::string& url, const char* range = nullptr) {
-  Reply reply;
-  CURL* curl = curl_easy_init();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  if (range) curl_easy_setopt(curl, CURLOPT_RANGE, range);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-  if (curl_easy_perform(curl) == CURLE_OK)
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_easy_cleanup(curl);
-  return reply;
-}
+using Reply = kxw::test::GetReply;
 
 // A stand-in process on a free port serving folder/"data", started as its starters start
 // it: with a secret file of its own (unless `withSecret` is false); ended with the object.
@@ -165,7 +143,7 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
   const std::string& base = standIn.base();
   EXPECT_EQ(Get(base + "/issues/a.KXG").body, "KXWDownFileType##**u##**##**t##**1");
   EXPECT_EQ(standIn.Control("/__standin/throttle?bps=2048").status, 200);
-  const Reply tail = Get(base + "/issues/a.KXW", "4096-");
+  const Reply tail = Get(base + "/issues/a.KXW", {.range = "4096-"});
   EXPECT_EQ(tail.status, 206);
   EXPECT_EQ(tail.body, "end");
   EXPECT_EQ(Get(base + "/issues/a.KXW").body.size(), 4099u);
@@ -226,11 +204,11 @@ TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
   const std::string& base = standIn.base();
   // No seed yet: the tracker names no peer.
   EXPECT_EQ(Get(base + "/announce?info_hash=x").body.find("127.0.0.1"), std::string::npos);
-  for (const char* bad : {"file=/bt/none.pdf&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=",
-                          "file=/../port&torrent=/bt/a.KXT", "file=/bt/a.pdf&torrent=/../a.KXT",
-                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=8192",
-                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=24576",
-                          "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=x"})
+  for (const char* bad :
+       {"file=/bt/none.pdf&torrent=/bt/a.KXT",
+        "file=/bt/a.pdf&torrent=", "file=/../port&torrent=/bt/a.KXT",
+        "file=/bt/a.pdf&torrent=/../a.KXT", "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=8192",
+        "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=24576", "file=/bt/a.pdf&torrent=/bt/a.KXT&piece=x"})
     EXPECT_EQ(standIn.Control(std::string("/__standin/seed?") + bad).status, 400) << bad;
   const Reply seeded = standIn.Control("/__standin/seed?file=/bt/a.pdf&torrent=/bt/t/a.KXT");
   EXPECT_EQ(seeded.status, 200);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 
-constexpr char kBookName[] = "晨报2026-12-13";
+constexpr char kResumedBookName[] = "晨报2026-12-13";
 constexpr char kHttpId[] = "R17";
 constexpr char kTorrentId[] = "T17";
 constexpr std::size_t kSize = 2'000'000;
@@ -62,13 +62,13 @@ TEST(DownloadResumeTest, KilledClientResumesItsHttpAndBitTorrentDownloads) {
 
   const pid_t first = tree.StartHarrowen();
   ASSERT_NO_FATAL_FAILURE(tree.HandOver(
-      tree.WriteGuide("r17.KXG", base + "/issues/r17.KXW", kBookName, kHttpId), kHttpId));
+      tree.WriteGuide("r17.KXG", base + "/issues/r17.KXW", kResumedBookName, kHttpId), kHttpId));
   const std::string torrentGuide = tree.Trace("t17.KXG").string();
   kxw::test::WriteFile(torrentGuide, kxw::ToGbk("KXWDownFileType_TB##**" + base +
                                                 "/bt/t17.KXT##**2026-12-13##**晨报##**" +
                                                 kTorrentId + "##**北京##**报纸##**"));
   ASSERT_NO_FATAL_FAILURE(tree.HandOver(torrentGuide, kTorrentId));
-  const std::string httpFile = tree.DownloadDir() + "/" + kBookName + kHttpId + ".KXW";
+  const std::string httpFile = tree.DownloadDir() + "/" + kResumedBookName + kHttpId + ".KXW";
   const std::string btFile = tree.DownloadDir() + "/t17.pdf";
   ASSERT_TRUE(WaitUntil(
       [&] {

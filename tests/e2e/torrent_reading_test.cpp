@@ -20,7 +20,7 @@ using kxw::test::Count;
 using kxw::test::ReadFile;
 using kxw::test::WaitUntil;
 
-constexpr char kBookId[] = "T18";
+constexpr char kTorrentBookId[] = "T18";
 
 TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsThePack) {
   kxw::test::ClientTree tree;
@@ -43,15 +43,15 @@ TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsTheP
   const pid_t harrowen = tree.StartHarrowen();
   const std::string guide = tree.Trace("t18.KXG").string();
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType_TB##**" + guideServer.Url("/bt/t18.KXT") +
-                                         "##**2026-12-13##**晨报##**" + kBookId +
+                                         "##**2026-12-13##**晨报##**" + kTorrentBookId +
                                          "##**北京##**报纸##**http://i/"));
-  ASSERT_NO_FATAL_FAILURE(tree.HandOver(guide, kBookId));
+  ASSERT_NO_FATAL_FAILURE(tree.HandOver(guide, kTorrentBookId));
   const std::string local = tree.DownloadDir() + "/t18.KXW";
 
   // The reader starts on the file being downloaded and renders its first spread.
   ASSERT_TRUE(kxw::test::WaitForReaderOn(tree, 1, local));
   ASSERT_TRUE(kxw::test::WaitForFirstSpread());
-  EXPECT_EQ(tree.Record(kBookId)->DownStart, harrowen::kDownUnfinished);
+  EXPECT_EQ(tree.Record(kTorrentBookId)->DownStart, harrowen::kDownUnfinished);
   EXPECT_NE(ReadFile(local), source);
   EXPECT_EQ(Count(tree.Ask("/__standin/requests"), "/bt/t18.KXT\n"), 1u);
   ASSERT_EQ(guideServer.Requests().size(), 1u);
@@ -59,7 +59,7 @@ TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsTheP
 
   // The rest comes at once; the task finishes with the seeded bytes.
   ASSERT_EQ(tree.Ask("/__standin/seedlimit?bps=0"), "ok\n");
-  ASSERT_TRUE(WaitUntil([&] { return tree.Record(kBookId)->DownStart == harrowen::kDownFinished; },
+  ASSERT_TRUE(WaitUntil([&] { return tree.Record(kTorrentBookId)->DownStart == harrowen::kDownFinished; },
                         std::chrono::seconds(120)));
   EXPECT_TRUE(ReadFile(local) == source);
 

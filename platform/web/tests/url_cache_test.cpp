@@ -11,20 +11,14 @@
 
 #include "platform/web/web_view.h"
 #include "service/http_server.h"
-#include "tests/fixtures/wait_until.h"
+#include "tests/fixtures/pump_until.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
+using kxw::test::PumpUntil;
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
-
-bool Pump(const std::function<bool()>& done) {
-  return kxw::test::WaitUntil([&] {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  });
-}
 
 TEST(UrlCacheTest, PurgeFetchesFreshAndCopyHandsOutTheLoadedPage) {
   kxw::test::HttpServer server;
@@ -47,13 +41,13 @@ TEST(UrlCacheTest, PurgeFetchesFreshAndCopyHandsOutTheLoadedPage) {
     int loads = 0;
     QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) { loads += ok; });
     view.setUrl(QUrl(QString::fromStdString(url)));
-    ASSERT_TRUE(Pump([&] { return loads == 1 && copied(); }));
+    ASSERT_TRUE(PumpUntil([&] { return loads == 1 && copied(); }));
     EXPECT_EQ(visits, 1);
 
     view.setUrl(QUrl(QStringLiteral("about:blank")));
-    ASSERT_TRUE(Pump([&] { return loads == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return loads == 2; }));
     view.setUrl(QUrl(QString::fromStdString(url)));  // still fresh in the engine's cache
-    ASSERT_TRUE(Pump([&] { return loads == 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return loads == 3; }));
     EXPECT_EQ(visits, 1);
 
     EXPECT_TRUE(web::Cache().PurgeUrlCache("http://127.0.0.1:" + std::to_string(server.port())));
@@ -62,9 +56,9 @@ TEST(UrlCacheTest, PurgeFetchesFreshAndCopyHandsOutTheLoadedPage) {
     EXPECT_FALSE(fs::exists(copy));  // the entry went with the purge
 
     view.setUrl(QUrl(QStringLiteral("about:blank")));
-    ASSERT_TRUE(Pump([&] { return loads == 4; }));
+    ASSERT_TRUE(PumpUntil([&] { return loads == 4; }));
     view.setUrl(QUrl(QString::fromStdString(url)));
-    ASSERT_TRUE(Pump([&] { return loads == 5 && copied(); }));
+    ASSERT_TRUE(PumpUntil([&] { return loads == 5 && copied(); }));
     EXPECT_EQ(visits, 2);
     EXPECT_NE(ReadFile(copy).find("visit 2"), std::string::npos);
   }

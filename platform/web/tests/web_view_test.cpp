@@ -9,20 +9,14 @@
 #include <QWebEnginePage>
 
 #include "service/http_server.h"
-#include "tests/fixtures/wait_until.h"
+#include "tests/fixtures/pump_until.h"
 
 namespace {
 
+using kxw::test::PumpUntil;
 using kxw::test::HttpReply;
 using kxw::test::HttpRequest;
 using kxw::test::HttpServer;
-
-bool Pump(const std::function<bool()>& done) {
-  return kxw::test::WaitUntil([&] {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  });
-}
 
 HttpReply Html(const std::string& body) {
   return HttpReply{200, "<html><head><meta charset=\"utf-8\"><title>标题</title></head>" + body +
@@ -36,7 +30,7 @@ class WebViewTest : public ::testing::Test {
   bool Load(const std::string& url) {
     const int before = completed_;
     view_.Navigate(url);
-    return Pump([&] { return completed_ > before; });
+    return PumpUntil([&] { return completed_ > before; });
   }
   void SetUp() override {
     QObject::connect(&view_, &web::WebView::documentComplete, [this] { ++completed_; });
@@ -100,7 +94,7 @@ TEST_F(WebViewTest, NewWindowRequestsAreReportedNotOpened) {
                    [&](const QString& url) { requested.push_back(url.toStdString()); });
   ASSERT_TRUE(Load(server_.Url("/n.htm")));
   view_.page()->runJavaScript("window.open('/next.htm?id=5')");
-  ASSERT_TRUE(Pump([&] { return !requested.empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !requested.empty(); }));
   EXPECT_EQ(requested.front(), server_.Url("/next.htm?id=5"));
   EXPECT_EQ(view_.LocationUrl(), server_.Url("/n.htm"));
 }
@@ -122,7 +116,7 @@ std::string VisibilityState(web::WebView& view) {
   view.page()->runJavaScript(
       QStringLiteral("document.visibilityState"),
       [&state](const QVariant& value) { state = value.toString().toStdString(); });
-  Pump([&] { return !state.empty(); });
+  PumpUntil([&] { return !state.empty(); });
   return state;
 }
 
@@ -144,7 +138,7 @@ TEST(WebViewVisibilityTest, PageIsHiddenToTheEngineWhileTheViewHasNoRoomOrIsHidd
   bool complete = false;
   QObject::connect(view, &web::WebView::documentComplete, [&] { complete = true; });
   view->Navigate(server.Url("/a.htm"));
-  ASSERT_TRUE(Pump([&] { return complete; }));
+  ASSERT_TRUE(PumpUntil([&] { return complete; }));
 
   struct Step {
     const char* what;
@@ -159,7 +153,7 @@ TEST(WebViewVisibilityTest, PageIsHiddenToTheEngineWhileTheViewHasNoRoomOrIsHidd
                            Step{"window hidden", [&] { window.hide(); }, "hidden"}}) {
     SCOPED_TRACE(step.what);
     step.change();
-    EXPECT_TRUE(Pump([&] { return VisibilityState(*view) == step.state; }));
+    EXPECT_TRUE(PumpUntil([&] { return VisibilityState(*view) == step.state; }));
   }
 }
 

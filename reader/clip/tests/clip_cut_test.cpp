@@ -21,7 +21,7 @@ using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
 
-const QColor kBackground(247, 243, 247);
+const QColor kPageBackground(247, 243, 247);
 
 // A maximum-zoom image whose every pixel tells where it is: red = x / 4, green = y / 4.
 QImage Spread(int width, int height) {
@@ -55,7 +55,7 @@ class ClipCutTest : public test::RecordingTest {
   ClipCutResult Cut(ClipShape shape, const std::string& region, const std::string& file,
                     const std::string& options, const QImage& image = Spread(800, 600)) {
     return CutOutClip(image, shape, {"晨报 2011-02-13 第4版", region, file, options}, ClipFolder(),
-                      kBackground);
+                      kPageBackground);
   }
 
   TempFolder folder_;
@@ -118,7 +118,7 @@ TEST_F(ClipCutTest, AnOutlineTakesOnlyItsInsideFromTheSpread) {
   const QImage picture(QString::fromStdString(result.path));
   ASSERT_EQ(picture.size(), QSize(200, 200));
   EXPECT_EQ(picture.pixel(20, 20), Spread(800, 600).pixel(120, 120));
-  EXPECT_EQ(picture.pixel(190, 190), kBackground.rgb());
+  EXPECT_EQ(picture.pixel(190, 190), kPageBackground.rgb());
 }
 
 TEST_F(ClipCutTest, TheCaptionLinesAreDrawnWhenTheRegionAsks) {
