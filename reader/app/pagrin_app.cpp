@@ -69,6 +69,10 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   frame_ = std::make_unique<CMainFrame>(document_.get());
   QObject::connect(frame_.get(), &CMainFrame::openFileRequested, frame_.get(),
                    [this](const QString& path) { OpenDocumentFile(path.toStdString()); });
+  // The frame is the reader: once it has closed the program ends, whatever other window
+  // (a help panel, a tip) is still up.
+  QObject::connect(frame_.get(), &CMainFrame::closing, qtApp_.get(), &QCoreApplication::quit,
+                   Qt::QueuedConnection);
 
   // A print form of the command line opens its document like a plain path, then prints it.
   const bool print = command.print || command.printTo;
