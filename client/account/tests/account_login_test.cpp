@@ -40,6 +40,20 @@ class AccountLoginTest : public ::testing::Test {
   }
   ~AccountLoginTest() override { win::SetMessageAnswerer(nullptr); }
 
+  // The start-up check, to its end.
+  static void CheckAtStart(harrowen::TLongForm& form, harrowen::AccountState& account,
+                           const std::string& query, const std::string& suffix,
+                           const std::string& installDir) {
+    bool done = false;
+    harrowen::CheckAccountAtStart(form, account, query, suffix, installDir, [&] { done = true; });
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return done; }));
+  }
+  // The login button, to the end of its check.
+  static void PressLogin(harrowen::TLongForm& form) {
+    form.suiImageButton3Click();
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return !form.Checking(); }));
+  }
+
   kxw::test::HttpServer server_;
   std::shared_ptr<kxw::service::PortalState> portal_;
   kxw::test::TempFolder folder_;
@@ -51,13 +65,12 @@ class AccountLoginTest : public ::testing::Test {
 
 TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::TLongForm form(account_, mangUser_);
-  harrowen::CheckAccountAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1",
-                                folder_.path().string());
+  CheckAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1", folder_.path().string());
   EXPECT_TRUE(account_.AccountFields()[0].empty());  // nothing stored yet
 
   form.AccountBox().setEditText(QStringLiteral("read er"));  // blanks are dropped
   form.PasswordEdit().setText(QStringLiteral("reading"));
-  form.suiImageButton3Click();
+  PressLogin(form);
   EXPECT_TRUE(messages_.empty());
   const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
   EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
@@ -87,7 +100,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::AccountState next(folder_.path().string(), {});
   harrowen::TMangUser otherMang;
   harrowen::TLongForm again(next, otherMang);
-  harrowen::CheckAccountAtStart(again, next, "", "", folder_.path().string());
+  CheckAtStart(again, next, "", "", folder_.path().string());
   EXPECT_EQ(next.AccountFields()[2], "ReaderName");
 }
 
@@ -97,7 +110,7 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   form.AccountBox().setEditText(QStringLiteral("reader"));
   form.PasswordEdit().setText(QStringLiteral("wrong"));
   form.KeepPassword().setChecked(false);  // saved at once, without the password
-  form.suiImageButton3Click();
+  PressLogin(form);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "抱歉，用户名和密码验证不通过，请重新登录！");
   EXPECT_EQ(reloads_, 1);

@@ -583,6 +583,7 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
     SCOPED_TRACE(c.password);
     forms.LongForm->PasswordEdit().setText(QString::fromUtf8(c.password));
     forms.LongForm->suiImageButton3Click();
+    ASSERT_TRUE(Pump([&] { return !forms.LongForm->Checking(); }));
     EXPECT_EQ(caption(), c.caption);
     EXPECT_EQ(main.Frame->TrayTip().toStdString(), c.trayTip);
   }
