@@ -17,6 +17,7 @@
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "service/channel_routes.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -124,6 +125,39 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   form.N3Click();  // 清除该条目
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", "none"), "");
   EXPECT_TRUE(form.PasswordEdit().text().isEmpty());
+}
+
+// A check that never answers, or answers with 1 GiB, leaves the event loop free; the huge reply
+// is cut at its limit and counts as no account.
+TEST_F(AccountLoginTest, ASilentOrFloodingCheckLeavesTheEventLoopFree) {
+  using kxw::service::Behaviour;
+  server_.SetSlowDelay(std::chrono::minutes(5));
+  const auto checks = [this] {
+    size_t count = 0;
+    for (const auto& request : server_.Requests())
+      count += request.Path() == kxw::service::kAccountCheckPath;
+    return count;
+  };
+  for (const Behaviour behaviour : {Behaviour::kHuge, Behaviour::kSlow}) {
+    SCOPED_TRACE(int(behaviour));
+    server_.SetBehaviour(kxw::service::kAccountCheckPath, behaviour);
+    harrowen::TLongForm form(account_, mangUser_);
+    bool done = false;
+    const size_t before = checks();
+    kxw::test::ResetPeakMemory();
+    const double memoryBefore = kxw::test::PeakMemoryMiB();
+    const kxw::test::StallRun run = kxw::test::RunMeasuringStalls(
+        [&] {
+          harrowen::CheckAccountAtStart(form, account_, "", "", folder_.path().string(),
+                                        [&] { done = true; });
+        },
+        [&] { return behaviour == Behaviour::kSlow ? checks() > before : done; });
+    EXPECT_TRUE(run.done);
+    EXPECT_LT(run.longestStallMs, 1000);  // only tells a turning loop from a held one
+    EXPECT_EQ(form.Checking(), behaviour == Behaviour::kSlow);
+    EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+    EXPECT_TRUE(account_.AccountFields()[0].empty());
+  }
 }
 
 }  // namespace
