@@ -23,6 +23,7 @@ bool ParseBehaviour(const std::string& mode, Behaviour& behaviour) {
   else if (mode == "error") behaviour = Behaviour::kErrorPage;
   else if (mode == "slow") behaviour = Behaviour::kSlow;
   else if (mode == "refused") behaviour = Behaviour::kRefused;
+  else if (mode == "huge") behaviour = Behaviour::kHuge;
   else return false;
   return true;
 }

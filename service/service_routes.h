@@ -1,6 +1,6 @@
 // What the stand-in of the service answers. Every group of requests of the service has its
 // routes here, registered on the one server; tests switch each path's behaviour (good, error
-// page, slow, refused) through the server or, for a stand-in running as its own process,
+// page, slow, refused, huge) through the server or, for a stand-in running as its own process,
 // through its control requests.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace kxw::service {
 
 // The control requests of a stand-in process, under "/__standin/":
 //   ping                                  answers "ok"
-//   behaviour?path=/a/b&mode=good|error|slow|refused
+//   behaviour?path=/a/b&mode=good|error|slow|refused|huge
 //                                         switches one path ("path=" empty: every path)
 //   slow?ms=N                             the delay of slow paths
 //   throttle?bps=N                        at most N body bytes a second on each connection

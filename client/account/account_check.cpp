@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "client/portal/service_http.h"
 #include "platform/http/query_value.h"
 #include "common/text_ops.h"
 
@@ -39,10 +38,11 @@ std::vector<std::string> SplitAccountFields(const std::string& reply) {
   return fields;
 }
 
-std::string CheckAccountOnline(const std::string& request) {
-  const HttpTextResult result = GetText(request);
-  const std::string reply = result.ok ? result.body : std::string();
-  return IsValidAccountReply(reply) ? reply : std::string();
+ServiceCall CheckAccountOnline(const std::string& request,
+                               std::function<void(const std::string& reply)> done) {
+  return GetText(request, [done = std::move(done)](const HttpTextResult& result) {
+    done(result.ok && IsValidAccountReply(result.body) ? result.body : std::string());
+  });
 }
 
 }  // namespace harrowen

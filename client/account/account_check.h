@@ -4,8 +4,11 @@
 // protocol).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "client/shell/service_requests.h"
 
 namespace harrowen {
 
@@ -24,7 +27,8 @@ bool IsValidAccountReply(const std::string& reply);
 // The reply split at "#_#" into 100 fields (missing ones empty).
 std::vector<std::string> SplitAccountFields(const std::string& reply);
 
-// Fetches the check; the reply when valid, else "".
-std::string CheckAccountOnline(const std::string& request);
+// Fetches the check beside the event loop; `done` gets the reply when valid, else "".
+[[nodiscard]] ServiceCall CheckAccountOnline(const std::string& request,
+                                             std::function<void(const std::string& reply)> done);
 
 }  // namespace harrowen

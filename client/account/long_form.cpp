@@ -85,14 +85,18 @@ void TLongForm::LoadAccountFiles(const std::string& pageQuery, const std::string
   addresses_ = ReadLongUrl(installDir + "/default/longurl.dat");
 }
 
-std::string TLongForm::CheckAccount(bool interactive) {
-  if (addresses_.check.empty()) return {};
+void TLongForm::CheckAccount(bool interactive, std::function<void(const std::string& reply)> done) {
+  check_.Cancel();
+  if (addresses_.check.empty()) return done({});
   const std::string request =
       AccountCheckRequest(addresses_.check, suiComboBox1->currentText().toStdString(),
                           suiEdit1->text().toStdString(), checkSuffix_);
-  std::string reply = CheckAccountOnline(request);
-  if (reply.empty() && interactive) reply = BrowserCheck(request);
-  return IsValidAccountReply(reply) ? reply : std::string();
+  check_ = CheckAccountOnline(
+      request, [this, interactive, request, done = std::move(done)](const std::string& online) {
+        std::string reply = online;
+        if (reply.empty() && interactive) reply = BrowserCheck(request);
+        done(IsValidAccountReply(reply) ? reply : std::string());
+      });
 }
 
 // The hidden browser's try: its page's text is the reply.
@@ -149,7 +153,10 @@ void TLongForm::suiImageButton3Click() {
   QApplication::processEvents();
   keptReply_.clear();
   accountPage_.clear();
-  const std::string reply = CheckAccount(true);
+  CheckAccount(true, [this](const std::string& reply) { LoginChecked(reply); });
+}
+
+void TLongForm::LoginChecked(const std::string& reply) {
   if (!reply.empty()) {
     keptReply_ = reply;
     const std::string name = suiComboBox1->currentText().toStdString();
@@ -168,9 +175,13 @@ void TLongForm::suiImageButton3Click() {
 }
 
 void CheckAccountAtStart(TLongForm& form, AccountState& account, const std::string& pageQuery,
-                         const std::string& checkSuffix, const std::string& installDir) {
+                         const std::string& checkSuffix, const std::string& installDir,
+                         std::function<void()> done) {
   form.LoadAccountFiles(pageQuery, checkSuffix, installDir);
-  account.ApplyStartReply(form.CheckAccount(false));
+  form.CheckAccount(false, [&account, done = std::move(done)](const std::string& reply) {
+    account.ApplyStartReply(reply);
+    if (done) done();
+  });
 }
 
 }  // namespace harrowen

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/account/account_files.h"
+#include "client/shell/service_requests.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,9 +29,13 @@ class TLongForm : public QWidget {
   // The texts of the start-up check and the account files of the install folder.
   void LoadAccountFiles(const std::string& pageQuery, const std::string& checkSuffix,
                         const std::string& installDir);
-  // The check against the service; the reply when valid, else "". When interactive and the
-  // service gives no answer, the hidden browser asks once more (at most 16 × 500 ms).
-  std::string CheckAccount(bool interactive);
+  // The check against the service, beside the event loop; `done` gets the reply when valid,
+  // else "" (at once when there is no check address). When interactive and the service gives
+  // no answer, the hidden browser asks once more (at most 16 × 500 ms). A new check ends the
+  // one still running.
+  void CheckAccount(bool interactive, std::function<void(const std::string& reply)> done);
+  // A check is running.
+  bool Checking() const { return check_.Running(); }
   void SaveRecoLong();
 
   void suiImageButton3Click();  // login
@@ -47,12 +52,15 @@ class TLongForm : public QWidget {
 
  private:
   std::string BrowserCheck(const std::string& request);
+  // The login button's check has answered.
+  void LoginChecked(const std::string& reply);
 
   AccountState& account_;
   TMangUser& mangUser_;
   std::string installDir_, pageQuery_, checkSuffix_;
   AccountAddresses addresses_;
   std::string keptReply_, accountPage_;
+  ServiceCall check_;
 
   QComboBox* suiComboBox1 = nullptr;
   QLineEdit* suiEdit1 = nullptr;
@@ -64,8 +72,10 @@ class TLongForm : public QWidget {
   QPushButton* suiImageButton4 = nullptr;
 };
 
-// The start-up check: the stored account is tested once, silently.
+// The start-up check: the stored account is tested once, silently; `done` runs once the
+// account state has taken the answer.
 void CheckAccountAtStart(TLongForm& form, AccountState& account, const std::string& pageQuery,
-                         const std::string& checkSuffix, const std::string& installDir);
+                         const std::string& checkSuffix, const std::string& installDir,
+                         std::function<void()> done);
 
 }  // namespace harrowen

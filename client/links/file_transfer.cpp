@@ -10,7 +10,6 @@
 
 #include "client/links/links_file.h"
 #include "client/portal/browser_events.h"
-#include "client/portal/service_http.h"
 #include "common/codepage.h"
 
 namespace harrowen {
@@ -51,12 +50,14 @@ bool SaveTextFile(const std::string& path, const std::string& text) {
   return ok;
 }
 
-bool DownloadToFile(const std::string& address, const std::string& path) {
-  const HttpTextResult reply = GetText(address);
-  if (!reply.ok || TrimLinkText(reply.body).empty() ||
-      reply.body.find(kBrowserErrorText) != std::string::npos)
-    return false;
-  return SaveTextFile(path, kxw::ToGbk(reply.body));
+ServiceCall DownloadToFile(const std::string& address, const std::string& path,
+                           std::function<void(bool saved)> done) {
+  return GetText(address, [path, done = std::move(done)](const HttpTextResult& reply) {
+    if (!reply.ok || TrimLinkText(reply.body).empty() ||
+        reply.body.find(kBrowserErrorText) != std::string::npos)
+      return done(false);
+    done(SaveTextFile(path, kxw::ToGbk(reply.body)));
+  });
 }
 
 }  // namespace harrowen

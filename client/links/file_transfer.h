@@ -1,9 +1,12 @@
 // The main window's two general file functions: saving a text as a file, and downloading an
-// address into a file. Main thread (the download uses the main window's HTTP client and
-// blocks for the time of the request).
+// address into a file. Main thread; the download runs beside the event loop
+// (service_requests.h).
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "client/shell/service_requests.h"
 
 namespace harrowen {
 
@@ -13,8 +16,10 @@ namespace harrowen {
 bool SaveTextFile(const std::string& path, const std::string& text);
 
 // GETs `address` and, when the service answered with success and the reply (as UTF-8) is
-// neither empty after trimming nor the browser's error page, saves it as `path` in GBK.
-// False, with the file untouched, otherwise.
-bool DownloadToFile(const std::string& address, const std::string& path);
+// neither empty after trimming nor the browser's error page, saves it as `path` in GBK and
+// hands `done` true; false, with the file untouched, otherwise (also for a reply past the
+// text reply limit). `done` runs later, from the event loop.
+[[nodiscard]] ServiceCall DownloadToFile(const std::string& address, const std::string& path,
+                                         std::function<void(bool saved)> done);
 
 }  // namespace harrowen

@@ -104,8 +104,14 @@ std::vector<std::string> LinksPanel::ListEntries() const {
 void LinksPanel::OpenLinksChannel(const std::string& fetchAddress) {
   Panel24->show();
   // An edit the service has not taken yet goes first: fetching now would overwrite it.
-  if (SavePending()) TrySave();
-  if (!SavePending()) DownloadToFile(fetchAddress, hooks_.linksFile);
+  TrySave([this, fetchAddress] {
+    if (SavePending()) return ShowLinks();
+    // On failure the file stays as it was.
+    request_ = DownloadToFile(fetchAddress, hooks_.linksFile, [this](bool) { ShowLinks(); });
+  });
+}
+
+void LinksPanel::ShowLinks() {
   Reload();
   if (LinkCount() > 0) PopuZdyClick(0);
 }
@@ -183,7 +189,7 @@ void LinksPanel::suiButton11Click() { suiCheckListBox1->clear(); }
 void LinksPanel::suiButton12Click() {
   SetOpen(false);
   pendingText_ = LinksText(ListEntries());
-  TrySave();
+  TrySave(nullptr);
   Reload();
 }
 
@@ -196,20 +202,32 @@ bool LinksPanel::MarkedUnsent() const {
 
 std::string LinksPanel::UnsentMarker() const { return hooks_.linksFile + kUnsentSuffix; }
 
-void LinksPanel::TrySave() {
+void LinksPanel::TrySave(std::function<void()> then) {
+  request_.Cancel();
+  const auto done = [then] {
+    if (then) then();
+  };
   if (pendingText_) {
     // The marker goes first: a file that holds an edit is never taken for the service's list.
     if (!SaveTextFile(UnsentMarker(), "") ||
         !SaveTextFile(hooks_.linksFile, kxw::ToGbk(*pendingText_)))
-      return;
+      return done();
     pendingText_.reset();
   }
-  if (!MarkedUnsent()) return;
+  if (!MarkedUnsent()) return done();
   const std::string address = hooks_.saveAddress ? hooks_.saveAddress() : std::string();
-  if (address.empty() || PostFileForm(hooks_.linksFile, address, "")) {
+  if (address.empty()) {
     std::error_code ignored;
     std::filesystem::remove(UnsentMarker(), ignored);
+    return done();
   }
+  request_ = PostFileForm(hooks_.linksFile, address, "", [this, done](bool posted) {
+    if (posted) {
+      std::error_code ignored;
+      std::filesystem::remove(UnsentMarker(), ignored);
+    }
+    done();
+  });
 }
 
 }  // namespace harrowen

@@ -10,6 +10,10 @@
 // that holds an edit the service has not taken has a marker beside it (kUnsentSuffix), so the
 // edit also outlives a restart of the program.
 //
+// The fetch and the post run beside the event loop (service_requests.h), one at a time: a
+// later one (another opening of channel 2, another << 完成) ends the one still running. The
+// list is shown once the fetch has ended; a save shows the saved list at once.
+//
 // Main thread only. The panel is a widget that fills the host widget it is given (Panel24),
 // whose child it is, and whose height it sets.
 #pragma once
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "client/links/links_file.h"
+#include "client/shell/service_requests.h"
 
 class QLineEdit;
 class QListWidget;
@@ -74,6 +79,8 @@ class LinksPanel : public QWidget {
   std::vector<std::string> ListEntries() const;
   // An edit is waiting to be saved (its file write or its post failed).
   bool SavePending() const;
+  // The links list's fetch or a save's post is running.
+  bool Busy() const { return request_.Running(); }
 
   QWidget* Panel24;
   QMenu* suiPopupMenu3 = nullptr;
@@ -92,7 +99,10 @@ class LinksPanel : public QWidget {
   void AddListEntry(const std::string& entry);
   // Writes the pending text as the file (marked unsent), then posts an unsent file and drops
   // its marker once the service took it (at once when the service names no save address).
-  void TrySave();
+  // `then` runs once that has ended: later, or at once when nothing is posted.
+  void TrySave(std::function<void()> then);
+  // The list from the file (or the pending edit), and its first link opened.
+  void ShowLinks();
   // Loads the pending text when the file could not take it, else the file.
   void Reload();
   std::string UnsentMarker() const;
@@ -102,6 +112,7 @@ class LinksPanel : public QWidget {
   std::vector<Link> LinkItems;
   QWidget* editor_ = nullptr;
   std::optional<std::string> pendingText_;  // UTF-8, not yet in the file
+  ServiceCall request_;                     // the fetch or the post running
 };
 
 }  // namespace harrowen

@@ -1,7 +1,5 @@
 #include "client/login/login_flow.h"
 
-#include <QMetaObject>
-
 #include "client/login/login_setup.h"
 #include "client/shell/service_state.h"
 #include "common/exception_text.h"
@@ -94,15 +92,26 @@ void LoginFlow::StartLogin() {
   }
   // 6. The settings.
   if (hooks_.loadSettings) hooks_.loadSettings();
-  // 7. The first run's location.
+  // 7. The first run's location; the set-up goes on once it is chosen.
+  LoginQueryValues values{{}, userId, files.dataId, files.softId, userAdd, go, goTime, files.tgsId};
   if (userId.empty()) {
     m_.FirstRun = true;
-    if (hooks_.askLocation) hooks_.askLocation(files.locationUrl);
+    if (hooks_.askLocation) {
+      const int setUp = setUpRun_;
+      location_ = hooks_.askLocation(files.locationUrl, [this, setUp, values] {
+        if (setUp == setUpRun_) FinishSetUp(values);
+      });
+      return;
+    }
   }
+  FinishSetUp(std::move(values));
+}
+
+void LoginFlow::FinishSetUp(LoginQueryValues values) {
   // 8 - 10. Identifier, query and hosts.
   m_.ClientId = hooks_.clientId ? hooks_.clientId() : std::string();
-  m_.LoginQuery = BuildLoginQuery(
-      {m_.ClientId, userId, files.dataId, files.softId, userAdd, go, goTime, files.tgsId});
+  values.longId = m_.ClientId;
+  m_.LoginQuery = BuildLoginQuery(values);
   m_.LoginHosts = LoginHostList(m_.InstallDir, m_.MainUrl);
   m_.PageHosts = PageHostList(m_.InstallDir);
   // 11. The first attempt.
@@ -122,29 +131,21 @@ void LoginFlow::Timer10Timer() {
 }
 
 void LoginFlow::Navigate(const std::string& url) {
-  AbortRequest();
-  const int generation = ++generation_;
-  client_ = std::make_shared<http::Client>();
-  client_->SetTimeouts(connectTimeout_, totalTimeout_);
-  if (hooks_.proxy) client_->SetProxy(hooks_.proxy());
-  worker_ = std::thread([this, client = client_, url, generation] {
-    const http::Response response = client->Get(url);
-    QMetaObject::invokeMethod(
-        this, [this, generation, response] { PageArrived(generation, response); },
-        Qt::QueuedConnection);
-  });
+  http::Settings settings = ServiceSettings();
+  settings.connectTimeout = connectTimeout_;
+  settings.totalTimeout = totalTimeout_;
+  if (hooks_.proxy) settings.proxy = hooks_.proxy();
+  request_ = StartServiceRequest(http::Request{url, false, {}, {}, settings},
+                                 [this](const http::Response& response) { PageArrived(response); });
 }
 
 void LoginFlow::AbortRequest() {
-  ++generation_;
-  if (client_) client_->Abort();
-  if (worker_.joinable()) worker_.join();
-  client_.reset();
+  ++setUpRun_;
+  location_.Cancel();
+  request_.Cancel();
 }
 
-void LoginFlow::PageArrived(int generation, const http::Response& response) {
-  if (generation != generation_) return;  // cancelled, or a newer attempt runs
-  if (worker_.joinable()) worker_.join();
+void LoginFlow::PageArrived(const http::Response& response) {
   try {
     if (!response.Ok()) {
       Timer10.start();  // the next host, one second later

@@ -3,11 +3,11 @@
 // Timer10 over up to five hosts one second apart, the accept test of each reply, applying an
 // accepted reply, the portal or the offline mode, and the login panel's state.
 //
-// Main thread only. Each attempt's request runs on a worker thread of its own (joined before
-// the next and at the end) through the program's HTTP client with the settings' proxy; its
-// answer comes back to the main thread as a queued call. Cancelling aborts the request in
-// progress and stops Timer10, so that a late answer changes nothing. The members and hooks
-// belong to the main window and outlive the flow.
+// Main thread only. Each attempt's request runs beside the event loop (service_requests.h)
+// with the settings' proxy and the text reply limit; its answer comes back to the main thread
+// as a queued call. Cancelling ends the request in progress and stops Timer10, so that a late
+// answer changes nothing. The members and hooks belong to the main window and outlive the
+// flow.
 #pragma once
 
 #include <QColor>
@@ -17,10 +17,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/login/login_reply.h"
+#include "client/login/login_setup.h"
+#include "client/shell/service_requests.h"
 #include "platform/http/http_client.h"
 
 namespace harrowen {
@@ -57,8 +58,11 @@ struct LoginHooks {
   std::function<void()> loadSettings;
   // The proxy of the login request (the settings' proxy of the HTTP clients).
   std::function<http::Proxy()> proxy;
-  // First run: the location request and dialog with the location address.
-  std::function<void(const std::string& locationUrl)> askLocation;
+  // First run: starts the location request (with the location address) whose answer opens
+  // the location dialog; `done` once the location is chosen (the set-up goes on from there).
+  // The flow ends the request when the login is cancelled or started again.
+  std::function<ServiceCall(const std::string& locationUrl, std::function<void()> done)>
+      askLocation;
   std::function<std::string()> clientId;
   // Starts the data update with its archive address; the update ends in EnterPortal or
   // EnterOfflineMode. Without it the portal starts at once.
@@ -120,8 +124,10 @@ class LoginFlow : public QObject {
   void animationPicture(const QString& file);
 
  private:
+  // The set-up from the client identifier on (steps 8 to 11).
+  void FinishSetUp(LoginQueryValues values);
   void Navigate(const std::string& url);
-  void PageArrived(int generation, const http::Response& response);
+  void PageArrived(const http::Response& response);
   void AbortRequest();
   void Timer6Timer();
 
@@ -131,11 +137,11 @@ class LoginFlow : public QObject {
   bool centreSetUp_ = false;
   bool offlineLibraryLoaded_ = false;
   int animationCounter_ = 0;
-  int generation_ = 0;
+  int setUpRun_ = 0;  // a set-up waiting for the location goes on only while it is current
   std::chrono::milliseconds connectTimeout_ = http::kConnectTimeout;
   std::chrono::milliseconds totalTimeout_ = http::kTotalTimeout;
-  std::shared_ptr<http::Client> client_;
-  std::thread worker_;
+  ServiceCall request_;   // the attempt's request
+  ServiceCall location_;  // the first run's location request
 };
 
 }  // namespace harrowen

@@ -3,8 +3,6 @@
 #include <fstream>
 #include <optional>
 
-#include "client/portal/service_http.h"
-
 namespace harrowen {
 namespace {
 
@@ -60,16 +58,20 @@ std::string LinesAsBody(const std::string& text) {
   return body;
 }
 
-bool PostFileForm(const std::string& file, const std::string& address,
-                  const std::string& replyFile) {
-  std::string reply;
-  if (const auto lines = ReadWhole(file)) {
-    HttpTextResult posted = PostText(address, LinesAsBody(*lines));
-    if (!posted.ok) return false;
-    reply = std::move(posted.body);
+ServiceCall PostFileForm(const std::string& file, const std::string& address,
+                         const std::string& replyFile, std::function<void(bool posted)> done) {
+  const auto lines = ReadWhole(file);
+  if (!lines) {
+    return AnswerLater([replyFile, done = std::move(done)] {
+      if (!replyFile.empty()) WriteTextFile("", replyFile);
+      done(true);
+    });
   }
-  if (!replyFile.empty()) WriteTextFile(reply, replyFile);
-  return true;
+  return PostText(address, LinesAsBody(*lines),
+                  [replyFile, done = std::move(done)](const HttpTextResult& posted) {
+                    if (posted.ok && !replyFile.empty()) WriteTextFile(posted.body, replyFile);
+                    done(posted.ok);
+                  });
 }
 
 }  // namespace harrowen

@@ -2,7 +2,10 @@
 // share: reading a whole text file, the size of a file, and posting a file's lines.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "client/shell/service_requests.h"
 
 namespace harrowen {
 
@@ -20,10 +23,12 @@ void WriteTextFile(const std::string& text, const std::string& path);
 // file's lines make when posted.
 std::string LinesAsBody(const std::string& text);
 
-// Posts the lines of `file` to `address` and, when `replyFile` is not empty, saves the reply's
-// body there (created or overwritten). A file that cannot be read sends nothing and counts as
-// done (an empty reply is saved). False, with no reply file written, when the post fails.
-bool PostFileForm(const std::string& file, const std::string& address,
-                  const std::string& replyFile);
+// Posts the lines of `file` to `address` and, once the service has answered, saves the reply's
+// body as `replyFile` when it is not empty (created or overwritten) and hands `done` true. A
+// file that cannot be read sends nothing and counts as done (an empty reply is saved). False,
+// with no reply file written, when the post fails. `done` runs later, from the event loop.
+[[nodiscard]] ServiceCall PostFileForm(const std::string& file, const std::string& address,
+                                       const std::string& replyFile,
+                                       std::function<void(bool posted)> done);
 
 }  // namespace harrowen

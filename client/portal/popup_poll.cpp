@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "client/portal/file_functions.h"
-#include "client/portal/service_http.h"
 #include "common/codepage.h"
 #include "common/exception_text.h"
 
@@ -53,6 +52,7 @@ void PopupPoll::Timer3Timer() {
     started_ = true;
     Timer3.setInterval(setup_.periodMs);
   }
+  if (post_.Running()) return;
   std::string address = PollAddress(setup_.pollUrl, "");
   RunStep([&] {
     address = PollAddress(setup_.pollUrl, actions_.linePar ? actions_.linePar() : std::string());
@@ -60,7 +60,7 @@ void PopupPoll::Timer3Timer() {
   RunStep([&] { fs::remove(setup_.replyFile); });
   RunStep([&] { GatherUsageLog(); });
   RunStep([&] { PostSendingFile(address); });
-  RunStep([&] { fs::remove(setup_.replyFile); });
+  if (!post_.Running()) RunStep([&] { fs::remove(setup_.replyFile); });
 }
 
 // Moves the usage log aside and adds its bytes to the sending file. The reader opens the log
@@ -83,8 +83,15 @@ void PopupPoll::GatherUsageLog() {
 }
 
 void PopupPoll::PostSendingFile(const std::string& address) {
+  post_ = PostFileForm(SendingFile(), address, setup_.replyFile, [this](bool posted) {
+    RunStep([&] { PostEnded(posted); });
+    RunStep([&] { fs::remove(setup_.replyFile); });
+  });
+}
+
+void PopupPoll::PostEnded(bool posted) {
   const std::string sending = SendingFile();
-  if (PostFileForm(sending, address, setup_.replyFile)) {
+  if (posted) {
     RunStep([&] { ApplyPopupReply(kxw::FromGbk(ReadTextFile(setup_.replyFile))); });
     std::error_code error;
     fs::remove(sending, error);

@@ -5,6 +5,10 @@
 // aside (the reader then starts a new one) and adds its bytes to the sending file, which is
 // posted and deleted only once the service confirmed it; after a failed post it stays for the
 // next poll, unless it grew past the size limit. Only the poll writes the sending file.
+//
+// The post runs beside the event loop (service_requests.h); the poll's end (reply applied,
+// files removed) comes once the service has answered or failed. A tick that finds the last
+// poll's post still running leaves it alone.
 #pragma once
 
 #include <QObject>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "client/portal/popup_reply.h"
+#include "client/shell/service_requests.h"
 
 namespace harrowen {
 
@@ -41,6 +46,8 @@ class PopupPoll : public QObject {
   // Arms Timer3 with the first interval.
   void Start();
   void Timer3Timer();
+  // A poll's post is running.
+  bool Busy() const { return post_.Running(); }
 
   // The file posted (the usage log's name with ".send" added).
   std::string SendingFile() const { return setup_.usageLog + ".send"; }
@@ -52,11 +59,13 @@ class PopupPoll : public QObject {
  private:
   void GatherUsageLog();
   void PostSendingFile(const std::string& address);
+  void PostEnded(bool posted);
   void ApplyPopupReply(const std::string& reply);
 
   Setup setup_;
   Actions actions_;
   bool started_ = false;  // Timer3's Tag: the first interval was replaced by the period
+  ServiceCall post_;
 };
 
 }  // namespace harrowen

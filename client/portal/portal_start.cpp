@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -237,8 +238,20 @@ void Portal::Timer4Timer() {
     const std::string clientId = host_.clientId ? *host_.clientId : std::string();
     const std::string accountQuery =
         "cltd=" + http::EncodeQueryValue(Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
-    if (host_.checkAccountAtStart)
-      AccountFields = host_.checkAccountAtStart(accountQuery, "&" + accountQuery);
+    if (!host_.checkAccountAtStart) return StartWithAccount({});
+    QPointer<Portal> self(this);
+    host_.checkAccountAtStart(accountQuery, "&" + accountQuery,
+                              [self](std::vector<std::string> fields) {
+                                if (self) self->StartWithAccount(std::move(fields));
+                              });
+  } catch (...) {
+    Warn(kPortalStartFailed);
+  }
+}
+
+void Portal::StartWithAccount(std::vector<std::string> fields) {
+  try {
+    AccountFields = std::move(fields);
     AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
     for (int i = 0; i < 3; ++i)
       LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);

@@ -49,9 +49,11 @@ struct PortalHost {
   std::function<bool()> openDataDb;
   // The download centre's task grid.
   std::function<void()> setupTaskGrid;
-  // The start-up account test with the page query and the same with a leading "&"; the
-  // account reply's fields (empty when there is none).
-  std::function<std::vector<std::string>(const std::string&, const std::string&)>
+  // The start-up account test with the page query and the same with a leading "&"; `done`
+  // gets the account reply's fields (empty when there is none), at once or once the service
+  // has answered.
+  std::function<void(const std::string&, const std::string&,
+                     std::function<void(std::vector<std::string> fields)> done)>
       checkAccountAtStart;
   // A notice of the pop-up poll's reply, shown by the main window's notice queue.
   std::function<void(const std::string& title, const std::string& text, const std::string& url)>
@@ -87,7 +89,7 @@ class Portal : public QObject {
   // entry into the portal. The panels and their browsers do not exist before.
   void Enter();
 
-  // The start-up, once (Timer4).
+  // The start-up, once (Timer4). It goes on once the account test has answered.
   void Timer4Timer();
   // The delayed switch to channel 0.
   void Timer7Timer();
@@ -146,6 +148,8 @@ class Portal : public QObject {
   void BuildPanels();
   void BuildTopButtons();
   void ReadServiceState();
+  // The start-up from the account test's answer on.
+  void StartWithAccount(std::vector<std::string> fields);
   void CreateButtons(const PortalConfig& config);
   void ShowStripPicture(int channel);
   // The ad panel (Timer1), the pop-up poll (Timer3) and the reload of channel 0 (Timer8).

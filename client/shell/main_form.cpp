@@ -22,13 +22,13 @@
 #include "client/notices/notice_queue.h"
 #include "client/notices/web_address.h"
 #include "client/portal/portal_start.h"
-#include "client/portal/service_http.h"
 #include "client/settings/settings_apply.h"
 #include "client/shell/client_id.h"
 #include "client/shell/guide_file_type.h"
 #include "client/shell/harrowen_texts.h"
 #include "client/shell/install_paths.h"
 #include "client/shell/service_addresses.h"
+#include "client/shell/service_requests.h"
 #include "client/shell/shell_log.h"
 #include "client/updates/update_flow.h"
 #include "client/watcher/portal_watcher.h"
@@ -151,19 +151,22 @@ void TMainForm::BuildLogin() {
   hooks.loadSettings = [this] { LoadSettings(); };
   hooks.proxy = [this] { return HttpProxy; };
   hooks.clientId = [] { return harrowen::BuildClientId(); };
-  hooks.askLocation = [this](const std::string& locationUrl) {
-    harrowen::LocationHooks location;
-    location.get = [this](const std::string& url) {
-      http::Client client;
-      client.SetProxy(HttpProxy);
-      const http::Response response = client.Get(url);
-      return response.Ok() ? response.body : std::string();
-    };
-    location.pauseAnimation = [this] { login_->Timer6.stop(); };
-    location.resumeAnimation = [this] { login_->Timer6.start(); };
-    location.dialog = LocationDialog;
-    location.parent = this;
-    harrowen::FetchLocation(InstallDir, locationUrl, location);
+  hooks.askLocation = [this](const std::string& locationUrl, std::function<void()> done) {
+    // The request runs beside the event loop with the settings' proxy (loaded just before);
+    // its answer opens the dialog.
+    return harrowen::StartServiceRequest(
+        http::Request{locationUrl, false, {}, {}, harrowen::ServiceSettings()},
+        [this, locationUrl, done = std::move(done)](const http::Response& response) {
+          const std::string reply = response.Ok() ? response.body : std::string();
+          harrowen::LocationHooks location;
+          location.get = [reply](const std::string&) { return reply; };
+          location.pauseAnimation = [this] { login_->Timer6.stop(); };
+          location.resumeAnimation = [this] { login_->Timer6.start(); };
+          location.dialog = LocationDialog;
+          location.parent = this;
+          harrowen::FetchLocation(InstallDir, locationUrl, location);
+          done();
+        });
   };
   // The portal start-up (Timer4) sets the download centre's grid up.
   hooks.enterPortal = [this] {
@@ -230,7 +233,7 @@ void TMainForm::LoadSettings() {
   if (ShowTrayIcon) Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
   HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(HttpProxy));
-  harrowen::ServiceClient().SetProxy(HttpProxy);
+  harrowen::SetServiceProxy(HttpProxy);
   harrowen::WriteCurrDown(InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
@@ -266,8 +269,12 @@ void TMainForm::CreatePortal() {
   host.runCommand = [this](const std::string& sender) { Commands.Run(sender); };
   host.rememberHeight = [this] { Frame->RememberHeight(height()); };
   host.setTrayTip = [this](const std::string& tip) { Frame->SetTrayTip(tip); };
-  host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix) {
-    return CheckAccountAtStart ? CheckAccountAtStart(query, suffix) : std::vector<std::string>();
+  host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix,
+                                    std::function<void(std::vector<std::string>)> done) {
+    if (CheckAccountAtStart)
+      CheckAccountAtStart(query, suffix, std::move(done));
+    else
+      done({});
   };
   host.showNotice = [this](const std::string& title, const std::string& text,
                            const std::string& url) { ShowNoticeLater(title, text, url); };

@@ -97,9 +97,10 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   void LoadSettings();
   // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
   std::function<void()> OpenSettingsDialog;
-  // The portal start-up's account test (page query, the same with a leading "&"): the
-  // account fields, empty without an account (set by the program's forms).
-  std::function<std::vector<std::string>(const std::string&, const std::string&)>
+  // The portal start-up's account test (page query, the same with a leading "&"): `done`
+  // gets the account fields, empty without an account (set by the program's forms).
+  std::function<void(const std::string&, const std::string&,
+                     std::function<void(std::vector<std::string>)> done)>
       CheckAccountAtStart;
   // The new-issue watcher (after each page of channel 0) and the r1 value that it found
   // (set by the program's forms).

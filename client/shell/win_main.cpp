@@ -84,9 +84,11 @@ void HarrowenForms::WireAccount() {
   };
   Account = std::make_unique<AccountState>(main->InstallDir, std::move(hooks));
   LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
-  main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix) {
-    harrowen::CheckAccountAtStart(*LongForm, *Account, query, suffix, main->InstallDir);
-    return Account->AccountFields();
+  main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
+                                           std::function<void(std::vector<std::string>)> done) {
+    harrowen::CheckAccountAtStart(
+        *LongForm, *Account, query, suffix, main->InstallDir,
+        [this, done = std::move(done)] { done(Account->AccountFields()); });
   };
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
     Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);

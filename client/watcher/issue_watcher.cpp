@@ -130,15 +130,22 @@ void IssueWatcher::FetchNextGuide() {
     if (!guideFolder_) guideFolder_ = MakeFolder(tempDir_, kGuideFolder);
     if (name.empty() || !guideFolder_ || !hooks_.downloadToFile) continue;
     const std::string file = PathOf(*guideFolder_) + "/" + name;
-    if (hooks_.downloadToFile(fetch.url, file)) {
-      if (hooks_.openGuideFile) hooks_.openGuideFile(file);
-      openedGuide_ = file;
-      WaitThen(guideWaitMs, [this] { FetchNextGuide(); });
-      return;
-    }
-    std::filesystem::remove(file, error);
+    fetch_ = hooks_.downloadToFile(
+        fetch.url, file, [this, file](bool saved) { Guarded([&] { GuideFetched(file, saved); }); });
+    return;
   }
   EndCheck();
+}
+
+void IssueWatcher::GuideFetched(const std::string& file, bool saved) {
+  if (saved) {
+    if (hooks_.openGuideFile) hooks_.openGuideFile(file);
+    openedGuide_ = file;
+    return WaitThen(guideWaitMs, [this] { FetchNextGuide(); });
+  }
+  std::error_code error;
+  std::filesystem::remove(file, error);
+  FetchNextGuide();
 }
 
 void IssueWatcher::WaitThen(int ms, std::function<void()> next) {
@@ -147,6 +154,7 @@ void IssueWatcher::WaitThen(int ms, std::function<void()> next) {
 }
 
 void IssueWatcher::EndCheck() {
+  fetch_.Cancel();
   Wait.stop();
   afterWait_ = nullptr;
   pageFolder_.reset();

@@ -9,8 +9,9 @@
 // in folders of their own inside the user's private temporary folder, removed when the check
 // ends. Every failure ends the step or the check silently.
 //
-// Main thread only; the waits let the event loop run. The hooks are called on the main thread
-// and must stay valid while the watcher lives.
+// Main thread only; the waits let the event loop run, and each guide is fetched beside it
+// (service_requests.h): the check goes on once the fetch has ended. The hooks are called on
+// the main thread and must stay valid while the watcher lives.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "client/shell/service_requests.h"
 #include "client/watcher/new_issues.h"
 
 class QTemporaryDir;
@@ -40,8 +42,11 @@ struct WatcherHooks {
   std::function<void()> playSound;
   std::function<void(const std::string& title, const std::string& text, const std::string& url)>
       showNotice;
-  // Fetches the address into the file; false when nothing usable came.
-  std::function<bool(const std::string& url, const std::string& file)> downloadToFile;
+  // Starts fetching the address into the file; `done` gets false when nothing usable came
+  // (DownloadToFile, file_transfer.h).
+  std::function<ServiceCall(const std::string& url, const std::string& file,
+                            std::function<void(bool saved)> done)>
+      downloadToFile;
   std::function<void(const std::string& file)> openGuideFile;
 };
 
@@ -71,6 +76,7 @@ class IssueWatcher : public QObject {
   void CheckNewIssues(const std::string& pageCopy);
   void SaveAnnounced();
   void FetchNextGuide();
+  void GuideFetched(const std::string& file, bool saved);
   void EndCheck();
   void WaitThen(int ms, std::function<void()> next);
   // Runs a step inside the check's error guard: an exception ends the check.
@@ -89,6 +95,7 @@ class IssueWatcher : public QObject {
   NewIssues newIssues_;
   std::size_t nextFetch_ = 0;
   std::string openedGuide_;
+  ServiceCall fetch_;  // the guide being fetched
   std::function<void()> afterWait_;
 };
 

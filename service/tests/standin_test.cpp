@@ -71,6 +71,7 @@ TEST(StandInTest, ServesItsDataFolderAndSwitchesBehaviourOnRequest) {
   EXPECT_EQ(Get(base + "/pages/a.htm").status, 500);
   EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=refused").status, 200);
   EXPECT_EQ(Get(base + "/pages/a.htm").status, 0);
+  EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=huge").status, 200);
   EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=bogus").status, 400);
   EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/__standin/ping&mode=error").status, 400);
   EXPECT_EQ(standIn.Control("/__standin/behaviour?path=/pages/a.htm&mode=good").status, 200);

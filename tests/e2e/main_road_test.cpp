@@ -134,6 +134,7 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
   login.AccountBox().setEditText("reader");
   login.PasswordEdit().setText("reading");
   login.suiImageButton3Click();
+  ASSERT_TRUE(RunUntil([&] { return !login.Checking(); }));
   EXPECT_EQ(main.Frame->Caption().Label1->text().toStdString(), "欢迎使用Tessaly--ReaderName");
   ASSERT_TRUE(RunUntil(
       [&] {

@@ -12,4 +12,15 @@ namespace kxw::test {
 bool RunUntil(const std::function<bool()>& done,
               std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+struct StallRun {
+  bool done = false;
+  double longestStallMs = 0;  // the longest time the event loop could not answer
+};
+
+// Calls `start` from the event loop, then runs it until `done` answers true or `limit` has
+// passed, while a heartbeat timer of 1 ms notes every gap between its ticks: the longest gap
+// is the longest stall of the loop (how the benchmarks measure it).
+StallRun RunMeasuringStalls(const std::function<void()>& start, const std::function<bool()>& done,
+                            std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 }  // namespace kxw::test

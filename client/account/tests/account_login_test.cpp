@@ -17,6 +17,7 @@
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "service/channel_routes.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -40,6 +41,20 @@ class AccountLoginTest : public ::testing::Test {
   }
   ~AccountLoginTest() override { win::SetMessageAnswerer(nullptr); }
 
+  // The start-up check, to its end.
+  static void CheckAtStart(harrowen::TLongForm& form, harrowen::AccountState& account,
+                           const std::string& query, const std::string& suffix,
+                           const std::string& installDir) {
+    bool done = false;
+    harrowen::CheckAccountAtStart(form, account, query, suffix, installDir, [&] { done = true; });
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return done; }));
+  }
+  // The login button, to the end of its check.
+  static void PressLogin(harrowen::TLongForm& form) {
+    form.suiImageButton3Click();
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return !form.Checking(); }));
+  }
+
   kxw::test::HttpServer server_;
   std::shared_ptr<kxw::service::PortalState> portal_;
   kxw::test::TempFolder folder_;
@@ -51,13 +66,12 @@ class AccountLoginTest : public ::testing::Test {
 
 TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::TLongForm form(account_, mangUser_);
-  harrowen::CheckAccountAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1",
-                                folder_.path().string());
+  CheckAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1", folder_.path().string());
   EXPECT_TRUE(account_.AccountFields()[0].empty());  // nothing stored yet
 
   form.AccountBox().setEditText(QStringLiteral("read er"));  // blanks are dropped
   form.PasswordEdit().setText(QStringLiteral("reading"));
-  form.suiImageButton3Click();
+  PressLogin(form);
   EXPECT_TRUE(messages_.empty());
   const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
   EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
@@ -87,7 +101,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::AccountState next(folder_.path().string(), {});
   harrowen::TMangUser otherMang;
   harrowen::TLongForm again(next, otherMang);
-  harrowen::CheckAccountAtStart(again, next, "", "", folder_.path().string());
+  CheckAtStart(again, next, "", "", folder_.path().string());
   EXPECT_EQ(next.AccountFields()[2], "ReaderName");
 }
 
@@ -97,7 +111,7 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   form.AccountBox().setEditText(QStringLiteral("reader"));
   form.PasswordEdit().setText(QStringLiteral("wrong"));
   form.KeepPassword().setChecked(false);  // saved at once, without the password
-  form.suiImageButton3Click();
+  PressLogin(form);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "抱歉，用户名和密码验证不通过，请重新登录！");
   EXPECT_EQ(reloads_, 1);
@@ -111,6 +125,39 @@ TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {
   form.N3Click();  // 清除该条目
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "usid", "none"), "");
   EXPECT_TRUE(form.PasswordEdit().text().isEmpty());
+}
+
+// A check that never answers, or answers with 1 GiB, leaves the event loop free; the huge reply
+// is cut at its limit and counts as no account.
+TEST_F(AccountLoginTest, ASilentOrFloodingCheckLeavesTheEventLoopFree) {
+  using kxw::service::Behaviour;
+  server_.SetSlowDelay(std::chrono::minutes(5));
+  const auto checks = [this] {
+    size_t count = 0;
+    for (const auto& request : server_.Requests())
+      count += request.Path() == kxw::service::kAccountCheckPath;
+    return count;
+  };
+  for (const Behaviour behaviour : {Behaviour::kHuge, Behaviour::kSlow}) {
+    SCOPED_TRACE(int(behaviour));
+    server_.SetBehaviour(kxw::service::kAccountCheckPath, behaviour);
+    harrowen::TLongForm form(account_, mangUser_);
+    bool done = false;
+    const size_t before = checks();
+    kxw::test::ResetPeakMemory();
+    const double memoryBefore = kxw::test::PeakMemoryMiB();
+    const kxw::test::StallRun run = kxw::test::RunMeasuringStalls(
+        [&] {
+          harrowen::CheckAccountAtStart(form, account_, "", "", folder_.path().string(),
+                                        [&] { done = true; });
+        },
+        [&] { return behaviour == Behaviour::kSlow ? checks() > before : done; });
+    EXPECT_TRUE(run.done);
+    EXPECT_LT(run.longestStallMs, 1000);  // only tells a turning loop from a held one
+    EXPECT_EQ(form.Checking(), behaviour == Behaviour::kSlow);
+    EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+    EXPECT_TRUE(account_.AccountFields()[0].empty());
+  }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "client/links/file_transfer.h"
 #include "common/codepage.h"
 #include "service/http_server.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -105,6 +107,15 @@ TEST(SaveTextFileTest, ReplacesTheFileWholeOrLeavesItAsItWas) {
   EXPECT_EQ(entries, 2u);  // zdypanel.dat and dir
 }
 
+// DownloadToFile's answer, once it has come.
+bool DownloadToFile(const std::string& address, const std::string& path) {
+  std::optional<bool> saved;
+  const harrowen::ServiceCall call =
+      harrowen::DownloadToFile(address, path, [&saved](bool ok) { saved = ok; });
+  EXPECT_TRUE(kxw::test::RunUntil([&] { return saved.has_value(); }));
+  return saved.value_or(false);
+}
+
 TEST(DownloadToFileTest, SavesOnlyAGoodReplyInGbk) {
   kxw::test::HttpServer server;
   server.AddBody("/gbk", kxw::ToGbk("甲 链接:http://h/;"), "text/plain; charset=gb2312");
@@ -114,6 +125,7 @@ TEST(DownloadToFileTest, SavesOnlyAGoodReplyInGbk) {
   server.AddHandler("/missing", [](const kxw::test::HttpRequest&) {
     return kxw::test::HttpReply{404, "丙 链接:x;", "text/plain; charset=utf-8"};
   });
+  server.SetBehaviour("/huge", kxw::service::Behaviour::kHuge);
   TempFolder folder;
   const std::string path = (folder / "zdypanel.dat").string();
   const struct {
@@ -128,12 +140,13 @@ TEST(DownloadToFileTest, SavesOnlyAGoodReplyInGbk) {
       {server.Url("/missing"), false, kxw::ToGbk("乙 链接:http://h/;")},
       {"http://127.0.0.1:1/refused", false, kxw::ToGbk("乙 链接:http://h/;")},
       {"file:///etc/passwd", false, kxw::ToGbk("乙 链接:http://h/;")},
+      {server.Url("/huge"), false, kxw::ToGbk("乙 链接:http://h/;")},  // cut at the limit
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(harrowen::DownloadToFile(c.address, path), c.ok) << c.address;
+    EXPECT_EQ(DownloadToFile(c.address, path), c.ok) << c.address;
     EXPECT_EQ(ReadFile(path), c.file) << c.address;
   }
-  EXPECT_FALSE(harrowen::DownloadToFile(server.Url("/gbk"), (folder / "no/such").string()));
+  EXPECT_FALSE(DownloadToFile(server.Url("/gbk"), (folder / "no/such").string()));
 }
 
 }  // namespace

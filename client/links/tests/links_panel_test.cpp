@@ -23,6 +23,7 @@
 #include "platform/win/message_box.h"
 #include "service/links_routes.h"
 #include "service/portal_routes.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -65,7 +66,16 @@ class LinksPanelTest : public ::testing::Test {
     harrowen::ConnectLinksPanel(*pages_, *links_);
   }
   std::string LinksFile() const { return (folder_ / "default" / "zdypanel.dat").string(); }
-  void OpenChannel2() { pages_->OpenChannel(2, server_.Url(kLinksListPath)); }
+  // Channel 2 opened, its fetch (and a pending save) ended.
+  void OpenChannel2() {
+    pages_->OpenChannel(2, server_.Url(kLinksListPath));
+    EXPECT_TRUE(RunUntil([&] { return !links_->Busy(); }));
+  }
+  // << 完成, its post ended.
+  void Finish() {
+    links_->suiButton12->click();
+    EXPECT_TRUE(RunUntil([&] { return !links_->Busy(); }));
+  }
   // The channel browser shows the stand-in's page `path`.
   bool PageShown(const std::string& path) const {
     return pages_->PageState() == ChannelPages::State::kShown &&
@@ -128,7 +138,7 @@ TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
     panel24_.grab().save(QString(keep) + "/links_panel_open.png");
   }
   links_->suiButton10->click();  // 设为默认: the third entry goes first
-  links_->suiButton12->click();  // << 完成
+  Finish();                      // << 完成
   EXPECT_EQ(panel24_.height(), harrowen::kLinksPanelCollapsed);
   EXPECT_FALSE(links_->SavePending());
   const std::string saved = Entry("新华 报", "/portal/tab1.htm") + ";" + first;
@@ -174,7 +184,7 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
     c.fail();
     links_->suiButton7->click();
     Add("光明", server_.Url("/portal/tab2.htm"));
-    links_->suiButton12->click();
+    Finish();
     EXPECT_TRUE(links_->SavePending());
     std::vector<std::string> edited = before;
     edited.push_back(Entry("光明", "/portal/tab2.htm"));
@@ -201,7 +211,7 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
     links_->suiButton7->click();
     links_->suiCheckListBox1->setCurrentRow(2);
     links_->suiButton9->click();  // 删除
-    links_->suiButton12->click();
+    Finish();
     ASSERT_FALSE(links_->SavePending());
     EXPECT_EQ(links_->ListEntries(), before);
   }
@@ -239,6 +249,36 @@ TEST_F(LinksPanelTest, EditPanelRefusesNamesAndAddressesHoldingTheSeparators) {
   }
   EXPECT_EQ(links_->ListEntries()[0], "人民日报 链接:http://h/a");
   win::SetMessageAnswerer({});
+}
+
+// A links list that never comes, or comes with 1 GiB, leaves the event loop free and the local
+// file as it was; the huge one is cut at its limit.
+TEST_F(LinksPanelTest, ASilentOrFloodingServiceLeavesTheEventLoopFreeAndTheFileAsItWas) {
+  const std::string text = "a 链接:" + server_.Url("/portal/tab0.htm") + ";";
+  WriteFile(LinksFile(), kxw::ToGbk(text));
+  server_.SetSlowDelay(std::chrono::minutes(5));
+  for (const Behaviour behaviour : {Behaviour::kHuge, Behaviour::kSlow}) {
+    SCOPED_TRACE(int(behaviour));
+    server_.SetBehaviour(kLinksListPath, behaviour);
+    const size_t before = Targets(kLinksListPath).size();
+    kxw::test::ResetPeakMemory();
+    const double memoryBefore = kxw::test::PeakMemoryMiB();
+    const kxw::test::StallRun run = kxw::test::RunMeasuringStalls(
+        [&] { pages_->OpenChannel(2, server_.Url(kLinksListPath)); },
+        [&] {
+          return behaviour == Behaviour::kSlow ? Targets(kLinksListPath).size() > before
+                                               : !links_->Busy();
+        });
+    EXPECT_TRUE(run.done);
+    EXPECT_LT(run.longestStallMs, 1000);  // only tells a turning loop from a held one
+    EXPECT_EQ(links_->Busy(), behaviour == Behaviour::kSlow);
+    EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+    EXPECT_EQ(ReadFile(LinksFile()), kxw::ToGbk(text));
+  }
+  // A later opening ends the fetch that never came.
+  server_.SetBehaviour(kLinksListPath, Behaviour::kRefused);
+  OpenChannel2();
+  EXPECT_EQ(links_->LinkCount(), 1);
 }
 
 TEST_F(LinksPanelTest, UnreachableServiceLeavesTheLocalFileWhichLoadsAtMostAHundredLinks) {

@@ -21,6 +21,7 @@
 #include "service/http_server.h"
 #include "service/login_routes.h"
 #include "tests/fixtures/socks_server.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -128,6 +129,18 @@ TEST_F(LoginFlowTest, FailsOverToTheNextHostOneSecondAfterEachFailure) {
   EXPECT_EQ(centreSetUps_, 1);
 }
 
+// A host that answers with 1 GiB is cut at the text reply limit and counts as failed.
+TEST_F(LoginFlowTest, AHugeReplyIsCutAndTheNextHostAsked) {
+  servers_[0]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kHuge);
+  kxw::test::ResetPeakMemory();
+  const double memoryBefore = kxw::test::PeakMemoryMiB();
+  Flow().StartLogin();
+  ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
+  EXPECT_EQ(Flow().attempts(), 2);
+  EXPECT_EQ(RequestsOf(2), 1u);
+  EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+}
+
 TEST_F(LoginFlowTest, FiveFailuresGiveTheOfflinePanelAndRetryKeepsTheEngines) {
   for (auto& server : servers_) server->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
   harrowen::LoginFlow& flow = Flow();
@@ -218,7 +231,11 @@ TEST_F(LoginFlowTest, AcceptedReplyIsAppliedAndItsDataUpdateComesBeforeThePortal
 TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgram) {
   ASSERT_TRUE(harrowen::WriteServiceStateFile(installDir_ + "/data.mdb", {{"IDName", ""}}));
   std::string location;
-  hooks_.askLocation = [&](const std::string& url) { location = url; };
+  hooks_.askLocation = [&](const std::string& url, std::function<void()> done) {
+    location = url;
+    done();
+    return harrowen::ServiceCall();
+  };
   Flow().StartLogin();
   EXPECT_TRUE(firstRun_);
   EXPECT_EQ(location, "http://addr.tessaly.invalid/LongClientStart/getadd.asp");
@@ -246,7 +263,11 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
 TEST_F(LoginFlowTest, TheUserIdOfTheFirstLoginEndsTheFirstRun) {
   ASSERT_TRUE(harrowen::WriteServiceStateFile(installDir_ + "/data.mdb", {{"IDName", ""}}));
   int locations = 0;
-  hooks_.askLocation = [&](const std::string&) { ++locations; };
+  hooks_.askLocation = [&](const std::string&, std::function<void()> done) {
+    ++locations;
+    done();
+    return harrowen::ServiceCall();
+  };
   Flow().StartLogin();
   ASSERT_TRUE(RunUntil([&] { return portals_ == 1; }));
   EXPECT_EQ(locations, 1);

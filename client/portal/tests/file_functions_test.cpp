@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "client/portal/channel_address.h"
 #include "client/shell/service_addresses.h"
 #include "service/http_server.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -46,6 +49,16 @@ TEST(FileFunctionsTest, LinesAreSentEachWithCrLf) {
   for (const auto& c : cases) EXPECT_EQ(harrowen::LinesAsBody(c.text), c.body) << c.text;
 }
 
+// PostFileForm's answer, once it has come.
+bool PostFileForm(const std::string& file, const std::string& address,
+                  const std::string& replyFile) {
+  std::optional<bool> posted;
+  const harrowen::ServiceCall call =
+      harrowen::PostFileForm(file, address, replyFile, [&posted](bool ok) { posted = ok; });
+  EXPECT_TRUE(kxw::test::RunUntil([&] { return posted.has_value(); }));
+  return posted.value_or(false);
+}
+
 TEST(FileFunctionsTest, PostFileFormSavesTheReplyOnlyAfterASuccess) {
   kxw::test::HttpServer server;
   server.AddHandler("/post", [](const kxw::test::HttpRequest& request) {
@@ -54,18 +67,18 @@ TEST(FileFunctionsTest, PostFileFormSavesTheReplyOnlyAfterASuccess) {
   TempFolder folder;
   const std::string reply = (folder / "reply.dat").string();
   WriteFile(folder / "log", "r1;r2;");
-  EXPECT_TRUE(harrowen::PostFileForm((folder / "log").string(), server.Url("/post"), reply));
+  EXPECT_TRUE(PostFileForm((folder / "log").string(), server.Url("/post"), reply));
   EXPECT_EQ(ReadFile(reply), "got r1;r2;\r\n");
 
   // An unreadable file sends nothing and counts as done with an empty reply.
   const size_t requests = server.Requests().size();
-  EXPECT_TRUE(harrowen::PostFileForm((folder / "none").string(), server.Url("/post"), reply));
+  EXPECT_TRUE(PostFileForm((folder / "none").string(), server.Url("/post"), reply));
   EXPECT_EQ(ReadFile(reply), "");
   EXPECT_EQ(server.Requests().size(), requests);
 
   std::filesystem::remove(reply);
   server.SetBehaviour("/post", kxw::service::Behaviour::kErrorPage);
-  EXPECT_FALSE(harrowen::PostFileForm((folder / "log").string(), server.Url("/post"), reply));
+  EXPECT_FALSE(PostFileForm((folder / "log").string(), server.Url("/post"), reply));
   EXPECT_FALSE(std::filesystem::exists(reply));
 }
 

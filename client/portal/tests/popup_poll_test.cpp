@@ -16,6 +16,7 @@
 #include "common/text_ops.h"
 #include "reader/document/usage_log.h"
 #include "service/channel_routes.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -42,6 +43,12 @@ class PopupPollTest : public ::testing::Test {
     return std::make_unique<harrowen::PopupPoll>(setup, actions);
   }
 
+  // One poll, to its end.
+  static void PollOnce(harrowen::PopupPoll& poll) {
+    poll.Timer3Timer();
+    EXPECT_TRUE(kxw::test::RunUntil([&poll] { return !poll.Busy(); }));
+  }
+
   size_t PollRequests() const {
     size_t count = 0;
     for (const auto& request : server_.Requests())
@@ -65,7 +72,7 @@ TEST_F(PopupPollTest, AddressCarriesTheBlockFromAdd1On) {
 
 TEST_F(PopupPollTest, NoLogSendsNothing) {
   auto poll = MakePoll(600000);
-  poll->Timer3Timer();
+  PollOnce(*poll);
   EXPECT_EQ(PollRequests(), 0u);
   EXPECT_EQ(poll->Timer3.interval(), 600000);
   EXPECT_FALSE(fs::exists(folder_ / "KXWPopu.dat"));
@@ -76,7 +83,7 @@ TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
   for (const size_t size : {40961u, 40962u}) {
     auto poll = MakePoll(600000);
     WriteFile(log_, std::string(size, 'x'));
-    poll->Timer3Timer();
+    PollOnce(*poll);
     EXPECT_FALSE(fs::exists(log_));  // moved to the sending file
     EXPECT_EQ(fs::exists(poll->SendingFile()), size == 40961u) << size;
     fs::remove(poll->SendingFile());
@@ -113,7 +120,7 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
     portal_->SetPollReply(kxw::ToGbk(c.reply));
     auto poll = MakePoll(600000);
     WriteFile(log_, "PROT#a#b#1#2#3#4#5;");
-    poll->Timer3Timer();
+    PollOnce(*poll);
     EXPECT_EQ(stored_, c.stored) << c.reply;
     EXPECT_EQ(int(notices_.size()), c.notices) << c.reply;
     EXPECT_FALSE(fs::exists(poll->SendingFile()));
@@ -125,10 +132,10 @@ TEST_F(PopupPollTest, NoticeCarriesTitleTextAndAddress) {
   portal_->SetPollReply(kxw::ToGbk(std::string(harrowen::kPopupReplyMarker) +
                                     "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n"));
   auto poll = MakePoll(600000);
-  poll->Timer3Timer();  // no log: nothing is posted, nothing applies
+  PollOnce(*poll);  // no log: nothing is posted, nothing applies
   EXPECT_TRUE(notices_.empty());
   WriteFile(log_, "x;");
-  poll->Timer3Timer();
+  PollOnce(*poll);
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_EQ(notices_[0].title, "新刊");
   EXPECT_EQ(notices_[0].text, "今日新刊到了");
@@ -143,9 +150,37 @@ TEST_F(PopupPollTest, AStepThatThrowsLeavesTheRestOfThePollAndItsTimer) {
   harrowen::PopupPoll poll(setup, actions);
   poll.Start();
   WriteFile(log_, "x;");
-  poll.Timer3Timer();
+  PollOnce(poll);
   EXPECT_EQ(portal_->PollBodies().size(), 1u);
   EXPECT_TRUE(poll.Timer3.isActive());
+}
+
+// A service that never answers, or answers with 1 GiB, leaves the event loop free; the huge
+// reply is cut at its limit and the post counts as failed (the log stays for the next poll).
+TEST_F(PopupPollTest, ASilentOrFloodingServiceLeavesTheEventLoopFree) {
+  using kxw::service::Behaviour;
+  server_.SetSlowDelay(std::chrono::minutes(5));
+  for (const Behaviour behaviour : {Behaviour::kSlow, Behaviour::kHuge}) {
+    SCOPED_TRACE(int(behaviour));
+    server_.SetBehaviour(kxw::service::kPopupPollPath, behaviour);
+    auto poll = MakePoll(600000);
+    WriteFile(log_, "x;");
+    const size_t before = PollRequests();
+    kxw::test::ResetPeakMemory();
+    const double memoryBefore = kxw::test::PeakMemoryMiB();
+    const kxw::test::StallRun run = kxw::test::RunMeasuringStalls(
+        [&] { poll->Timer3Timer(); },
+        [&] { return behaviour == Behaviour::kSlow ? PollRequests() > before : !poll->Busy(); });
+    EXPECT_TRUE(run.done);
+    // Generous: it only tells an event loop that keeps turning from one held by the request.
+    EXPECT_LT(run.longestStallMs, 1000);
+    EXPECT_EQ(poll->Busy(), behaviour == Behaviour::kSlow);
+    EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+    poll.reset();  // ends a post still running
+    EXPECT_TRUE(fs::exists(folder_ / "Clk.dat.send"));
+    EXPECT_TRUE(notices_.empty());
+    fs::remove(folder_ / "Clk.dat.send");
+  }
 }
 
 // The reader writes records while the poll runs every few milliseconds; one post fails. The

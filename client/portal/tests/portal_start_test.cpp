@@ -88,9 +88,10 @@ class PortalStart : public ::testing::Test {
     host.dataDb = &dataDb_;
     host.openDataDb = [this] { return dataDb_.Open(installDir_ + "/data.mdb"); };
     host.setupTaskGrid = [this] { ++gridSetUps_; };
-    host.checkAccountAtStart = [this](const std::string& query, const std::string& ampQuery) {
+    host.checkAccountAtStart = [this](const std::string& query, const std::string& ampQuery,
+                                      std::function<void(std::vector<std::string>)> done) {
       accountQueries_ = {query, ampQuery};
-      return std::vector<std::string>{"1", "a b", ""};
+      done({"1", "a b", ""});
     };
     host.queueGuide = [this](const std::string& path, int delayMs) {
       queuedGuide_ = path;

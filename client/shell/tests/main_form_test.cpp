@@ -429,6 +429,7 @@ TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack)
   links.suiCheckListBox1->setCurrentRow(1);
   links.suiButton10->click();
   links.suiButton12->click();
+  ASSERT_TRUE(Pump([&] { return !links.Busy(); }));
   const auto requests = standin.Requests();
   ASSERT_EQ(requests.back().Path(), "/portal/savelinks.asp");
   EXPECT_EQ(requests.back().target, "/portal/savelinks.asp?" + portal.LinePar);
@@ -583,6 +584,7 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
     SCOPED_TRACE(c.password);
     forms.LongForm->PasswordEdit().setText(QString::fromUtf8(c.password));
     forms.LongForm->suiImageButton3Click();
+    ASSERT_TRUE(Pump([&] { return !forms.LongForm->Checking(); }));
     EXPECT_EQ(caption(), c.caption);
     EXPECT_EQ(main.Frame->TrayTip().toStdString(), c.trayTip);
   }

@@ -18,6 +18,7 @@
 #include "service/http_server.h"
 #include "service/watcher_routes.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
@@ -198,6 +199,34 @@ TEST_F(IssueWatcherTest, ChecksRunOneAtATimeAndAReloadAnnouncesNothing) {
   EXPECT_EQ(Announced(), "K1#_#;K2#_#;\r\n");
   EXPECT_NE(folders_[0], folders_[1]);  // each check has its own page copy folder
   EXPECT_FALSE(watcher->Busy());
+}
+
+// A guide that comes with 1 GiB is cut at its limit and skipped; one that never comes holds
+// the check, not the event loop.
+TEST_F(IssueWatcherTest, GuidesThatNeverComeOrFloodLeaveTheEventLoopFree) {
+  service_.SetSlowDelay(std::chrono::minutes(5));
+  service_.SetBehaviour("/g/never.KXG", kxw::service::Behaviour::kSlow);
+  service_.SetBehaviour("/g/huge.KXG", kxw::service::Behaviour::kHuge);
+  cachedPage_ = "#____#K1#_#T1#_#c#_#" + Guide("huge.KXG") + ";K2#_#T2#_#c#_#" + Guide("1.KXG") +
+                ";K3#_#T3#_#c#_#" + Guide("never.KXG") + "#____#";
+  auto watcher = MakeWatcher();
+  const auto asked = [this](const std::string& path) {
+    for (const auto& request : service_.Requests())
+      if (request.Path() == path) return true;
+    return false;
+  };
+  kxw::test::ResetPeakMemory();
+  const double memoryBefore = kxw::test::PeakMemoryMiB();
+  const kxw::test::StallRun run = kxw::test::RunMeasuringStalls(
+      [&] { watcher->Timer12Timer(); }, [&] { return asked("/g/never.KXG"); });
+  EXPECT_TRUE(run.done);
+  EXPECT_LT(run.longestStallMs, 1000);  // only tells a turning loop from a held one
+  EXPECT_LT(kxw::test::PeakMemoryMiB() - memoryBefore, 256);
+  EXPECT_TRUE(asked("/g/huge.KXG"));
+  EXPECT_EQ(opened_, std::vector<std::string>{"K2.KXG=KXWDownFileType##**guide one"});
+  EXPECT_TRUE(watcher->Busy());
+  watcher.reset();  // ends the fetch and the check's folders
+  EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 TEST(SoundPlayer, StartsTheDesktopPlayerOnTheFileOrStaysSilent) {
