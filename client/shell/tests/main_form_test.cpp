@@ -12,15 +12,19 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -496,6 +500,87 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   EXPECT_FALSE(main.Login().View().offlineShown);
   EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
+}
+
+// Data updates that install nothing, announced by the stand-in's login reply: an archive
+// without encryption (whose updater would otherwise run) and one that extracts to more than
+// any update holds; beside them a large good one, which installs. The window keeps answering
+// all the while: from the update's start until the portal has been entered, a heartbeat of
+// 1 ms is never late by more than the limit (the extraction runs beside the event loop; on
+// the event loop it froze the window 0.3 s for the small archive, 1 s for the large one and
+// 2 s for the bomb; beside it the heartbeat is late by less than 0.1 s, the limit leaves room
+// for a loaded machine).
+TEST_F(MainFormTest, DataUpdatesUnencryptedOrTooLargeInstallNothingWhileTheWindowAnswers) {
+  constexpr auto kStallLimit = std::chrono::milliseconds(500);
+  const std::string password = harrowen::UpdateArchivePassword(install_.string());
+  auto updater = [] {
+    return kxw::zip::test::MemberSpec{harrowen::kDataUpdater,
+                                      "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/updater.log\"\n",
+                                      0100755};
+  };
+  auto zeros = [](const char* name, std::uint64_t size) {
+    return kxw::zip::test::MemberSpec{name, "", 0100644, false, false, size};
+  };
+  const struct Case {
+    const char* what;
+    std::vector<kxw::zip::test::MemberSpec> members;
+    std::string password;
+    bool installs;
+  } cases[] = {
+      {"unencrypted", {{"System/update.ini", "new"}, updater()}, "", false},
+      {"bomb",
+       {{"System/update.ini", "new"}, zeros("big.bin", 600 << 20), updater()},
+       password,
+       false},
+      {"large",
+       {{"System/update.ini", "new"}, zeros("big.bin", 200 << 20), updater()},
+       password,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install_);
+    fs::create_directories(install_ / "default");
+    ASSERT_EQ(install::PrepareClient(install_.string()), "");
+    kxw::service::HttpServer standin;
+    const fs::path data = folder_ / c.what;
+    kxw::service::RegisterServiceRoutes(standin, data);
+    InstallLoginTree(standin.Url(""));
+    fs::create_directories(data / "up");
+    fs::create_directories(data / "LongClientStart");
+    ASSERT_TRUE(
+        kxw::zip::test::WriteArchive((data / "up" / "data.zip").string(), c.members, c.password));
+    kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/data.zip"));
+
+    harrowen::HarrowenForms forms;
+    TMainForm& main = *forms.MainForm;
+    ASSERT_TRUE(Pump([&] { return main.Login().View().status == harrowen::kUpdatingData; }));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point last = Clock::now();
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    bool entered = false;  // the portal, by the end of the last gap counted
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      if (!entered) longest = std::max(longest, now - last);
+      entered = !main.LoginPanelShown;
+      last = now;
+    });
+    heartbeat.start(1);
+    ASSERT_TRUE(Pump([&] { return entered; }));
+    heartbeat.stop();
+    EXPECT_LT(longest, kStallLimit) << std::chrono::duration<double, std::milli>(longest).count();
+    EXPECT_EQ(fs::exists(install_ / "System" / "update.ini"), c.installs);
+    EXPECT_EQ(fs::exists(install_ / "big.bin"), c.installs);
+    EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
+    EXPECT_FALSE(main.Login().View().offlineShown);
+    if (c.installs) {
+      EXPECT_TRUE(Pump([&] { return fs::exists(install_ / "updater.log"); }));
+    }
+    EXPECT_EQ(fs::exists(install_ / "updater.log"), c.installs);
+    standin.Stop();
+  }
 }
 
 // 取消登录 while the data update downloads ends the update too: no watchdog declares it failed
