@@ -104,7 +104,6 @@ void LoginFlow::StartLogin() {
   m_.LoginQuery = BuildLoginQuery(
       {m_.ClientId, userId, files.dataId, files.softId, userAdd, go, goTime, files.tgsId});
   m_.LoginHosts = LoginHostList(m_.InstallDir, m_.MainUrl);
-  m_.PageHosts = PageHostList(m_.InstallDir);
   // 11. The first attempt.
   Timer10Tag = 0;
   Timer10.start();

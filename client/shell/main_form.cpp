@@ -185,8 +185,8 @@ void TMainForm::BuildLogin() {
     if (updates_) updates_->CancelUpdate();
   };
   login_ = std::make_unique<harrowen::LoginFlow>(
-      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
-                             LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
+      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, BtBases, BtBaseCount, LoginQuery,
+                             MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
       std::move(hooks), this);
   auto* panel = new harrowen::LoginPanel(*login_, Panel15);
   // The offline panel's library: loaded the first time offline mode shows it, refilled later.
@@ -255,6 +255,8 @@ void TMainForm::CreatePortal() {
   host.firstRun = &FirstRun;
   host.dataDb = &ADOConnection1;
   host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.picDataDb = &ADOConnection2;
+  host.openPicDataDb = [this] { return OpenPicDataDb(InstallDir + "/PicData.mdb"); };
   host.setupTaskGrid = [this] {
     if (downloadCentre_) downloadCentre_->SetupTaskGrid();
   };
@@ -415,11 +417,6 @@ bool TMainForm::OpenDataDb(const std::string& file) {
 
 bool TMainForm::OpenPicDataDb(const std::string& file) {
   return OpenDatabase(ADOConnection2, file, "Main");
-}
-
-bool TMainForm::SaveBlobToFile(const db::Query& query, const std::string& field,
-                               const std::string& file) {
-  return db::SaveBlobToFile(query, field, file);
 }
 
 std::string TMainForm::BrowseForFolder(const std::string& prompt, const std::string& startFolder) {

@@ -102,6 +102,19 @@ class MainFormTest : public ::testing::Test {
     ASSERT_TRUE(harrowen::WriteServiceStateFile((install_ / "data.mdb").string(),
                                                 {{"IDName", "tester"}}));
   }
+  // The installed tree, its login pointed at `standin`, which serves folder_/standin.
+  void InstallStandInTree(kxw::service::HttpServer& standin) {
+    ASSERT_EQ(install::PrepareClient(install_.string()), "");
+    kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+    InstallLoginTree(standin.Url(""));
+  }
+  // Runs the event loop until the portal of `main` has started; false when it did not.
+  bool PortalStarts(TMainForm& main) {
+    QObject watch;
+    bool started = false;
+    QObject::connect(&main.portal(), &harrowen::Portal::started, &watch, [&] { started = true; });
+    return Pump([&] { return started; });
+  }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
         processes_.Start(WINDOW_STUB_PROGRAM, {className, title, (folder_ / "log").string()});
@@ -735,23 +748,34 @@ TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
   EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/PicData.mdb"));  // no InitStart there
   EXPECT_TRUE(main.OpenDataDb(main.InstallDir + "/data.mdb"));
   EXPECT_TRUE(main.OpenPicDataDb(main.InstallDir + "/PicData.mdb"));
-  db::Query buttons;
+}
+
+// The portal start-up reads PicData.mdb through the window's own connection, which stays
+// open, and writes each button's pictures from its rows to the picture file before loading
+// them: the last one written is the last button's pressed picture.
+TEST_F(MainFormTest, PortalStartUpReadsPicDataThroughTheWindowsConnection) {
+  kxw::service::HttpServer standin;
+  InstallStandInTree(standin);
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(PortalStarts(main));
+  ASSERT_TRUE(main.ADOConnection2.IsOpen());
+  EXPECT_EQ(fs::path(main.ADOConnection2.File()), install_ / "PicData.mdb");
+  db::Query main_, buttons;
+  ASSERT_TRUE(main_.Open(main.ADOConnection2, "SELECT * FROM Main"));
   ASSERT_TRUE(buttons.Open(main.ADOConnection2, "SELECT * FROM ButBmp ORDER BY SNID ASC"));
-  const std::string picture = main.InstallDir + "/Pictemp.bmp";
-  ASSERT_TRUE(TMainForm::SaveBlobToFile(buttons, "ButBmpZC", picture));
-  EXPECT_EQ(ReadFile(picture), buttons.FieldBytes("ButBmpZC").value());
+  ASSERT_EQ(static_cast<int>(buttons.RecordCount()), main.portal().ChannelCount);
+  ASSERT_TRUE(buttons.MoveTo(buttons.RecordCount() - 1));
+  EXPECT_EQ(ReadFile(install_ / ("Pictemp" + main_.FieldText("BmpType"))),
+            buttons.FieldBytes("ButBmpRX").value());
 }
 
 TEST_F(MainFormTest, CloseStopsAndClosesThePortalBrowsers) {
-  ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
-  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
-  InstallLoginTree(standin.Url(""));
+  InstallStandInTree(standin);
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
-  bool started = false;
-  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
-  ASSERT_TRUE(Pump([&] { return started; }));
+  ASSERT_TRUE(PortalStarts(main));
   harrowen::Portal& portal = main.portal();
   ASSERT_TRUE(portal.CppWebBrowser1 && portal.CppWebBrowser3);
   EXPECT_FALSE(portal.CppWebBrowser1->isHidden());
