@@ -69,12 +69,15 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
 }
 
-// The settings' proxy as the embedded browsers take it: the browser engine offers HTTP and
-// SOCKS 5 proxies only.
+// The settings' proxy as the embedded browsers take it. The browser engine speaks HTTP and
+// SOCKS 5 to a proxy, no SOCKS 4: a SOCKS 4 proxy is asked in SOCKS 5, so that the browsers
+// never go around the proxy (one that speaks SOCKS 4 alone then serves them nothing).
 web::Proxy WebProxy(const http::Proxy& proxy) {
   web::Proxy web;
   switch (proxy.kind) {
     case http::Proxy::Kind::kHttp: web.kind = web::Proxy::Kind::kHttp; break;
+    case http::Proxy::Kind::kSocks4:
+    case http::Proxy::Kind::kSocks4a:
     case http::Proxy::Kind::kSocks5:
     case http::Proxy::Kind::kSocks5Hostname: web.kind = web::Proxy::Kind::kSocks5; break;
     default: return web;

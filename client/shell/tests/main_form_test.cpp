@@ -686,6 +686,36 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   }
 }
 
+// One proxy for the whole client: every proxy type of the settings reaches the embedded
+// browsers as far as their engine speaks it (HTTP, and SOCKS 5 also for a SOCKS 4 proxy), so
+// that no setting leaves them going around the proxy.
+TEST_F(MainFormTest, EveryProxyTypeOfTheSettingsReachesTheBrowsers) {
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const struct Case {
+    int type;
+    QNetworkProxy::ProxyType browsers;
+  } cases[] = {
+      {0, QNetworkProxy::NoProxy},     {1, QNetworkProxy::Socks5Proxy},
+      {2, QNetworkProxy::Socks5Proxy}, {3, QNetworkProxy::Socks5Proxy},
+      {4, QNetworkProxy::HttpProxy},   {5, QNetworkProxy::HttpProxy},
+  };
+  fs::create_directories(install_ / "System");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                         kxw::ToGbk("[登录配置]\r\n代理类型=" + std::to_string(c.type) +
+                                    "\r\nIP地址=127.0.0.1\r\n端口=1080\r\n"));
+    main.LoadSettings();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    EXPECT_EQ(proxy.type(), c.browsers);
+    if (c.type != 0) {
+      EXPECT_EQ(proxy.hostName(), "127.0.0.1");
+      EXPECT_EQ(proxy.port(), 1080);
+    }
+  }
+}
+
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   InstallLoginTree();
   ASSERT_EQ(install::WriteLibraryTree(install_.string()), "");
