@@ -331,8 +331,8 @@ ExtractResult ExtractAll(const std::string& archivePath, const std::string& fold
     return result;
   }
   const TreeRemover stagingRemover(*staging);
-  const std::optional<std::uint64_t> free = FreeSpace(*staging);
-  if (!free || total > *free) {
+  const std::optional<std::uint64_t> room = FreeSpace(*staging);
+  if (!room || total > *room) {
     result.error = ExtractError::kTooLarge;
     return result;
   }
