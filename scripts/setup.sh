@@ -18,6 +18,7 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
   qt6-translations-l10n
   xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
+  alsa-utils
   python3 python3-pyftpdlib
   microsocks
   transmission-cli

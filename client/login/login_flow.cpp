@@ -113,7 +113,6 @@ void LoginFlow::FinishSetUp(LoginQueryValues values) {
   values.longId = m_.ClientId;
   m_.LoginQuery = BuildLoginQuery(values);
   m_.LoginHosts = LoginHostList(m_.InstallDir, m_.MainUrl);
-  m_.PageHosts = PageHostList(m_.InstallDir);
   // 11. The first attempt.
   Timer10Tag = 0;
   Timer10.start();

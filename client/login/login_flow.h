@@ -37,7 +37,6 @@ struct LoginMembers {
   const std::string& InstallDir;
   std::string& DownloadDir;
   std::vector<std::string>& LoginHosts;
-  std::vector<std::string>& PageHosts;
   std::vector<std::string>& BtBases;
   int& BtBaseCount;
   std::string& LoginQuery;

@@ -71,13 +71,6 @@ std::vector<std::string> LoginHostList(const std::string& installDir, const std:
   return hosts;
 }
 
-std::vector<std::string> PageHostList(const std::string& installDir) {
-  std::vector<std::string> hosts(10);
-  const std::array<std::string, 4> fallback = FallbackPageHosts(installDir);
-  std::copy(fallback.begin(), fallback.end(), hosts.begin() + 2);
-  return hosts;
-}
-
 std::string BuiltInLocationUrl(const std::string& installDir) {
   return ServiceAddress(installDir, "LocationUrl",
                         "http://addr.tessaly.invalid/LongClientStart/getadd.asp");

@@ -31,11 +31,10 @@ struct LoginQueryValues {
 // each value in GBK and percent-encoded.
 std::string BuildLoginQuery(const LoginQueryValues& values);
 
-// The login hosts 1 to 5 (index 1 = `mainUrl`) and the page hosts 1 to 5 (index 1 empty), in
-// lists of 10 whose unused entries are empty. Hosts 2 to 5 are built in; the tree's service
-// settings (System/Service.ini: LoginHost2..5, PageHost2..5) may replace them.
+// The login hosts 1 to 5 (index 1 = `mainUrl`), in a list of 10 whose unused entries are
+// empty. Hosts 2 to 5 are built in; the tree's service settings (System/Service.ini:
+// LoginHost2..5) may replace them. (The page hosts are the channel pages' own.)
 std::vector<std::string> LoginHostList(const std::string& installDir, const std::string& mainUrl);
-std::vector<std::string> PageHostList(const std::string& installDir);
 // The location request's address when FirstID.ini names none (Service.ini: LocationUrl).
 std::string BuiltInLocationUrl(const std::string& installDir);
 

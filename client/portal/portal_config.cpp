@@ -61,15 +61,13 @@ std::optional<PortalConfig> ReadPortalConfig(db::Connection& picData) {
   config.tabUrls = Column(picData, "SELECT * FROM TopOpenUrl ORDER BY SNID ASC", "UrlLink");
   if (config.tabUrls.size() > kTabCount) config.tabUrls.resize(kTabCount);
 
-  db::Query rows;
+  db::Query& rows = config.buttonPictures;
   if (rows.Open(picData, "SELECT * FROM ButBmp ORDER BY SNID ASC")) {
     for (; !rows.Eof(); rows.Next()) {
       ChannelButtonRow row;
       row.left = IntegerOf(rows.FieldText("ButBmpLeftPos")).value_or(0);
       row.top = IntegerOf(rows.FieldText("ButBmpTopPos")).value_or(0);
-      row.normal = rows.FieldBytes("ButBmpZC").value_or("");
-      row.over = rows.FieldBytes("ButBmpYD").value_or("");
-      row.pressed = rows.FieldBytes("ButBmpRX").value_or("");
+      row.pictureRow = config.buttons.size();
       row.hint = rows.FieldText("Hint");
       row.url = rows.FieldText("UrlLink");
       config.buttons.push_back(std::move(row));
@@ -86,11 +84,8 @@ std::optional<PortalConfig> ReadPortalConfig(db::Connection& picData) {
     config.linksSaveUrl = parts.size() > 1 ? parts[1] : std::string();
   }
 
-  db::Query pictures;
-  if (pictures.Open(picData, "SELECT * FROM JPG_File ORDER BY SNID ASC"))
-    for (; !pictures.Eof(); pictures.Next())
-      config.stripPictures.push_back(pictures.FieldBytes("JPG").value_or(""));
-  if (static_cast<int>(config.stripPictures.size()) < config.channelCount)
+  config.stripPictures.Open(picData, "SELECT * FROM JPG_File ORDER BY SNID ASC");
+  if (static_cast<int>(config.stripPictures.RecordCount()) < config.channelCount)
     config.warnings.push_back(kStripRowsMissing);
   return config;
 }

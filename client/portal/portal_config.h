@@ -3,13 +3,12 @@
 // derived from them. Logic only; the portal (portal_start.h) presents it. Main thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace db {
-class Connection;
-}
+#include "platform/db/database.h"
 
 namespace harrowen {
 
@@ -27,7 +26,7 @@ inline constexpr char kStripRowsMissing[] = "警告:频道个数值(底图)和�
 // One channel button as ButBmp describes it.
 struct ChannelButtonRow {
   int left = 0, top = 0;
-  std::string normal, over, pressed;  // picture files' bytes
+  std::size_t pictureRow = 0;  // its row of PortalConfig::buttonPictures
   std::string hint;
   std::string url;  // the channel's page address
 };
@@ -43,8 +42,10 @@ struct PortalConfig {
   // ButBmp: one row per channel; rows missing at the end repeat the last row (none when the
   // table has no row: every button then fails).
   std::vector<ChannelButtonRow> buttons;
-  // JPG_File: the strip picture of each channel, as many as the table has.
-  std::vector<std::string> stripPictures;
+  // ButBmp's rows, with the buttons' pictures (ButBmpZC, ButBmpYD, ButBmpRX).
+  db::Query buttonPictures;
+  // JPG_File: row i holds channel i's strip picture (JPG), as many as the table has.
+  db::Query stripPictures;
   // Channel 2's save address (behind "##" in its page address).
   std::string linksSaveUrl;
   // The warnings to show, in order.

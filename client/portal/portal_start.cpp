@@ -50,13 +50,12 @@ std::string PictureSuffix(const std::string& bmpType) {
   return bmpType;
 }
 
-// Writes the picture's bytes to `file` (replacing it) and loads it from there.
-QPixmap PictureThroughFile(const std::string& bytes, const std::string& file) {
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + file);
-    out << bytes;
-  }
+// Writes the picture of `field` in row `row` of `pictures` to `file` (replacing it) and loads
+// it from there.
+QPixmap PictureThroughFile(db::Query& pictures, std::size_t row, const char* field,
+                           const std::string& file) {
+  if (!pictures.MoveTo(row) || !db::SaveBlobToFile(pictures, field, file))
+    throw std::runtime_error("cannot write " + file);
   // Read through QImage: QPixmap::load would hand back a cached picture of the same file.
   QImage picture;
   if (!picture.load(QString::fromStdString(file)))
@@ -211,15 +210,16 @@ void Portal::ReadServiceState() {
   if (!value("IDName").empty() && host_.setTrayTip) host_.setTrayTip(TrayTipFor(value("IDName")));
 }
 
-void Portal::CreateButtons(const PortalConfig& config) {
+void Portal::CreateButtons(PortalConfig& config) {
   const std::string installDir = *host_.installDir;
   const std::string pictureFile = installDir + "/Pictemp" + PictureSuffix(config.bmpType);
+  db::Query& pictures = config.buttonPictures;
   for (int j = 0; j < ChannelCount; ++j) {
     try {
       const ChannelButtonRow& row = config.buttons.at(j);
-      const QPixmap normal = PictureThroughFile(row.normal, pictureFile);
-      const QPixmap over = PictureThroughFile(row.over, pictureFile);
-      const QPixmap pressed = PictureThroughFile(row.pressed, pictureFile);
+      const QPixmap normal = PictureThroughFile(pictures, row.pictureRow, "ButBmpZC", pictureFile);
+      const QPixmap over = PictureThroughFile(pictures, row.pictureRow, "ButBmpYD", pictureFile);
+      const QPixmap pressed = PictureThroughFile(pictures, row.pictureRow, "ButBmpRX", pictureFile);
       Panel3->AddButton(j, row.left, row.top, normal, over, pressed, row.hint, row.url);
     } catch (...) {
       Warn("警告:创建第" + std::to_string(j + 1) + "个按钮出错!");
@@ -259,14 +259,13 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     std::ofstream(installDir + "/default/linepar.dat", std::ios::binary | std::ios::trunc)
         << LinePar;
 
-    db::Connection picData;
     std::optional<PortalConfig> config;
-    if (picData.Open(installDir + "/PicData.mdb")) config = ReadPortalConfig(picData);
+    if (host_.openPicDataDb && host_.picDataDb && host_.openPicDataDb())
+      config = ReadPortalConfig(*host_.picDataDb);
     if (!config) {
       host_.window->close();  // which ends the program
       return;
     }
-    picData.Close();
     AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);
     AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
     if (host_.firstRun && *host_.firstRun) {
@@ -296,7 +295,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
       if (warning == kChannelRowsMissing) Warn(warning);
     CreateButtons(*config);
     LinksSaveUrl = config->linksSaveUrl;
-    StripPictures = config->stripPictures;
+    StripPictures = std::move(config->stripPictures);
     for (const std::string& warning : config->warnings)
       if (warning == kStripRowsMissing) Warn(warning);
 
@@ -370,10 +369,10 @@ void Portal::Timer7Timer() {
 }
 
 void Portal::ShowStripPicture(int channel) {
-  if (channel < 0 || channel >= static_cast<int>(StripPictures.size())) return;
+  if (channel < 0 || channel >= static_cast<int>(StripPictures.RecordCount())) return;
   try {
-    Panel3->ShowPicture(
-        PictureThroughFile(StripPictures[channel], *host_.installDir + "/Pictemp.jpg"));
+    Panel3->ShowPicture(PictureThroughFile(StripPictures, static_cast<std::size_t>(channel), "JPG",
+                                           *host_.installDir + "/Pictemp.jpg"));
   } catch (...) {
     // The strip keeps its picture.
   }

@@ -47,6 +47,9 @@ struct PortalHost {
   // data.mdb: opened by openDataDb and left open for the portal and the downloads.
   db::Connection* dataDb = nullptr;
   std::function<bool()> openDataDb;
+  // PicData.mdb: opened by openPicDataDb for the start-up and left open.
+  db::Connection* picDataDb = nullptr;
+  std::function<bool()> openPicDataDb;
   // The download centre's task grid.
   std::function<void()> setupTaskGrid;
   // The start-up account test with the page query and the same with a leading "&"; `done`
@@ -115,7 +118,7 @@ class Portal : public QObject {
       LinksSaveUrl, LinePar;
   std::vector<std::string> AccountFields;
   std::vector<std::string> TabUrls;  // the tab sheets' page addresses
-  std::vector<std::string> StripPictures;
+  db::Query StripPictures;           // JPG_File, row i for channel i
 
   QTimer Timer4;
   QTimer Timer7;
@@ -150,7 +153,7 @@ class Portal : public QObject {
   void ReadServiceState();
   // The start-up from the account test's answer on.
   void StartWithAccount(std::vector<std::string> fields);
-  void CreateButtons(const PortalConfig& config);
+  void CreateButtons(PortalConfig& config);
   void ShowStripPicture(int channel);
   // The ad panel (Timer1), the pop-up poll (Timer3) and the reload of channel 0 (Timer8).
   void StartPeriodicTimers();

@@ -69,12 +69,15 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
   std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
 }
 
-// The settings' proxy as the embedded browsers take it: the browser engine offers HTTP and
-// SOCKS 5 proxies only.
+// The settings' proxy as the embedded browsers take it. The browser engine speaks HTTP and
+// SOCKS 5 to a proxy, no SOCKS 4: a SOCKS 4 proxy is asked in SOCKS 5, so that the browsers
+// never go around the proxy (one that speaks SOCKS 4 alone then serves them nothing).
 web::Proxy WebProxy(const http::Proxy& proxy) {
   web::Proxy web;
   switch (proxy.kind) {
     case http::Proxy::Kind::kHttp: web.kind = web::Proxy::Kind::kHttp; break;
+    case http::Proxy::Kind::kSocks4:
+    case http::Proxy::Kind::kSocks4a:
     case http::Proxy::Kind::kSocks5:
     case http::Proxy::Kind::kSocks5Hostname: web.kind = web::Proxy::Kind::kSocks5; break;
     default: return web;
@@ -188,8 +191,8 @@ void TMainForm::BuildLogin() {
     if (updates_) updates_->CancelUpdate();
   };
   login_ = std::make_unique<harrowen::LoginFlow>(
-      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, PageHosts, BtBases, BtBaseCount,
-                             LoginQuery, MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
+      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, BtBases, BtBaseCount, LoginQuery,
+                             MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
       std::move(hooks), this);
   auto* panel = new harrowen::LoginPanel(*login_, Panel15);
   // The offline panel's library: loaded the first time offline mode shows it, refilled later.
@@ -258,6 +261,8 @@ void TMainForm::CreatePortal() {
   host.firstRun = &FirstRun;
   host.dataDb = &ADOConnection1;
   host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.picDataDb = &ADOConnection2;
+  host.openPicDataDb = [this] { return OpenPicDataDb(InstallDir + "/PicData.mdb"); };
   host.setupTaskGrid = [this] {
     if (downloadCentre_) downloadCentre_->SetupTaskGrid();
   };
@@ -422,11 +427,6 @@ bool TMainForm::OpenDataDb(const std::string& file) {
 
 bool TMainForm::OpenPicDataDb(const std::string& file) {
   return OpenDatabase(ADOConnection2, file, "Main");
-}
-
-bool TMainForm::SaveBlobToFile(const db::Query& query, const std::string& field,
-                               const std::string& file) {
-  return db::SaveBlobToFile(query, field, file);
 }
 
 std::string TMainForm::BrowseForFolder(const std::string& prompt, const std::string& startFolder) {

@@ -130,8 +130,6 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // the portal and the downloads). False when the file or its table cannot be opened.
   bool OpenDataDb(const std::string& file);
   bool OpenPicDataDb(const std::string& file);
-  static bool SaveBlobToFile(const db::Query& query, const std::string& field,
-                             const std::string& file);
 
   // The folder picker over this window; the chosen folder or an empty text.
   std::string BrowseForFolder(const std::string& prompt, const std::string& startFolder = {});
@@ -147,7 +145,6 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::vector<std::string> BtBases;
   int BtBaseCount = 0;
   std::vector<std::string> LoginHosts = std::vector<std::string>(10);
-  std::vector<std::string> PageHosts = std::vector<std::string>(10);
   std::string LoginQuery, MainUrl, ClientId;
   int AfterReadAction = 2;
   bool ShowTrayIcon = true;

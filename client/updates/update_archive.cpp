@@ -31,27 +31,31 @@ std::string UpdateArchivePassword(const std::string& installDir) {
 }
 
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
-                  const std::string& updaterName, const std::string& password) {
-  bool installed = false;
+                  const std::string& updaterName, const std::string& password,
+                  const std::atomic<bool>* stop) {
+  bool brought = false;
   try {
-    const kxw::zip::ExtractResult result = kxw::zip::ExtractAll(archive, folder, password);
-    installed = result.ok() && !result.files.empty();
-    if (installed) {
-      const fs::path updater = fs::path(folder) / updaterName;
-      const bool brought = std::find(result.files.begin(), result.files.end(), updaterName) !=
-                           result.files.end();
+    const kxw::zip::ExtractResult result =
+        kxw::zip::ExtractAll(archive, folder, password, {kUpdateSizeLimit, stop});
+    if (result.ok() && !result.files.empty()) {
+      brought =
+          std::find(result.files.begin(), result.files.end(), updaterName) != result.files.end();
       std::error_code ignored;
-      if (!brought) fs::remove(updater, ignored);
-      else if (IsUpdaterInFolder(updater, folder)) win::StartProcess(updater.string(), {}, false);
+      if (!brought) fs::remove(fs::path(folder) / updaterName, ignored);
     }
   } catch (...) {
-    installed = false;
+    brought = false;
   }
   std::error_code ignored;
   fs::remove(archive, ignored);
   fs::remove(fs::path(folder) / kDataState, ignored);
   fs::remove(fs::path(folder) / kProgramState, ignored);
-  return installed;
+  return brought;
+}
+
+void StartUpdater(const std::string& folder, const std::string& updaterName) {
+  const fs::path updater = fs::path(folder) / updaterName;
+  if (IsUpdaterInFolder(updater, folder)) win::StartProcess(updater.string(), {}, false);
 }
 
 }  // namespace harrowen

@@ -2,6 +2,8 @@
 // over the install folder, each holding an outside updater program that runs after it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace harrowen {
@@ -13,16 +15,26 @@ inline constexpr char kProgramState[] = "UpSoft.sta";
 inline constexpr char kDataUpdater[] = "UpDataKXW.Exe";
 inline constexpr char kProgramUpdater[] = "UpSoftKXW.Exe";
 
+// The most that an update archive may hold once extracted, well above any real update: a
+// larger archive is refused whole, as is one that would not fit the free space.
+inline constexpr std::uint64_t kUpdateSizeLimit = std::uint64_t{512} << 20;
+
 // The archives' password: the key "UpdateArchivePassword" of the tree's service settings
 // (System/Service.ini, section "MAIN"), else the service's own.
 std::string UpdateArchivePassword(const std::string& installDir);
 
-// Extracts `archive` over `folder`, all or nothing (see platform/zip). When it installed at
-// least one file: the updater program `updaterName` of the folder is started (by argument
-// vector, only from the folder itself and only when the archive brought it; an old copy the
-// archive did not bring is deleted, never run). In every case the archive and both download
-// state files of the folder are deleted afterwards. True when the archive installed.
+// Extracts `archive` over `folder`, all or nothing (see platform/zip): only an archive whose
+// every file is encrypted with `password` and which holds at most kUpdateSizeLimit installs.
+// In every case the archive and both download state files of the folder are deleted
+// afterwards. True when the archive installed and brought the updater program `updaterName`
+// (an old copy that the archive did not bring is deleted, never run). Starts nothing; any
+// thread. `stop`, when set and true, ends the extraction with nothing installed.
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
-                  const std::string& updaterName, const std::string& password);
+                  const std::string& updaterName, const std::string& password,
+                  const std::atomic<bool>* stop = nullptr);
+
+// Starts the updater program `updaterName` of `folder` (by argument vector, only a regular
+// file directly in the folder, no link). Any thread.
+void StartUpdater(const std::string& folder, const std::string& updaterName);
 
 }  // namespace harrowen

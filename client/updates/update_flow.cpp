@@ -35,8 +35,11 @@ class UpdateFlow::EventSink : public _DSwarmletEvents {
 
 UpdateFlow::UpdateFlow(_DSwarmlet* control, std::string installDir, UpdateHost host,
                        UpdateWatchdogLimits limits)
-    : InstallDir(std::move(installDir)), ArchivePassword(UpdateArchivePassword(InstallDir)),
-      control_(control), host_(std::move(host)), limits_(limits),
+    : InstallDir(std::move(installDir)),
+      ArchivePassword(UpdateArchivePassword(InstallDir)),
+      control_(control),
+      host_(std::move(host)),
+      limits_(limits),
       sink_(std::make_unique<EventSink>(*this)) {
   if (control_) sinkCookie_ = control_->Events().Advise(sink_.get());
   UpSoftTimer7.setSingleShot(true);
@@ -47,7 +50,13 @@ UpdateFlow::UpdateFlow(_DSwarmlet* control, std::string installDir, UpdateHost h
 }
 
 UpdateFlow::~UpdateFlow() {
+  stopWorker_ = true;
+  JoinWorker();
   if (control_) control_->Events().Unadvise(sinkCookie_);
+}
+
+void UpdateFlow::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
 }
 
 void UpdateFlow::StartDataUpdate(const std::string& url) {
@@ -68,10 +77,13 @@ void UpdateFlow::UpSoftTimer7Timer() {
 }
 
 void UpdateFlow::StartDownload(const std::string& url, const char* archive, const char* state) {
+  stopWorker_ = true;  // an extraction cancelled before: it installs nothing
+  JoinWorker();
   std::error_code ignored;
   watchedFile_ = InstallDir + "/" + archive;
   fs::remove(watchedFile_, ignored);
   running_ = true;
+  ++run_;
   watchedSize_ = -1;
   idleMs_ = totalMs_ = 0;
   watchdog_.start();
@@ -79,8 +91,8 @@ void UpdateFlow::StartDownload(const std::string& url, const char* archive, cons
   try {
     if (control_) {
       control_->Up_CancelCurrDown("", 0);
-      handle = control_->Up_StartDownFile(url, archive, InstallDir + "/" + state, InstallDir, "",
-                                          0, 0);
+      handle =
+          control_->Up_StartDownFile(url, archive, InstallDir + "/" + state, InstallDir, "", 0, 0);
     }
   } catch (...) {
     handle = 0;
@@ -110,7 +122,10 @@ void UpdateFlow::WatchdogTick() {
 
 void UpdateFlow::CancelUpdate() {
   if (!running_) return;
-  if (control_) control_->Up_CancelCurrDown("", 0);
+  if (worker_.joinable())
+    stopWorker_ = true;
+  else if (control_)
+    control_->Up_CancelCurrDown("", 0);
   Ended();
 }
 
@@ -120,15 +135,26 @@ void UpdateFlow::Ended() {
 }
 
 void UpdateFlow::UpdateDownloaded() {
-  if (!running_) return;
+  if (!running_ || worker_.joinable()) return;
+  watchdog_.stop();
+  const std::string archive = InstallDir + "/" + (UpdateIsProgram ? kProgramArchive : kDataArchive);
+  const std::string updater = UpdateIsProgram ? kProgramUpdater : kDataUpdater;
+  stopWorker_ = false;
+  // Starting the updater forks this large process, which takes a while too: the worker does it.
+  worker_ = std::thread(
+      [this, run = run_, archive, updater, folder = InstallDir, password = ArchivePassword] {
+        if (UnpackUpdate(archive, folder, updater, password, &stopWorker_) && !stopWorker_)
+          StartUpdater(folder, updater);
+        QMetaObject::invokeMethod(
+            this, [this, run] { Unpacked(run); }, Qt::QueuedConnection);
+      });
+}
+
+void UpdateFlow::Unpacked(int run) {
+  JoinWorker();
+  if (run != run_ || !running_) return;
   Ended();
-  if (UpdateIsProgram) {
-    UnpackUpdate(InstallDir + "/" + kProgramArchive, InstallDir, kProgramUpdater,
-                 ArchivePassword);
-    return;
-  }
-  UnpackUpdate(InstallDir + "/" + kDataArchive, InstallDir, kDataUpdater, ArchivePassword);
-  if (host_.enterPortal) host_.enterPortal();
+  if (!UpdateIsProgram && host_.enterPortal) host_.enterPortal();
 }
 
 void UpdateFlow::UpdateDownloadFailed() {

@@ -15,16 +15,21 @@
 // an engine handle lost): after the stall limit the download is cancelled and the failure
 // path taken.
 //
+// A downloaded archive is extracted, and its updater started, on a worker thread, so the
+// window keeps answering; the portal is entered back on the main thread once it is done.
+//
 // Main thread only; the control's events arrive on it. The control must outlive the flow.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class _DSwarmlet;
 
@@ -65,10 +70,10 @@ class UpdateFlow : public QObject {
   void UpdateDownloadFailed();
   void UpdateFileMissing();
 
-  // True while an update download runs (started, no end yet).
+  // True while an update runs: its download, then its extraction.
   bool Running() const { return running_; }
-  // 取消登录: the running download is cancelled and the flow ends without taking either
-  // path (the login goes offline by itself).
+  // 取消登录: the running download or extraction is cancelled (an extraction installs
+  // nothing) and the flow ends without taking either path (the login goes offline by itself).
   void CancelUpdate();
 
   std::string InstallDir;
@@ -83,6 +88,10 @@ class UpdateFlow : public QObject {
   void StartDownload(const std::string& url, const char* archive, const char* state);
   void WatchdogTick();
   void Ended();
+  // The worker's end: run `run` of the flow has extracted its archive (and started its
+  // updater).
+  void Unpacked(int run);
+  void JoinWorker();
 
   _DSwarmlet* control_;
   UpdateHost host_;
@@ -90,6 +99,9 @@ class UpdateFlow : public QObject {
   std::unique_ptr<EventSink> sink_;
   std::uint32_t sinkCookie_ = 0;
   bool running_ = false;
+  int run_ = 0;  // counts the updates started, so that a late worker's end is told apart
+  std::thread worker_;
+  std::atomic<bool> stopWorker_ = false;
   QTimer watchdog_;
   std::string watchedFile_;
   std::int64_t watchedSize_ = -1;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -32,6 +33,7 @@ struct Entry {
   zip_uint64_t index = 0;
   std::string path;  // relative, "/"-separated; a folder ends with "/"
   bool executable = false;
+  zip_uint64_t size = 0;  // as the entry declares it
 };
 
 bool HasHighBytes(std::string_view text) {
@@ -58,8 +60,7 @@ bool AcceptableType(zip_t* archive, zip_uint64_t index, bool& executable) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   executable = false;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-    return false;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
   if (system != ZIP_OPSYS_UNIX) return true;
   const mode_t mode = static_cast<mode_t>(attributes >> 16);
   const mode_t type = mode & S_IFMT;
@@ -81,15 +82,15 @@ std::optional<fs::path> MakeUniqueFolder(const fs::path& base) {
 }
 
 bool SameDevice(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
 // The staging folder: beside `folder` when one can be made there on the same file system
 // (so that moving in is a rename), else a hidden folder inside it.
 std::optional<fs::path> MakeStaging(const fs::path& folder, const char* what) {
-  const fs::path beside =
-      folder.parent_path() / ("." + folder.filename().string() + "." + what);
+  const fs::path beside = folder.parent_path() / ("." + folder.filename().string() + "." + what);
   if (auto made = MakeUniqueFolder(beside)) {
     if (SameDevice(*made, folder)) return made;
     std::error_code ignored;
@@ -111,9 +112,12 @@ class TreeRemover {
   fs::path path_;
 };
 
-ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries) {
+// Lists the members, each checked for its name, type and encryption, and their declared
+// total size.
+ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64_t& total) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return ExtractError::kOpen;
+  total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     Entry entry;
     entry.index = static_cast<zip_uint64_t>(i);
@@ -121,13 +125,32 @@ ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries) {
     if (!path || !AcceptableType(archive, entry.index, entry.executable))
       return ExtractError::kUnsafeMember;
     entry.path = *path;
+    if (entry.path.back() != '/') {
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+          !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
+        return ExtractError::kRead;
+      if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
+      entry.size = stat.size;
+      if (total + entry.size < total) return ExtractError::kTooLarge;
+      total += entry.size;
+    }
     entries.push_back(std::move(entry));
   }
   return ExtractError::kNone;
 }
 
-// Writes one member into the staging folder.
-ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& staging) {
+// The bytes that an unprivileged writer may still put on the file system of `path`.
+std::optional<std::uint64_t> FreeSpace(const fs::path& path) {
+  struct statvfs info {};
+  if (statvfs(path.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// Writes one member into the staging folder, never more than its entry declares.
+ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& staging,
+                           const std::atomic<bool>* stop) {
   std::error_code error;
   const fs::path target = staging / entry.path;
   if (entry.path.back() == '/') {
@@ -136,9 +159,6 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
   }
   fs::create_directories(target.parent_path(), error);
   if (error) return ExtractError::kWrite;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive, entry.index, 0, &stat) != 0) return ExtractError::kRead;
   Member member(zip_fopen_index(archive, entry.index, 0));
   if (!member) return ExtractError::kRead;
   const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
@@ -155,6 +175,14 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
     }
     if (got == 0) break;
     total += static_cast<zip_uint64_t>(got);
+    if (total > entry.size) {
+      result = ExtractError::kRead;
+      break;
+    }
+    if (stop && stop->load()) {
+      result = ExtractError::kStopped;
+      break;
+    }
     for (zip_int64_t done = 0; done < got;) {
       const ssize_t wrote = write(fd, buffer + done, static_cast<std::size_t>(got - done));
       if (wrote <= 0) {
@@ -169,8 +197,7 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
   // Closing checks the CRC: a wrong password or damaged data shows here at the latest.
   if (zip_fclose(member.release()) != 0 && result == ExtractError::kNone)
     result = ExtractError::kRead;
-  if (result == ExtractError::kNone && (stat.valid & ZIP_STAT_SIZE) && total != stat.size)
-    result = ExtractError::kRead;
+  if (result == ExtractError::kNone && total != entry.size) result = ExtractError::kRead;
   return result;
 }
 
@@ -270,7 +297,7 @@ std::optional<std::string> SafeMemberPath(std::string_view name) {
 }
 
 ExtractResult ExtractAll(const std::string& archivePath, const std::string& folderText,
-                         const std::string& password) {
+                         const std::string& password, const ExtractLimits& limits) {
   ExtractResult result;
   int openError = 0;
   Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
@@ -283,7 +310,13 @@ ExtractResult ExtractAll(const std::string& archivePath, const std::string& fold
     return result;
   }
   std::vector<Entry> entries;
-  if ((result.error = ListMembers(archive.get(), entries)) != ExtractError::kNone) return result;
+  zip_uint64_t total = 0;
+  if ((result.error = ListMembers(archive.get(), entries, total)) != ExtractError::kNone)
+    return result;
+  if (total > limits.maxBytes) {
+    result.error = ExtractError::kTooLarge;
+    return result;
+  }
 
   fs::path folder = fs::path(folderText).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
@@ -298,8 +331,14 @@ ExtractResult ExtractAll(const std::string& archivePath, const std::string& fold
     return result;
   }
   const TreeRemover stagingRemover(*staging);
+  const std::optional<std::uint64_t> room = FreeSpace(*staging);
+  if (!room || total > *room) {
+    result.error = ExtractError::kTooLarge;
+    return result;
+  }
   for (const Entry& entry : entries)
-    if ((result.error = ExtractMember(archive.get(), entry, *staging)) != ExtractError::kNone)
+    if ((result.error = ExtractMember(archive.get(), entry, *staging, limits.stop)) !=
+        ExtractError::kNone)
       return result;
 
   const auto backup = MakeUniqueFolder(staging->string() + ".old");

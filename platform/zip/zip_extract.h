@@ -2,16 +2,21 @@
 //
 // Every member is checked before anything is written: a name that is absolute, holds a ".."
 // part, is a link or a special file, or would land outside the folder refuses the whole
-// archive. The members are extracted into a staging folder beside the destination (inside
-// it when nothing can be made beside it) and moved in only when every member extracted
-// whole; a failure while moving puts back what was replaced. A failed archive therefore
-// leaves the destination as it was.
+// archive, and so does a file member that is not encrypted (only what the password opens is
+// taken) or members that together hold more than the caller's limit or the free space of the
+// folder's file system. A member is never read past the size its entry declares. The members are
+// extracted into a staging folder beside the destination (inside it when nothing can be made beside
+// it) and moved in only when every member extracted whole; a failure while moving puts back what
+// was replaced. A failed archive therefore leaves the destination as it was.
 //
 // Names are read as stored: UTF-8 when the archive marks them so, else code page 936.
 // Executable bits stored by a Unix zipper are kept; other modes come from the umask.
 // Any thread; one call touches only its own archive and folders.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +31,16 @@ enum class ExtractError {
   kRead,          // a member did not decrypt or decompress (wrong password, damage)
   kWrite,         // the staging folder could not be written
   kInstall,       // the extracted files could not be moved into the folder
+  kNotEncrypted,  // a file member is stored without encryption
+  kTooLarge,      // the members hold more than the limit or the free space
+  kStopped,       // the caller asked the extraction to stop
+};
+
+struct ExtractLimits {
+  // The most bytes that all members may hold together, once extracted.
+  std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max();
+  // When set and true, the extraction stops at the next block and installs nothing.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct ExtractResult {
@@ -37,7 +52,7 @@ struct ExtractResult {
 
 // Extracts every member of `archive` over `folder` (files are replaced, stored folders made).
 ExtractResult ExtractAll(const std::string& archive, const std::string& folder,
-                         const std::string& password);
+                         const std::string& password, const ExtractLimits& limits = {});
 
 // The member name as a relative path inside the destination ("\" read as "/", "." and empty
 // parts dropped, a folder's trailing "/" kept), or nothing when it is absolute, names a

@@ -67,9 +67,8 @@ class LoginFlowTest : public ::testing::Test {
       hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
       hooks.proxy = [this] { return proxy_; };
       flow_ = std::make_unique<harrowen::LoginFlow>(
-          harrowen::LoginMembers{installDir_, downloadDir_, loginHosts_, pageHosts_, btBases_,
-                                 btBaseCount_, loginQuery_, mainUrl_, clientId_,
-                                 programUpdateUrl_, firstRun_},
+          harrowen::LoginMembers{installDir_, downloadDir_, loginHosts_, btBases_, btBaseCount_,
+                                 loginQuery_, mainUrl_, clientId_, programUpdateUrl_, firstRun_},
           hooks);
     }
     return *flow_;
@@ -92,7 +91,7 @@ class LoginFlowTest : public ::testing::Test {
   int portals_ = 0;
   std::vector<bool> libraries_;
   std::string downloadDir_, loginQuery_, mainUrl_, clientId_, programUpdateUrl_;
-  std::vector<std::string> loginHosts_, pageHosts_, btBases_;
+  std::vector<std::string> loginHosts_, btBases_;
   int btBaseCount_ = 6;
   bool firstRun_ = false;
   std::unique_ptr<harrowen::LoginFlow> flow_;

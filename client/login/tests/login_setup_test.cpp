@@ -60,9 +60,6 @@ TEST(LoginSetupTest, HostListsTakeTheTreesServiceSettings) {
   EXPECT_EQ(hosts[2], "http://login2.tessaly.invalid");
   EXPECT_EQ(hosts[3], "http://127.0.0.1:3");
   EXPECT_EQ(hosts[6], "");
-  const auto pages = harrowen::PageHostList(tree.path().string());
-  EXPECT_EQ(pages[1], "");
-  EXPECT_EQ(pages[5], "http://page5.tessaly.invalid");
 }
 
 }  // namespace

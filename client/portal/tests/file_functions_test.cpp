@@ -108,6 +108,7 @@ TEST(ChannelAddressTest, FallbackHostsFromTheServiceSettings) {
   EXPECT_EQ(hosts[1], "http://127.0.0.1:9");
   EXPECT_EQ(hosts[0].rfind("http://", 0), 0u);
   EXPECT_NE(hosts[0], hosts[2]);
+  EXPECT_EQ(hosts[3], "http://page5.tessaly.invalid");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(PortalConfig, RowsAgainstTheChannelCount) {
     if (c.channels == 5 && c.buttons == 3) {
       EXPECT_EQ(config->buttons[4].url, "http://h/links.htm##http://h/save.asp");
       EXPECT_EQ(config->buttons[4].top, 82);
-      EXPECT_EQ(config->buttons[3].normal, "n2");
+      EXPECT_EQ(config->buttons[3].pictureRow, 2u);
     }
     if (c.channels > 2 && c.buttons > 2) {
       EXPECT_EQ(config->buttons[2].url, "http://h/links.htm");
@@ -89,14 +89,16 @@ TEST(PortalConfig, RowsAgainstTheChannelCount) {
 
 TEST(PortalConfig, MainValues) {
   PicData data(3, 3, 3, 1);
-  const std::optional<PortalConfig> config = ReadPortalConfig(data.connection);
+  std::optional<PortalConfig> config = ReadPortalConfig(data.connection);
   ASSERT_TRUE(config);
   EXPECT_EQ(config->panelUrl, "http://h/p.htm");
   EXPECT_EQ(config->defaultChannel, 1);
   EXPECT_FALSE(config->panelRefreshMs);  // not an integer: the default stays
   EXPECT_EQ(config->popupPollMs, 90000);
-  EXPECT_EQ(config->buttons[0].normal, "n0");
-  EXPECT_EQ(config->stripPictures[1], "jpg1");
+  ASSERT_TRUE(config->buttonPictures.MoveTo(config->buttons[0].pictureRow));
+  EXPECT_EQ(config->buttonPictures.FieldBytes("ButBmpZC"), "n0");
+  ASSERT_TRUE(config->stripPictures.MoveTo(1));
+  EXPECT_EQ(config->stripPictures.FieldBytes("JPG"), "jpg1");
   db::Connection empty;
   EXPECT_FALSE(ReadPortalConfig(empty));
 }

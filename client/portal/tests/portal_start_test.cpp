@@ -87,6 +87,8 @@ class PortalStart : public ::testing::Test {
     host.firstRun = &firstRun_;
     host.dataDb = &dataDb_;
     host.openDataDb = [this] { return dataDb_.Open(installDir_ + "/data.mdb"); };
+    host.picDataDb = &picDataDb_;
+    host.openPicDataDb = [this] { return picDataDb_.Open(installDir_ + "/PicData.mdb"); };
     host.setupTaskGrid = [this] { ++gridSetUps_; };
     host.checkAccountAtStart = [this](const std::string& query, const std::string& ampQuery,
                                       std::function<void(std::vector<std::string>)> done) {
@@ -123,6 +125,7 @@ class PortalStart : public ::testing::Test {
   std::string installDir_, clientId_ = "C1D2";
   bool firstRun_ = false;
   db::Connection dataDb_;
+  db::Connection picDataDb_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<Portal> portal_;
   std::vector<std::string> messages_, pages_, accountQueries_, commands_;

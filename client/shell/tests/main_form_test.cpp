@@ -12,15 +12,19 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -97,6 +101,19 @@ class MainFormTest : public ::testing::Test {
     // Not a first run: no location dialog waits for an answer.
     ASSERT_TRUE(harrowen::WriteServiceStateFile((install_ / "data.mdb").string(),
                                                 {{"IDName", "tester"}}));
+  }
+  // The installed tree, its login pointed at `standin`, which serves folder_/standin.
+  void InstallStandInTree(kxw::service::HttpServer& standin) {
+    ASSERT_EQ(install::PrepareClient(install_.string()), "");
+    kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+    InstallLoginTree(standin.Url(""));
+  }
+  // Runs the event loop until the portal of `main` has started; false when it did not.
+  bool PortalStarts(TMainForm& main) {
+    QObject watch;
+    bool started = false;
+    QObject::connect(&main.portal(), &harrowen::Portal::started, &watch, [&] { started = true; });
+    return Pump([&] { return started; });
   }
   pid_t StartWindow(const std::string& className, const std::string& title) {
     const pid_t pid =
@@ -499,6 +516,87 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
 }
 
+// Data updates that install nothing, announced by the stand-in's login reply: an archive
+// without encryption (whose updater would otherwise run) and one that extracts to more than
+// any update holds; beside them a large good one, which installs. The window keeps answering
+// all the while: from the update's start until the portal has been entered, a heartbeat of
+// 1 ms is never late by more than the limit (the extraction runs beside the event loop; on
+// the event loop it froze the window 0.3 s for the small archive, 1 s for the large one and
+// 2 s for the bomb; beside it the heartbeat is late by less than 0.1 s, the limit leaves room
+// for a loaded machine).
+TEST_F(MainFormTest, DataUpdatesUnencryptedOrTooLargeInstallNothingWhileTheWindowAnswers) {
+  constexpr auto kStallLimit = std::chrono::milliseconds(500);
+  const std::string password = harrowen::UpdateArchivePassword(install_.string());
+  auto updater = [] {
+    return kxw::zip::test::MemberSpec{harrowen::kDataUpdater,
+                                      "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/updater.log\"\n",
+                                      0100755};
+  };
+  auto zeros = [](const char* name, std::uint64_t size) {
+    return kxw::zip::test::MemberSpec{name, "", 0100644, false, false, size};
+  };
+  const struct Case {
+    const char* what;
+    std::vector<kxw::zip::test::MemberSpec> members;
+    std::string password;
+    bool installs;
+  } cases[] = {
+      {"unencrypted", {{"System/update.ini", "new"}, updater()}, "", false},
+      {"bomb",
+       {{"System/update.ini", "new"}, zeros("big.bin", 600 << 20), updater()},
+       password,
+       false},
+      {"large",
+       {{"System/update.ini", "new"}, zeros("big.bin", 200 << 20), updater()},
+       password,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(install_);
+    fs::create_directories(install_ / "default");
+    ASSERT_EQ(install::PrepareClient(install_.string()), "");
+    kxw::service::HttpServer standin;
+    const fs::path data = folder_ / c.what;
+    kxw::service::RegisterServiceRoutes(standin, data);
+    InstallLoginTree(standin.Url(""));
+    fs::create_directories(data / "up");
+    fs::create_directories(data / "LongClientStart");
+    ASSERT_TRUE(
+        kxw::zip::test::WriteArchive((data / "up" / "data.zip").string(), c.members, c.password));
+    kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/data.zip"));
+
+    harrowen::HarrowenForms forms;
+    TMainForm& main = *forms.MainForm;
+    ASSERT_TRUE(Pump([&] { return main.Login().View().status == harrowen::kUpdatingData; }));
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point last = Clock::now();
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    bool entered = false;  // the portal, by the end of the last gap counted
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      if (!entered) longest = std::max(longest, now - last);
+      entered = !main.LoginPanelShown;
+      last = now;
+    });
+    heartbeat.start(1);
+    ASSERT_TRUE(Pump([&] { return entered; }));
+    heartbeat.stop();
+    EXPECT_LT(longest, kStallLimit) << std::chrono::duration<double, std::milli>(longest).count();
+    EXPECT_EQ(fs::exists(install_ / "System" / "update.ini"), c.installs);
+    EXPECT_EQ(fs::exists(install_ / "big.bin"), c.installs);
+    EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
+    EXPECT_FALSE(main.Login().View().offlineShown);
+    if (c.installs) {
+      EXPECT_TRUE(Pump([&] { return fs::exists(install_ / "updater.log"); }));
+    }
+    EXPECT_EQ(fs::exists(install_ / "updater.log"), c.installs);
+    standin.Stop();
+  }
+}
+
 // 取消登录 while the data update downloads ends the update too: no watchdog declares it failed
 // later, behind the user's back.
 TEST_F(MainFormTest, CancelledLoginEndsTheDataUpdate) {
@@ -590,6 +688,36 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   }
 }
 
+// One proxy for the whole client: every proxy type of the settings reaches the embedded
+// browsers as far as their engine speaks it (HTTP, and SOCKS 5 also for a SOCKS 4 proxy), so
+// that no setting leaves them going around the proxy.
+TEST_F(MainFormTest, EveryProxyTypeOfTheSettingsReachesTheBrowsers) {
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const struct Case {
+    int type;
+    QNetworkProxy::ProxyType browsers;
+  } cases[] = {
+      {0, QNetworkProxy::NoProxy},     {1, QNetworkProxy::Socks5Proxy},
+      {2, QNetworkProxy::Socks5Proxy}, {3, QNetworkProxy::Socks5Proxy},
+      {4, QNetworkProxy::HttpProxy},   {5, QNetworkProxy::HttpProxy},
+  };
+  fs::create_directories(install_ / "System");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    kxw::test::WriteFile(install_ / "System" / "SysData.dat",
+                         kxw::ToGbk("[登录配置]\r\n代理类型=" + std::to_string(c.type) +
+                                    "\r\nIP地址=127.0.0.1\r\n端口=1080\r\n"));
+    main.LoadSettings();
+    const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+    EXPECT_EQ(proxy.type(), c.browsers);
+    if (c.type != 0) {
+      EXPECT_EQ(proxy.hostName(), "127.0.0.1");
+      EXPECT_EQ(proxy.port(), 1080);
+    }
+  }
+}
+
 TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   InstallLoginTree();
   ASSERT_EQ(install::WriteLibraryTree(install_.string()), "");
@@ -652,23 +780,34 @@ TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
   EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/PicData.mdb"));  // no InitStart there
   EXPECT_TRUE(main.OpenDataDb(main.InstallDir + "/data.mdb"));
   EXPECT_TRUE(main.OpenPicDataDb(main.InstallDir + "/PicData.mdb"));
-  db::Query buttons;
+}
+
+// The portal start-up reads PicData.mdb through the window's own connection, which stays
+// open, and writes each button's pictures from its rows to the picture file before loading
+// them: the last one written is the last button's pressed picture.
+TEST_F(MainFormTest, PortalStartUpReadsPicDataThroughTheWindowsConnection) {
+  kxw::service::HttpServer standin;
+  InstallStandInTree(standin);
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(PortalStarts(main));
+  ASSERT_TRUE(main.ADOConnection2.IsOpen());
+  EXPECT_EQ(fs::path(main.ADOConnection2.File()), install_ / "PicData.mdb");
+  db::Query main_, buttons;
+  ASSERT_TRUE(main_.Open(main.ADOConnection2, "SELECT * FROM Main"));
   ASSERT_TRUE(buttons.Open(main.ADOConnection2, "SELECT * FROM ButBmp ORDER BY SNID ASC"));
-  const std::string picture = main.InstallDir + "/Pictemp.bmp";
-  ASSERT_TRUE(TMainForm::SaveBlobToFile(buttons, "ButBmpZC", picture));
-  EXPECT_EQ(ReadFile(picture), buttons.FieldBytes("ButBmpZC").value());
+  ASSERT_EQ(static_cast<int>(buttons.RecordCount()), main.portal().ChannelCount);
+  ASSERT_TRUE(buttons.MoveTo(buttons.RecordCount() - 1));
+  EXPECT_EQ(ReadFile(install_ / ("Pictemp" + main_.FieldText("BmpType"))),
+            buttons.FieldBytes("ButBmpRX").value());
 }
 
 TEST_F(MainFormTest, CloseStopsAndClosesThePortalBrowsers) {
-  ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
-  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
-  InstallLoginTree(standin.Url(""));
+  InstallStandInTree(standin);
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
-  bool started = false;
-  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
-  ASSERT_TRUE(Pump([&] { return started; }));
+  ASSERT_TRUE(PortalStarts(main));
   harrowen::Portal& portal = main.portal();
   ASSERT_TRUE(portal.CppWebBrowser1 && portal.CppWebBrowser3);
   EXPECT_FALSE(portal.CppWebBrowser1->isHidden());

@@ -177,6 +177,32 @@ TEST_F(UpdateFlowTest, ProgramUpdateRunsTenSecondsAfterThePortalAndFailsSilently
   EXPECT_EQ(portal_ + offline_, 0);
 }
 
+// 取消登录 while the archive is being extracted (beside the install folder, in its staging
+// folder): the extraction stops, nothing is installed, no updater runs and no portal follows.
+TEST_F(UpdateFlowTest, CancelDuringTheExtractionInstallsNothing) {
+  const std::string url =
+      Archive("big.zip", {{"System/old.ini", "new"},
+                          {"big.bin", "", 0100644, false, false, std::uint64_t{400} << 20},
+                          Updater(kDataUpdater)});
+  MakeFlow();
+  flow_->StartDataUpdate(url);
+  auto staging = [this] {
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+      if (entry.path().filename().string().starts_with(".install.staging")) return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil(staging));
+  flow_->CancelUpdate();
+  EXPECT_FALSE(flow_->Running());
+  ASSERT_TRUE(RunUntil([&] { return !staging(); }));  // the extraction has ended
+  EXPECT_FALSE(fs::exists(install_ / "big.bin"));
+  EXPECT_FALSE(fs::exists(install_ / kDataUpdater));
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "old");
+  flow_.reset();
+  EXPECT_EQ(portal_ + offline_, 0);
+  EXPECT_EQ(UpdaterLog(), "");
+}
+
 TEST_F(UpdateFlowTest, ThePasswordIsASettingOfTheInstallTree) {
   EXPECT_EQ(UpdateArchivePassword(install_.string()), kPassword);
   kxw::test::WriteFile(install_ / "System" / "Service.ini",

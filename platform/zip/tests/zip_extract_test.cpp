@@ -2,9 +2,13 @@
 // unsafe, damaged or wrongly-keyed ones leave the folder and everything outside it as they
 // were.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <tuple>
 
 #include "common/codepage.h"
 #include "platform/zip/tests/zip_writer.h"
@@ -49,15 +53,14 @@ class ZipExtractTest : public ::testing::Test {
 };
 
 TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
-  const auto result = ExtractAll(
-      Archive({{"keep.txt", "new"},
-               {"sub/", "", 040755},
-               {"sub/data.txt", "new data"},
-               {"deep\\er/file.bin", std::string("\0\1\2", 3)},
-               {ToGbk("数据/说明.txt"), "gbk"},
-               {"标题.txt", "utf8", 0100644, true},
-               {"UpDataKXW.Exe", "#!/bin/sh\n", 0100755}}),
-      install_.string(), kPassword);
+  const auto result = ExtractAll(Archive({{"keep.txt", "new"},
+                                          {"sub/", "", 040755},
+                                          {"sub/data.txt", "new data"},
+                                          {"deep\\er/file.bin", std::string("\0\1\2", 3)},
+                                          {ToGbk("数据/说明.txt"), "gbk"},
+                                          {"标题.txt", "utf8", 0100644, true},
+                                          {"UpDataKXW.Exe", "#!/bin/sh\n", 0100755}}),
+                                 install_.string(), kPassword);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.files.size(), 6u);
   EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "new");
@@ -129,11 +132,101 @@ TEST_F(ZipExtractTest, WrongPasswordDamageOrNoArchiveInstallNothing) {
   }
 }
 
+// Sets the extracted size that the entries named `name` declare, in the local header and the
+// central directory alike (archives without zip64 fields).
+void DeclareSize(const fs::path& archive, const std::string& name, std::uint32_t size) {
+  std::string bytes = kxw::test::ReadFile(archive);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  for (const auto& [signature, sizeAt, nameLengthAt, nameAt] :
+       {std::tuple{std::string("PK\3\4"), 22, 26, 30}, {std::string("PK\1\2"), 24, 28, 46}})
+    for (std::size_t at = bytes.find(signature); at != std::string::npos;
+         at = bytes.find(signature, at + 4))
+      if (bytes.compare(at + nameAt, name.size(), name) == 0 &&
+          u16(at + nameLengthAt) == name.size())
+        put32(at + sizeAt, size);
+  kxw::test::WriteFile(archive, bytes);
+}
+
+TEST_F(ZipExtractTest, PlainMembersAndMembersOverTheLimitInstallNothing) {
+  constexpr std::uint64_t kLimit = 1 << 20;
+  const struct Case {
+    const char* what;
+    std::vector<MemberSpec> members;
+    const char* password;
+    ExtractError error;
+  } cases[] = {
+      {"one plain member",
+       {{"keep.txt", "new"}, {"plain.txt", "p", 0100644, false, true}},
+       kPassword,
+       ExtractError::kNotEncrypted},
+      {"no encryption at all",
+       {{"keep.txt", "new"}, {"sub/", "", 040755}},
+       "",
+       ExtractError::kNotEncrypted},
+      {"over the limit together",
+       {{"keep.txt", "new"},
+        {"a.bin", "", 0100644, false, false, kLimit / 2},
+        {"b.bin", "", 0100644, false, false, kLimit / 2 + 1}},
+       kPassword,
+       ExtractError::kTooLarge},
+  };
+  const auto before = World();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ExtractAll(Archive(c.members, c.password), install_.string(), kPassword,
+                         {.maxBytes = kLimit})
+                  .error,
+              c.error);
+    EXPECT_EQ(World(), before);
+  }
+  // Just at the limit, it installs.
+  const auto result =
+      ExtractAll(Archive({{"keep.txt", "new"}, {"a.bin", "", 0100644, false, false, kLimit - 3}}),
+                 install_.string(), kPassword, {.maxBytes = kLimit});
+  ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
+  EXPECT_EQ(fs::file_size(install_ / "a.bin"), kLimit - 3);
+}
+
+// A member whose entry declares less than its data holds is read no further than declared:
+// with writes above 1 MiB refused to this process, 64 MiB of data declared as 1,000 bytes is
+// refused as unreadable, never written out.
+TEST_F(ZipExtractTest, AMemberIsNeverReadPastItsDeclaredSize) {
+  const std::string archive =
+      Archive({{"keep.txt", "new"}, {"bomb.bin", "", 0100644, false, false, 64 << 20}});
+  DeclareSize(archive, "bomb.bin", 1000);
+  const auto before = World();
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const struct rlimit small = {1 << 20, old.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const ExtractError error = ExtractAll(archive, install_.string(), kPassword).error;
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(error, ExtractError::kRead);
+  EXPECT_EQ(World(), before);
+}
+
+TEST_F(ZipExtractTest, AStopRequestInstallsNothing) {
+  const std::string archive = Archive({{"keep.txt", "new"}, {"more.txt", "m"}});
+  const auto before = World();
+  const std::atomic<bool> stop = true;
+  EXPECT_EQ(ExtractAll(archive, install_.string(), kPassword, {.stop = &stop}).error,
+            ExtractError::kStopped);
+  EXPECT_EQ(World(), before);
+}
+
 TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideRefusesTheArchive) {
   fs::create_directory_symlink(outside_, install_ / "away");
   const auto before = World();
-  const auto result = ExtractAll(Archive({{"keep.txt", "new"}, {"away/x", "evil"}}),
-                                 install_.string(), kPassword);
+  const auto result =
+      ExtractAll(Archive({{"keep.txt", "new"}, {"away/x", "evil"}}), install_.string(), kPassword);
   EXPECT_EQ(result.error, ExtractError::kInstall);
   EXPECT_EQ(World(), before);
 }

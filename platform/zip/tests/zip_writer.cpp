@@ -2,10 +2,58 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 namespace kxw::zip::test {
+namespace {
+
+// A source of `size` zero bytes.
+struct Zeros {
+  zip_uint64_t size = 0;
+  zip_uint64_t done = 0;
+};
+
+zip_int64_t ZerosSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* zeros = static_cast<Zeros*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      zeros->done = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min(length, zeros->size - zeros->done);
+      std::memset(data, 0, n);
+      zeros->done += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* stat = static_cast<zip_stat_t*>(data);
+      zip_stat_init(stat);
+      stat->size = zeros->size;
+      // A fixed time: traditional encryption's password check takes the time's high byte,
+      // which must be the one the entry gets.
+      stat->mtime = 1700000000;
+      stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof *stat;
+    }
+    case ZIP_SOURCE_ERROR:
+      return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+      delete zeros;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
 
 bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& members,
                   const std::string& password) {
@@ -14,9 +62,8 @@ bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& member
   if (!archive) return false;
   // Traditional encryption where this libzip writes it (what the service's archives use),
   // else AES.
-  const zip_uint16_t method = zip_encryption_method_supported(ZIP_EM_TRAD_PKWARE, 1)
-                                  ? ZIP_EM_TRAD_PKWARE
-                                  : ZIP_EM_AES_256;
+  const zip_uint16_t method =
+      zip_encryption_method_supported(ZIP_EM_TRAD_PKWARE, 1) ? ZIP_EM_TRAD_PKWARE : ZIP_EM_AES_256;
   for (const MemberSpec& member : members) {
     const bool folder = !member.name.empty() && member.name.back() == '/';
     zip_int64_t index = -1;
@@ -25,16 +72,20 @@ bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& member
       index = zip_dir_add(archive, member.name.c_str(), flags);
     } else {
       zip_source_t* source =
-          zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
+          member.zeros
+              ? zip_source_function(archive, ZerosSource, new Zeros{member.zeros})
+              : zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
       if (!source) break;
       index = zip_file_add(archive, member.name.c_str(), source, flags | ZIP_FL_OVERWRITE);
       if (index < 0) zip_source_free(source);
+      if (index >= 0 && member.zeros)
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (index < 0 ||
         zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
                                          ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(member.mode) << 16) != 0 ||
-        (!password.empty() && !folder &&
+        (!password.empty() && !folder && !member.plain &&
          zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), method,
                                  password.c_str()) != 0)) {
       zip_discard(archive);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,7 +17,11 @@ struct MemberSpec {
   std::string name;     // stored as given (raw bytes)
   std::string content;  // a link's target for a link
   mode_t mode = 0100644;
-  bool utf8 = false;    // mark the name as UTF-8
+  bool utf8 = false;   // mark the name as UTF-8
+  bool plain = false;  // stored without encryption even when the archive has a password
+  // When not 0: the content is this many zero bytes, made while the archive is written (a
+  // large member costs no memory and compresses to almost nothing).
+  std::uint64_t zeros = 0;
 };
 
 // Writes the archive; members are encrypted with `password` unless it is empty. False when
