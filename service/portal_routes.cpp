@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "service/login_routes.h"
+#include "service/title_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -51,6 +53,20 @@ std::string WithLinks(std::string body) {
 }
 
 }  // namespace
+
+std::string TryOutList() {
+  return WithLinks(std::string("<h4 style=\"color:#1c3c78\">试一试</h4><ul id=\"tryout\">"
+                               "<li>HTTP下载：在{报纸}频道点击“南方晨报”或“北方周刊”。</li>"
+                               "<li>BT下载：在{报纸}频道点击“东方画报”。</li>"
+                               "<li>电子版：在{报纸}频道点击“南方晨报电子版”。</li>"
+                               "<li>下载程序：打开<a href=\"") +
+                   kProtocolPagePath +
+                   "\">这个页面</a>，它的标题请客户端启动下载程序。</li>"
+                   "<li>用户登录：点击上方的“用户登录”，用户名 reader，密码 reading。</li>"
+                   "<li>数据更新：<a href=\"" +
+                   kUpdateRequestPath +
+                   "\">发布数据更新</a>，重新启动后客户端下载并安装它。</li></ul>");
+}
 
 HttpReply PortalPage(const std::string& title, const std::string& body) {
   return HttpReply{200,
