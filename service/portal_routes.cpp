@@ -20,7 +20,8 @@ constexpr char kHelp[] =
 struct StaticPage {
   const char* path;
   const char* title;
-  const char* body;  // HTML
+  const char* body;    // HTML
+  bool strip = false;  // a page for a low panel: the title before the text, on one line
 };
 constexpr StaticPage kPages[] = {
     {"/portal/channel0.htm", "今日报刊", "<p>今天出版的报刊列在{报纸}频道。</p>"},
@@ -36,7 +37,7 @@ constexpr StaticPage kPages[] = {
     {"/portal/tab4.htm", "全国报纸", "<p>全国各地的报纸列在{报纸}频道。</p>"},
     {"/portal/search.htm", "搜索", "<p>在{报纸}频道查找今日出版的报纸。</p>"},
     {"/portal/help.htm", "使用帮助", kHelp},
-    {"/portal/adpanel.htm", "公告", "<p>欢迎使用！今日报纸已可下载。</p>"},
+    {"/portal/adpanel.htm", "公告", "欢迎使用！今日报纸已可下载。", true},
     {kDownloadAdPagePath, "下载中心",
      "<p>在{报纸}频道点击刊名，刊物就出现在这里的任务列表中，下载中即可阅读。</p>"},
     {kPopupAdPagePath, "欢迎使用Tessaly",
@@ -83,7 +84,15 @@ void RegisterPortalRoutes(HttpServer& server) {
                      "text/html; charset=gb2312"};
   });
   for (const StaticPage& page : kPages) {
-    const HttpReply reply = PortalPage(page.title, WithLinks(page.body));
+    const HttpReply reply =
+        page.strip
+            ? HttpReply{200,
+                        std::string("<html><head><meta charset=\"utf-8\"><title>") + page.title +
+                            "</title></head><body style=\"margin:4px;font:13px "
+                            "sans-serif;background:#f4f8fc\"><b style=\"color:#1c3c78\">" +
+                            page.title + "</b>　" + WithLinks(page.body) + "</body></html>",
+                        "text/html; charset=utf-8"}
+            : PortalPage(page.title, WithLinks(page.body));
     server.AddHandler(page.path, [reply](const HttpRequest&) { return reply; });
   }
 }
