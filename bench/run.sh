@@ -9,3 +9,5 @@ cmake --build "$build" -j "$(nproc)"
 for bench in "$build"/bench/*_bench; do
   "$bench" "$@"
 done
+# Whole-program timings of Harrowen under Xvfb (its display: $KXW_BENCH_DISPLAY, else :99).
+python3 bench/portal_bench.py --build "$build" --display "${KXW_BENCH_DISPLAY:-:99}"

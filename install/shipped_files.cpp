@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "client/shell/service_addresses.h"
 #include "common/codepage.h"
 
 namespace install {
@@ -105,7 +106,11 @@ std::string WriteShippedFiles(const std::string& root) {
        [](const fs::path& file) { return WriteBytes(file, NoticeSound()); }},
       {tree / "TBGGConfig.ini",
        [](const fs::path& file) {
-         return WriteBytes(file, "[MAIN]\r\nPage=default\\TBGGPage.htm\r\nDisp=1\r\n");
+         // The service's page, on the host that the first run's server line names; the
+         // local page until it has come.
+         return WriteBytes(
+             file, std::string("[MAIN]\r\nPage=default\\TBGGPage.htm\r\nTimeUrl=http://") +
+                       harrowen::kPlaceholderPageHost + "/portal/ad/tbdown.htm\r\nDisp=1\r\n");
        }},
       {tree / "default" / "TBGGPage.htm",
        [](const fs::path& file) {

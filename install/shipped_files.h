@@ -1,8 +1,8 @@
 // The small files that a tree ships beside the programs and that the client opens by name:
 // the guide type's icon System/KXWDoc.ico, the login animation's ND1.ico to ND5.ico, the
 // notice sound default/Tssound.wav, and the download centre's advertising configuration
-// TBGGConfig.ini with its page. The pictures are drawn and the sound is generated here, at
-// install time. Needs a Qt GUI application for the pictures.
+// TBGGConfig.ini with its local page and the service's. The pictures are drawn and the sound is
+// generated here, at install time. Needs a Qt GUI application for the pictures.
 #pragma once
 
 #include <string>

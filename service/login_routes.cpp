@@ -2,15 +2,19 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/text_ops.h"
+#include "service/portal_routes.h"
 
 namespace kxw::service {
 namespace {
 
 constexpr char kSeparator[] = "$$##";
 // Parts of the reply by their place in the reply file (which starts at part 2).
+constexpr std::size_t kDataUpdate = 0;    // part 2: the data update's address
 constexpr std::size_t kStoreAccount = 2;  // part 4: non-empty stores parts 7, 8, 10, 11
 constexpr std::size_t kScrollTop = 8;     // part 10
 constexpr std::size_t kUserId = 9;        // part 11
@@ -22,21 +26,36 @@ std::string UserIdFor(const std::string& clientId) {
   return "R" + std::to_string(10000000 + hash % 90000000);
 }
 
-// The reply's parts 2 to 15: the reply file's, and for a client without a user id whose
-// reply file stores no account, the account of a new user.
-std::string ReplyParts(const std::filesystem::path& replyFile, const HttpRequest& request) {
+// The data update announced on request, handed to the next login.
+struct Announcement {
+  std::mutex mutex;
+  std::string address;  // empty: none
+};
+
+// The reply's parts 2 to 15: the reply file's, for a client without a user id whose reply
+// file stores no account the account of a new user, and an announced data update.
+std::string ReplyParts(const std::filesystem::path& replyFile, const HttpRequest& request,
+                       Announcement& announcement) {
   std::ifstream in(replyFile, std::ios::binary);
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<std::string> parts = kxw::SplitText(line, kSeparator);
-  if (!request.Query("UserID").empty() ||
-      (parts.size() > kStoreAccount && !parts[kStoreAccount].empty()))
-    return line;
+  const bool newUser = request.Query("UserID").empty() &&
+                       (parts.size() <= kStoreAccount || parts[kStoreAccount].empty());
+  std::string update;
+  {
+    std::lock_guard lock(announcement.mutex);
+    update.swap(announcement.address);
+  }
+  if (!newUser && update.empty()) return line;
   if (parts.size() <= kUserId) parts.resize(kUserId + 1);
-  parts[kStoreAccount] = "1";
-  parts[kScrollTop] = "0";
-  parts[kUserId] = UserIdFor(request.Query("LongID"));
+  if (!update.empty()) parts[kDataUpdate] = update;
+  if (newUser) {
+    parts[kStoreAccount] = "1";
+    parts[kScrollTop] = "0";
+    parts[kUserId] = UserIdFor(request.Query("LongID"));
+  }
   std::string joined;
   for (std::size_t i = 0; i < parts.size(); ++i) joined += (i ? kSeparator : "") + parts[i];
   return joined;
@@ -45,14 +64,29 @@ std::string ReplyParts(const std::filesystem::path& replyFile, const HttpRequest
 }  // namespace
 
 std::string LoginReplyPage(const std::string& parts) {
-  return "<html><head><title>1</title></head><body>KXWLongReturn0$$##KXWLongReturnOK$$##" +
-         parts + "</body></html>";
+  return "<html><head><title>1</title></head><body>KXWLongReturn0$$##KXWLongReturnOK$$##" + parts +
+         "</body></html>";
 }
 
 void RegisterLoginRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   const std::filesystem::path replyFile = dataFolder / kLoginReplyFile;
-  server.AddHandler(kLoginPath, [replyFile](const HttpRequest& request) {
-    return HttpReply{200, LoginReplyPage(ReplyParts(replyFile, request)), "text/html; charset=GBK"};
+  auto announcement = std::make_shared<Announcement>();
+  server.AddHandler(kLoginPath, [replyFile, announcement](const HttpRequest& request) {
+    return HttpReply{200, LoginReplyPage(ReplyParts(replyFile, request, *announcement)),
+                     "text/html; charset=GBK"};
+  });
+  const std::filesystem::path archive = dataFolder / kUpdateArchive;
+  server.AddHandler(kUpdateRequestPath, [archive, announcement](const HttpRequest& request) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archive, error))
+      return PortalPage("数据更新", "<p>现在没有可以发布的数据更新。</p>");
+    {
+      std::lock_guard lock(announcement->mutex);
+      announcement->address = "http://" + request.Header("host") + "/" + kUpdateArchive;
+    }
+    return PortalPage("数据更新",
+                      "<p id=\"announced\">数据更新已发布。下次登录时，客户端先下载并安装它，"
+                      "再进入门户：请退出后重新启动Tessaly。</p>");
   });
 }
 

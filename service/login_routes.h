@@ -6,6 +6,10 @@
 // run) is given one, unless the file's part 4 stores an account of its own; clients that
 // have an id keep it. The error page, a slow answer and a refused connection are the path's
 // behaviours (service_routes.h).
+//
+// A data update announced on request: "/portal/update.htm", a page of the portal, makes the
+// next login reply (only the next) name the data folder's "update/UpData.zip" as its data
+// update (part 2), when the folder has one.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +21,8 @@ namespace kxw::service {
 
 inline constexpr char kLoginPath[] = "/LongClientStart/ClientLong.asp";
 inline constexpr char kLoginReplyFile[] = "LongClientStart/reply.txt";
+inline constexpr char kUpdateRequestPath[] = "/portal/update.htm";
+inline constexpr char kUpdateArchive[] = "update/UpData.zip";
 
 // The page of an accepted reply with these parts 2 to 15 (joined by "$$##").
 std::string LoginReplyPage(const std::string& parts);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "service/login_routes.h"
+#include "service/title_routes.h"
 
 namespace kxw::service {
 namespace {
@@ -18,7 +20,8 @@ constexpr char kHelp[] =
 struct StaticPage {
   const char* path;
   const char* title;
-  const char* body;  // HTML
+  const char* body;    // HTML
+  bool strip = false;  // a page for a low panel: the title before the text, on one line
 };
 constexpr StaticPage kPages[] = {
     {"/portal/channel0.htm", "今日报刊", "<p>今天出版的报刊列在{报纸}频道。</p>"},
@@ -34,7 +37,7 @@ constexpr StaticPage kPages[] = {
     {"/portal/tab4.htm", "全国报纸", "<p>全国各地的报纸列在{报纸}频道。</p>"},
     {"/portal/search.htm", "搜索", "<p>在{报纸}频道查找今日出版的报纸。</p>"},
     {"/portal/help.htm", "使用帮助", kHelp},
-    {"/portal/adpanel.htm", "公告", "<p>欢迎使用！今日报纸已可下载。</p>"},
+    {"/portal/adpanel.htm", "公告", "欢迎使用！今日报纸已可下载。", true},
     {kDownloadAdPagePath, "下载中心",
      "<p>在{报纸}频道点击刊名，刊物就出现在这里的任务列表中，下载中即可阅读。</p>"},
     {kPopupAdPagePath, "欢迎使用Tessaly",
@@ -52,6 +55,20 @@ std::string WithLinks(std::string body) {
 
 }  // namespace
 
+std::string TryOutList() {
+  return WithLinks(std::string("<h4 style=\"color:#1c3c78\">试一试</h4><ul id=\"tryout\">"
+                               "<li>HTTP下载：在{报纸}频道点击“南方晨报”或“北方周刊”。</li>"
+                               "<li>BT下载：在{报纸}频道点击“东方画报”。</li>"
+                               "<li>电子版：在{报纸}频道点击“南方晨报电子版”。</li>"
+                               "<li>下载程序：打开<a href=\"") +
+                   kProtocolPagePath +
+                   "\">这个页面</a>，它的标题请客户端启动下载程序。</li>"
+                   "<li>用户登录：点击上方的“用户登录”，用户名 reader，密码 reading。</li>"
+                   "<li>数据更新：<a href=\"" +
+                   kUpdateRequestPath +
+                   "\">发布数据更新</a>，重新启动后客户端下载并安装它。</li></ul>");
+}
+
 HttpReply PortalPage(const std::string& title, const std::string& body) {
   return HttpReply{200,
                    "<html><head><meta charset=\"utf-8\"><title>" + title +
@@ -67,7 +84,15 @@ void RegisterPortalRoutes(HttpServer& server) {
                      "text/html; charset=gb2312"};
   });
   for (const StaticPage& page : kPages) {
-    const HttpReply reply = PortalPage(page.title, WithLinks(page.body));
+    const HttpReply reply =
+        page.strip
+            ? HttpReply{200,
+                        std::string("<html><head><meta charset=\"utf-8\"><title>") + page.title +
+                            "</title></head><body style=\"margin:4px;font:13px "
+                            "sans-serif;background:#f4f8fc\"><b style=\"color:#1c3c78\">" +
+                            page.title + "</b>　" + WithLinks(page.body) + "</body></html>",
+                        "text/html; charset=utf-8"}
+            : PortalPage(page.title, WithLinks(page.body));
     server.AddHandler(page.path, [reply](const HttpRequest&) { return reply; });
   }
 }

@@ -22,6 +22,11 @@ inline constexpr char kOfflinePagePath[] = "/portal/ad/offline.htm";
 // A plain page of the stand-in's portal: `title` as its heading, then `body` (HTML).
 HttpReply PortalPage(const std::string& title, const std::string& body);
 
+// What a user can try from the portal, for channel 0's page: where to click for an issue over
+// HTTP, over BitTorrent and a digital edition, a page that uses the title protocol, the
+// account to log in with and the data update to ask for.
+std::string TryOutList();
+
 void RegisterPortalRoutes(HttpServer& server);
 
 }  // namespace kxw::service

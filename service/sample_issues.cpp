@@ -1,5 +1,6 @@
 #include "service/sample_issues.h"
 
+#include <zip.h>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,8 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "common/codepage.h"
 #include "listrel/pack_writer.h"
+#include "service/login_routes.h"
+#include "service/portal_routes.h"
 #include "service/road_routes.h"
+#include "service/service_routes.h"
 #include "service/watcher_routes.h"
 
 namespace kxw::service {
@@ -116,15 +121,78 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return static_cast<bool>(out.flush());
 }
 
+// The data update's archive: the updater program, which notes when it ran, and a note of
+// the update, encrypted with the password of the service's archives.
+bool WriteUpdateArchive(const fs::path& archive, std::string& error) {
+  const std::string updater =
+      "#!/bin/sh\n# The stand-in's data updater: notes the update in the install folder.\n"
+      "date '+%Y-%m-%d %H:%M:%S' >\"$(dirname \"$0\")/default/UpDataKXW.log\"\n";
+  const std::string note = kxw::ToGbk("数据已更新：" + TodaysDate() + "\r\n");
+  int code = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!zip) {
+    error = "cannot write " + archive.string();
+    return false;
+  }
+  const zip_uint16_t method =
+      zip_encryption_method_supported(ZIP_EM_TRAD_PKWARE, 1) ? ZIP_EM_TRAD_PKWARE : ZIP_EM_AES_256;
+  const struct {
+    const char* name;
+    const std::string& content;
+    zip_uint32_t mode;
+  } members[] = {{kSampleUpdater, updater, 0100755}, {kSampleUpdateNote, note, 0100644}};
+  for (const auto& member : members) {
+    zip_source_t* source = zip_source_buffer(zip, member.content.data(), member.content.size(), 0);
+    const zip_int64_t index = source ? zip_file_add(zip, member.name, source, ZIP_FL_ENC_RAW) : -1;
+    if (index < 0) zip_source_free(source);
+    if (index < 0 ||
+        zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         member.mode << 16) != 0 ||
+        zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), method,
+                                kUpdateArchivePassword) != 0) {
+      zip_discard(zip);
+      error = "cannot write " + archive.string();
+      return false;
+    }
+  }
+  if (zip_close(zip) != 0) {
+    zip_discard(zip);
+    error = "cannot write " + archive.string();
+    return false;
+  }
+  return true;
+}
+
+// A guide (GBK) of the torrent or digital-edition kind: 1 URL, 2 date, 3 title, 4 BookID.
+std::string DatedGuide(const char* type, const std::string& url, const std::string& title,
+                       const std::string& key, const char* kind) {
+  return kxw::ToGbk(std::string(type) + "##**" + url + "##**" + TodaysDate() + "##**" + title +
+                    "##**" + key + "##**北京##**" + kind + "##**");
+}
+
 }  // namespace
 
 bool WriteSampleIssues(const fs::path& dataFolder, const std::string& base, std::string& error) {
+  const fs::path reply = dataFolder / kLoginReplyFile;
+  if (!fs::exists(reply)) {
+    // Parts 2 to 13 empty (a new client gets its user id), then the pop-up ad window three
+    // seconds after the login, at 480 x 360, with the stand-in's page.
+    std::string parts;
+    for (int part = 2; part <= 13; ++part) parts += "$$##";
+    parts += "3$$##" + base + kPopupAdPagePath + "?480&360&";
+    std::error_code ignored;
+    fs::create_directories(reply.parent_path(), ignored);
+    if (!WriteFile(reply, parts + "\r\n")) {
+      error = "cannot write " + reply.string();
+      return false;
+    }
+  }
   const fs::path guides = dataFolder / kGuideFolder;
   if (HasGuides(guides)) return true;
   const fs::path issues = dataFolder / "issues";
   std::error_code fault;
-  fs::create_directories(guides, fault);
-  if (!fault) fs::create_directories(issues, fault);
+  for (const char* folder : {kGuideFolder, "issues", kSeededFolder, kEditionFolder, "update"})
+    if (!fault) fs::create_directories(dataFolder / folder, fault);
   const QTemporaryDir work;  // the page pictures and DjVu files, removed at the end
   if (fault || !work.isValid()) {
     error = fault ? fault.message() : "cannot create a temporary folder";
@@ -140,16 +208,53 @@ bool WriteSampleIssues(const fs::path& dataFolder, const std::string& base, std:
     application = std::make_unique<QGuiApplication>(argc, argv);
   }
 
+  std::string compact = TodaysDate();
+  std::erase(compact, '-');
+  // Today's two issues over HTTP, a pictorial over BitTorrent and a digital edition.
+  std::vector<std::pair<fs::path, std::string>> files;
   for (const AnnouncedIssue& issue : TodaysIssues()) {
     if (!WritePack(issue, work.path().toStdString(), issues / (issue.key + ".KXW"), error))
       return false;
-    const fs::path guide = guides / (issue.key + ".KXG");
-    if (!WriteFile(guide, IssueGuide(base, issue.key, issue.title))) {
-      error = "cannot write " + guide.string();
+    files.emplace_back(guides / (issue.key + ".KXG"), IssueGuide(base, issue.key, issue.title));
+  }
+  const AnnouncedIssue pictorial{"T" + compact + "C01", "东方画报"};
+  if (!WritePack(pictorial, work.path().toStdString(),
+                 dataFolder / kSeededFolder / (pictorial.key + ".KXW"), error))
+    return false;
+  files.emplace_back(
+      guides / (pictorial.key + ".KXG"),
+      DatedGuide("KXWDownFileType_TB", base + "/" + kTorrentFolder + "/" + pictorial.key + ".KXT",
+                 pictorial.title, pictorial.key, "画报"));
+  const std::string edition = "E" + compact + "A01";
+  files.emplace_back(dataFolder / kEditionFolder / (edition + ".KXH"),
+                     kxw::ToGbk("<html><head><meta charset=\"gbk\"><title>南方晨报电子版</title>"
+                                "</head><body><h1>南方晨报电子版</h1><p>" +
+                                TodaysDate() + "</p></body></html>"));
+  files.emplace_back(
+      guides / (edition + ".KXG"),
+      DatedGuide("KXWDownFileType_HtmFile", base + "/" + kEditionFolder + "/" + edition + ".KXH",
+                 "南方晨报电子版", edition, "报纸"));
+  for (const auto& [file, bytes] : files)
+    if (!WriteFile(file, bytes)) {
+      error = "cannot write " + file.string();
       return false;
     }
+  return WriteUpdateArchive(dataFolder / kUpdateArchive, error);
+}
+
+void SeedSampleIssues(HttpServer& server, const fs::path& dataFolder) {
+  const HttpServer::Handler seed = server.HandlerOf(std::string(kControlPrefix) + "seed");
+  std::error_code error;
+  for (fs::directory_iterator it(dataFolder / kSeededFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() != ".KXW") continue;
+    const std::string stem = it->path().stem().string();
+    HttpRequest request;
+    request.method = "GET";
+    request.target = std::string(kControlPrefix) + "seed?file=/" + kSeededFolder + "/" + stem +
+                     ".KXW&torrent=/" + kTorrentFolder + "/" + stem + ".KXT";
+    if (seed) seed(request);
   }
-  return true;
 }
 
 }  // namespace kxw::service

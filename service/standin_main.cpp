@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "standin: no sample issues: %s\n", error.c_str());
       return 1;
     }
+    if (samples) kxw::service::SeedSampleIssues(server, std::filesystem::absolute(data));
     if (!portFile.empty() && !WritePortFile(portFile, server.port())) {
       std::fprintf(stderr, "standin: cannot write %s\n", portFile.c_str());
       return 1;

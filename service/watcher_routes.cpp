@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "service/portal_routes.h"
 #include "service/service_routes.h"
 
 namespace kxw::service {
@@ -23,7 +24,9 @@ struct WatchList {
   std::string r1;
 };
 
-std::string Today() {
+}  // namespace
+
+std::string TodaysDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -31,6 +34,8 @@ std::string Today() {
   std::strftime(text, sizeof text, "%Y-%m-%d", &local);
   return text;
 }
+
+namespace {
 
 // "http://" and the host the client asked (the stand-in may stand for several hosts).
 std::string BaseOf(const HttpRequest& request) {
@@ -54,7 +59,7 @@ HttpReply WatchPage(WatchList& list, const HttpRequest& request) {
                    "<html><head><meta charset=\"utf-8\"><title>今日报刊</title></head>"
                    "<body style=\"margin:8px;font:14px sans-serif;background:#f4f8fc\">"
                    "<h3 style=\"color:#1c3c78\">今日报刊</h3><ul>" +
-                       shown + "</ul><div style=\"display:none\">" + entries +
+                       shown + "</ul>" + TryOutList() + "<div style=\"display:none\">" + entries +
                        "</div></body></html>",
                    "text/html; charset=utf-8"};
 }
@@ -76,14 +81,14 @@ HttpReply Guide(WatchList& list, const HttpRequest& request) {
 }  // namespace
 
 std::vector<AnnouncedIssue> TodaysIssues() {
-  std::string compact = Today();
+  std::string compact = TodaysDate();
   std::erase(compact, '-');
   return {{"W" + compact + "A01", "南方晨报"}, {"W" + compact + "B01", "北方周刊"}};
 }
 
 std::string IssueGuide(const std::string& base, const std::string& key, const std::string& title) {
   return kxw::ToGbk("KXWDownFileType##**" + base + "/issues/" + key + ".KXW##**##**" + title +
-                    Today() + "##**" + key + "##**北京##**报纸##**");
+                    TodaysDate() + "##**" + key + "##**北京##**报纸##**");
 }
 
 void RegisterWatcherRoutes(HttpServer& server) {

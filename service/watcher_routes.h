@@ -32,6 +32,9 @@ struct AnnouncedIssue {
   std::string key, title;
 };
 
+// Today's date as the issues carry it, "YYYY-MM-DD" (local time).
+std::string TodaysDate();
+
 // The two issues of today that the list starts with.
 std::vector<AnnouncedIssue> TodaysIssues();
 

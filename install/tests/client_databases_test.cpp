@@ -122,6 +122,8 @@ TEST_F(ClientDatabasesTest, ShippedFilesAreMadeAndKept) {
   std::replace(page.begin(), page.end(), '\\', '/');
   ASSERT_FALSE(page.empty());
   EXPECT_TRUE(fs::is_regular_file(root_ / page)) << page;
+  EXPECT_EQ(kxw::ReadProfileString((root_ / "TBGGConfig.ini").string(), "MAIN", "TimeUrl", ""),
+            std::string("http://") + harrowen::kPlaceholderPageHost + "/portal/ad/tbdown.htm");
 
   kxw::test::WriteFile(root_ / "default" / "Tssound.wav", "mine");
   ASSERT_EQ(install::PrepareClient(root_.path().string()), "");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "platform/win/user_paths.h"
@@ -26,6 +27,9 @@ AdConfig LoadAdConfig(const std::string& iniPath) {
   const std::string folder = slash == std::string::npos ? "." : iniPath.substr(0, slash);
   AdConfig c;
   c.pageFile = Resolve(kxw::ReadProfileString(iniPath, "MAIN", "Page", ""), folder);
+  c.pageUrl = kxw::ReadProfileString(iniPath, "MAIN", "TimeUrl", "");
+  const std::string scheme = kxw::ToAsciiLower(std::string_view(c.pageUrl).substr(0, 8));
+  if (scheme.rfind("http://", 0) != 0 && scheme.rfind("https://", 0) != 0) c.pageUrl.clear();
   c.display = kxw::ReadProfileInt(iniPath, "MAIN", "Disp", 1);
   c.lineReply = kxw::ReadProfileString(iniPath, "MAIN", "LineReply", "");
   c.caption = kxw::ReadProfileString(iniPath, "MAIN", "Caption", "");

@@ -1,6 +1,8 @@
 // What a panel's ini file (section "MAIN") tells the stand-in control:
 //   Page=<file>        the page to show (HTML for .htm/.html, else plain text), relative to the
 //                      ini file's folder unless absolute; none: an empty page
+//   TimeUrl=<address>  the service's page to show instead, once it has come (http or https);
+//                      the local page stands until then and whenever the service fails
 //   Disp=<n>           the value of bDispYesNO (default 1)
 //   LineReply=<text>   the answer of ReadLineGGFile (default empty)
 //   Caption=<text>     the caption of a clip (default empty)
@@ -15,6 +17,7 @@ namespace adctl {
 
 struct AdConfig {
   std::string pageFile;
+  std::string pageUrl;  // empty, or an http or https address
   int display = 1;
   std::string lineReply;
   std::string caption;

@@ -28,8 +28,8 @@ bool& RepeatClips() {
 
 std::string FormatSettings(const ReadingSettings& s) {
   return s.name + "##" + std::to_string(s.zoom) + "##" +
-         QString::number(s.gamma, 'f', 6).toStdString() + "##" + std::to_string(s.contrast) +
-         "##" + std::to_string(s.brightness);
+         QString::number(s.gamma, 'f', 6).toStdString() + "##" + std::to_string(s.contrast) + "##" +
+         std::to_string(s.brightness);
 }
 
 }  // namespace
@@ -47,12 +47,22 @@ void CKXFFirstGGCtrl::InitSys(const std::string&, const std::string& iniPath,
   config_ = LoadAdConfig(iniPath);
   issue_ = ParseIssueQuery(query);
   mode_ = Mode::kPage;
+  servicePage_.clear();
+  fetch_.Cancel();
   Present();
+  if (!config_.pageUrl.empty())
+    fetch_.Start(config_.pageUrl, [this](const std::string& page) {
+      if (mode_ != Mode::kPage) return;
+      servicePage_ = page;
+      Present();
+    });
 }
 
 void CKXFFirstGGCtrl::QuitSys(const std::string&, const std::string&, const std::string&,
                               const std::string&) {
   mode_ = Mode::kNone;
+  servicePage_.clear();
+  fetch_.Cancel();
   Present();
 }
 
@@ -84,7 +94,8 @@ std::string CKXFFirstGGCtrl::StartCutCheckToFile(const std::string&, const std::
   if (mode_ != Mode::kCut) return {};
   // The outline mapped onto the maximum-zoom image, without the caption lines; the caption
   // band names the clip unless the ini file gives its own text.
-  const std::string caption = config_.caption.empty() ? DescribeClip(description_) : config_.caption;
+  const std::string caption =
+      config_.caption.empty() ? DescribeClip(description_) : config_.caption;
   const std::string region = cut::RegionFromPointList(points_, false);
   const std::string file = config_.cutFile;
   const std::string options = config_.cutOptions;
@@ -117,7 +128,10 @@ QWidget* CKXFFirstGGCtrl::CreateControlWindow(QWidget* parent) {
 void CKXFFirstGGCtrl::Present() {
   if (!window_) return;
   AdPanelWidget::Content content;
-  if (mode_ != Mode::kNone) {
+  if (mode_ == Mode::kPage && !servicePage_.empty()) {
+    content.html = true;
+    content.page = servicePage_;
+  } else if (mode_ != Mode::kNone) {
     content.html = IsHtml(config_.pageFile);
     content.page = FillIssuePlaceholders(LoadPageText(config_.pageFile), issue_, content.html);
   }
@@ -137,8 +151,7 @@ void CKXFFirstGGCtrl::Present() {
     case Mode::kSettings:
       content.mode = AdPanelWidget::Mode::kSettings;
       content.settings = ParseReadingState(readingState_);
-      if (content.settings)
-        content.line = "刊物：" + ShownPublicationName(content.settings->name);
+      if (content.settings) content.line = "刊物：" + ShownPublicationName(content.settings->name);
       content.optionText = "放大时显示动画";
       content.optionChecked = zoomAnimation_;
       break;

@@ -1,8 +1,9 @@
 // A stand-in for the service's advertising control: it shows the page its ini file names
-// (with the issue of the host's query filled in), the clipping panel's picture and the
+// (with the issue of the host's query filled in), or the service's page that it names once it
+// has come, the clipping panel's picture and the
 // clip's description in words, and the settings panel's form for the publication's zoom
 // and tone, which it stores in the reader's reading-state file; in the clipping and
-// settings panels it raises the events those panels wait for. It fetches nothing and
+// settings panels it raises the events those panels wait for. It fetches only that page and
 // reports nothing. Main thread only.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include "platform/adctl/ad_config.h"
 #include "platform/adctl/adctl_interface.h"
+#include "platform/adctl/page_fetch.h"
 #include "platform/adctl/panel_texts.h"
 
 namespace adctl {
@@ -54,6 +56,8 @@ class CKXFFirstGGCtrl : public com::Unknown, public _DKXFFirstGG_OCX, public ICo
 
   Mode mode_ = Mode::kNone;
   AdConfig config_;
+  std::string servicePage_;  // the page fetched from config_.pageUrl; empty until it came
+  PageFetch fetch_;
   IssueNames issue_;
   std::string description_;
   std::string picturePath_;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace win {
 
@@ -18,6 +20,16 @@ std::string BrowseForFolder(const std::string& prompt, QWidget* owner,
                      QString::fromStdString(StartFolder(startFolder)));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  // Centred on its owner's screen, its frame within it (Qt would centre it on the owner, which
+  // may sit at the screen's edge).
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    dialog.ensurePolished();
+    dialog.adjustSize();
+    QRect place(QPoint(), dialog.size());
+    place.moveCenter(screen->availableGeometry().center());
+    dialog.move(place.topLeft());
+  }
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? std::string() : chosen.front().toStdString();

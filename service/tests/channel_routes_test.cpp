@@ -98,7 +98,7 @@ TEST(ChannelRoutesTest, PagesShowContentNotTheRequest) {
     ASSERT_EQ(Fetch(server.Url(path + query), &page), 200);
     EXPECT_EQ(page.find("NotID1234"), std::string::npos) << page;
     EXPECT_EQ(page.find("add1="), std::string::npos) << page;
-    EXPECT_NE(page.find("<h3"), std::string::npos) << page;
+    EXPECT_NE(page.find("color:#1c3c78\">"), std::string::npos) << page;  // its heading
   }
 }
 

@@ -7,7 +7,10 @@
 
 #include "common/pack_reader.h"
 #include "platform/win/tests/child_processes.h"
+#include "service/login_routes.h"
 #include "service/loopback_swarm.h"
+#include "service/portal_routes.h"
+#include "service/sample_issues.h"
 #include "service/standin_control.h"
 #include "service/tests/http_get.h"
 #include "tests/support/test_folder.h"
@@ -162,14 +165,54 @@ TEST(StandInTest, WritesSampleIssuesIntoAnEmptyDataFolder) {
 
   const std::string channel = Get(base + "/portal/channel1.htm").body;
   const std::string link = "<a href=\"/guides/";
-  std::vector<std::string> keys;
+  std::vector<std::string> keys;  // of the issues over HTTP
+  std::string pictorial, edition;
   for (std::size_t at = channel.find(link); at != std::string::npos; at = channel.find(link, at)) {
     at += link.size();
-    keys.push_back(channel.substr(at, channel.find(".KXG\"", at) - at));
+    const std::string key = channel.substr(at, channel.find(".KXG\"", at) - at);
+    (key[0] == 'T' ? pictorial : key[0] == 'E' ? edition : keys.emplace_back()) = key;
   }
   ASSERT_EQ(keys.size(), 2u) << channel;
   EXPECT_NE(channel.find("南方晨报"), std::string::npos);
   EXPECT_NE(channel.find("北方周刊"), std::string::npos);
+
+  // The pictorial: its guide names the torrent that the stand-in made when it started
+  // seeding, and its tracker names the seed.
+  ASSERT_FALSE(pictorial.empty()) << channel;
+  const std::string torrentUrl =
+      base + "/" + kxw::service::kTorrentFolder + "/" + pictorial + ".KXT";
+  const std::string torrentGuide = Get(base + "/guides/" + pictorial + ".KXG").body;
+  EXPECT_EQ(torrentGuide.rfind("KXWDownFileType_TB##**" + torrentUrl + "##**", 0), 0u)
+      << torrentGuide;
+  const Reply torrent = Get(torrentUrl);
+  EXPECT_EQ(torrent.status, 200);
+  EXPECT_GT(torrent.body.size(), 100u);
+  EXPECT_NE(Get(base + "/announce?info_hash=x").body.find("peers"), std::string::npos);
+  // The digital edition.
+  ASSERT_FALSE(edition.empty()) << channel;
+  const std::string editionUrl = base + "/" + kxw::service::kEditionFolder + "/" + edition + ".KXH";
+  const std::string editionGuide = Get(base + "/guides/" + edition + ".KXG").body;
+  EXPECT_EQ(editionGuide.rfind("KXWDownFileType_HtmFile##**" + editionUrl + "##**", 0), 0u)
+      << editionGuide;
+  EXPECT_EQ(Get(editionUrl).status, 200);
+
+  // The login shows the pop-up ad window with the stand-in's page; the data update comes
+  // with the one login after it was asked for.
+  const std::string login = base + kxw::service::kLoginPath + "?UserID=R1";
+  const std::string popup = std::string("3$$##") + base + kxw::service::kPopupAdPagePath;
+  EXPECT_NE(Get(login).body.find(popup), std::string::npos);
+  const std::string update = base + "/" + kxw::service::kUpdateArchive;
+  EXPECT_EQ(Get(login).body.find(update), std::string::npos);
+  EXPECT_NE(Get(base + kxw::service::kUpdateRequestPath).body.find("id=\"announced\""),
+            std::string::npos);
+  const std::string announced = Get(login).body;
+  EXPECT_NE(announced.find("KXWLongReturnOK$$##" + update + "$$##"), std::string::npos)
+      << announced;
+  EXPECT_NE(announced.find(popup), std::string::npos);
+  EXPECT_EQ(Get(login).body.find(update), std::string::npos);
+  const Reply archive = Get(update);
+  EXPECT_EQ(archive.status, 200);
+  EXPECT_EQ(archive.body.substr(0, 2), "PK");
 
   for (const std::string& key : keys) {
     SCOPED_TRACE(key);

@@ -62,13 +62,15 @@ void ClientTree::SetUp() {
   records_.emplace(data_);
 }
 
-std::string ClientTree::StartStandIn() {
+std::string ClientTree::StartStandIn(bool samples) {
   const std::string portFile = Trace("port").string();
   secret_ = service::NewControlSecret();
   WriteFile(Trace("secret"), secret_ + "\n");
-  processes_.Start((StageDir() / "System" / "standin").string(),
-                   {"--port", "0", "--data", DataFolder().string(), "--port-file", portFile,
-                    "--secret-file", Trace("secret").string()});
+  std::vector<std::string> options = {
+      "--port",      "0",      "--data",        DataFolder().string(),
+      "--port-file", portFile, "--secret-file", Trace("secret").string()};
+  if (samples) options.push_back("--samples");
+  processes_.Start((StageDir() / "System" / "standin").string(), options);
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(portFile); }));
   standIn_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
   // Harrowen logs in to the stand-in and enters the portal, where its download centre sets

@@ -28,9 +28,10 @@ class ClientTree {
   std::string DownloadDir() const { return (root_ / "MyData").string(); }
   std::filesystem::path Trace(const char* name) const { return folder_ / name; }
 
-  // The stand-in on a free port, serving DataFolder(), and the tree pointed at it so that
-  // Harrowen's login is accepted; answers its address.
-  std::string StartStandIn();
+  // The stand-in on a free port, serving DataFolder() (with `samples`, the demonstration
+  // run's samples first, as scripts/run_client.sh starts it), and the tree pointed at it so
+  // that Harrowen's login is accepted; answers its address.
+  std::string StartStandIn(bool samples = false);
   // The stand-in's control request `target` ("/__standin/...") with its secret; the body.
   std::string Ask(const std::string& target) const;
 

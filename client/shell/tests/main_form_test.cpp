@@ -68,6 +68,7 @@
 #include "service/service_routes.h"
 #include "service/http_server.h"
 #include "service/login_routes.h"
+#include "service/portal_routes.h"
 #include "service/title_routes.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
@@ -622,7 +623,7 @@ TEST_F(MainFormTest, CancelledLoginEndsTheDataUpdate) {
 
 // Parts 14 and 15 of the login reply ask for the pop-up ad: once the portal is entered the
 // pop-up window shows after the delay, at the reply's size, centred, its control started on
-// the pop-up's ini file.
+// the pop-up's ini file, showing the service's page that the reply names.
 TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
   ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "KXFFirstGG.so").string()), com::S_OK);
   kxw::service::HttpServer standin;
@@ -634,7 +635,8 @@ TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
   fs::create_directories(data / "LongClientStart");
   std::string parts;  // parts 2 to 13 empty
   for (int part = 2; part <= 13; ++part) parts += "$$##";
-  const std::string address = standin.Url("/pop.htm?640&480&");
+  const std::string address =
+      standin.Url(std::string(kxw::service::kPopupAdPagePath) + "?640&480&");
   kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, parts + "1$$##" + address);
   harrowen::HarrowenForms forms;
   TForm5& popup = *forms.Form5;
@@ -647,7 +649,8 @@ TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
             address);
   const QList<QTextBrowser*> pages = popup.findChildren<QTextBrowser*>();
   ASSERT_EQ(pages.size(), 1);
-  EXPECT_EQ(pages[0]->toPlainText(), "Spring subscriptions");
+  EXPECT_TRUE(Pump([&] { return pages[0]->toPlainText().contains(QStringLiteral("今日推荐")); }))
+      << pages[0]->toPlainText().toStdString();
 }
 
 // The account shows in the caption and the tray tip: the stored account at the portal

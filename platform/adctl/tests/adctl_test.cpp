@@ -4,10 +4,10 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QImage>
-#include <QSpinBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextBrowser>
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,8 @@
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "platform/adctl/adctl_interface.h"
+#include "service/http_server.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -111,6 +113,63 @@ TEST_F(AdControlTest, ShowsThePageItsIniFileNames) {
   EXPECT_TRUE(sink_.events.empty());
 }
 
+// A panel whose ini file names the service's page shows it once it has come, in the
+// character set of its answer; until then, and when the service fails, the local page.
+TEST_F(AdControlTest, ShowsTheServicesPageOnceItHasCome) {
+  kxw::service::HttpServer server(0);
+  server.AddHandler("/utf8.htm", [](const kxw::service::HttpRequest&) {
+    return kxw::service::HttpReply{200, "<p>下载中心</p>", "text/html; charset=utf-8"};
+  });
+  server.AddHandler("/gbk.htm", [](const kxw::service::HttpRequest&) {
+    return kxw::service::HttpReply{200, kxw::ToGbk("<p>欢迎使用</p>"), "text/html"};
+  });
+  server.AddHandler("/meta.htm", [](const kxw::service::HttpRequest&) {
+    return kxw::service::HttpReply{
+        200, "<html><head><meta charset=\"utf-8\"></head><body>离线阅读</body></html>",
+        "text/html"};
+  });
+  server.AddHandler("/failing.htm", [](const kxw::service::HttpRequest&) {
+    return kxw::service::HttpReply{200, "<p>not shown</p>"};
+  });
+  server.SetBehaviour("/failing.htm", kxw::service::Behaviour::kErrorPage);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  WriteFile(folder_ / "local.htm", kxw::ToGbk("<p>本地页面</p>"));
+  const std::string ini = (folder_ / "TBGGConfig.ini").string();
+  auto* page = Child<QTextBrowser>("page");
+  // Shows the panel of `url`; answers the page shown once its answer has been handled.
+  auto shownFor = [&](const std::string& url, const std::string& expected) {
+    const std::size_t asked = server.Requests().size();
+    WriteFile(ini, "[MAIN]\r\nPage=local.htm\r\nTimeUrl=" + url + "\r\n");
+    control_->InitSys(adctl::kHostIdentifier, ini, "BN=TBDOWN&BD=TBDOWN&BI=TBDOWN", "");
+    EXPECT_EQ(page->toPlainText().toStdString(), "本地页面") << url;
+    if (!kxw::test::RunUntil([&] { return page->toPlainText().toStdString() == expected; },
+                             std::chrono::seconds(5)))
+      return page->toPlainText().toStdString();
+    if (expected != "本地页面") return expected;
+    // The local page stays: the service has answered, and its answer had a moment to come.
+    if (url.rfind(base, 0) == 0)
+      kxw::test::RunUntil([&] { return server.Requests().size() > asked; });
+    kxw::test::RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    return page->toPlainText().toStdString();
+  };
+  const struct {
+    std::string url;
+    std::string shown;
+  } cases[] = {
+      {base + "/utf8.htm", "下载中心"},    {base + "/gbk.htm", "欢迎使用"},
+      {base + "/meta.htm", "离线阅读"},    {base + "/failing.htm", "本地页面"},
+      {base + "/missing.htm", "本地页面"}, {"file://" + ini, "本地页面"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shownFor(c.url, c.shown), c.shown) << c.url;
+
+  // A page that comes after the panel was told to quit is not shown.
+  WriteFile(ini, "[MAIN]\r\nTimeUrl=" + base + "/utf8.htm\r\n");
+  control_->InitSys(adctl::kHostIdentifier, ini, "", "");
+  control_->QuitSys("", "", "", "");
+  kxw::test::RunUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(page->toPlainText().isEmpty());
+}
+
 // The wait panel's page names the issue being opened; the pack writer's no-value marker is
 // never shown, and names are text, not markup.
 TEST_F(AdControlTest, APageShowsTheIssueOfTheQuery) {
@@ -128,8 +187,7 @@ TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
             "[MAIN]\r\nCaption=cap\r\nCutFile=clips/cut.bmp\r\nCutOptions=AUTOOUT AUTOOPEN\r\n");
   // A view of 1000 x 700 over a maximum-zoom image of 2000 x 1400; offset 100 (key 307).
   const std::string points = "2000;1000;1400;700;307;110;120;610;420;";
-  const std::string description =
-      "晨报##2011-02-13##2011-02-13##3##360##2011-02-13晨报第3版##";
+  const std::string description = "晨报##2011-02-13##2011-02-13##3##360##2011-02-13晨报第3版##";
   control_->CutInitSys(adctl::kHostIdentifier, (folder_ / "CutConfig.ini").string(), description,
                        points, "", "");
   EXPECT_TRUE(Child<QPushButton>("accept")->isVisibleTo(window_));
@@ -140,13 +198,12 @@ TEST_F(AdControlTest, TheClippingPanelAsksForThePictureThenFinishesTheClip) {
   Child<QPushButton>("accept")->click();
   control_->StartCutCheckToFile("", "", "", "", "");
   Child<QPushButton>("cancel")->click();
-  EXPECT_EQ(sink_.events,
-            (std::vector<std::string>{
-                "4 1", "4 0", "13 " + description + "|" + points,
-                // The points on the maximum-zoom image, after their bounding box.
-                "10 cap|1020;1040;1020;640;1020;1020;1040;2020;1640;|" +
-                    (folder_ / "clips/cut.bmp").string() + "|AUTOOUT AUTOOPEN",
-                "12"}));
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{
+                              "4 1", "4 0", "13 " + description + "|" + points,
+                              // The points on the maximum-zoom image, after their bounding box.
+                              "10 cap|1020;1040;1020;640;1020;1020;1040;2020;1640;|" +
+                                  (folder_ / "clips/cut.bmp").string() + "|AUTOOUT AUTOOPEN",
+                              "12"}));
 }
 
 TEST_F(AdControlTest, TheClippingPanelShowsTheClippedPicture) {

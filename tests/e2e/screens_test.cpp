@@ -1,0 +1,257 @@
+// Every window and dialog of Harrowen as a user sees it on a screen of 1920 x 1080 and of
+// 1366 x 768: the installed tree logged in to the stand-in serving its samples, each window
+// opened by its button and photographed (into $KXW_SCREENSHOT_DIR when it names a folder).
+// Each shows no English word of Qt's own (a translation not loaded), no text cut short, no
+// white sheet where its content belongs, and lies within the screen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "client/account/long_form.h"
+#include "client/account/mang_user.h"
+#include "client/downloads/bt_form.h"
+#include "client/frame/main_frame.h"
+#include "client/frame/tests/distinct_colours.h"
+#include "client/frame/tests/texts_cut.h"
+#include "client/location/location_dialog.h"
+#include "client/notices/notice_queue.h"
+#include "client/notices/popup_ad_window.h"
+#include "client/portal/channel_pages.h"
+#include "client/portal/portal_start.h"
+#include "client/settings/settings_dialog.h"
+#include "client/shell/main_form.h"
+#include "client/shell/win_main.h"
+#include "platform/win/tests/modal_dialogs.h"
+#include "tests/e2e/client_tree.h"
+#include "tests/support/run_until.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxw::test::RunUntil;
+using namespace std::chrono_literals;
+
+// Words of Qt's own buttons and dialogs, as it shows them untranslated.
+const QStringList kQtWords = {"OK",
+                              "Cancel",
+                              "Yes",
+                              "No",
+                              "Open",
+                              "Save",
+                              "Close",
+                              "Apply",
+                              "Reset",
+                              "Help",
+                              "Abort",
+                              "Retry",
+                              "Ignore",
+                              "Discard",
+                              "Choose",
+                              "Look in",
+                              "File name",
+                              "Files of type",
+                              "Directory",
+                              "Folder",
+                              "New Folder",
+                              "Back",
+                              "Forward",
+                              "Parent Directory",
+                              "Detail View",
+                              "List View",
+                              "Date Modified",
+                              "Computer",
+                              "Select All",
+                              "Copy",
+                              "Paste",
+                              "Undo",
+                              "Redo",
+                              "Delete",
+                              "Show Details...",
+                              "Restore Defaults"};
+
+// Every text a user reads in the window: labels, buttons, group and tab titles, headers.
+QStringList ShownTexts(const QWidget& window) {
+  QStringList texts = {window.windowTitle()};
+  for (const QLabel* label : window.findChildren<QLabel*>())
+    if (label->isVisibleTo(&window)) texts << label->text();
+  for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(&window)) texts << QString(button->text()).remove('&');
+  for (const QGroupBox* group : window.findChildren<QGroupBox*>())
+    if (group->isVisibleTo(&window)) texts << group->title();
+  for (const QTabBar* tabs : window.findChildren<QTabBar*>())
+    for (int i = 0; tabs->isVisibleTo(&window) && i < tabs->count(); ++i) texts << tabs->tabText(i);
+  for (const QHeaderView* header : window.findChildren<QHeaderView*>())
+    for (int i = 0; header->isVisibleTo(&window) && header->model() && i < header->count(); ++i)
+      texts << header->model()->headerData(i, header->orientation()).toString();
+  return texts;
+}
+
+QStringList QtWordsIn(const QWidget& window) {
+  QStringList found;
+  for (const QString& text : ShownTexts(window))
+    for (const QString& word : kQtWords)
+      if (text.contains(QRegularExpression("\\b" + QRegularExpression::escape(word) + "\\b")))
+        found << text;
+  return found;
+}
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  // The tree on a screen of this size, its stand-in serving the samples.
+  void Start(int width, int height) {
+    size_ = std::to_string(width) + "x" + std::to_string(height);
+    ASSERT_NO_FATAL_FAILURE(tree_.SetUp());
+    const fs::path screen = tree_.Trace("screen.json");
+    kxw::test::WriteFile(screen,
+                         "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
+                             std::to_string(width) + ", \"height\": " + std::to_string(height) +
+                             ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+    unsetenv("KXW_MESSAGE_LOG");  // the message boxes show, to be looked at
+    tree_.StartStandIn(/*samples=*/true);
+    const char* keep = getenv("KXW_SCREENSHOT_DIR");
+    shots_ = keep && *keep ? fs::path(keep) : tree_.Trace("screens");
+    fs::create_directories(shots_);
+  }
+
+  // Photographs the window and checks it.
+  void Look(QWidget& window, const std::string& name) {
+    SCOPED_TRACE(name);
+    const QRect screen = window.screen()->availableGeometry();
+    // Shown, and done moving in (a notice slides up into its place).
+    ASSERT_TRUE(
+        RunUntil([&] { return window.isVisible() && screen.contains(window.frameGeometry()); }, 5s))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " in "
+        << screen.width() << "x" << screen.height();
+    // The pages of the embedded browsers, once they have drawn a frame.
+    for (QWebEngineView* view : window.findChildren<QWebEngineView*>())
+      if (view->isVisibleTo(&window))
+        EXPECT_TRUE(RunUntil(
+            [&] { return harrowen::test::DistinctColours(view->grab().toImage(), 4) >= 4; }, 10s))
+            << view->url().toString().toStdString();
+    const QImage shot = window.grab().toImage();
+    shot.save(QString::fromStdString((shots_ / (size_ + "-" + name + ".png")).string()));
+    EXPECT_EQ(QtWordsIn(window).join('|').toStdString(), "");
+    EXPECT_EQ(harrowen::test::TextsCutShort(window).join('|').toStdString(), "");
+    EXPECT_GE(harrowen::test::DistinctColours(shot, 8), 8);
+    for (const QTextBrowser* page : window.findChildren<QTextBrowser*>())
+      if (page->isVisibleTo(&window)) EXPECT_FALSE(page->toPlainText().trimmed().isEmpty());
+  }
+
+  // Photographs the next modal dialog of Qt's own once it is up, checks it and closes it.
+  void LookAtNextDialog(const std::string& name, bool* seen) {
+    win::test::WithNextModalDialog([this, name, seen](QDialog& dialog) {
+      Look(dialog, name);
+      *seen = true;
+      dialog.reject();
+    });
+  }
+
+  void WalkEveryWindow() {
+    int argc = 1;
+    char name[] = "screens_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    harrowen::PrepareApplication(app);
+    harrowen::HarrowenForms forms;
+    TMainForm& main = *forms.MainForm;
+    harrowen::Portal& portal = main.portal();
+    bool started = false;
+    QObject::connect(&portal, &harrowen::Portal::started, [&] { started = true; });
+    ASSERT_TRUE(
+        RunUntil([&] { return started && forms.BT_Form->Core().ReportCounter == 1000; }, 120s));
+    ASSERT_TRUE(RunUntil(
+        [&] { return portal.Pages->PageState() == harrowen::ChannelPages::State::kShown; }, 60s));
+    Look(main, "portal");
+
+    // The pop-up ad window, once its page has come.
+    ASSERT_TRUE(RunUntil([&] { return forms.Form5->isVisible(); }, 30s));
+    RunUntil([&] {
+      const auto pages = forms.Form5->findChildren<QTextBrowser*>();
+      return !pages.isEmpty() && pages[0]->toPlainText().contains(QStringLiteral("今日推荐"));
+    });
+    Look(*forms.Form5, "popup");
+    forms.Form5->hide();
+
+    // The download centre's two tabs, its ad panel with the stand-in's page.
+    portal.TopButtons.at("suiImageButton1")->click();
+    RunUntil([&] {
+      const auto pages = forms.BT_Form->findChildren<QTextBrowser*>();
+      return !pages.isEmpty() && pages[0]->toPlainText().contains(QStringLiteral("任务列表"));
+    });
+    Look(*forms.BT_Form, "downloads");
+    portal.TopButtons.at("suiImageButton4")->click();
+    Look(*forms.BT_Form, "library");
+    forms.BT_Form->hide();
+
+    // 系统设置 and its folder dialog.
+    portal.TopButtons.at("suiImageButton2")->click();
+    Look(*forms.Form3, "settings");
+    bool folderSeen = false;
+    LookAtNextDialog("settings-folder", &folderSeen);
+    for (QPushButton* button : forms.Form3->findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("选择文件夹")) button->click();
+    EXPECT_TRUE(folderSeen);
+    forms.Form3->hide();
+
+    // 用户登录.
+    portal.TopButtons.at("suiImageButton3")->click();
+    Look(*forms.LongForm, "login");
+    forms.LongForm->hide();
+
+    // The location dialog of the first run.
+    forms.Form4->show();
+    Look(*forms.Form4, "location");
+    forms.Form4->hide();
+
+    // A notice.
+    main.Notices->ShowNotice("下载完成", "南方晨报 已经下载完成，点击阅读。", "");
+    Look(main.Notices->Window(), "notice");
+
+    // The exit question of the close button (no tray icon here), answered 否.
+    bool questionSeen = false;
+    win::test::WithNextModalDialog([&](QDialog& dialog) {
+      Look(dialog, "exit-question");
+      EXPECT_TRUE(win::test::DialogTexts(dialog).contains(QStringLiteral("否")));
+      questionSeen = true;
+      for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        if (button->text().startsWith(QStringLiteral("否"))) button->click();
+    });
+    main.Frame->SpeedButton3Click();
+    EXPECT_TRUE(questionSeen);
+  }
+
+  kxw::test::ClientTree tree_;
+  std::string size_;
+  fs::path shots_;
+};
+
+TEST_F(ScreensTest, At1920x1080) {
+  ASSERT_NO_FATAL_FAILURE(Start(1920, 1080));
+  WalkEveryWindow();
+}
+
+TEST_F(ScreensTest, At1366x768) {
+  ASSERT_NO_FATAL_FAILURE(Start(1366, 768));
+  WalkEveryWindow();
+}
+
+}  // namespace
