@@ -8,7 +8,10 @@
 //   4. the longest stall of the main thread (the longest time its event loop could not
 //      answer) during 50 turns 400 ms apart on a document just opened, and during a click
 //      zoom 0.45 s after a turn, with the animations off and on; the 50 turns again while
-//      eight threads of normal priority keep eight cores busy.
+//      eight threads of normal priority keep eight cores busy. Of the longest stall, the time
+//      the main thread waited for a processor while it could run (the system's run queue,
+//      /proc/thread-self/schedstat) is printed beside it: that part is the machine's load,
+//      not work of the reader.
 // Each time is the median of several runs; the ratios are printed at the end.
 #include <stdlib.h>
 
@@ -65,6 +68,21 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
 
+// The calling thread's time waiting on a run queue so far, in milliseconds.
+double RunQueueMilliseconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  return static_cast<double>(waiting) / 1e6;
+}
+
+// A stall: how long the event loop could not answer, and how much of it the main thread
+// spent waiting for a processor.
+struct Stall {
+  double ms = 0;
+  double runQueueMs = 0;
+};
+
 // Until no worker runs and no ready message waits.
 void Settle(CPagrinView& view) {
   for (;;) {
@@ -119,20 +137,23 @@ class Bench {
 
   // The longest time the main thread's event loop could not answer while `scenario`
   // schedules its actions; a heartbeat timer of 1 ms notes every gap.
-  double LongestStall(const std::function<void(QEventLoop&)>& scenario) {
+  Stall LongestStall(const std::function<void(QEventLoop&)>& scenario) {
     QEventLoop loop;
-    double longest = 0;
+    Stall longest;
     Clock::time_point last = Clock::now();
+    double lastRunQueue = RunQueueMilliseconds();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     probes_ = longProbes_ = 0;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
+      const double runQueue = RunQueueMilliseconds();
       const double gap = Milliseconds(now - last);
-      longest = std::max(longest, gap);
+      if (gap > longest.ms) longest = {gap, runQueue - lastRunQueue};
       ++probes_;
       if (gap > 100) ++longProbes_;
       last = now;
+      lastRunQueue = runQueue;
     });
     heartbeat.start(1);
     scenario(loop);
@@ -143,7 +164,7 @@ class Bench {
 
   // A document just opened (nothing cached), its first spread shown; then `turns` right
   // clicks on the right half, `gapMs` apart, and a click zoom `zoomAfterMs` after the last.
-  double StallDuringTurns(int turns, int gapMs, int zoomAfterMs) {
+  Stall StallDuringTurns(int turns, int gapMs, int zoomAfterMs) {
     OpenToFirstSpreadPainted();
     return LongestStall([&](QEventLoop& loop) {
       for (int i = 0; i < turns; ++i) {
@@ -238,7 +259,7 @@ class Bench {
     }
 
     // The main thread's longest stalls, animations off (the work) and on (the frames).
-    double stalls[2][2] = {};
+    Stall stalls[2][2] = {};
     for (const int delay : {0, 25}) {
       view_.SetAnimationDelay(delay);
       view_.StopSpreadWorkers();
@@ -255,7 +276,11 @@ class Bench {
     view_.SetAnimationDelay(25);
     view_.StopSpreadWorkers();
     Settle(view_);
-    const double busyStall = WithBusyCores(8, [this] { return StallDuringTurns(50, 400, -1); });
+    Stall busyStall;
+    WithBusyCores(8, [&] {
+      busyStall = StallDuringTurns(50, 400, -1);
+      return 0.0;
+    });
     const int busyProbes = probes_, busyLongProbes = longProbes_;
     Settle(view_);
     view_.SetAnimationDelay(0);
@@ -287,13 +312,23 @@ class Bench {
     std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
                 peak, base);
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
-    std::printf("  longest main-thread stall, 50 turns 400 ms apart      %7.1f ms (animations on: "
-                "%.1f ms)\n", stalls[0][0], stalls[1][0]);
-    std::printf("  longest main-thread stall, 50 turns, eight busy cores %7.1f ms (animations on; "
-                "%d of %d probes over 100 ms)\n", busyStall, busyLongProbes, busyProbes);
+    const auto stall = [](const Stall& s) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f ms (%.1f ms of it in the run queue)", s.ms,
+                    s.runQueueMs);
+      return std::string(text);
+    };
+    std::printf("  longest main-thread stall, 50 turns 400 ms apart: %s; animations on: %s\n",
+                stall(stalls[0][0]).c_str(), stall(stalls[1][0]).c_str());
+    std::printf(
+        "  longest main-thread stall, 50 turns, eight busy cores (animations on): %s; %d of "
+        "%d probes over 100 ms\n",
+        stall(busyStall).c_str(), busyLongProbes, busyProbes);
     std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
-    std::printf("  longest main-thread stall, click zoom 0.45 s after a turn %7.1f ms (animations "
-                "on: %.1f ms)\n", stalls[0][1], stalls[1][1]);
+    std::printf(
+        "  longest main-thread stall, click zoom 0.45 s after a turn: %s; animations on: "
+        "%s\n",
+        stall(stalls[0][1]).c_str(), stall(stalls[1][1]).c_str());
     view_.StopSpreadWorkers();
   }
 

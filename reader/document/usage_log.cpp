@@ -79,13 +79,14 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
 
 void UsageLog::StorePendingPosition() {
   if (!pendingPosition_) return;
-  const Position position = *pendingPosition_;
+  writer_.Post([position = *pendingPosition_, file = settingsFile_] {
+    if (kxw::ReadProfileString(file, "MAIN", "ReadName", "") == position.issueId) {
+      StoreReadingPagePos(file, position.spreadIndex);
+    } else {
+      StoreReadingPosition(file, position.issueId, position.spreadIndex);
+    }
+  });
   pendingPosition_.reset();
-  if (kxw::ReadProfileString(settingsFile_, "MAIN", "ReadName", "") == position.issueId) {
-    StoreReadingPagePos(settingsFile_, position.spreadIndex);
-  } else {
-    StoreReadingPosition(settingsFile_, position.issueId, position.spreadIndex);
-  }
 }
 
 void UsageLog::Append(std::string_view bytes) const {
@@ -96,6 +97,7 @@ void UsageLog::Append(std::string_view bytes) const {
 
 void UsageLog::Flush() {
   StorePendingPosition();
+  WaitForStores();
   if (buffer_.empty()) return;
   Append(buffer_);
   buffer_.clear();
