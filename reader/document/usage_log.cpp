@@ -73,7 +73,12 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
                              std::to_string(n3) + "#" + std::to_string(n4) + ";";
   buffer_ += kxw::ToGbk(record);
   lastRecord_ = now;
-  if (buffer_.size() > kBufferLimit || action == "EXIT") Flush();
+  if (action == "EXIT") {
+    Flush();
+  } else if (buffer_.size() > kBufferLimit) {
+    // Only the records: the reading position keeps to its own writer, not waited for here.
+    AppendBuffer();
+  }
   if (IsPageTurn(action)) pendingPosition_ = Position{issueId, currentSpreadIndex};
 }
 
@@ -98,6 +103,10 @@ void UsageLog::Append(std::string_view bytes) const {
 void UsageLog::Flush() {
   StorePendingPosition();
   WaitForStores();
+  AppendBuffer();
+}
+
+void UsageLog::AppendBuffer() {
   if (buffer_.empty()) return;
   Append(buffer_);
   buffer_.clear();

@@ -64,6 +64,8 @@ class UsageLog {
  private:
   // Appends to the log file; a failure goes to the trace only.
   void Append(std::string_view bytes) const;
+  // Appends the buffered records and empties the buffer.
+  void AppendBuffer();
 
   Clock clock_;
   std::int64_t lastRecord_;
