@@ -5,10 +5,16 @@
 //   2. a page turn to a spread that the background worker rendered (drawn from its cache
 //      file), against a turn to one rendered on demand;
 //   3. the peak memory while turning through all 40 pages;
-//   4. the longest stall of the main thread (the longest time its event loop could not
+//   4. a pack arriving in order while the reader polls it (its one-second ticks): from the
+//      moment the leading part's last block is on disk to the first spread painted, quiet
+//      and with eight busy cores (the ticks fall anywhere in that time);
+//   5. the longest stall of the main thread (the longest time its event loop could not
 //      answer) during 50 turns 400 ms apart on a document just opened, and during a click
 //      zoom 0.45 s after a turn, with the animations off and on; the 50 turns again while
-//      eight threads of normal priority keep eight cores busy.
+//      eight threads of normal priority keep eight cores busy. Of the longest stall, the time
+//      the main thread waited for a processor while it could run (the system's run queue,
+//      /proc/thread-self/schedstat) is printed beside it: that part is the machine's load,
+//      not work of the reader.
 // Each time is the median of several runs; the ratios are printed at the end.
 #include <stdlib.h>
 
@@ -18,14 +24,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/pack_format.h"
 #include "platform/win/message_box.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/document/document_page_source.h"
@@ -64,6 +73,21 @@ double PeakMiB() {
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+// The calling thread's time waiting on a run queue so far, in milliseconds.
+double RunQueueMilliseconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  return static_cast<double>(waiting) / 1e6;
+}
+
+// A stall: how long the event loop could not answer, and how much of it the main thread
+// spent waiting for a processor.
+struct Stall {
+  double ms = 0;
+  double runQueueMs = 0;
+};
 
 // Until no worker runs and no ready message waits.
 void Settle(CPagrinView& view) {
@@ -117,22 +141,61 @@ class Bench {
     return Milliseconds(LastPaintOnceComplete(0) - ready);
   }
 
+  // The pack written whole but for the leading part's last 16 KiB block (zero, as a download
+  // engine leaves a piece it has not received), opened; once the poll has ticked, after
+  // `phaseMs` the block is written: from then to the first spread painted complete.
+  double LeadingPartToFirstSpread(int run, int phaseMs) {
+    std::ifstream in(pack_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kxw::PackHeader header{};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const std::size_t blockStart =
+        (static_cast<std::size_t>(header.leadingLength) - 1) / 16384 * 16384;
+    const std::string block = bytes.substr(blockStart, 16384);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(blockStart),
+              bytes.begin() + static_cast<std::ptrdiff_t>(blockStart + block.size()), '\0');
+    const fs::path path = root_ / "downloads" / ("晨报2011-02-13A0" + std::to_string(run) + ".KXW");
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    view_.StopSpreadWorkers();
+    document_.OnOpenDocument(path.string());
+    // The first tick (200 ms after the open) finds the pack not ready.
+    const Clock::time_point opened = Clock::now();
+    while (Clock::now() - opened < std::chrono::milliseconds(250 + phaseMs)) Pump();
+    if (document_.State().DocumentLoaded)
+      throw std::runtime_error("loaded before its leading part");
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(blockStart));
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    const Clock::time_point onDisk = Clock::now();
+    while (!document_.State().DocumentLoaded) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      if (Clock::now() - onDisk > std::chrono::seconds(30)) throw std::runtime_error("never ready");
+    }
+    return Milliseconds(LastPaintOnceComplete(0) - onDisk);
+  }
+
   // The longest time the main thread's event loop could not answer while `scenario`
   // schedules its actions; a heartbeat timer of 1 ms notes every gap.
-  double LongestStall(const std::function<void(QEventLoop&)>& scenario) {
+  Stall LongestStall(const std::function<void(QEventLoop&)>& scenario) {
     QEventLoop loop;
-    double longest = 0;
+    Stall longest;
     Clock::time_point last = Clock::now();
+    double lastRunQueue = RunQueueMilliseconds();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     probes_ = longProbes_ = 0;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
+      const double runQueue = RunQueueMilliseconds();
       const double gap = Milliseconds(now - last);
-      longest = std::max(longest, gap);
+      if (gap > longest.ms) longest = {gap, runQueue - lastRunQueue};
       ++probes_;
       if (gap > 100) ++longProbes_;
       last = now;
+      lastRunQueue = runQueue;
     });
     heartbeat.start(1);
     scenario(loop);
@@ -143,7 +206,7 @@ class Bench {
 
   // A document just opened (nothing cached), its first spread shown; then `turns` right
   // clicks on the right half, `gapMs` apart, and a click zoom `zoomAfterMs` after the last.
-  double StallDuringTurns(int turns, int gapMs, int zoomAfterMs) {
+  Stall StallDuringTurns(int turns, int gapMs, int zoomAfterMs) {
     OpenToFirstSpreadPainted();
     return LongestStall([&](QEventLoop& loop) {
       for (int i = 0; i < turns; ++i) {
@@ -237,8 +300,21 @@ class Bench {
       }
     }
 
+    // The leading part arriving while the reader polls, its ticks at every phase.
+    std::vector<double> arrivalQuiet, arrivalBusy;
+    for (int run = 0; run < 5; ++run)
+      arrivalQuiet.push_back(LeadingPartToFirstSpread(run, run * 200));
+    WithBusyCores(8, [&] {
+      for (int run = 0; run < 5; ++run)
+        arrivalBusy.push_back(LeadingPartToFirstSpread(5 + run, run * 200));
+      return 0.0;
+    });
+    view_.StopSpreadWorkers();
+    OpenToFirstSpreadPainted();
+    Settle(view_);
+
     // The main thread's longest stalls, animations off (the work) and on (the frames).
-    double stalls[2][2] = {};
+    Stall stalls[2][2] = {};
     for (const int delay : {0, 25}) {
       view_.SetAnimationDelay(delay);
       view_.StopSpreadWorkers();
@@ -255,7 +331,11 @@ class Bench {
     view_.SetAnimationDelay(25);
     view_.StopSpreadWorkers();
     Settle(view_);
-    const double busyStall = WithBusyCores(8, [this] { return StallDuringTurns(50, 400, -1); });
+    Stall busyStall;
+    WithBusyCores(8, [&] {
+      busyStall = StallDuringTurns(50, 400, -1);
+      return 0.0;
+    });
     const int busyProbes = probes_, busyLongProbes = longProbes_;
     Settle(view_);
     view_.SetAnimationDelay(0);
@@ -280,6 +360,19 @@ class Bench {
     std::printf("  ready to first spread painted   %8.1f ms (median of %zu)\n", firstMs, first.size());
     std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs, alone.size());
     std::printf("  ratio                           %8.2f\n", firstMs / aloneMs);
+    const auto range = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      char text[96];
+      std::snprintf(text, sizeof text, "median %.0f ms (%.0f to %.0f ms)", Median(values),
+                    values.front(), values.back());
+      return std::string(text);
+    };
+    std::printf("  leading part on disk to first spread painted, quiet: %s\n",
+                range(arrivalQuiet).c_str());
+    std::printf("  the same with eight busy cores:                 %s\n",
+                range(arrivalBusy).c_str());
+    std::printf(
+        "  (the poll ticks once a second: up to 1,000 ms of each is the wait for a tick)\n");
     std::printf("  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
                 cachedMs, fromCache.size());
     std::printf("  turn rendered on demand         %8.1f ms (median of %zu)\n", demandMs, onDemand.size());
@@ -287,13 +380,23 @@ class Bench {
     std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
                 peak, base);
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
-    std::printf("  longest main-thread stall, 50 turns 400 ms apart      %7.1f ms (animations on: "
-                "%.1f ms)\n", stalls[0][0], stalls[1][0]);
-    std::printf("  longest main-thread stall, 50 turns, eight busy cores %7.1f ms (animations on; "
-                "%d of %d probes over 100 ms)\n", busyStall, busyLongProbes, busyProbes);
+    const auto stall = [](const Stall& s) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f ms (%.1f ms of it in the run queue)", s.ms,
+                    s.runQueueMs);
+      return std::string(text);
+    };
+    std::printf("  longest main-thread stall, 50 turns 400 ms apart: %s; animations on: %s\n",
+                stall(stalls[0][0]).c_str(), stall(stalls[1][0]).c_str());
+    std::printf(
+        "  longest main-thread stall, 50 turns, eight busy cores (animations on): %s; %d of "
+        "%d probes over 100 ms\n",
+        stall(busyStall).c_str(), busyLongProbes, busyProbes);
     std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
-    std::printf("  longest main-thread stall, click zoom 0.45 s after a turn %7.1f ms (animations "
-                "on: %.1f ms)\n", stalls[0][1], stalls[1][1]);
+    std::printf(
+        "  longest main-thread stall, click zoom 0.45 s after a turn: %s; animations on: "
+        "%s\n",
+        stall(stalls[0][1]).c_str(), stall(stalls[1][1]).c_str());
     view_.StopSpreadWorkers();
   }
 

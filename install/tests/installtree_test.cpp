@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "common/codepage.h"
 #include "common/pack_reader.h"
 #include "install/sample_pack.h"
 #include "platform/adctl/ad_config.h"
@@ -94,10 +95,16 @@ TEST_F(InstallTreeTest, ShipsThePagesOfTheReadersPanels) {
   EXPECT_NE(wait.find("%BN%"), std::string::npos);
   EXPECT_NE(wait.find("%BD%"), std::string::npos);
 
-  // What the user changed stays.
+  // Another install over the tree: the settings the user changed stay, and a page an
+  // earlier install wrote is brought up to date.
+  const fs::path page = root_ / "Reader" / "Panels" / "FirstPage.htm";
+  const std::string current = ReadFile(page);
   kxw::test::WriteFile(root_ / "Reader" / "TopConfig.ini", "[MAIN]\r\nDisp=0\r\n");
+  kxw::test::WriteFile(
+      page, kxw::ToGbk("<html><p>刊物正在下载，已下载的版面将马上为您打开。</p></html>"));
   ASSERT_EQ(RunInstallTree(), 0);
   EXPECT_EQ(ReadFile(root_ / "Reader" / "TopConfig.ini"), "[MAIN]\r\nDisp=0\r\n");
+  EXPECT_EQ(ReadFile(page), current);
 }
 
 TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {

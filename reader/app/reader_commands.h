@@ -45,6 +45,9 @@ class ReaderCommands {
   virtual OpenIssue Issue() const = 0;
   // The settings panel's reply: the new in-memory value of BInZoon ("0": no zoom animation).
   virtual void SetZoomAnimation(const std::string& bInZoon) = 0;
+  // The settings panel, whose control writes SetRead.ini itself, is open (true) or gone:
+  // meanwhile the reader stores nothing in that file from another thread.
+  virtual void SettingsPanelOpen(bool open) = 0;
 };
 
 }  // namespace pagrin

@@ -137,6 +137,10 @@ pagrin::OpenIssue ReaderHookup::Issue() const {
 
 void ReaderHookup::SetZoomAnimation(const std::string& bInZoon) { view_.SetZoomAnimation(bInZoon); }
 
+void ReaderHookup::SettingsPanelOpen(bool open) {
+  if (CPagrinDoc* document = view_.Document()) document->HoldSettingsFile(open);
+}
+
 // ClipHost.
 
 QImage ReaderHookup::ClipFitImage() { return view_.FitImage(); }

@@ -46,6 +46,7 @@ class ReaderHookup : public QObject,
   const pagrin::ReaderSettings& Settings() const override;
   pagrin::OpenIssue Issue() const override;
   void SetZoomAnimation(const std::string& bInZoon) override;
+  void SettingsPanelOpen(bool open) override;
 
   // ClipHost.
   QImage ClipFitImage() override;

@@ -135,6 +135,11 @@ void CStatuEx::OnSettingsButton() {
   delete settingsPanel_.data();
   settingsPanel_ = new pagrin::CSetRead(this);
   settingsPanel_->SetNotifyWindow(this);
+  // Its control writes SetRead.ini: the reader's own stores wait until it has gone.
+  if (commands_) commands_->SettingsPanelOpen(true);
+  connect(settingsPanel_, &QObject::destroyed, this, [this] {
+    if (commands_) commands_->SettingsPanelOpen(false);
+  });
   const QPoint centre = mapToGlobal(QPoint(width() / 2, 0));
   settingsPanel_->move(centre - QPoint(settingsPanel_->width() / 2, settingsPanel_->height() + 8));
   settingsPanel_->show();

@@ -123,6 +123,9 @@ class CPagrinDoc {
   const pagrin::UsageLog& Usage() const { return usage_; }
   // Writes the usage records buffered so far; the frame calls it on every close.
   void FlushUsageLog() { usage_.Flush(); }
+  // Another writer of SetRead.ini (the settings panel's control) is at work on the main
+  // thread (true) or done: no reading position is stored from another thread meanwhile.
+  void HoldSettingsFile(bool hold) { hold ? usage_.HoldStores() : usage_.ReleaseStores(); }
 
  private:
   // Stops the workers, drops the spreads, the temporary files and everything read of the

@@ -73,19 +73,25 @@ void UsageLog::LogReadingAction(const std::string& action, int currentSpreadInde
                              std::to_string(n3) + "#" + std::to_string(n4) + ";";
   buffer_ += kxw::ToGbk(record);
   lastRecord_ = now;
-  if (buffer_.size() > kBufferLimit || action == "EXIT") Flush();
+  if (action == "EXIT") {
+    Flush();
+  } else if (buffer_.size() > kBufferLimit) {
+    // Only the records: the reading position keeps to its own writer, not waited for here.
+    AppendBuffer();
+  }
   if (IsPageTurn(action)) pendingPosition_ = Position{issueId, currentSpreadIndex};
 }
 
 void UsageLog::StorePendingPosition() {
   if (!pendingPosition_) return;
-  const Position position = *pendingPosition_;
+  writer_.Post([position = *pendingPosition_, file = settingsFile_] {
+    if (kxw::ReadProfileString(file, "MAIN", "ReadName", "") == position.issueId) {
+      StoreReadingPagePos(file, position.spreadIndex);
+    } else {
+      StoreReadingPosition(file, position.issueId, position.spreadIndex);
+    }
+  });
   pendingPosition_.reset();
-  if (kxw::ReadProfileString(settingsFile_, "MAIN", "ReadName", "") == position.issueId) {
-    StoreReadingPagePos(settingsFile_, position.spreadIndex);
-  } else {
-    StoreReadingPosition(settingsFile_, position.issueId, position.spreadIndex);
-  }
 }
 
 void UsageLog::Append(std::string_view bytes) const {
@@ -96,6 +102,11 @@ void UsageLog::Append(std::string_view bytes) const {
 
 void UsageLog::Flush() {
   StorePendingPosition();
+  WaitForStores();
+  AppendBuffer();
+}
+
+void UsageLog::AppendBuffer() {
   if (buffer_.empty()) return;
   Append(buffer_);
   buffer_.clear();

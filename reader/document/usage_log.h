@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "reader/document/position_writer.h"
+
 namespace pagrin {
 
 // The local time of `seconds` since the epoch, printed by strftime's `format`.
@@ -43,8 +45,14 @@ class UsageLog {
                         const std::string& issueId, int n1, int n2, int n3, int n4);
   bool HasPendingPosition() const { return pendingPosition_.has_value(); }
   // Stores the reading position noted last, if any (ReadName only when the file holds
-  // another).
+  // another), on the position writer's thread: returns at once.
   void StorePendingPosition();
+  // Returns once the positions handed over are stored.
+  void WaitForStores() { writer_.Wait(); }
+  // While held, no position is stored (another writer of SetRead.ini is at work on this
+  // thread); Flush stores it on the caller's thread meanwhile.
+  void HoldStores() { writer_.Hold(); }
+  void ReleaseStores() { writer_.Release(); }
 
   // Writes the records still waiting in the buffer and the reading position noted last (a
   // close that is not the close command must not lose them).
@@ -56,6 +64,8 @@ class UsageLog {
  private:
   // Appends to the log file; a failure goes to the trace only.
   void Append(std::string_view bytes) const;
+  // Appends the buffered records and empties the buffer.
+  void AppendBuffer();
 
   Clock clock_;
   std::int64_t lastRecord_;
@@ -67,6 +77,7 @@ class UsageLog {
     int spreadIndex = 0;
   };
   std::optional<Position> pendingPosition_;
+  PositionWriter writer_;
 };
 
 }  // namespace pagrin

@@ -37,6 +37,9 @@ class FakeReaderCommands : public ReaderCommands {
   const ReaderSettings& Settings() const override { return settings; }
   OpenIssue Issue() const override { return issue; }
   void SetZoomAnimation(const std::string& value) override { calls.push_back("BInZoon " + value); }
+  void SettingsPanelOpen(bool open) override {
+    calls.push_back(open ? "settings panel open" : "settings panel gone");
+  }
 
   std::vector<std::string> calls;
   std::set<int> refused;  // spreads that have not arrived

@@ -159,14 +159,18 @@ TEST_F(StatusStripTest, TheSettingsPanelsReplyBecomesTheZoomAnimation) {
   strip_->SettingsPanel()->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
   Flush();
   EXPECT_EQ(strip_->SettingsPanel(), nullptr);  // "200": nothing changes
-  EXPECT_TRUE(commands_.calls.empty());
+  // While the panel is open the reader's own stores in SetRead.ini wait.
+  EXPECT_EQ(commands_.calls,
+            (std::vector<std::string>{"settings panel open", "settings panel gone"}));
+  commands_.calls.clear();
 
   strip_->Button(1004)->click();
   strip_->SettingsPanel()->findChild<QCheckBox*>(QStringLiteral("option"))->click();
   strip_->SettingsPanel()->findChild<QPushButton*>(QStringLiteral("accept"))->click();
   Flush();
   EXPECT_EQ(strip_->SettingsPanel(), nullptr);
-  EXPECT_EQ(commands_.calls, std::vector<std::string>{"BInZoon 0"});
+  EXPECT_EQ(commands_.calls,
+            (std::vector<std::string>{"settings panel open", "BInZoon 0", "settings panel gone"}));
   EXPECT_EQ(messages_.size(), 1u);
 }
 

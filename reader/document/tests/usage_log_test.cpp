@@ -92,6 +92,7 @@ TEST_F(UsageLogTest, PageTurnsKeepTheReadingPositionOtherActionsDoNot) {
     log_.LogReadingAction(c.action, ++spread, "A01", 0, 0, 0, 0);
     EXPECT_EQ(log_.HasPendingPosition(), c.stored) << c.action;
     log_.StorePendingPosition();
+    log_.WaitForStores();
     EXPECT_EQ(std::filesystem::exists(settingsFile_), c.stored) << c.action;
     if (c.stored) {
       EXPECT_EQ(kxw::ReadProfileString(settingsFile_, "MAIN", "ReadName", ""), "A01");
