@@ -12,7 +12,7 @@
 namespace adctl {
 namespace {
 
-constexpr qint64 kMaxPageBytes = 1024 * 1024;
+constexpr qint64 kMaxServicePageBytes = 1024 * 1024;
 constexpr int kTransferTimeoutMs = 15000;
 
 // The name after "charset=" in `text`, up to a quote, ";", ">" or a blank; empty when none.
@@ -45,7 +45,7 @@ void PageFetch::Start(const std::string& url, std::function<void(const std::stri
   reply_ = reply;
   // An answer larger than a page is dropped while it comes.
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-    if (received > kMaxPageBytes) reply->abort();
+    if (received > kMaxServicePageBytes) reply->abort();
   });
   connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
     reply->deleteLater();
@@ -53,7 +53,7 @@ void PageFetch::Start(const std::string& url, std::function<void(const std::stri
         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
       return;
     const QByteArray body = reply->readAll();
-    if (body.isEmpty() || body.size() > kMaxPageBytes) return;
+    if (body.isEmpty() || body.size() > kMaxServicePageBytes) return;
     done(DecodePage(body.toStdString(),
                     reply->header(QNetworkRequest::ContentTypeHeader).toString().toStdString()));
   });
