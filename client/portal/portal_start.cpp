@@ -21,9 +21,11 @@
 #include "client/portal/channel_strip.h"
 #include "client/portal/guide_links.h"
 #include "client/portal/popup_poll.h"
+#include "client/portal/portal_log.h"
 #include "client/portal/title_protocol.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
+#include "common/exception_text.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
@@ -221,6 +223,8 @@ void Portal::CreateButtons(const PortalConfig& config) {
       const QPixmap pressed = PictureThroughFile(row.pressed, pictureFile);
       Panel3->AddButton(j, row.left, row.top, normal, over, pressed, row.hint, row.url);
     } catch (...) {
+      qCDebug(lcPortal) << "channel button" << j
+                        << "was not made:" << kxw::CurrentExceptionText().c_str();
       Warn("警告:创建第" + std::to_string(j + 1) + "个按钮出错!");
     }
   }
@@ -363,6 +367,8 @@ void Portal::ShowStripPicture(int channel) {
         PictureThroughFile(StripPictures[channel], *host_.installDir + "/Pictemp.jpg"));
   } catch (...) {
     // The strip keeps its picture.
+    qCDebug(lcPortal) << "the strip picture of channel" << channel
+                      << "was not shown:" << kxw::CurrentExceptionText().c_str();
   }
 }
 

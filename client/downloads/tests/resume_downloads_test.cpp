@@ -15,6 +15,7 @@
 #include "platform/win/message_box.h"
 #include "service/loopback_swarm.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
 namespace {
@@ -132,7 +133,9 @@ TEST_F(ResumeDownloadsTest, GuideCopiesGoToTheGuideBranchAgain) {
   kxw::test::WriteFile(GuideFolder() + "/bad.KXG", "not a guide");
   Finished("D1", "pack");
   Finished("P1", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  kxw::test::TraceRecorder trace("harrowen.downloads");
   StartCentre(-1);  // keeps the counter the resumption left
+  EXPECT_TRUE(trace.Has({QString::fromStdString(GuideFolder() + "/bad.KXG"), "is damaged"}));
 
   // The unfinished issue runs again, without notice or reader start.
   ASSERT_EQ(core_->Rows().size(), 1u);
