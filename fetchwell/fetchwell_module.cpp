@@ -1,7 +1,7 @@
 // The Fetchwell library's entry points: self-registration and creation by class id.
 #include "fetchwell/fetchwell_ctrl.h"
 #include "fetchwell/fetchwell_interface.h"
-#include "platform/com/com.h"
+#include "platform/com/module_entry.h"
 
 namespace {
 
@@ -25,12 +25,10 @@ const com::TypeLibInfo kTypeLib{
 
 }  // namespace
 
-COM_EXPORT int DllRegisterServer() {
-  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
-                             {kControlClass});
+const com::ModuleInfo& com::ThisModule() {
+  static const ModuleInfo module{kTypeLib, {kControlClass}};
+  return module;
 }
-
-COM_EXPORT int DllUnregisterServer() { return com::UnregisterServer(kTypeLib, {kControlClass}); }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {
   if (!com::SameGuid(clsid, fetchwell::kControlClsid)) return nullptr;

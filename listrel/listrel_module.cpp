@@ -1,6 +1,6 @@
 // The Listrel library's entry points: self-registration and creation by class id.
 #include "listrel/listrel_ctrl.h"
-#include "platform/com/com.h"
+#include "platform/com/module_entry.h"
 
 namespace {
 
@@ -18,13 +18,9 @@ const com::TypeLibInfo kTypeLib{
 
 }  // namespace
 
-COM_EXPORT int DllRegisterServer() {
-  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
-                             {kControlClass, kPropertyPageClass});
-}
-
-COM_EXPORT int DllUnregisterServer() {
-  return com::UnregisterServer(kTypeLib, {kControlClass, kPropertyPageClass});
+const com::ModuleInfo& com::ThisModule() {
+  static const ModuleInfo module{kTypeLib, {kControlClass, kPropertyPageClass}};
+  return module;
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

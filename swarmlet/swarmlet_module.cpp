@@ -1,5 +1,5 @@
 // The Swarmlet library's entry points: self-registration and creation by class id.
-#include "platform/com/com.h"
+#include "platform/com/module_entry.h"
 #include "swarmlet/swarmlet_ctrl.h"
 #include "swarmlet/swarmlet_interface.h"
 
@@ -19,13 +19,9 @@ const com::TypeLibInfo kTypeLib{
 
 }  // namespace
 
-COM_EXPORT int DllRegisterServer() {
-  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
-                             {kControlClass, kPropertyPageClass});
-}
-
-COM_EXPORT int DllUnregisterServer() {
-  return com::UnregisterServer(kTypeLib, {kControlClass, kPropertyPageClass});
+const com::ModuleInfo& com::ThisModule() {
+  static const ModuleInfo module{kTypeLib, {kControlClass, kPropertyPageClass}};
+  return module;
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

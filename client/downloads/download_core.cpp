@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "client/downloads/downloads_log.h"
+#include "common/exception_text.h"
 #include "common/text_ops.h"
 #include "platform/win/message_box.h"
 #include "swarmlet/swarmlet_interface.h"
@@ -266,6 +268,8 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
     if (++ReportCounter > 30000) ReportCounter = 1000;
   } catch (...) {
     // The rows already updated stay updated.
+    qCDebug(lcDownloads) << "a progress report was not taken whole:"
+                         << kxw::CurrentExceptionText().c_str();
   }
   emit rowsChanged();
 }

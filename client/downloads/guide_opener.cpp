@@ -6,8 +6,10 @@
 
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
+#include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_file.h"
 #include "client/downloads/task_menu.h"
+#include "common/exception_text.h"
 #include "platform/win/message_box.h"
 #include "platform/win/shell.h"
 
@@ -23,6 +25,11 @@ void GuideOpener::Warn(const char* text) {
                    host_.owner);
 }
 
+void GuideOpener::Refuse(const std::string& path, const std::string& cause) {
+  qCDebug(lcDownloads) << "the guide" << path.c_str() << "cannot be used:" << cause.c_str();
+  Warn(kGuideFormatError);
+}
+
 void GuideOpener::Timer9Timer(std::string& pendingPath) {
   if (pendingPath.empty()) return;
   if (busy_) {
@@ -35,6 +42,8 @@ void GuideOpener::Timer9Timer(std::string& pendingPath) {
   try {
     OpenGuideFile(path);
   } catch (...) {
+    qCDebug(lcDownloads) << "the guide" << path.c_str()
+                         << "was not opened:" << kxw::CurrentExceptionText().c_str();
   }
   pendingPath.clear();
   busy_ = false;
@@ -50,35 +59,36 @@ void GuideOpener::OpenGuideFile(const std::string& path) {
     const auto fields = ReadGuideFields(path);
     // The BookID keys the record, the task and the guide copy: without it, guides of
     // different issues would share them.
-    if (!fields || (*fields)[4].empty()) return Warn(kGuideFormatError);
+    if (!fields) return Refuse(path, "unreadable, or not 4 to 13 fields in its first line");
+    if ((*fields)[4].empty()) return Refuse(path, "no BookID");
     const std::string& type = (*fields)[0];
     if (type == kTypeFileDownload || type == kTypeRunFile) {
-      if (!OpenFileDownloadGuide(path, *fields)) Warn(kGuideFormatError);
+      OpenFileDownloadGuide(path, *fields);
     } else if (type == kTypeDigitalEdition) {
       if (host_.startDigitalEditionGuide)
         host_.startDigitalEditionGuide({fields->begin() + 1, fields->begin() + 8});
     } else if (type == kTypeTorrent) {
       if (host_.startTorrentGuide) host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
     } else {
-      Warn(kGuideFormatError);
+      Refuse(path, "the unknown type \"" + type + "\"");
     }
   } catch (...) {
-    Warn(kGuideFormatError);
+    Refuse(path, kxw::CurrentExceptionText());
   }
 }
 
-bool GuideOpener::OpenFileDownloadGuide(const std::string& path,
+void GuideOpener::OpenFileDownloadGuide(const std::string& path,
                                         const std::vector<std::string>& f) {
   const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
   const auto copy = GuideCopyPath(core_.Folders.guideFolder, path, f[4]);
-  if (!copy || !FilesOfFileDownload(f[1], f[3], f[4], downloadDir, core_.Folders.stateFolder))
-    return false;
+  if (!copy) return Refuse(path, "the BookID \"" + f[4] + "\" names no plain file");
+  if (!FilesOfFileDownload(f[1], f[3], f[4], downloadDir, core_.Folders.stateFolder))
+    return Refuse(path, "its BookName \"" + f[3] + "\" and BookID name no plain file");
   std::error_code error;
   std::filesystem::copy_file(path, *copy, std::filesystem::copy_options::overwrite_existing,
                              error);
-  if (error) return false;
+  if (error) return Refuse(path, "its copy " + *copy + " was not written: " + error.message());
   StartGuideDownload(f[1], f[3], f[4], f[5], f[6], f[7], *copy, f[0] == kTypeRunFile);
-  return true;
 }
 
 void GuideOpener::StartGuideDownload(const std::string& url, const std::string& bookName,
@@ -89,7 +99,11 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
     const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
     const auto files =
         FilesOfFileDownload(url, bookName, bookId, downloadDir, core_.Folders.stateFolder);
-    if (!files || bookId.empty()) return;
+    if (!files || bookId.empty()) {
+      qCDebug(lcDownloads) << "the download of" << url.c_str()
+                           << "was not started: no BookID, or no file can be named for it";
+      return;
+    }
     currentLocalFile_ = files->localFile;
     std::error_code error;
     std::filesystem::create_directory(downloadDir, error);
@@ -124,6 +138,8 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
       Warn(kGuideTaskRunning);
   } catch (...) {
     // What was written to the record stays.
+    qCDebug(lcDownloads) << "the download of" << url.c_str()
+                         << "was not started:" << kxw::CurrentExceptionText().c_str();
   }
 }
 

@@ -61,7 +61,9 @@ class GuideOpener {
 
  private:
   void Warn(const char* text);
-  bool OpenFileDownloadGuide(const std::string& path, const std::vector<std::string>& fields);
+  // Tells the user that the guide at `path` cannot be used; the trace names `cause`.
+  void Refuse(const std::string& path, const std::string& cause);
+  void OpenFileDownloadGuide(const std::string& path, const std::vector<std::string>& fields);
 
   GuideHost host_;
   DownloadRecords& records_;

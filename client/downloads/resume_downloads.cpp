@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "client/downloads/download_core.h"
+#include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_file.h"
 #include "client/downloads/guide_opener.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_interface.h"
 
 namespace harrowen {
@@ -70,13 +72,18 @@ int ResumeGuides(const std::string& guideFolder, GuideOpener& opener) {
     for (const std::string& copy : copies) {
       // Read as the opener read the guide it copied, so the request is the same one.
       const auto fields = ReadGuideFields(copy);
-      if (!fields) continue;
+      if (!fields) {
+        qCDebug(lcDownloads) << "the guide copy" << copy.c_str() << "is damaged and stays";
+        continue;
+      }
       const std::vector<std::string>& f = *fields;
       if (f[0] != kTypeFileDownload && f[0] != kTypeRunFile) continue;
       opener.StartGuideDownload(f[1], f[3], f[4], f[5], f[6], f[7], copy, f[0] == kTypeRunFile);
     }
     return static_cast<int>(copies.size());
   } catch (...) {
+    qCDebug(lcDownloads) << "the guide copies of" << guideFolder.c_str()
+                         << "were not resumed:" << kxw::CurrentExceptionText().c_str();
     return 0;
   }
 }
@@ -97,6 +104,8 @@ int ResumeTorrents(DownloadCore& core, DownloadRecords& records, std::time_t now
     }
     return static_cast<int>(torrents.size());
   } catch (...) {
+    qCDebug(lcDownloads) << "the torrents of" << core.Folders.guideFolder.c_str()
+                         << "were not resumed:" << kxw::CurrentExceptionText().c_str();
     return 0;
   }
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "client/downloads/download_folders.h"
+#include "client/library/library_log.h"
 #include "common/codepage.h"
 #include "common/download_names.h"
 #include "common/text_ops.h"
@@ -41,6 +42,15 @@ std::string LastPart(const std::string& path) {
 // True for a name that is one plain file name as it stands.
 bool IsBareName(const std::string& name) {
   return !name.empty() && kxw::SanitiseFileName(name) == name;
+}
+
+// Deletes an issue's file when it lies inside the download folder.
+void RemoveIssueFile(const std::string& file, const std::string& downloadDir) {
+  if (!IsInsideFolder(file, downloadDir, false)) return;
+  std::error_code error;
+  if (!fs::remove(file, error) && error)
+    qCDebug(lcLibrary) << "the issue file" << file.c_str()
+                       << "was not deleted:" << error.message().c_str();
 }
 
 // Copies the torrents directly in `from` into `to` (regular files only).
@@ -91,9 +101,7 @@ std::string TaskKeyOf(const DownloadRecord& record) {
 
 void LibraryActions::DeleteIssue(const DownloadRecord& record) {
   if (removeTask_ && removeTask_(TaskKeyOf(record))) return;
-  std::error_code error;
-  if (IsInsideFolder(record.Locat_DownFileName, downloadDir_, false))
-    fs::remove(record.Locat_DownFileName, error);
+  RemoveIssueFile(record.Locat_DownFileName, downloadDir_);
   records_.DeleteRecord(record.ID);
 }
 
@@ -103,9 +111,7 @@ void LibraryActions::DeleteView(const ViewChoice& view) {
   if (rows.size() > kMaxDeleteRecords) rows.resize(kMaxDeleteRecords);
   for (const DownloadRecord& row : rows) {
     if (removeTask_ && removeTask_(TaskKeyOf(row))) continue;
-    std::error_code error;
-    if (IsInsideFolder(row.Locat_DownFileName, downloadDir_, false))
-      fs::remove(row.Locat_DownFileName, error);
+    RemoveIssueFile(row.Locat_DownFileName, downloadDir_);
   }
   const auto selected = records_.Library(view.view, view.value);
   for (const DownloadRecord& row : selected.value_or(std::vector<DownloadRecord>{}))
@@ -123,9 +129,16 @@ std::string LibraryActions::LowerExtension(const std::string& file) {
 
 bool LibraryActions::CopyReplacing(const std::string& from, const std::string& to) {
   std::error_code error;
-  if (!fs::is_regular_file(from, error)) return false;
+  if (!fs::is_regular_file(from, error)) {
+    qCDebug(lcLibrary) << "not copied:" << from.c_str() << "is no file";
+    return false;
+  }
   if (fs::is_symlink(fs::symlink_status(to, error))) fs::remove(to, error);
-  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) || error) return false;
+  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error) || error) {
+    qCDebug(lcLibrary) << "the copy of" << from.c_str() << "to" << to.c_str()
+                       << "failed:" << error.message().c_str();
+    return false;
+  }
   // An issue's file is data: a copy is never a program, whatever mode the original had.
   fs::permissions(to, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::remove, error);
@@ -165,14 +178,20 @@ void LibraryActions::ExportFiles(const std::vector<DownloadRecord>& rows,
 
 int LibraryActions::Import(const std::string& folder) {
   int added = 0;
-  std::ifstream in(folder + "/" + kExportIndexName, std::ios::binary);
+  const std::string indexFile = folder + "/" + kExportIndexName;
+  std::ifstream in(indexFile, std::ios::binary);
+  if (!in) qCDebug(lcLibrary) << "the export index" << indexFile.c_str() << "cannot be read";
   const std::string index = kxw::FromGbk(
       std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   std::vector<std::string> records = kxw::SplitText(index, kRecordEnd);
   if (!records.empty()) records.pop_back();  // what follows the last "##"
   for (const std::string& text : records) {
     std::vector<std::string> fields = kxw::SplitText(text, kValueEnd, kMaxImportFields);
-    if (fields.size() < 5) continue;
+    if (fields.size() < 5) {
+      qCDebug(lcLibrary) << "a record of" << indexFile.c_str() << "with" << fields.size()
+                         << "fields was skipped";
+      continue;
+    }
     for (std::string& field : fields) field = UnescapeIndexValue(field);
     DownloadRecord record;
     const std::vector<std::string*> values = ValuesOf(record);
@@ -186,7 +205,11 @@ int LibraryActions::Import(const std::string& folder) {
       const std::string target = kxw::SanitiseFileName(ownName);
       record.Locat_DownFileName = target.empty() ? kNotFile : downloadDir_ + "/" + target;
     }
-    if (!records_.InsertRecord(record)) continue;
+    if (!records_.InsertRecord(record)) {
+      qCDebug(lcLibrary) << "the record of" << record.BookID.c_str() << "from" << indexFile.c_str()
+                         << "was not added";
+      continue;
+    }
     ++added;
     if (record.Locat_DownFileName == kNotFile || !IsBareName(exported)) continue;
     std::error_code error;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "client/portal/browser_events.h"
+#include "client/portal/portal_log.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 
@@ -21,7 +22,10 @@ AdPanel::AdPanel(std::string url, std::string localUrl, int periodMs, QWidget* p
   connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   OnBrowserEvents(
       *CppWebBrowser3, this, [this](const std::string& done) { DocumentComplete(done); },
-      [this] { ShowLocalPage(); });
+      [this](const std::string& url, const std::string& cause) {
+        qCDebug(lcPortal) << "ad page" << url.c_str() << "failed:" << cause.c_str();
+        ShowLocalPage();
+      });
 }
 
 void AdPanel::Start() {
@@ -48,7 +52,9 @@ void AdPanel::DocumentComplete(const std::string& url) {
   QPointer<AdPanel> self(this);
   ReadPageText(*CppWebBrowser3, [self, navigation](const std::optional<PageText>& page) {
     if (!self || navigation != self->navigation_ || !page) return;
-    if (page->bodyText.find(kBrowserErrorText) != std::string::npos) self->ShowLocalPage();
+    if (page->bodyText.find(kBrowserErrorText) == std::string::npos) return;
+    qCDebug(lcPortal) << "ad page" << self->shown_.c_str() << "shows the browser's error page";
+    self->ShowLocalPage();
   });
 }
 

@@ -4,13 +4,26 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include <string>
+
 #include "platform/web/web_view.h"
 
 namespace harrowen {
 
-void OnBrowserEvents(web::WebView& view, QObject* context,
-                     std::function<void(const std::string& url)> documentComplete,
-                     std::function<void()> navigateError) {
+namespace {
+
+std::string FailureOf(const QWebEngineLoadingInfo& info) {
+  if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+    return "HTTP status " + std::to_string(info.errorCode());
+  return info.errorString().toStdString() + " (error " + std::to_string(info.errorCode()) + ")";
+}
+
+}  // namespace
+
+void OnBrowserEvents(
+    web::WebView& view, QObject* context,
+    std::function<void(const std::string& url)> documentComplete,
+    std::function<void(const std::string& url, const std::string& cause)> navigateError) {
   QObject::connect(
       view.page(), &QWebEnginePage::loadingChanged, context,
       [documentComplete, navigateError](const QWebEngineLoadingInfo& info) {
@@ -21,10 +34,17 @@ void OnBrowserEvents(web::WebView& view, QObject* context,
                                  info.errorCode() >= 400;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && errorStatus))
-          navigateError();
+          navigateError(info.url().toString().toStdString(), FailureOf(info));
         else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
           documentComplete(info.url().toString().toStdString());
       });
+}
+
+void OnBrowserEvents(web::WebView& view, QObject* context,
+                     std::function<void(const std::string& url)> documentComplete,
+                     std::function<void()> navigateError) {
+  OnBrowserEvents(view, context, std::move(documentComplete),
+                  [navigateError](const std::string&, const std::string&) { navigateError(); });
 }
 
 void ReadPageText(web::WebView& view, std::function<void(const std::optional<PageText>&)> done) {

@@ -22,7 +22,13 @@ struct PageText {
 // The browser's own error text: a page holding it counts as failed.
 inline constexpr char kBrowserErrorText[] = "请尝试以下操作";
 
-// Connects the two handlers to the view's page; `context` bounds the connection.
+// Connects the two handlers to the view's page; `context` bounds the connection. A failed
+// navigation hands over its address and cause ("HTTP status 500", or the browser's error).
+void OnBrowserEvents(
+    web::WebView& view, QObject* context,
+    std::function<void(const std::string& url)> documentComplete,
+    std::function<void(const std::string& url, const std::string& cause)> navigateError);
+// The same for a handler that needs neither.
 void OnBrowserEvents(web::WebView& view, QObject* context,
                      std::function<void(const std::string& url)> documentComplete,
                      std::function<void()> navigateError);

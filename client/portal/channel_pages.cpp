@@ -9,6 +9,7 @@
 
 #include "client/portal/browser_events.h"
 #include "client/portal/channel_address.h"
+#include "client/portal/portal_log.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 
@@ -58,7 +59,7 @@ ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks
           [this](int index) { suiPageControl1Change(index); });
   OnBrowserEvents(
       *CppWebBrowser1, this, [this](const std::string&) { DocumentComplete(); },
-      [this] { NavigateError(); });
+      [this](const std::string& url, const std::string& cause) { NavigateError(url, cause); });
 }
 
 void ChannelPages::SetTabPages(const std::array<std::pair<std::string, std::string>, 5>& tabs) {
@@ -139,6 +140,8 @@ void ChannelPages::Timer11Timer() {
   Timer11.stop();
   ++attempt_;
   if (attempt_ > kHostCount) {
+    qCDebug(lcPortal) << "channel" << currentChannel_
+                      << "failed on every host:" << pagePath_.c_str();
     Panel6Caption->setText(QString::fromUtf8(kChannelFailedText));
     suiButton3->show();
     suiButton3->raise();
@@ -153,8 +156,10 @@ void ChannelPages::Timer11Timer() {
   CppWebBrowser1->setUrl(QUrl(QString::fromStdString(host + pagePath_)));
 }
 
-void ChannelPages::NavigateError() {
+void ChannelPages::NavigateError(const std::string& url, const std::string& cause) {
   if (currentChannel_ == 2 || state_ != State::kLoading) return;
+  qCDebug(lcPortal) << "channel" << currentChannel_ << "page" << url.c_str()
+                    << "failed:" << cause.c_str();
   Timer11.start();
 }
 
@@ -165,10 +170,16 @@ void ChannelPages::DocumentComplete() {
   QPointer<ChannelPages> self(this);
   ReadPageText(*CppWebBrowser1, [self, navigation](const std::optional<PageText>& page) {
     if (!self || navigation != self->navigation_) return;
-    if (!page) return self->Timer11.start();
-    self->keptPageHtml_ = page->bodyHtml;
-    if (page->bodyText.find(kBrowserErrorText) != std::string::npos)
+    const std::string url = self->CppWebBrowser1->url().toString().toStdString();
+    if (!page) {
+      qCDebug(lcPortal) << "channel page" << url.c_str() << "could not be read";
       return self->Timer11.start();
+    }
+    self->keptPageHtml_ = page->bodyHtml;
+    if (page->bodyText.find(kBrowserErrorText) != std::string::npos) {
+      qCDebug(lcPortal) << "channel page" << url.c_str() << "shows the browser's error page";
+      return self->Timer11.start();
+    }
     self->ShowPage();
   });
 }

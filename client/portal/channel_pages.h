@@ -83,7 +83,7 @@ class ChannelPages : public QWidget {
   // The state text in place of the page, while a page loads.
   void ShowLoading();
   void DocumentComplete();
-  void NavigateError();
+  void NavigateError(const std::string& url, const std::string& cause);
   void ShowPage();
 
   std::array<std::string, 4> fallbackHosts_;

@@ -22,9 +22,11 @@
 #include "client/portal/channel_strip.h"
 #include "client/portal/guide_links.h"
 #include "client/portal/popup_poll.h"
+#include "client/portal/portal_log.h"
 #include "client/portal/title_protocol.h"
 #include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
+#include "common/exception_text.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
@@ -222,6 +224,8 @@ void Portal::CreateButtons(PortalConfig& config) {
       const QPixmap pressed = PictureThroughFile(pictures, row.pictureRow, "ButBmpRX", pictureFile);
       Panel3->AddButton(j, row.left, row.top, normal, over, pressed, row.hint, row.url);
     } catch (...) {
+      qCDebug(lcPortal) << "channel button" << j
+                        << "was not made:" << kxw::CurrentExceptionText().c_str();
       Warn("警告:创建第" + std::to_string(j + 1) + "个按钮出错!");
     }
   }
@@ -375,6 +379,8 @@ void Portal::ShowStripPicture(int channel) {
                                            *host_.installDir + "/Pictemp.jpg"));
   } catch (...) {
     // The strip keeps its picture.
+    qCDebug(lcPortal) << "the strip picture of channel" << channel
+                      << "was not shown:" << kxw::CurrentExceptionText().c_str();
   }
 }
 

@@ -154,9 +154,6 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   bool FirstRun = false;
   std::string ProgramUpdateUrl;
   bool UpdateIsProgram = false;
-  int PanelRefreshMs = 180000;
-  int PopupPollMs = 600000;
-  int FirstBut = -1;
   std::string PendingGuidePath;
   // The command line's arguments after the program (a guide path for the portal start-up).
   std::vector<std::string> CommandArguments;

@@ -12,6 +12,8 @@
 #include "client/account/mang_user.h"
 #include "client/downloads/bt_form.h"
 #include "client/frame/main_frame.h"
+#include "client/library/library_panel.h"
+#include "client/library/library_views.h"
 #include "client/location/first_run_location.h"
 #include "client/location/location_dialog.h"
 #include "client/notices/popup_ad_window.h"
@@ -115,6 +117,9 @@ void HarrowenForms::WireFrameAndCommands() {
     LongForm->showNormal();
     MangUser->hide();
     if (pressLogin) LongForm->suiImageButton3Click();
+  };
+  hooks.loadLibraryTree = [this] {
+    BT_Form->Library->LoadLibraryTree(MainForm->InstallDir + "/" + kTreeFileName, false);
   };
   hooks.showDownloadCentre = [this](bool taskPage) {
     BT_Form->showNormal();

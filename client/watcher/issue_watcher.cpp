@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "client/portal/file_functions.h"
+#include "client/watcher/watcher_log.h"
 #include "common/ascii_case.h"
 #include "common/codepage.h"
+#include "common/exception_text.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -20,10 +22,17 @@ constexpr char kSavedPageMark[] = "meta http-equiv";
 
 // A folder of its own inside the private temporary folder; null when none can be made.
 std::unique_ptr<QTemporaryDir> MakeFolder(const std::string& tempDir, const char* name) {
-  if (tempDir.empty()) return nullptr;
+  if (tempDir.empty()) {
+    qCDebug(lcWatcher) << "no folder" << name << "without a temporary folder";
+    return nullptr;
+  }
   auto folder = std::make_unique<QTemporaryDir>(
       QString::fromStdString(tempDir + "/" + name + "-XXXXXX"));
-  if (!folder->isValid()) return nullptr;
+  if (!folder->isValid()) {
+    qCDebug(lcWatcher) << "no folder" << name << "in" << tempDir.c_str() << "-"
+                       << folder->errorString();
+    return nullptr;
+  }
   return folder;
 }
 
@@ -68,6 +77,7 @@ void IssueWatcher::Guarded(const std::function<void()>& step) {
   try {
     step();
   } catch (...) {
+    qCDebug(lcWatcher) << "the check ended early:" << kxw::CurrentExceptionText().c_str();
     EndCheck();
   }
 }
@@ -128,10 +138,21 @@ void IssueWatcher::FetchNextGuide() {
     const GuideFetch& fetch = newIssues_.fetches[nextFetch_++];
     const std::string name = GuideFileName(fetch.key);
     if (!guideFolder_) guideFolder_ = MakeFolder(tempDir_, kGuideFolder);
-    if (name.empty() || !guideFolder_ || !hooks_.downloadToFile) continue;
+    if (name.empty()) {
+      qCDebug(lcWatcher) << "the issue key" << fetch.key.c_str() << "names no guide file";
+      continue;
+    }
+    if (!guideFolder_ || !hooks_.downloadToFile) continue;
     const std::string file = PathOf(*guideFolder_) + "/" + name;
     fetch_ = hooks_.downloadToFile(
-        fetch.url, file, [this, file](bool saved) { Guarded([&] { GuideFetched(file, saved); }); });
+        fetch.url, file, [this, file, key = fetch.key, url = fetch.url](bool saved) {
+          Guarded([&] {
+            if (!saved)
+              qCDebug(lcWatcher) << "the guide of" << key.c_str() << "was not fetched from"
+                                 << url.c_str();
+            GuideFetched(file, saved);
+          });
+        });
     return;
   }
   EndCheck();

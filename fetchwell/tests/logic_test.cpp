@@ -601,10 +601,23 @@ TEST(FetchwellQueue, RealDownloadsRunAtMostTheParallelCountAtOnce) {
     for (const QueueRow& row : logic.queue()) running += row.cells[kColState] == kStateRunning;
     most = std::max(most, running);
   });
+  // The files being written at once, seen on disk.
+  int mostWritten = 0;
   ASSERT_TRUE(RunUntil(
-      [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
+      [&] {
+        int written = 0;
+        for (std::size_t i = 0; i < logic.queue().size(); ++i) {
+          std::error_code error;
+          const auto size = fs::file_size(f.RowFile(i), error);
+          written += !error && size > 0 && size < 48u * 1024;
+        }
+        mostWritten = std::max(mostWritten, written);
+        return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd";
+      },
       std::chrono::seconds(120)));
-  EXPECT_LE(most, 2);
+  // As many as allowed run side by side, and never more.
+  EXPECT_EQ(most, 2);
+  EXPECT_EQ(mostWritten, 2);
   EXPECT_EQ(f.recorder.events, (std::vector<std::string>{"OnAllLinks 5", "OnAllDownLinks 4",
                                                          "OnDownEndCloseIE", "OnDownFileEnd"}));
   for (std::size_t i = 0; i < 5; ++i) {

@@ -1,6 +1,6 @@
 // The advertising control library's entry points: self-registration and creation by class id.
 #include "platform/adctl/ad_control.h"
-#include "platform/com/com.h"
+#include "platform/com/module_entry.h"
 
 namespace {
 
@@ -16,13 +16,9 @@ const com::TypeLibInfo kTypeLib{
 
 }  // namespace
 
-COM_EXPORT int DllRegisterServer() {
-  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
-                             {kControlClass});
-}
-
-COM_EXPORT int DllUnregisterServer() {
-  return com::UnregisterServer(kTypeLib, {kControlClass});
+const com::ModuleInfo& com::ThisModule() {
+  static const ModuleInfo module{kTypeLib, {kControlClass}};
+  return module;
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

@@ -43,12 +43,7 @@ void ClientTree::SetUp() {
                                 &exitCode));
   ASSERT_EQ(exitCode, 0);
 
-  // The reader keeps spread images of 500 pixels and more; the default screen is smaller.
-  const fs::path screen = folder_ / "screen.json";
-  WriteFile(screen,
-            R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1600, "height": 1200,)"
-            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", WIDE_SCREEN_PLATFORM, 1);
   setenv("KXW_INSTALL_DIR", root_.c_str(), 1);
   setenv("KXW_MESSAGE_LOG", Trace("messages").c_str(), 1);  // no message box blocks
   setenv("HARROWEN_TEST_NOTICE_TRACE", Trace("notices").c_str(), 1);

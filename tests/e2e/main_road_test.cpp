@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVariant>
 #include <QWebEnginePage>
 
@@ -33,6 +34,7 @@
 #include "service/road_routes.h"
 #include "tests/e2e/client_tree.h"
 #include "tests/e2e/reading_steps.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/user_click.h"
 
@@ -49,11 +51,7 @@ constexpr int kNewspaperChannel = 1;
 TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
   kxw::test::ClientTree tree;
   ASSERT_NO_FATAL_FAILURE(tree.SetUp());
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the embedded browsers
-  int argc = 1;
-  char name[] = "main_road_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  ASSERT_EQ(kxw::test::Application().primaryScreen()->size(), QSize(1600, 1200));
 
   // The issue: a 20-page pack served slowly, and its guide linked from the newspaper
   // channel's page.

@@ -36,10 +36,14 @@ TraceRecorder::~TraceRecorder() {
   QLoggingCategory::setFilterRules({});
 }
 
-bool TraceRecorder::Has(const QString& part) const {
+bool TraceRecorder::Has(const QString& part) const { return Has(QStringList{part}); }
+
+bool TraceRecorder::Has(const QStringList& parts) const {
   std::lock_guard lock(mutex);
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const QString& line) { return line.contains(part); });
+  return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+    return std::all_of(parts.begin(), parts.end(),
+                       [&](const QString& part) { return line.contains(part); });
+  });
 }
 
 }  // namespace kxw::test

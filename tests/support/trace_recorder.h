@@ -14,8 +14,10 @@ class TraceRecorder {
   TraceRecorder(const TraceRecorder&) = delete;
   TraceRecorder& operator=(const TraceRecorder&) = delete;
 
-  // Whether a message recorded so far contains `part`.
+  // Whether a message recorded so far contains `part`; with several parts, whether one message
+  // contains every one of them.
   bool Has(const QString& part) const;
+  bool Has(const QStringList& parts) const;
 };
 
 }  // namespace kxw::test

@@ -10,6 +10,7 @@
 #include "common/codepage.h"
 #include "platform/win/message_box.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
 namespace {
@@ -168,6 +169,32 @@ TEST_F(GuideOpenerTest, QueueDropsAPathThatComesWhileBusy) {
   EXPECT_EQ(pending, "");
   EXPECT_FALSE(opener_->Busy());
   EXPECT_TRUE(core_->Rows().empty());
+}
+
+// A guide that cannot be used, handed to the guide queue: the user gets the format message,
+// the trace names the guide and the cause.
+TEST_F(GuideOpenerTest, DamagedGuidesAreTracedWithTheirCause) {
+  const struct {
+    const char* name;
+    std::string line;
+    const char* cause;
+  } cases[] = {
+      {"a.KXG", "bad line", "not 4 to 13 fields"},
+      {"b.KXG", "KXWDownFileType##**u##**d##**晨报2026-12-13##**", "no BookID"},
+      {"c.KXG", "Unknown##**u##**d##**t##**id", "the unknown type \"Unknown\""},
+      {"d.KXG", FileLine("../../x"), "the BookID \"../../x\" names no plain file"},
+      {"e.KXG", "KXWDownFileType##**u##**d##**晨/报##**E1", "BookName \"晨/报\" and BookID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kxw::test::TraceRecorder trace("harrowen.downloads");
+    messages_.clear();
+    std::string pending = Guide(c.name, c.line);
+    opener_->Timer9Timer(pending);
+    EXPECT_EQ(messages_, std::vector<std::string>{kGuideFormatError});
+    EXPECT_TRUE(trace.Has(QString::fromStdString((folder_ / "incoming" / c.name).string())));
+    EXPECT_TRUE(trace.Has(QString::fromUtf8(c.cause)));
+  }
 }
 
 TEST_F(GuideOpenerTest, LoginPanelShowingIgnoresTheGuide) {

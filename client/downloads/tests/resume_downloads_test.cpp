@@ -15,18 +15,43 @@
 #include "platform/win/message_box.h"
 #include "service/loopback_swarm.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Noon of a day in local time.
+std::time_t LocalNoon(int year, int month, int day) {
+  std::tm noon{};
+  noon.tm_year = year - 1900;
+  noon.tm_mon = month - 1;
+  noon.tm_mday = day;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  return std::mktime(&noon);
+}
+
+TEST(KeepTorrentTest, CutOffDateCountsCalendarDays) {
+  const struct {
+    std::time_t now;
+    int maxDays;
+    const char* cutOff;
+  } cases[] = {
+      {LocalNoon(2026, 3, 2), 3, "2026-02-27"},
+      {LocalNoon(2024, 3, 1), 1, "2024-02-29"},  // a leap day
+      {LocalNoon(2026, 1, 1), 1, "2025-12-31"},
+      {LocalNoon(2026, 12, 13), 0, "2026-12-13"},
+      {LocalNoon(2026, 12, 13), 30, "2026-11-13"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutOffDate(c.now, c.maxDays), c.cutOff) << c.cutOff;
+}
+
 TEST(KeepTorrentTest, DayWindowWithThreeDays) {
   kxw::test::TempFolder folder;
   const std::string present = (folder / "issue.KXW").string();
   kxw::test::WriteFile(present, "pack");
-  const std::time_t now = std::time(nullptr);
-  auto dated = [&](int daysAgo) { return "晨报" + CutOffDate(now, daysAgo); };
   auto record = [](std::string state, std::string file, std::string name) {
     DownloadRecord r;
     r.DownStart = std::move(state);
@@ -39,16 +64,18 @@ TEST(KeepTorrentTest, DayWindowWithThreeDays) {
     std::optional<DownloadRecord> record;
     bool kept;
   } cases[] = {
-      {"finished 2 days ago", record(kDownFinished, present, dated(2)), true},
-      {"finished today", record(kDownFinished, present, dated(0)), true},
-      {"finished exactly 3 days ago", record(kDownFinished, present, dated(3)), false},
-      {"finished 5 days ago", record(kDownFinished, present, dated(5)), false},
-      {"finished, file gone", record(kDownFinished, present + ".gone", dated(1)), false},
-      {"unfinished 5 days ago", record(kDownUnfinished, present + ".gone", dated(5)), true},
+      {"finished 2 days ago", record(kDownFinished, present, "晨报2026-02-28"), true},
+      {"finished today", record(kDownFinished, present, "晨报2026-03-02"), true},
+      {"finished exactly 3 days ago", record(kDownFinished, present, "晨报2026-02-27"), false},
+      {"finished 5 days ago", record(kDownFinished, present, "晨报2026-02-25"), false},
+      {"finished last year", record(kDownFinished, present, "晨报2025-03-01"), false},
+      {"finished, file gone", record(kDownFinished, present + ".gone", "晨报2026-03-01"), false},
+      {"unfinished 5 days ago", record(kDownUnfinished, present + ".gone", "晨报2026-02-25"), true},
       {"unfinished, no date", record(kDownUnfinished, "", ""), true},
       {"no record", std::nullopt, false},
   };
-  const std::string cutOff = CutOffDate(now, 3);
+  // The window as the resumption takes it: three days back from noon of 2026-03-02.
+  const std::string cutOff = CutOffDate(LocalNoon(2026, 3, 2), 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(KeepTorrentRecord(c.record, cutOff), c.kept);
@@ -106,7 +133,9 @@ TEST_F(ResumeDownloadsTest, GuideCopiesGoToTheGuideBranchAgain) {
   kxw::test::WriteFile(GuideFolder() + "/bad.KXG", "not a guide");
   Finished("D1", "pack");
   Finished("P1", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  kxw::test::TraceRecorder trace("harrowen.downloads");
   StartCentre(-1);  // keeps the counter the resumption left
+  EXPECT_TRUE(trace.Has({QString::fromStdString(GuideFolder() + "/bad.KXG"), "is damaged"}));
 
   // The unfinished issue runs again, without notice or reader start.
   ASSERT_EQ(core_->Rows().size(), 1u);

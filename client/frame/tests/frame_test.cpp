@@ -77,9 +77,41 @@ class FrameTest : public ::testing::Test {
 };
 
 TEST_F(FrameTest, ScreenshotShowsTheCaptionBarAndEdges) {
-  const QImage screenshot = window_.grab().toImage();
-  ASSERT_EQ(screenshot.size(), QSize(281, 556));
-  EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);
+  const QImage shot = window_.grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(281, 556));
+  const QRgb edge = qRgb(49, 97, 181);
+  const struct {
+    const char* what;
+    QRect area;  // every pixel of it has the edge colour
+  } edges[] = {
+      {"top strip", {0, 0, 281, 1}},
+      {"left edge", {0, 30, 3, 523}},
+      {"right edge", {278, 30, 3, 523}},
+      {"bottom edge", {0, 553, 281, 3}},
+  };
+  for (const auto& e : edges)
+    for (int y = e.area.top(); y <= e.area.bottom(); ++y)
+      for (int x = e.area.left(); x <= e.area.right(); ++x)
+        ASSERT_EQ(shot.pixel(x, y), edge) << e.what << " at " << x << "," << y;
+  // The caption bar (rows 1 to 29) runs from light blue at its top to dark blue at its foot,
+  // where neither text nor buttons are.
+  const QColor top = shot.pixelColor(150, 1), foot = shot.pixelColor(150, 29);
+  EXPECT_NEAR(top.blue(), 201, 12);
+  EXPECT_NEAR(foot.blue(), 99, 12);
+  EXPECT_GT(top.lightness(), foot.lightness() + 40);
+  // White caption text on its left part, the icon's white page at its left end.
+  auto whitePixels = [&](QRect area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        count += QColor(shot.pixel(x, y)).lightness() > 230;
+    return count;
+  };
+  EXPECT_GT(whitePixels({24, 1, 100, 29}), 20) << "caption text";
+  EXPECT_GT(whitePixels({4, 7, 16, 16}), 40) << "icon";
+  // The close button's face and white cross, at the right end of the bar.
+  EXPECT_GT(whitePixels({281 - 25, 6, 19, 19}), 10) << "close button";
+  EXPECT_EQ(whitePixels({130, 1, 60, 29}), 0) << "the bar between the text and the buttons";
   // The caption's buttons keep to the right end of the bar.
   EXPECT_EQ(frame_->Panel5->SpeedButton3->x(), 281 - 25);
   EXPECT_EQ(frame_->Panel5->SpeedButton2->x(), 281 - 46);

@@ -10,6 +10,7 @@
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen {
 namespace {
@@ -124,7 +125,9 @@ TEST_F(LibraryActionsTest, ExportedLibraryImportedIntoAnEmptiedLibraryComesBackW
   AddIssue("C3", "晚报", downloadDir_, "");                 // its file is missing
   WriteFile(guideFolder_ + "/t1.KXT", "torrent");
   const std::vector<DownloadRecord> before = All();
+  kxw::test::TraceRecorder trace("harrowen.library");
   ASSERT_TRUE(actions_.ExportWithIndex(before, Path("export")));
+  EXPECT_TRUE(trace.Has({"not copied:", QString::fromStdString(downloadDir_ + "/晚报C3.kxw")}));
   EXPECT_EQ(ReadFile(Path("export") + "/人民日报A1.kxw"), "first issue");
 
   actions_.DeleteView({LibraryView::kExport, {}});
@@ -173,7 +176,9 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
   WriteFile(exportDir + "/Out.INI", kxw::ToGbk(index));
   fs::create_symlink(outside + "/linked.kxw", downloadDir_ + "/abs.kxw");
 
+  kxw::test::TraceRecorder trace("harrowen.library");
   EXPECT_EQ(actions_.Import(exportDir), 5);
+  EXPECT_TRUE(trace.Has({QString::fromStdString(exportDir + "/Out.INI"), "with 3 fields"}));
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(ReadFile(downloadDir_ + "/abs.kxw"), "good");
   EXPECT_EQ(ReadFile(downloadDir_ + "/back.kxw"), "good");
@@ -189,6 +194,13 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
     EXPECT_TRUE(row.Locat_DownFileName == kNotFile ||
                 row.Locat_DownFileName.rfind(downloadDir_ + "/", 0) == 0)
         << row.Locat_DownFileName;
+}
+
+TEST_F(LibraryActionsTest, FolderWithoutAnIndexImportsNothing) {
+  kxw::test::TraceRecorder trace("harrowen.library");
+  EXPECT_EQ(actions_.Import(Path("outside")), 0);
+  EXPECT_TRUE(All().empty());
+  EXPECT_TRUE(trace.Has({QString::fromStdString(Path("outside") + "/Out.INI"), "cannot be read"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "service/channel_routes.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(AdPanelTest, FallsBackToTheLocalPageAndTriesTheServiceAgain) {
   };
   bool first = true;
   for (const auto& c : cases) {
+    kxw::test::TraceRecorder trace("harrowen.portal");
     server.SetBehaviour(kxw::service::kAdPagePath, c.behaviour);
     loaded.clear();
     if (first) {
@@ -56,6 +58,8 @@ TEST(AdPanelTest, FallsBackToTheLocalPageAndTriesTheServiceAgain) {
         << c.shown;
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.Timer1.interval(), 600000);
+    // A fall-back is traced with the address and its cause.
+    EXPECT_EQ(trace.Has({QString::fromStdString(url), "failed:"}), c.shown == local);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/web/web_view.h"
 #include "service/channel_routes.h"
 #include "tests/support/run_until.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -83,8 +84,11 @@ TEST_F(ChannelPagesTest, BrowserErrorTextCountsAsAFailedHost) {
                                 "text/html; charset=utf-8"};
   });
   servers_[1]->SetBehaviour("/portal/channel4.htm", kxw::service::Behaviour::kErrorPage);
+  kxw::test::TraceRecorder trace("harrowen.portal");
   pages_->OpenChannel(4, ChannelUrl(0, 4) + "?t=9");
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
+  EXPECT_TRUE(trace.Has({QString::fromStdString(ChannelUrl(0, 4)), "browser's error page"}));
+  EXPECT_TRUE(trace.Has({QString::fromStdString(ChannelUrl(1, 4)), "HTTP status 500"}));
   EXPECT_EQ(PageRequests(0).size(), 1u);
   EXPECT_EQ(PageRequests(1).size(), 1u);  // an error status fails too
   EXPECT_EQ(PageRequests(2), std::vector<std::string>{std::string("/portal/channel4.htm?t=9&") +
@@ -95,8 +99,12 @@ TEST_F(ChannelPagesTest, BrowserErrorTextCountsAsAFailedHost) {
 TEST_F(ChannelPagesTest, AllHostsDownGivesTheRefreshStateAndRefreshTriesAgain) {
   const std::string address = ChannelUrl(0, 3);
   for (auto& server : servers_) server->SetBehaviour("", kxw::service::Behaviour::kRefused);
+  kxw::test::TraceRecorder trace("harrowen.portal");
   pages_->OpenChannel(3, address);
   ASSERT_TRUE(RunUntil([&] { return Failed(); }));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(trace.Has({QString::fromStdString(ChannelUrl(i, 3)), "failed:"})) << i;
+  EXPECT_TRUE(trace.Has({"channel 3 failed on every host", "/portal/channel3.htm"}));
   EXPECT_EQ(pages_->StateText(), harrowen::kChannelFailedText);
   EXPECT_TRUE(pages_->RefreshButton().isVisible());
   const QRect button = pages_->RefreshButton().geometry();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "tests/support/qt_application.h"
+
 namespace harrowen {
 namespace {
 
@@ -29,10 +34,34 @@ TEST(ChannelStrip, ChannelAtPoint) {
         << c.current << " " << c.x << "," << c.y << " of " << c.channels;
 }
 
-TEST(ChannelStrip, HitTestMatchesChannelAt) {
-  for (int y = -5; y < 200; ++y)
-    for (int x = -2; x < 40; ++x)
-      EXPECT_EQ(StripHitTest(x, y, 4), StripChannelAt(0, x, y, 4) != -100) << x << "," << y;
+// The strip picture shows the hand over a channel's cell and the arrow elsewhere, for the
+// number of channels the strip was given.
+TEST(ChannelStrip, PictureShowsTheHandOnlyOverTheCells) {
+  kxw::test::Application();
+  ChannelStrip strip;
+  QPixmap picture(kStripWidth, 200);
+  picture.fill(Qt::gray);
+  strip.ShowPicture(picture);
+  struct Case {
+    int x, y, channels;
+    bool hand;
+  };
+  const Case cases[] = {
+      {20, 50, 3, true},   {5, 10, 3, true},   {1, 50, 3, false},  {32, 50, 3, false},
+      {5, 32, 3, false},   // the gap between two cells, left of the slant
+      {20, 36, 3, true},   // the gap, right of the slant
+      {20, 124, 3, true},  // below the last row: still the last channel
+      {20, 170, 3, false}, {20, 50, 1, false}, {20, 10, 0, false}, {5, 20, 0, true},
+  };
+  for (const Case& c : cases) {
+    strip.channelCount = c.channels;
+    QMouseEvent move(QEvent::MouseMove, QPointF(c.x, c.y),
+                     strip.Image12->mapToGlobal(QPointF(c.x, c.y)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(strip.Image12, &move);
+    EXPECT_EQ(strip.Image12->cursor().shape(), c.hand ? Qt::PointingHandCursor : Qt::ArrowCursor)
+        << c.x << "," << c.y << " of " << c.channels;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "client/portal/form2.h"
@@ -43,6 +44,20 @@ class TitleProtocolTest : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
   }
   std::string Started() { return fs::exists(log_) ? kxw::test::ReadFile(log_) : ""; }
+  // What the program wrote before a marker title that `protocol` starts it with now: a start
+  // made before the marker's has written its lines by the time the marker's are there.
+  std::string StartedBeforeMarker(TitleProtocol& protocol) {
+    const std::string marker = "1\nkxwhttp://marker\n";
+    protocol.TitleChange("kxwhttp://marker", "http://h/");
+    protocol.Timer13Timer();
+    std::string started;
+    EXPECT_TRUE(Pump([&] {
+      started = Started();
+      return started.size() >= marker.size() &&
+             started.compare(started.size() - marker.size(), marker.size(), marker) == 0;
+    }));
+    return started.substr(0, started.size() - std::min(started.size(), marker.size()));
+  }
   // Loads `url` into `view` and waits until its title is the protocol page's.
   void LoadProtocolPage(web::WebView& view, const std::string& url) {
     view.Navigate(url);
@@ -98,11 +113,17 @@ TEST_F(TitleProtocolTest, TitlesWithinTheSecondAndHiddenPanels) {
     fs::remove(log_);
     for (const std::string& title : c.titles) protocol.TitleChange(title, "http://h/");
     protocol.Timer13Timer();
-    if (!c.started.empty()) {
-      ASSERT_TRUE(Pump([&] { return !Started().empty(); }));
-    }
-    EXPECT_EQ(Started(), c.started) << c.titles.front();
+    EXPECT_EQ(StartedBeforeMarker(protocol), c.started) << c.titles.front();
   }
+
+  // A page that gets its title while the page panel is hidden starts nothing.
+  web::WebView view(&panel);
+  protocol.Follow(&view, &panel);
+  fs::remove(log_);
+  LoadProtocolPage(view, service_.Url(kxw::service::kProtocolPagePath));
+  EXPECT_TRUE(protocol.PendingTitle.empty());
+  protocol.Timer13Timer();
+  EXPECT_EQ(StartedBeforeMarker(protocol), "");
 }
 
 TEST(TitleProtocolProgram, OnlyFilesDirectlyInTheInstallFolder) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QNetworkProxy>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,20 +36,18 @@
 #include "client/downloads/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
-#include "client/links/links_panel.h"
+#include "client/frame/tests/distinct_colours.h"
 #include "client/frame/tests/texts_cut.h"
+#include "client/links/links_panel.h"
 #include "client/links/portal_links.h"
 #include "client/location/host_rewrite.h"
-#include "client/shell/service_addresses.h"
-#include "platform/db/database.h"
 #include "client/login/login_panel.h"
-#include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
 #include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
-#include "platform/web/web_view.h"
 #include "client/settings/settings_dialog.h"
+#include "client/shell/service_addresses.h"
 #include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
 #include "client/updates/update_archive.h"
@@ -56,6 +56,8 @@
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
+#include "platform/db/database.h"
+#include "platform/web/web_view.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
@@ -63,13 +65,14 @@
 #include "platform/win/tests/modal_dialogs.h"
 #include "platform/win/window_directory.h"
 #include "platform/zip/tests/zip_writer.h"
-#include "service/loopback_swarm.h"
 #include "service/channel_routes.h"
-#include "service/service_routes.h"
 #include "service/http_server.h"
 #include "service/login_routes.h"
+#include "service/loopback_swarm.h"
 #include "service/portal_routes.h"
+#include "service/service_routes.h"
 #include "service/title_routes.h"
+#include "tests/support/opened_addresses.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
 
@@ -207,6 +210,64 @@ TEST_F(MainFormTest, SettingsAndAccountLoginOpenInTheMiddleOfTheScreen) {
                                     (screen.height() - window->height()) / 2))
         << window->windowTitle().toStdString();
   }
+}
+
+// The portal's buttons and the tray menu reach the windows the program wired to them; the
+// download centre's library tree is read at the first press, whichever page that opens.
+TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  InstallLoginTree(service.Url(""));
+  kxw::WriteProfileString((install_ / "System" / "Service.ini").string(), "MAIN", "HomeUrl",
+                          "http://home.example/");
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  TBT_Form& centre = *forms.BT_Form;
+  bool started = false;
+  QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
+  ASSERT_TRUE(Pump([&] { return started; }));
+  kxw::test::OpenedAddresses desktop;
+  auto press = [&](const std::string& name) {
+    if (name[0] == 'N') {
+      for (QAction* item : main.Frame->TrayMenu().actions())
+        if (item->objectName().toStdString() == name) item->trigger();
+      return;
+    }
+    main.portal().TopButtons.at(name)->click();
+  };
+
+  press("suiImageButton1");
+  EXPECT_TRUE(centre.isVisible());
+  EXPECT_EQ(centre.PageControl1->currentIndex(), 0);
+  EXPECT_GT(centre.Library->Tree->topLevelItemCount(), 0);
+  press("suiImageButton4");
+  EXPECT_EQ(centre.PageControl1->currentWidget(), centre.Library);
+  for (const char* name : {"suiImageButton2", "suiButton5", "N12"}) {
+    forms.Form3->hide();
+    if (std::string(name) == "suiButton5")
+      main.Commands.Run(name);  // the offline panel's 代理设置
+    else
+      press(name);
+    EXPECT_TRUE(forms.Form3->isVisible()) << name;
+  }
+  auto accountChecks = [&] {
+    int count = 0;
+    for (const auto& request : service.Requests()) count += request.Path() == "/account/check.asp";
+    return count;
+  };
+  forms.MangUser->show();
+  press("suiImageButton3");
+  EXPECT_TRUE(forms.LongForm->isVisible());
+  EXPECT_FALSE(forms.MangUser->isVisible());
+  for (const char* name : {"suiImageButton5", "N14"}) {  // the login pressed at once
+    const int checks = accountChecks();
+    forms.LongForm->hide();
+    press(name);
+    EXPECT_GT(accountChecks(), checks) << name;
+  }
+  press("N81");
+  EXPECT_EQ(desktop.opened, std::vector<std::string>{"http://home.example/"});
 }
 
 TEST_F(MainFormTest, DownloadNoticeShowsASecondLaterAndReadingCollapsesTheWindow) {

@@ -21,6 +21,7 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -151,6 +152,21 @@ TEST_F(IssueWatcherTest, EdgeCasesOfACheck) {
     for (const std::string& file : guideFiles_) EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::is_empty(temp_));
   }
+}
+
+TEST_F(IssueWatcherTest, FailuresAreTracedWithTheirCause) {
+  kxw::test::TraceRecorder trace("harrowen.watcher");
+  service_.SetBehaviour("/g/1.KXG", kxw::service::Behaviour::kErrorPage);
+  cachedPage_ = "#____#K1#_#T1#_#c#_#" + Guide("1.KXG") + "#____#";
+  auto watcher = MakeWatcher();
+  Check(*watcher);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(
+      trace.Has({"the guide of K1", QString::fromStdString(Guide("1.KXG")), "not fetched"}));
+
+  fs::remove_all(temp_);  // the private temporary folder is gone
+  Check(*watcher);
+  EXPECT_TRUE(trace.Has({"no folder KXWTmp1 in", QString::fromStdString(temp_.string())}));
 }
 
 TEST_F(IssueWatcherTest, PageNotInTheCacheIsTheBrowsersDocumentOrTheKeptPage) {

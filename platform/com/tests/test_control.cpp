@@ -1,5 +1,7 @@
 #include "platform/com/tests/test_control.h"
 
+#include "platform/com/module_entry.h"
+
 namespace {
 
 const com::ClassInfo kClass{kTestControlClsid, kTestControlProgId, "Test Control"};
@@ -23,13 +25,9 @@ class CTestCtrl : public com::Unknown, public _DTest {
 
 }  // namespace
 
-COM_EXPORT int DllRegisterServer() {
-  return com::RegisterServer(reinterpret_cast<const void*>(&DllRegisterServer), kTypeLib,
-                             {kClass});
-}
-
-COM_EXPORT int DllUnregisterServer() {
-  return com::UnregisterServer(kTypeLib, {kClass});
+const com::ModuleInfo& com::ThisModule() {
+  static const ModuleInfo module{kTypeLib, {kClass}};
+  return module;
 }
 
 COM_EXPORT com::Unknown* DllCreateInstance(const char* clsid) {

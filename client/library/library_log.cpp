@@ -1,0 +1,4 @@
+#include "client/library/library_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcLibrary, "harrowen.library", QtInfoMsg)
