@@ -87,6 +87,13 @@ class LinksPanelTest : public ::testing::Test {
       if (request.Path() == path) targets.push_back(request.method + " " + request.target);
     return targets;
   }
+  // The bodies of the requests for `path`, in their order.
+  std::vector<std::string> Bodies(const std::string& path) const {
+    std::vector<std::string> bodies;
+    for (const auto& request : server_.Requests())
+      if (request.Path() == path) bodies.push_back(request.body);
+    return bodies;
+  }
   std::vector<std::string> MenuCaptions() const {
     std::vector<std::string> captions;
     for (QAction* item : links_->suiPopupMenu3->actions())
@@ -145,7 +152,7 @@ TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
   EXPECT_EQ(ReadFile(LinksFile()), kxw::ToGbk(saved));
   ASSERT_EQ(Targets(kLinksSavePath).size(), 1u);
   EXPECT_EQ(Targets(kLinksSavePath)[0], std::string("POST /portal/savelinks.asp?") + kBlock);
-  EXPECT_EQ(server_.Requests().back().body, kxw::ToGbk(saved));
+  EXPECT_EQ(Bodies(kLinksSavePath), std::vector<std::string>{kxw::ToGbk(saved)});
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"新华 报", "今日报纸", "全国报纸"}));
 
   // Without the local file, the next opening takes the saved list from the service and opens
