@@ -5,10 +5,7 @@
 //   2. a page turn to a spread that the background worker rendered (drawn from its cache
 //      file), against a turn to one rendered on demand;
 //   3. the peak memory while turning through all 40 pages;
-//   4. a pack arriving in order while the reader polls it (its one-second ticks): from the
-//      moment the leading part's last block is on disk to the first spread painted, quiet
-//      and with eight busy cores (the ticks fall anywhere in that time);
-//   5. the longest stall of the main thread (the longest time its event loop could not
+//   4. the longest stall of the main thread (the longest time its event loop could not
 //      answer) during 50 turns 400 ms apart on a document just opened, and during a click
 //      zoom 0.45 s after a turn, with the animations off and on; the 50 turns again while
 //      eight threads of normal priority keep eight cores busy. Of the longest stall, the time
@@ -24,17 +21,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/pack_format.h"
 #include "platform/win/message_box.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/document/document_page_source.h"
@@ -139,42 +133,6 @@ class Bench {
     document_.BufferingTimerProc();
     if (!document_.State().DocumentLoaded) throw std::runtime_error("the pack did not load");
     return Milliseconds(LastPaintOnceComplete(0) - ready);
-  }
-
-  // The pack written whole but for the leading part's last 16 KiB block (zero, as a download
-  // engine leaves a piece it has not received), opened; once the poll has ticked, after
-  // `phaseMs` the block is written: from then to the first spread painted complete.
-  double LeadingPartToFirstSpread(int run, int phaseMs) {
-    std::ifstream in(pack_, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    kxw::PackHeader header{};
-    std::memcpy(&header, bytes.data(), sizeof header);
-    const std::size_t blockStart =
-        (static_cast<std::size_t>(header.leadingLength) - 1) / 16384 * 16384;
-    const std::string block = bytes.substr(blockStart, 16384);
-    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(blockStart),
-              bytes.begin() + static_cast<std::ptrdiff_t>(blockStart + block.size()), '\0');
-    const fs::path path = root_ / "downloads" / ("晨报2011-02-13A0" + std::to_string(run) + ".KXW");
-    std::ofstream(path, std::ios::binary) << bytes;
-
-    view_.StopSpreadWorkers();
-    document_.OnOpenDocument(path.string());
-    // The first tick (200 ms after the open) finds the pack not ready.
-    const Clock::time_point opened = Clock::now();
-    while (Clock::now() - opened < std::chrono::milliseconds(250 + phaseMs)) Pump();
-    if (document_.State().DocumentLoaded)
-      throw std::runtime_error("loaded before its leading part");
-    {
-      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-      out.seekp(static_cast<std::streamoff>(blockStart));
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-    const Clock::time_point onDisk = Clock::now();
-    while (!document_.State().DocumentLoaded) {
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-      if (Clock::now() - onDisk > std::chrono::seconds(30)) throw std::runtime_error("never ready");
-    }
-    return Milliseconds(LastPaintOnceComplete(0) - onDisk);
   }
 
   // The longest time the main thread's event loop could not answer while `scenario`
@@ -300,19 +258,6 @@ class Bench {
       }
     }
 
-    // The leading part arriving while the reader polls, its ticks at every phase.
-    std::vector<double> arrivalQuiet, arrivalBusy;
-    for (int run = 0; run < 5; ++run)
-      arrivalQuiet.push_back(LeadingPartToFirstSpread(run, run * 200));
-    WithBusyCores(8, [&] {
-      for (int run = 0; run < 5; ++run)
-        arrivalBusy.push_back(LeadingPartToFirstSpread(5 + run, run * 200));
-      return 0.0;
-    });
-    view_.StopSpreadWorkers();
-    OpenToFirstSpreadPainted();
-    Settle(view_);
-
     // The main thread's longest stalls, animations off (the work) and on (the frames).
     Stall stalls[2][2] = {};
     for (const int delay : {0, 25}) {
@@ -360,19 +305,6 @@ class Bench {
     std::printf("  ready to first spread painted   %8.1f ms (median of %zu)\n", firstMs, first.size());
     std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs, alone.size());
     std::printf("  ratio                           %8.2f\n", firstMs / aloneMs);
-    const auto range = [](std::vector<double> values) {
-      std::sort(values.begin(), values.end());
-      char text[96];
-      std::snprintf(text, sizeof text, "median %.0f ms (%.0f to %.0f ms)", Median(values),
-                    values.front(), values.back());
-      return std::string(text);
-    };
-    std::printf("  leading part on disk to first spread painted, quiet: %s\n",
-                range(arrivalQuiet).c_str());
-    std::printf("  the same with eight busy cores:                 %s\n",
-                range(arrivalBusy).c_str());
-    std::printf(
-        "  (the poll ticks once a second: up to 1,000 ms of each is the wait for a tick)\n");
     std::printf("  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
                 cachedMs, fromCache.size());
     std::printf("  turn rendered on demand         %8.1f ms (median of %zu)\n", demandMs, onDemand.size());

@@ -28,8 +28,7 @@ int PlaceOf(SpreadWorkerPool::Priority priority) {
 }  // namespace
 
 SpreadWorkerPool::SpreadWorkerPool(std::function<void()> warmUp) {
-  for (int i = 0; i <= kAside; ++i)
-    places_[i].thread = std::thread(&SpreadWorkerPool::Loop, this, i, warmUp);
+  for (int i = 0; i < kThreads; ++i) places_[i].thread = std::thread(&SpreadWorkerPool::Loop, this, i, warmUp);
 }
 
 SpreadWorkerPool::~SpreadWorkerPool() {
@@ -75,17 +74,6 @@ bool SpreadWorkerPool::Run(std::function<void()> run, Priority priority) {
   return true;
 }
 
-bool SpreadWorkerPool::RunIfIdle(std::function<void()> task) {
-  {
-    std::lock_guard guard(mutex_);
-    Place& aside = places_[kAside];
-    if (aside.next || aside.busy) return false;
-    aside.next = std::move(task);
-  }
-  changed_.notify_all();
-  return true;
-}
-
 void SpreadWorkerPool::WaitUntilIdle() {
   std::unique_lock guard(mutex_);
   changed_.wait(guard, [this] {
@@ -104,7 +92,7 @@ int SpreadWorkerPool::ReadyThreads() const {
 }
 
 void SpreadWorkerPool::Loop(int index, std::function<void()> warmUp) {
-  if (index == 1) LowerThreadPriority();
+  if (index != 0) LowerThreadPriority();
   if (warmUp) warmUp();
   Place& place = places_[index];
   std::unique_lock guard(mutex_);
