@@ -164,7 +164,9 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
     login.PasswordEdit().setText("reading");
     for (QPushButton* button : login.findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("登录")) button->click();
-    EXPECT_EQ(main.Frame->Caption().Label1->text().toStdString(), "欢迎使用Tessaly--ReaderName");
+    EXPECT_TRUE(RunUntil([&] {
+      return main.Frame->Caption().Label1->text().toStdString() == "欢迎使用Tessaly--ReaderName";
+    })) << main.Frame->Caption().Label1->text().toStdString();
 
     // The data update, announced on request.
     ASSERT_TRUE(walk.OpenChannel(kFirstChannel, "id=\"tryout\""));

@@ -264,7 +264,7 @@ TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
     const int checks = accountChecks();
     forms.LongForm->hide();
     press(name);
-    EXPECT_GT(accountChecks(), checks) << name;
+    EXPECT_TRUE(Pump([&] { return accountChecks() > checks; })) << name;
   }
   press("N81");
   EXPECT_EQ(desktop.opened, std::vector<std::string>{"http://home.example/"});
