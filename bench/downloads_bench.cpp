@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "client/downloads/download_core.h"
@@ -67,9 +67,9 @@ void BM_ProgressReportOf200Tasks(benchmark::State& state) {
   std::string report;
   for (int i = 0; i < 200; ++i) {
     const std::string id = "B" + std::to_string(i);
-    centre.core->AddHttpTask(centre.server.Url("/none"), id + ".KXW", (centre.root / "MyData").string(),
-                             (centre.root / "TBINI" / (id + ".sta")).string(), id, "2026-12-13",
-                             id, "");
+    centre.core->AddHttpTask(
+        centre.server.Url("/none"), id + ".KXW", (centre.root / "MyData").string(),
+        (centre.root / "TBINI" / (id + ".sta")).string(), id, "2026-12-13", id, "");
     report += "H_" + std::to_string(i) + "#12.34M*" + std::to_string(i) + ".00K#" +
               std::to_string(i % 100 == 99 ? 98 : i % 100) + "#10.00K/s#1;";
   }
@@ -106,14 +106,16 @@ void BM_GuideHandedOverUntilItsTaskRuns(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
 }
-BENCHMARK(BM_GuideHandedOverUntilItsTaskRuns)->UseManualTime()->Iterations(10)
+BENCHMARK(BM_GuideHandedOverUntilItsTaskRuns)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path registry = fs::temp_directory_path() / ("kxw-downloads-bench-registry-" +
-                                                         std::to_string(getpid()));
+  const fs::path registry =
+      fs::temp_directory_path() / ("kxw-downloads-bench-registry-" + std::to_string(getpid()));
   setenv("KXW_REGISTRY_FILE", registry.c_str(), 1);
   setenv("KXW_NO_DISCOVERY", "1", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

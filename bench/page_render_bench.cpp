@@ -14,12 +14,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -82,8 +82,9 @@ QImage PhotoPicture(int width, int height) {
   painter.setRenderHint(QPainter::Antialiasing);
   for (int i = 0; i < 40; ++i) {
     painter.setBrush(QColor::fromHsv(i * 9 % 360, 200, 220));
-    painter.drawEllipse(QPoint(static_cast<int>(random() % width), static_cast<int>(random() % height)),
-                        width / 20, height / 25);
+    painter.drawEllipse(
+        QPoint(static_cast<int>(random() % width), static_cast<int>(random() % height)), width / 20,
+        height / 25);
   }
   return picture;
 }
@@ -108,9 +109,10 @@ struct Fixtures {
     chinesePdf = folder / "chinese.pdf";
     std::ofstream(chinesePdf, std::ios::binary) << TextPdf(true);
     // 200 dots per inch: a letter page scanned in colour, and at 300 in black and white.
-    const std::string colour = pagrin::test::MakeColourDjVu(PhotoPicture(1700, 2200), folder, "colour.djvu");
-    const std::string bilevel =
-        pagrin::test::MakeBilevelDjVu(pagrin::test::TextLikePicture(2550, 3300), folder, "bilevel.djvu");
+    const std::string colour =
+        pagrin::test::MakeColourDjVu(PhotoPicture(1700, 2200), folder, "colour.djvu");
+    const std::string bilevel = pagrin::test::MakeBilevelDjVu(
+        pagrin::test::TextLikePicture(2550, 3300), folder, "bilevel.djvu");
     colourDjVu = folder / "colour.djvu";
     bilevelDjVu = folder / "bilevel.djvu";
     // Twenty pages of each kind: one document for the tools, twenty page slots for us.
@@ -203,9 +205,22 @@ std::vector<std::string> Pdftoppm(const fs::path& pdf, const fs::path& out) {
   // The page's size in points gives the resolution that draws it at kFitSize.
   const double dpiX = kFitSize.width() / 595.276 * 72;
   const double dpiY = kFitSize.height() / 841.89 * 72;
-  return {"pdftoppm", "-f", "1", "-l", "1", "-rx", std::to_string(dpiX), "-ry",
-          std::to_string(dpiY), "-W", std::to_string(kFitSize.width()), "-H",
-          std::to_string(kFitSize.height()), "-singlefile", pdf.string(), out.string()};
+  return {"pdftoppm",
+          "-f",
+          "1",
+          "-l",
+          "1",
+          "-rx",
+          std::to_string(dpiX),
+          "-ry",
+          std::to_string(dpiY),
+          "-W",
+          std::to_string(kFitSize.width()),
+          "-H",
+          std::to_string(kFitSize.height()),
+          "-singlefile",
+          pdf.string(),
+          out.string()};
 }
 
 void BM_PdfPage_PageSlot(benchmark::State& state) {
@@ -280,7 +295,10 @@ BENCHMARK(BM_ColourDjVu20_Ddjvu)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_BilevelDjVu20_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 BENCHMARK(BM_BilevelDjVu20_Ddjvu)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 BENCHMARK(BM_PdfPage_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_PdfPage_PageSlotColdParameters)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PdfPage_PageSlotColdParameters)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK(BM_PdfPage_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ChinesePdfPage_PageSlot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ChinesePdfPage_Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -360,16 +378,18 @@ void PrintSpreadMemory() {
   const double fit = images.MemoryBytes() / 1048576.0;
   pagrin::RenderSpreadMaxZoom(images, spread, context);
   const double all = images.MemoryBytes() / 1048576.0;
-  std::printf("spread images, 1920 x 1072 view: fit %.1f MiB; with the maximum-zoom image "
-              "(%d x %d at 3.6) %.1f MiB\n",
-              fit, images.maxZoomSize.width(), images.maxZoomSize.height(), all);
+  std::printf(
+      "spread images, 1920 x 1072 view: fit %.1f MiB; with the maximum-zoom image "
+      "(%d x %d at 3.6) %.1f MiB\n",
+      fit, images.maxZoomSize.width(), images.maxZoomSize.height(), all);
   pagrin::ComposeClickZoomView(images, spread, context, {}, false);
   pagrin::ComposeStepZoomView(images, spread, context, {}, false);
   std::printf("  with both zoom windows composed %.1f MiB\n", images.MemoryBytes() / 1048576.0);
   const pagrin::ZoomedPage& page = spread[0].Zoomed(pagrin::ZoomUse::kMaxZoom).layout;
-  std::printf("  while drawing it, one page image at maximum zoom (%d x %d, 24 bits) adds "
-              "%.1f MiB\n",
-              page.width, page.height, page.width * 3.0 * page.height / 1048576.0);
+  std::printf(
+      "  while drawing it, one page image at maximum zoom (%d x %d, 24 bits) adds "
+      "%.1f MiB\n",
+      page.width, page.height, page.width * 3.0 * page.height / 1048576.0);
 }
 
 }  // namespace
@@ -378,8 +398,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nPage sources against the command-line tools (the tools include process "
-              "start-up and writing their picture):\n");
+  std::printf(
+      "\nPage sources against the command-line tools (the tools include process "
+      "start-up and writing their picture):\n");
   PrintRatio(reporter, "PDF page (poppler's parameters loaded)", "BM_PdfPage_PageSlot",
              "BM_PdfPage_Pdftoppm");
   PrintRatio(reporter, "PDF page (poppler's parameters made anew)",
@@ -388,8 +409,9 @@ int main(int argc, char** argv) {
              "BM_ChinesePdfPage_Pdftoppm");
   PrintRatio(reporter, "colour DjVu page", "BM_ColourDjVu_PageSlot", "BM_ColourDjVu_Ddjvu");
   PrintRatio(reporter, "bilevel DjVu page", "BM_BilevelDjVu_PageSlot", "BM_BilevelDjVu_Ddjvu");
-  std::printf("\nTwenty pages, the tools rendering one document of 20 pages in one process "
-              "(times per page):\n");
+  std::printf(
+      "\nTwenty pages, the tools rendering one document of 20 pages in one process "
+      "(times per page):\n");
   PrintRatio(reporter, "PDF pages", "BM_Pdf20_PageSlot", "BM_Pdf20_Pdftoppm", kManyPages);
   PrintRatio(reporter, "colour DjVu pages", "BM_ColourDjVu20_PageSlot", "BM_ColourDjVu20_Ddjvu",
              kManyPages);

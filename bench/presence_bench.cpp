@@ -88,9 +88,8 @@ PollFigures RunPolls(const std::string& path, bool remember, bool inOrder) {
     const std::size_t until = static_cast<std::size_t>(blocks * poll / kPolls);
     for (; next < until; ++next) pack.Arrive(order[next]);
     const Clock::time_point start = Clock::now();
-    const pagrin::Readiness r =
-        pagrin::CheckPackReadiness(path, fs::path(path).parent_path().string(),
-                                   remember ? &known : nullptr);
+    const pagrin::Readiness r = pagrin::CheckPackReadiness(
+        path, fs::path(path).parent_path().string(), remember ? &known : nullptr);
     const double ms = Milliseconds(Clock::now() - start);
     total += ms;
     figures.maxMs = std::max(figures.maxMs, ms);
@@ -125,18 +124,20 @@ int main() {
       RunPolls(path, false, true);
       return LeadingPartRead(path);
     }();
-    std::printf("presence_bench: a %.0f MB pack arriving in 16 KiB blocks over %d polls, "
-                "leading length out of range\n",
-                kPackBytes / 1e6, kPolls);
+    std::printf(
+        "presence_bench: a %.0f MB pack arriving in 16 KiB blocks over %d polls, "
+        "leading length out of range\n",
+        kPackBytes / 1e6, kPolls);
     std::printf("  one read of a 10 MiB leading part               %8.3f ms\n", leading);
     for (const bool inOrder : {false, true}) {
       const PollFigures remembered = RunPolls(path, true, inOrder);
       const PollFigures anew = RunPolls(path, false, inOrder);
       std::printf(" blocks arriving %s:\n", inOrder ? "in order" : "in random order");
-      std::printf("  one poll, blocks remembered   mean %8.3f ms (ratio to the leading part %.3f), "
-                  "longest %8.3f ms, %.2f MiB read a poll; ready at the end: %s\n",
-                  remembered.meanMs, remembered.meanMs / leading, remembered.maxMs,
-                  remembered.meanMiB, remembered.ready ? "yes" : "no");
+      std::printf(
+          "  one poll, blocks remembered   mean %8.3f ms (ratio to the leading part %.3f), "
+          "longest %8.3f ms, %.2f MiB read a poll; ready at the end: %s\n",
+          remembered.meanMs, remembered.meanMs / leading, remembered.maxMs, remembered.meanMiB,
+          remembered.ready ? "yes" : "no");
       std::printf("  one poll reading anew (before) mean %8.3f ms (ratio %.3f), longest %8.3f ms\n",
                   anew.meanMs, anew.meanMs / leading, anew.maxMs);
     }

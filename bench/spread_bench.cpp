@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,9 +119,11 @@ class Bench {
     view_.SetAnimationDelay(0);  // the wipe would add 11 frames of 25 ms to a cached turn
     view_.show();
     Pump();
-    std::printf("making %d DjVu pages of %dx%d...\n", kPages, kPageSize.width(), kPageSize.height());
-    pack_ = pagrin::test::WriteDjVuPack(root_ / "downloads" / "晨报2011-02-13A01.KXW",
-                                        pagrin::test::MakeDjVuPages(kPages, kPageSize, root_ / "sources"), 300);
+    std::printf("making %d DjVu pages of %dx%d...\n", kPages, kPageSize.width(),
+                kPageSize.height());
+    pack_ = pagrin::test::WriteDjVuPack(
+        root_ / "downloads" / "晨报2011-02-13A01.KXW",
+        pagrin::test::MakeDjVuPages(kPages, kPageSize, root_ / "sources"), 300);
   }
 
   // The open operation, then the poll tick that finds the pack ready and loads it: from that
@@ -196,7 +198,8 @@ class Bench {
       page.Open(source, pagrin::PdfLock());
       page.LayOutFit(metrics);
       const QSize size(page.fit.fitWidth, page.fit.fitHeight);
-      if (page.Render(QRect(QPoint(0, 0), size), size).image.isNull()) throw std::runtime_error("no page");
+      if (page.Render(QRect(QPoint(0, 0), size), size).image.isNull())
+        throw std::runtime_error("no page");
     }
     return Milliseconds(Clock::now() - start);
   }
@@ -216,7 +219,8 @@ class Bench {
     const auto connection =
         QObject::connect(&view_, &CPagrinView::displayPainted, [&] { lastPaint = Clock::now(); });
     const Clock::time_point start = Clock::now();
-    const pagrin::SpreadRecord& record = *document_.State().Spreads[static_cast<std::size_t>(spread)];
+    const pagrin::SpreadRecord& record =
+        *document_.State().Spreads[static_cast<std::size_t>(spread)];
     while (!record.images.fitDone || view_.Scheduler()->IsWorkerRunning(record)) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
       const int state = record.state.load();
@@ -302,12 +306,16 @@ class Bench {
     const double cachedMs = Median(fromCache), demandMs = Median(onDemand);
     std::printf("\nspread_bench: %d DjVu pages of %dx%d, view %dx%d, maximum zoom 3\n", kPages,
                 kPageSize.width(), kPageSize.height(), kViewSize.width(), kViewSize.height());
-    std::printf("  ready to first spread painted   %8.1f ms (median of %zu)\n", firstMs, first.size());
-    std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs, alone.size());
+    std::printf("  ready to first spread painted   %8.1f ms (median of %zu)\n", firstMs,
+                first.size());
+    std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs,
+                alone.size());
     std::printf("  ratio                           %8.2f\n", firstMs / aloneMs);
-    std::printf("  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
-                cachedMs, fromCache.size());
-    std::printf("  turn rendered on demand         %8.1f ms (median of %zu)\n", demandMs, onDemand.size());
+    std::printf(
+        "  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
+        cachedMs, fromCache.size());
+    std::printf("  turn rendered on demand         %8.1f ms (median of %zu)\n", demandMs,
+                onDemand.size());
     std::printf("  ratio                           %8.2f\n", cachedMs / demandMs);
     std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
                 peak, base);

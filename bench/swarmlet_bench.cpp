@@ -9,11 +9,6 @@
 // seeds that hold their connections (TCP only, and TCP and uTP with the closes lost), with a
 // new task's first piece and plain libtorrent as references; and one suspended and created
 // again by its piece window, whose tracker names its peer only once.
-#include <QCoreApplication>
-#include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/session.hpp>
-#include <libtorrent/torrent_info.hpp>
-#include <libtorrent/torrent_status.hpp>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,6 +18,11 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -33,10 +33,10 @@
 #include <thread>
 
 #include "platform/win/user_paths.h"
-#include "swarmlet/swarmlet_ctrl.h"
-#include "service/loopback_swarm.h"
 #include "service/http_server.h"
+#include "service/loopback_swarm.h"
 #include "service/seed_relay.h"
+#include "swarmlet/swarmlet_ctrl.h"
 
 extern char** environ;
 
@@ -91,8 +91,8 @@ bool WholeOnDisk(const fs::path& file, const std::string& content) {
 std::string AddTask(swarmlet::CSwarmletCtrl& control, const std::string& url,
                     const std::string& folder, const std::string& kind) {
   std::string file, size, hash, comment;
-  return control.AddRwHttpBt(url, "", folder, "", "", kind, &file, &size, &hash, &comment, "",
-                             "", "", "", "", "", "", "", "", "", "", "");
+  return control.AddRwHttpBt(url, "", folder, "", "", kind, &file, &size, &hash, &comment, "", "",
+                             "", "", "", "", "", "", "", "", "", "");
 }
 
 swarmlet::SwarmletSettings LoopbackSettings() {
@@ -130,8 +130,7 @@ Times PlainBt(const fs::path& torrent, const fs::path& folder, const std::string
   params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
   const auto start = Clock::now();
   lt::torrent_handle handle = session.add_torrent(std::move(params));
-  return Measure(start, folder / "swarm.bin", content,
-                 [&] { return handle.status().is_seeding; });
+  return Measure(start, folder / "swarm.bin", content, [&] { return handle.status().is_seeding; });
 }
 
 Times SwarmletHttp(const std::string& url, const fs::path& folder, const std::string& content) {
@@ -154,8 +153,12 @@ Times Curl(const std::string& url, const fs::path& folder, const std::string& co
   const fs::path file = folder / "swarm.bin";
   std::string out = file.string();
   std::string target = url;
-  char* argv[] = {const_cast<char*>("curl"), const_cast<char*>("-s"), const_cast<char*>("-o"),
-                  out.data(), target.data(), nullptr};
+  char* argv[] = {const_cast<char*>("curl"),
+                  const_cast<char*>("-s"),
+                  const_cast<char*>("-o"),
+                  out.data(),
+                  target.data(),
+                  nullptr};
   const auto start = Clock::now();
   pid_t pid = 0;
   if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv, environ) != 0) return {};
@@ -400,8 +403,8 @@ HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& t
   HeldSeedTimes times;
   const fs::path source = root / "transmission";
   const std::string content = t::RandomBytes(kSmallSize, 70);
-  const auto round = [&](const std::string& name, const std::function<Seconds(const fs::path&)>&
-                                                      measure) -> Seconds {
+  const auto round = [&](const std::string& name,
+                         const std::function<Seconds(const fs::path&)>& measure) -> Seconds {
     const std::uint16_t port = FreePort();
     const fs::path config = source / (name + ".config");
     fs::create_directories(config);
@@ -417,10 +420,18 @@ HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& t
     std::string configArg = config.string(), folderArg = source.string(),
                 portArg = std::to_string(port), rate = std::to_string(kSeedRate / 1024),
                 torrentArg = torrent.string();
-    char* argv[] = {const_cast<char*>("transmission-cli"), const_cast<char*>("-g"),
-                    configArg.data(), const_cast<char*>("-w"), folderArg.data(),
-                    const_cast<char*>("-p"), portArg.data(), const_cast<char*>("-u"),
-                    rate.data(), const_cast<char*>("-M"), torrentArg.data(), nullptr};
+    char* argv[] = {const_cast<char*>("transmission-cli"),
+                    const_cast<char*>("-g"),
+                    configArg.data(),
+                    const_cast<char*>("-w"),
+                    folderArg.data(),
+                    const_cast<char*>("-p"),
+                    portArg.data(),
+                    const_cast<char*>("-u"),
+                    rate.data(),
+                    const_cast<char*>("-M"),
+                    torrentArg.data(),
+                    nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -528,9 +539,8 @@ int main(int argc, char** argv) {
         held.resumed && held.first_piece ? *held.resumed - *held.first_piece : 0.0);
   }
   const HeldSeedTimes transmission = MeasureTransmission(root, server);
-  std::printf("  %-20s new task's first piece %9s | resumed: Swarmlet %9s\n",
-              "transmission-cli", Text(transmission.first_piece).c_str(),
-              Text(transmission.resumed).c_str());
+  std::printf("  %-20s new task's first piece %9s | resumed: Swarmlet %9s\n", "transmission-cli",
+              Text(transmission.first_piece).c_str(), Text(transmission.resumed).c_str());
   const RecreateTimes recreate = MeasureRecreate(root, server);
   std::printf(
       "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "

@@ -39,8 +39,8 @@ class Converter {
       if (rc != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
       // EILSEQ (not representable or malformed) or EINVAL (cut-off sequence at the end).
-      size_t skip = errno == EINVAL ? srcLeft
-                                    : std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
+      size_t skip =
+          errno == EINVAL ? srcLeft : std::min(srcLeft, skipBad(std::string_view(src, srcLeft)));
       src += skip;
       srcLeft -= skip;
       out.push_back('?');

@@ -18,43 +18,43 @@ namespace kxw {
 static_assert(std::endian::native == std::endian::little, "packs are little-endian");
 
 struct PackHeader {
-  std::int32_t leadingLength;    // end of the second page's data (of the only page's, for one)
-  char idText[20];               // "NotFind"; must equal the directory head's copy
-  char name[30];                 // publication name, "NotFind" from the writer
+  std::int32_t leadingLength;  // end of the second page's data (of the only page's, for one)
+  char idText[20];             // "NotFind"; must equal the directory head's copy
+  char name[30];               // publication name, "NotFind" from the writer
   char spareText[10];
-  char pageText[200];            // first page file's path, or a tone text
+  char pageText[200];  // first page file's path, or a tone text
   char text1[20];
   char text2[30];
-  char date[12];                 // "%04d-%02d-%02d"
-  char signature[20];            // "AboutKXWSoft"
-  char version[10];              // "VER 2.0"
+  char date[12];       // "%04d-%02d-%02d"
+  char signature[20];  // "AboutKXWSoft"
+  char version[10];    // "VER 2.0"
   std::int32_t pageCount;
-  std::int32_t totalLength;      // the file's length
-  std::int32_t documentType;     // see DocumentType
+  std::int32_t totalLength;   // the file's length
+  std::int32_t documentType;  // see DocumentType
   char documentId[20];
-  std::int32_t zoom;             // initial zoom in percent
-  std::int32_t flag;             // 1
-  std::int32_t blockLengthField; // directory block length + kBlockLengthOffset
-  std::int32_t directoryBase;    // directory scrambler parameter + kDirectoryKeyOffset
+  std::int32_t zoom;              // initial zoom in percent
+  std::int32_t flag;              // 1
+  std::int32_t blockLengthField;  // directory block length + kBlockLengthOffset
+  std::int32_t directoryBase;     // directory scrambler parameter + kDirectoryKeyOffset
 };
 
 struct PackDirectoryHead {
   char version[10];
-  char idText[22];               // copy of the header's id text
+  char idText[22];  // copy of the header's id text
   std::int32_t pageCount;
   std::int32_t totalLength;
   std::int32_t documentType;
-  char secondPageText[200];      // second page file's path
+  char secondPageText[200];  // second page file's path
   char documentId[20];
 };
 
 struct PageEntry {
-  unsigned char prefix[30];      // the page's first 30 bytes, as they are
+  unsigned char prefix[30];  // the page's first 30 bytes, as they are
   char reserved[2];
-  std::int32_t dataOffset;       // absolute offset of the page's data
-  std::int32_t dataLength;       // the page's length less 30
+  std::int32_t dataOffset;  // absolute offset of the page's data
+  std::int32_t dataLength;  // the page's length less 30
   std::int32_t pageIndex;
-  std::int32_t pageBase;         // page scrambler parameter + kPageKeyOffset
+  std::int32_t pageBase;  // page scrambler parameter + kPageKeyOffset
   std::int32_t entryCode;
 };
 
@@ -71,8 +71,8 @@ static_assert(offsetof(PageEntry, entryCode) == 48);
 
 // Document types and the entry codes that go with them.
 enum DocumentType : std::int32_t {
-  kDjvuInPack = 121,   // pages are DjVu data inside the pack
-  kPdfFiles = 221,     // PDF page files beside the pack, built-in renderer
+  kDjvuInPack = 121,  // pages are DjVu data inside the pack
+  kPdfFiles = 221,    // PDF page files beside the pack, built-in renderer
   kJpegFiles = 321,
   kPdfFilesSecondRenderer = 421,
   kGifFiles = 521,

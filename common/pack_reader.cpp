@@ -80,7 +80,8 @@ std::optional<PackReader> PackReader::Open(const std::string& path, PackError* e
     return Fail(error, PackError::kBadFormat);
   }
   // The entries follow the header's page count; bytes of the block after them are not read.
-  const std::int64_t entryBytes = blockLength - static_cast<std::int64_t>(sizeof(PackDirectoryHead));
+  const std::int64_t entryBytes =
+      blockLength - static_cast<std::int64_t>(sizeof(PackDirectoryHead));
   if (header.pageCount < 0 ||
       entryBytes / static_cast<std::int64_t>(sizeof(PageEntry)) < header.pageCount) {
     return Fail(error, PackError::kBadFormat);

@@ -58,25 +58,39 @@ struct Province {
   std::vector<const char*> cities;
 };
 const Province kProvinces[] = {
-    {"北京", {"北京"}},        {"天津", {"天津"}},
-    {"上海", {"上海"}},        {"重庆", {"重庆"}},
+    {"北京", {"北京"}},
+    {"天津", {"天津"}},
+    {"上海", {"上海"}},
+    {"重庆", {"重庆"}},
     {"河北", {"石家庄", "唐山", "保定"}},
-    {"山西", {"太原", "大同"}},  {"内蒙古", {"呼和浩特", "包头"}},
-    {"辽宁", {"沈阳", "大连"}},  {"吉林", {"长春", "吉林"}},
+    {"山西", {"太原", "大同"}},
+    {"内蒙古", {"呼和浩特", "包头"}},
+    {"辽宁", {"沈阳", "大连"}},
+    {"吉林", {"长春", "吉林"}},
     {"黑龙江", {"哈尔滨", "齐齐哈尔"}},
     {"江苏", {"南京", "苏州", "无锡"}},
     {"浙江", {"杭州", "宁波", "温州"}},
-    {"安徽", {"合肥", "芜湖"}},  {"福建", {"福州", "厦门"}},
-    {"江西", {"南昌", "九江"}},  {"山东", {"济南", "青岛", "烟台"}},
-    {"河南", {"郑州", "洛阳"}},  {"湖北", {"武汉", "宜昌"}},
-    {"湖南", {"长沙", "株洲"}},  {"广东", {"广州", "深圳", "珠海", "汕头"}},
-    {"广西", {"南宁", "桂林"}},  {"海南", {"海口", "三亚"}},
-    {"四川", {"成都", "绵阳"}},  {"贵州", {"贵阳", "遵义"}},
-    {"云南", {"昆明", "大理"}},  {"西藏", {"拉萨"}},
-    {"陕西", {"西安", "宝鸡"}},  {"甘肃", {"兰州", "天水"}},
-    {"青海", {"西宁"}},        {"宁夏", {"银川"}},
+    {"安徽", {"合肥", "芜湖"}},
+    {"福建", {"福州", "厦门"}},
+    {"江西", {"南昌", "九江"}},
+    {"山东", {"济南", "青岛", "烟台"}},
+    {"河南", {"郑州", "洛阳"}},
+    {"湖北", {"武汉", "宜昌"}},
+    {"湖南", {"长沙", "株洲"}},
+    {"广东", {"广州", "深圳", "珠海", "汕头"}},
+    {"广西", {"南宁", "桂林"}},
+    {"海南", {"海口", "三亚"}},
+    {"四川", {"成都", "绵阳"}},
+    {"贵州", {"贵阳", "遵义"}},
+    {"云南", {"昆明", "大理"}},
+    {"西藏", {"拉萨"}},
+    {"陕西", {"西安", "宝鸡"}},
+    {"甘肃", {"兰州", "天水"}},
+    {"青海", {"西宁"}},
+    {"宁夏", {"银川"}},
     {"新疆", {"乌鲁木齐", "喀什"}},
-    {"香港", {"香港"}},        {"澳门", {"澳门"}},
+    {"香港", {"香港"}},
+    {"澳门", {"澳门"}},
     {"台湾", {"台北", "高雄"}},
 };
 
@@ -196,10 +210,10 @@ std::string CreatePicDataDb(const std::string& file) {
         "INSERT INTO Main (PanelGGUrl, PanelGGUrl_Define, PophGGUrl, KwFind, BzPanelWidth, MyUser,"
         " MyDyzx, Help, ButCount, DefineButSN, PanelGGUrl_Timer, PophGGUrl_Timer, BmpType)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {PageUrl("/portal/adpanel.htm"), std::string("adpanel.htm"),
-         PageUrl("/portal/popup.asp"), PageUrl("/portal/search.htm"), std::string("311"),
-         std::string(), std::string(), PageUrl("/portal/help.htm"), std::int64_t{count},
-         std::int64_t{0}, std::int64_t{180000}, std::int64_t{600000}, std::string(".bmp")});
+        {PageUrl("/portal/adpanel.htm"), std::string("adpanel.htm"), PageUrl("/portal/popup.asp"),
+         PageUrl("/portal/search.htm"), std::string("311"), std::string(), std::string(),
+         PageUrl("/portal/help.htm"), std::int64_t{count}, std::int64_t{0}, std::int64_t{180000},
+         std::int64_t{600000}, std::string(".bmp")});
     const char* tabs[] = {"/portal/tab0.htm", "/portal/tab1.htm", "/portal/tab2.htm",
                           "/portal/tab3.htm", "/portal/tab4.htm"};
     std::int64_t snid = 1;
@@ -223,9 +237,11 @@ std::string CreatePicDataDb(const std::string& file) {
 std::string PrepareDownloadFolders(const std::string& root) {
   const std::string tbIni = root + "/TB.INI";
   if (!fs::exists(tbIni)) {
-    const std::pair<const char*, const char*> keys[] = {
-        {"TBINI", "\\TBINI"}, {"TBZZ", "\\TBZZ"}, {"TBZZ_ServerDown", "\\TBZZSD"},
-        {"TBGGFile", "\\TBGGConfig.ini"}, {"TBPath", "\\MyData"}};
+    const std::pair<const char*, const char*> keys[] = {{"TBINI", "\\TBINI"},
+                                                        {"TBZZ", "\\TBZZ"},
+                                                        {"TBZZ_ServerDown", "\\TBZZSD"},
+                                                        {"TBGGFile", "\\TBGGConfig.ini"},
+                                                        {"TBPath", "\\MyData"}};
     for (const auto& [key, value] : keys)
       if (!kxw::WriteProfileString(tbIni, "MAIN", key, value)) return "cannot write " + tbIni;
   }
@@ -241,9 +257,10 @@ std::string PrepareDownloadFolders(const std::string& root) {
 // shows first). GBK, one node a line, the depth in leading tabs.
 std::string WriteLibraryTree(const std::string& root) {
   std::ofstream out(root + "/ReadTree.TXT", std::ios::binary | std::ios::trunc);
-  out << kxw::ToGbk("我的刊物\r\n\t按日期查看\r\n\t按地区查看\r\n\t\t北京\r\n\t\t上海\r\n"
-                    "\t\t天津\r\n\t\t重庆\r\n\t\t广东\r\n\t\t浙江\r\n\t\t江苏\r\n"
-                    "\t\t四川\r\n\t查看所有刊物\r\n");
+  out << kxw::ToGbk(
+      "我的刊物\r\n\t按日期查看\r\n\t按地区查看\r\n\t\t北京\r\n\t\t上海\r\n"
+      "\t\t天津\r\n\t\t重庆\r\n\t\t广东\r\n\t\t浙江\r\n\t\t江苏\r\n"
+      "\t\t四川\r\n\t查看所有刊物\r\n");
   return out ? std::string() : "cannot write " + root + "/ReadTree.TXT";
 }
 

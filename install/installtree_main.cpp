@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!win::RegisterFileTypeWithDesktop(pack))
-    std::fprintf(stderr, "installtree: the desktop does not know %s files\n", pack.extension.c_str());
+    std::fprintf(stderr, "installtree: the desktop does not know %s files\n",
+                 pack.extension.c_str());
 
   if (const std::string error = install::WriteReaderPanelFiles(root + "/Reader"); !error.empty()) {
     std::fprintf(stderr, "installtree: no reader panels: %s\n", error.c_str());

@@ -14,7 +14,7 @@
 namespace install {
 namespace {
 
-constexpr int kPageWidth = 1240;   // A4 at 150 dpi
+constexpr int kPageWidth = 1240;  // A4 at 150 dpi
 constexpr int kPageHeight = 1754;
 
 QImage DrawPage(int number, int pageCount) {

@@ -76,12 +76,18 @@ std::int32_t PackWriter::DocumentTypeOf(const std::string& typeWord) {
 
 std::int32_t PackWriter::EntryCodeOf(const std::string& typeWord) {
   switch (DocumentTypeOf(typeWord)) {
-    case kxw::kPdfFiles: return 608;
-    case kxw::kJpegFiles: return 508;
-    case kxw::kPdfFilesSecondRenderer: return 408;
-    case kxw::kGifFiles: return 308;
-    case kxw::kBmpFiles: return 208;
-    default: return 908;
+    case kxw::kPdfFiles:
+      return 608;
+    case kxw::kJpegFiles:
+      return 508;
+    case kxw::kPdfFilesSecondRenderer:
+      return 408;
+    case kxw::kGifFiles:
+      return 308;
+    case kxw::kBmpFiles:
+      return 208;
+    default:
+      return 908;
   }
 }
 
@@ -280,7 +286,8 @@ void PackWriter::WritePack() {
     if (!ok) unlink(temporaryPath_.c_str());
   }
   DiscardTemporary();
-  Log(ok ? "写入文件完成,制作成功完成." : "创建文件失败,制作失败,请检查要保存的文件名是否正确!.", true);
+  Log(ok ? "写入文件完成,制作成功完成." : "创建文件失败,制作失败,请检查要保存的文件名是否正确!.",
+      true);
 }
 
 }  // namespace listrel

@@ -26,11 +26,20 @@ std::string EscapeHtml(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -80,8 +89,7 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
     std::lock_guard lock(state->mutex);
     const bool known = Decoded(request, "id") == state->accountName &&
                        Decoded(request, "pas") == state->accountPassword;
-    return HttpReply{200, known ? state->accountReply : "NotFindUser",
-                     "text/plain; charset=gbk"};
+    return HttpReply{200, known ? state->accountReply : "NotFindUser", "text/plain; charset=gbk"};
   });
   server.AddHandler(kAccountPagePath, [](const HttpRequest&) {
     return PortalPage("帐号管理", "<p>在这里查看和管理您的帐号。</p>");

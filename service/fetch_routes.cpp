@@ -22,8 +22,7 @@ namespace fs = std::filesystem;
 std::optional<fs::path> InsideData(const fs::path& dataFolder, const std::string& path) {
   if (path.empty() || path.front() != '/') return std::nullopt;
   const fs::path relative = fs::path(path.substr(1)).lexically_normal();
-  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..")
-    return std::nullopt;
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return std::nullopt;
   return dataFolder / relative;
 }
 
@@ -121,10 +120,9 @@ class Swarm {
 void RegisterFetchRoutes(HttpServer& server, const fs::path& dataFolder) {
   auto swarm = std::make_shared<Swarm>(dataFolder);
   server.AddHandler(kAnnouncePath, [swarm](const HttpRequest&) { return swarm->Announce(); });
-  server.AddHandler(std::string(kControlPrefix) + "seed",
-                    [swarm, &server](const HttpRequest& request) {
-                      return swarm->Seed(server, request);
-                    });
+  server.AddHandler(
+      std::string(kControlPrefix) + "seed",
+      [swarm, &server](const HttpRequest& request) { return swarm->Seed(server, request); });
   server.AddHandler(std::string(kControlPrefix) + "seedlimit",
                     [swarm](const HttpRequest& request) { return swarm->Limit(request); });
 }

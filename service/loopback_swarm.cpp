@@ -19,13 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path WriteTorrent(lt::create_torrent& maker, const fs::path& folder,
-                      const std::string& name) {
+fs::path WriteTorrent(lt::create_torrent& maker, const fs::path& folder, const std::string& name) {
   std::vector<char> encoded;
   lt::bencode(std::back_inserter(encoded), maker.generate());
   fs::path torrent = folder / (name + ".torrent");
-  std::ofstream(torrent, std::ios::binary).write(encoded.data(),
-                                                 static_cast<std::streamsize>(encoded.size()));
+  std::ofstream(torrent, std::ios::binary)
+      .write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
   return torrent;
 }
 
@@ -77,8 +76,8 @@ std::string InfoHash(const fs::path& torrent_file) {
 }
 
 std::string AnnounceReply(std::uint16_t port) {
-  std::string peer = {'\x7f', '\0', '\0', '\x01', static_cast<char>(port >> 8),
-                      static_cast<char>(port & 0xff)};
+  std::string peer = {
+      '\x7f', '\0', '\0', '\x01', static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
   return "d8:intervali60e5:peers6:" + peer + "e";
 }
 

@@ -1,6 +1,6 @@
 // A BitTorrent swarm on 127.0.0.1 for the service's stand-in, tests and benchmarks: torrents
-// made at run time, a plain libtorrent session that seeds them, and the tracker reply that points downloaders
-// at that seed (served by any HTTP server as a fixed body). Nothing is discovered or
+// made at run time, a plain libtorrent session that seeds them, and the tracker reply that points
+// downloaders at that seed (served by any HTTP server as a fixed body). Nothing is discovered or
 // announced beyond 127.0.0.1.
 #pragma once
 
@@ -16,8 +16,8 @@
 namespace kxw::service {
 
 struct TorrentSpec {
-  std::string name;          // the single file's name
-  std::string content;       // its bytes
+  std::string name;     // the single file's name
+  std::string content;  // its bytes
   int piece_size = 16 * 1024;
   std::string announce_url;  // tracker; empty: none
   std::string comment;
@@ -28,9 +28,8 @@ struct TorrentSpec {
 std::filesystem::path MakeTorrent(const std::filesystem::path& folder, const TorrentSpec& spec);
 
 // A torrent of one file of `size` zero bytes, made without writing the file.
-std::filesystem::path MakeZeroTorrent(const std::filesystem::path& folder,
-                                      const std::string& name, std::int64_t size,
-                                      int piece_size);
+std::filesystem::path MakeZeroTorrent(const std::filesystem::path& folder, const std::string& name,
+                                      std::int64_t size, int piece_size);
 
 // Random bytes, the same for the same seed.
 std::string RandomBytes(std::size_t size, unsigned seed = 1);
@@ -68,8 +67,7 @@ class LoopbackSeed {
   // From now on the seed neither accepts nor makes uTP connections: TCP only.
   void TcpOnly();
   // Seeds the torrent whose content lies in `content_folder`.
-  void Seed(const std::filesystem::path& torrent_file,
-            const std::filesystem::path& content_folder);
+  void Seed(const std::filesystem::path& torrent_file, const std::filesystem::path& content_folder);
   // Makes every seeded torrent connect to the peer listening on 127.0.0.1:port.
   void ConnectTo(std::uint16_t port);
   // The client texts of the peers connected to any seeded torrent.

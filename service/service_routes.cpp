@@ -19,12 +19,18 @@ namespace kxw::service {
 namespace {
 
 bool ParseBehaviour(const std::string& mode, Behaviour& behaviour) {
-  if (mode == "good") behaviour = Behaviour::kGood;
-  else if (mode == "error") behaviour = Behaviour::kErrorPage;
-  else if (mode == "slow") behaviour = Behaviour::kSlow;
-  else if (mode == "refused") behaviour = Behaviour::kRefused;
-  else if (mode == "huge") behaviour = Behaviour::kHuge;
-  else return false;
+  if (mode == "good")
+    behaviour = Behaviour::kGood;
+  else if (mode == "error")
+    behaviour = Behaviour::kErrorPage;
+  else if (mode == "slow")
+    behaviour = Behaviour::kSlow;
+  else if (mode == "refused")
+    behaviour = Behaviour::kRefused;
+  else if (mode == "huge")
+    behaviour = Behaviour::kHuge;
+  else
+    return false;
   return true;
 }
 

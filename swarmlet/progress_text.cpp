@@ -14,8 +14,8 @@ namespace {
 // The value as "%.*g" writes it in the C locale.
 std::string GeneralFormat(float value, int precision) {
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                              std::chars_format::general, precision);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
   return std::string(buffer, result.ptr);
 }
 

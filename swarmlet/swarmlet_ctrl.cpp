@@ -24,12 +24,18 @@ std::string HttpProxyAddress(const std::string& host, std::int32_t port, std::in
   if (host.empty()) return {};
   std::string scheme;
   switch (type) {
-    case bt::kSocks4: scheme = "socks4://"; break;
+    case bt::kSocks4:
+      scheme = "socks4://";
+      break;
     case bt::kSocks5:
-    case bt::kSocks5WithPassword: scheme = "socks5://"; break;
+    case bt::kSocks5WithPassword:
+      scheme = "socks5://";
+      break;
     case bt::kHttpProxy:
-    case bt::kHttpProxyWithPassword: break;
-    default: return {};
+    case bt::kHttpProxyWithPassword:
+      break;
+    default:
+      return {};
   }
   return scheme + host + (port > 0 ? ":" + std::to_string(port) : std::string());
 }
@@ -45,8 +51,7 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
   fetch_timer_.setSingleShot(true);
   QObject::connect(&fetch_timer_, &QTimer::timeout, [this] { TorrentFetchTimerProc(); });
   replaced_fetch_timer_.setSingleShot(true);
-  QObject::connect(&replaced_fetch_timer_, &QTimer::timeout,
-                   [this] { FireReplacedFetchError(); });
+  QObject::connect(&replaced_fetch_timer_, &QTimer::timeout, [this] { FireReplacedFetchError(); });
 }
 
 // The engines stop with their objects; hosts have ended the tasks with ExitP2P before.
@@ -62,8 +67,8 @@ void* CSwarmletCtrl::QueryInterface(std::string_view iid) {
 }
 
 void CSwarmletCtrl::AboutBox() {
-  win::ShowMessage({"关于 Swarmlet", "Swarmlet ActiveX 控件 1.0\n下载控件", win::MessageButtons::kOk,
-                    win::MessageIcon::kInformation});
+  win::ShowMessage({"关于 Swarmlet", "Swarmlet ActiveX 控件 1.0\n下载控件",
+                    win::MessageButtons::kOk, win::MessageIcon::kInformation});
 }
 
 // A second call while the engines run takes the new default folder and leaves the engines,
@@ -127,9 +132,8 @@ std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
 
 std::int32_t CSwarmletCtrl::SetPtopProxy(const std::string& m_host, std::int32_t m_port,
                                          const std::string& m_userName,
-                                         const std::string& m_password,
-                                         std::int32_t m_proxyTypeSel, const std::string& bak1,
-                                         const std::string&) {
+                                         const std::string& m_password, std::int32_t m_proxyTypeSel,
+                                         const std::string& bak1, const std::string&) {
   bt::ProxySettings proxy;
   proxy.host = CutProxyField(m_host);
   proxy.port = m_port;
@@ -158,8 +162,8 @@ std::string CSwarmletCtrl::AddRw2(const std::string&, const std::string&, const 
   return {};
 }
 std::string CSwarmletCtrl::GetRw_Info(const std::string&) { return {}; }
-void CSwarmletCtrl::HttpDownBtTorFileQZR(const std::string&, const std::string&,
+void CSwarmletCtrl::HttpDownBtTorFileQZR(const std::string&, const std::string&, const std::string&,
                                          const std::string&, const std::string&,
-                                         const std::string&, const std::string&) {}
+                                         const std::string&) {}
 
 }  // namespace swarmlet

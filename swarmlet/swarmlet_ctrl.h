@@ -41,9 +41,9 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
                             std::int32_t m_proxyTypeSel, const std::string& bak1,
                             const std::string& bak2) override;
   std::string AddRwHttpBt(const std::string& strUrl, const std::string& ToFile,
-                          const std::string& Par1, const std::string& Par2,
-                          const std::string& Par3, const std::string& Par4, std::string* RetuPar1,
-                          std::string* RetuPar2, std::string* RetuPar3, std::string* RetuPar4,
+                          const std::string& Par1, const std::string& Par2, const std::string& Par3,
+                          const std::string& Par4, std::string* RetuPar1, std::string* RetuPar2,
+                          std::string* RetuPar3, std::string* RetuPar4,
                           const std::string& strTorrent1, const std::string& strTorrent2,
                           const std::string& strTorrent3, const std::string& strTorrent4,
                           const std::string& strTorrent5, const std::string& strTorrent6,
@@ -52,8 +52,8 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
                           const std::string& strHttp5, const std::string& strHttp6) override;
   std::string HttpDownFile(const std::string& strUrl, const std::string& ToFile,
                            const std::string& strPath, const std::string& strDownTempFile,
-                           const std::string& Par1, const std::string& Par2,
-                           std::string* strRetu1, std::string* strRetu2) override;
+                           const std::string& Par1, const std::string& Par2, std::string* strRetu1,
+                           std::string* strRetu2) override;
 
   std::int32_t StopRw(const std::string& nHande) override;
   std::int32_t Resum_Rw(const std::string& nHande) override;
@@ -67,12 +67,12 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
                                 std::string* strRetu1, std::string* strRetu2) override;
   void HttpDownBtTorFileQZR_Strar() override;
   std::string GetINFOHASH(const std::string& FileName, std::string* strRetu1,
-                          const std::string& Par1, const std::string& Par2,
-                          std::string* strRetu2, std::string* strRetu3) override;
+                          const std::string& Par1, const std::string& Par2, std::string* strRetu2,
+                          std::string* strRetu3) override;
   std::int32_t Up_StartDownFile(const std::string& strUrl, const std::string& strSaveFileName,
-                                const std::string& strSaveFileName_Temp,
-                                const std::string& strBak1, const std::string& strBak2,
-                                std::int32_t lBak1, std::int32_t lBak2) override;
+                                const std::string& strSaveFileName_Temp, const std::string& strBak1,
+                                const std::string& strBak2, std::int32_t lBak1,
+                                std::int32_t lBak2) override;
   std::int32_t Up_CancelCurrDown(const std::string& strPar1, std::int32_t lPar1) override;
 
   std::string Gethtof_strUrl() override { return htof_strUrl_; }
@@ -82,22 +82,19 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   std::string Gethtof_strPath() override { return htof_strPath_; }
   void Sethtof_strPath(const std::string& value) override { htof_strPath_ = value; }
   std::string Gethtof_strDownTempFile() override { return htof_strDownTempFile_; }
-  void Sethtof_strDownTempFile(const std::string& value) override {
-    htof_strDownTempFile_ = value;
-  }
+  void Sethtof_strDownTempFile(const std::string& value) override { htof_strDownTempFile_ = value; }
   std::string Gethtof_Par1() override { return htof_Par1_; }
   void Sethtof_Par1(const std::string& value) override { htof_Par1_ = value; }
   std::string Gethtof_Par2() override { return htof_Par2_; }
   void Sethtof_Par2(const std::string& value) override { htof_Par2_ = value; }
 
-  std::int32_t AddRw(const std::string& strUrl, const std::string& ToFile,
-                     const std::string& Par1, const std::string& Par2, const std::string& Par3,
-                     std::int32_t Par4) override;
+  std::int32_t AddRw(const std::string& strUrl, const std::string& ToFile, const std::string& Par1,
+                     const std::string& Par2, const std::string& Par3, std::int32_t Par4) override;
   std::int32_t ResumRw() override;
-  std::string AddRw2(const std::string& strUrl, const std::string& ToFile,
-                     const std::string& Par1, const std::string& Par2, const std::string& Par3,
-                     const std::string& Par4, std::string* RetuPar1, std::string* RetuPar2,
-                     std::string* RetuPar3, std::string* RetuPar4) override;
+  std::string AddRw2(const std::string& strUrl, const std::string& ToFile, const std::string& Par1,
+                     const std::string& Par2, const std::string& Par3, const std::string& Par4,
+                     std::string* RetuPar1, std::string* RetuPar2, std::string* RetuPar3,
+                     std::string* RetuPar4) override;
   std::string GetRw_Info(const std::string& nHande) override;
   void HttpDownBtTorFileQZR(const std::string& strUrl, const std::string& ToFile,
                             const std::string& strPath, const std::string& strDownTempFile,
@@ -108,15 +105,13 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
  private:
   // Adding tasks (task_adding.cpp).
   std::string AddBtTask(const std::string& strUrl, const std::string& ToFile,
-                        const std::string& Par1, const std::string& Par2,
-                        const std::string& Par3, std::string* RetuPar1, std::string* RetuPar2,
-                        std::string* RetuPar3, std::string* RetuPar4,
-                        const std::string& strTorrent1, const std::string& strTorrent2,
-                        const std::string& strTorrent3);
+                        const std::string& Par1, const std::string& Par2, const std::string& Par3,
+                        std::string* RetuPar1, std::string* RetuPar2, std::string* RetuPar3,
+                        std::string* RetuPar4, const std::string& strTorrent1,
+                        const std::string& strTorrent2, const std::string& strTorrent3);
   std::string AddHttpTask(const std::string& strUrl, const std::string& ToFile,
-                          const std::string& Par1, const std::string& Par2,
-                          std::string* RetuPar1, std::string* RetuPar2, std::string* RetuPar3,
-                          std::string* RetuPar4);
+                          const std::string& Par1, const std::string& Par2, std::string* RetuPar1,
+                          std::string* RetuPar2, std::string* RetuPar3, std::string* RetuPar4);
   // Starts downloading `url` into folder/fileName, the URL itself as referring address;
   // 0 when the engine does not take it.
   httpftp::Handle StartHttpDownload(const std::string& url, const std::string& fileName,

@@ -98,8 +98,8 @@ class _DSwarmletEvents {
   // Declared for hosts; never fired.
   virtual std::string On_BtTorr_DownOK(const std::string& strUrl, const std::string& ToFile,
                                        const std::string& strPath,
-                                       const std::string& strDownTempFile,
-                                       const std::string& Par1, const std::string& Par2) {
+                                       const std::string& strDownTempFile, const std::string& Par1,
+                                       const std::string& Par2) {
     return {};
   }
   // A single-file fetch has succeeded or failed; the fetch's own six texts.
@@ -138,9 +138,9 @@ class _DSwarmlet {
   // password, 4 HTTP, 5 HTTP with password. bak1 "100" leaves HTTP downloads on the
   // system's proxy settings. Answers 1.
   virtual std::int32_t SetPtopProxy(const std::string& m_host, std::int32_t m_port,
-                                    const std::string& m_userName,
-                                    const std::string& m_password, std::int32_t m_proxyTypeSel,
-                                    const std::string& bak1, const std::string& bak2) = 0;
+                                    const std::string& m_userName, const std::string& m_password,
+                                    std::int32_t m_proxyTypeSel, const std::string& bak1,
+                                    const std::string& bak2) = 0;
 
   // Adds a task and answers its id, or an empty text when none was added.
   // Par4 "BT": a BitTorrent task, fetched front to back (its first four pieces, then four
@@ -169,10 +169,9 @@ class _DSwarmlet {
   // while the host's events run (about 15 seconds at most). Answers the file's path, or an
   // empty text on failure.
   virtual std::string HttpDownFile(const std::string& strUrl, const std::string& ToFile,
-                                   const std::string& strPath,
-                                   const std::string& strDownTempFile, const std::string& Par1,
-                                   const std::string& Par2, std::string* strRetu1,
-                                   std::string* strRetu2) = 0;
+                                   const std::string& strPath, const std::string& strDownTempFile,
+                                   const std::string& Par1, const std::string& Par2,
+                                   std::string* strRetu1, std::string* strRetu2) = 0;
 
   // Task control by task id ("B" before the "_" is BitTorrent, anything else HTTP). A slot
   // that does not exist gets -1 (GetRwInfoVal: an empty text). StopRw pauses and Resum_Rw
@@ -202,9 +201,9 @@ class _DSwarmlet {
   // and deletes its file, without an event; answers 1.
   virtual std::string HttpDownBtTorFile(const std::string& strUrl, const std::string& ToFile,
                                         const std::string& strPath,
-                                        const std::string& strDownTempFile,
-                                        const std::string& Par1, const std::string& Par2,
-                                        std::string* strRetu1, std::string* strRetu2) = 0;
+                                        const std::string& strDownTempFile, const std::string& Par1,
+                                        const std::string& Par2, std::string* strRetu1,
+                                        std::string* strRetu2) = 0;
   virtual void HttpDownBtTorFileQZR_Strar() = 0;
   virtual std::string GetINFOHASH(const std::string& FileName, std::string* strRetu1,
                                   const std::string& Par1, const std::string& Par2,
@@ -239,13 +238,12 @@ class _DSwarmlet {
   virtual std::string AddRw2(const std::string& strUrl, const std::string& ToFile,
                              const std::string& Par1, const std::string& Par2,
                              const std::string& Par3, const std::string& Par4,
-                             std::string* RetuPar1, std::string* RetuPar2,
-                             std::string* RetuPar3, std::string* RetuPar4) = 0;
+                             std::string* RetuPar1, std::string* RetuPar2, std::string* RetuPar3,
+                             std::string* RetuPar4) = 0;
   virtual std::string GetRw_Info(const std::string& nHande) = 0;
   virtual void HttpDownBtTorFileQZR(const std::string& strUrl, const std::string& ToFile,
-                                    const std::string& strPath,
-                                    const std::string& strDownTempFile, const std::string& Par1,
-                                    const std::string& Par2) = 0;
+                                    const std::string& strPath, const std::string& strDownTempFile,
+                                    const std::string& Par1, const std::string& Par2) = 0;
 
   // Where hosts advise their event sinks.
   virtual com::ConnectionPoint<_DSwarmletEvents>& Events() = 0;

@@ -2,8 +2,8 @@
 // from a URL) and HTTP tasks, and the waiting single download that fetches torrents.
 #include <filesystem>
 
-#include "common/text_ops.h"
 #include "common/download_names.h"
+#include "common/text_ops.h"
 #include "swarmlet/message_pump.h"
 #include "swarmlet/swarmlet_ctrl.h"
 
@@ -32,10 +32,10 @@ std::string CSwarmletCtrl::AddRwHttpBt(
     const std::string& strUrl, const std::string& ToFile, const std::string& Par1,
     const std::string& Par2, const std::string& Par3, const std::string& Par4,
     std::string* RetuPar1, std::string* RetuPar2, std::string* RetuPar3, std::string* RetuPar4,
-    const std::string& strTorrent1, const std::string& strTorrent2,
-    const std::string& strTorrent3, const std::string&, const std::string&, const std::string&,
+    const std::string& strTorrent1, const std::string& strTorrent2, const std::string& strTorrent3,
     const std::string&, const std::string&, const std::string&, const std::string&,
-    const std::string&, const std::string&) {
+    const std::string&, const std::string&, const std::string&, const std::string&,
+    const std::string&) {
   if (table_.Empty()) {
     StartProgressTimer();
     StartPieceWindowTimer();
@@ -136,9 +136,8 @@ std::string CSwarmletCtrl::HttpDownFile(const std::string& strUrl, const std::st
   const std::string result = http_.Downloader_GetFilePath(handle);
   int state = http_.Downloader_GetState(handle);
   for (int wait = 0; !HttpDownloadEnded(state) && wait < kDownloadWaits; ++wait) {
-    PumpMessagesFor(kDownloadWaitMs, [&] {
-      return HttpDownloadEnded(state = http_.Downloader_GetState(handle));
-    });
+    PumpMessagesFor(kDownloadWaitMs,
+                    [&] { return HttpDownloadEnded(state = http_.Downloader_GetState(handle)); });
   }
   http_.Downloader_Release(handle, false);
   return state == httpftp::kFinished ? result : std::string();

@@ -23,19 +23,19 @@ inline constexpr int kSlowTicksBeforeWebSeeds = 8;
 inline constexpr std::int32_t kSlowSpeed = 10240;
 
 struct BtTask {
-  bt::Handle handle = 0;               // zero while suspended or ended
+  bt::Handle handle = 0;                 // zero while suspended or ended
   int piece_window = kFirstPieceWindow;  // leading pieces wanted, or kAllPiecesWanted
-  std::string web_seeds;               // URLs joined by "#C#"
-  int slow_counter = 0;                // slow ticks in a row after a restart
-  std::int64_t total_size = 0;         // content bytes
-  bool good_peer = false;              // a real peer was seen, or the task is complete
+  std::string web_seeds;                 // URLs joined by "#C#"
+  int slow_counter = 0;                  // slow ticks in a row after a restart
+  std::int64_t total_size = 0;           // content bytes
+  bool good_peer = false;                // a real peer was seen, or the task is complete
   std::int64_t bytes_at_suspension = 0;  // non-zero once the task has been restarted
-  std::int64_t restart_counter = 0;    // ticks since suspension; zero: no restart pending
-  std::string name;                    // file name given by the host, may be empty
-  std::string torrent_path;            // the torrent file used
-  std::string save_folder;             // the folder used
-  std::string third_text;              // kept for re-creating the task
-  bool recreate_failed = false;        // re-creating it after a suspension failed
+  std::int64_t restart_counter = 0;      // ticks since suspension; zero: no restart pending
+  std::string name;                      // file name given by the host, may be empty
+  std::string torrent_path;              // the torrent file used
+  std::string save_folder;               // the folder used
+  std::string third_text;                // kept for re-creating the task
+  bool recreate_failed = false;          // re-creating it after a suspension failed
 };
 
 struct HttpTask {

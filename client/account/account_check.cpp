@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/http/query_value.h"
 #include "common/text_ops.h"
+#include "platform/http/query_value.h"
 
 namespace harrowen {
 namespace {
@@ -33,7 +33,8 @@ bool IsValidAccountReply(const std::string& reply) {
 }
 
 std::vector<std::string> SplitAccountFields(const std::string& reply) {
-  std::vector<std::string> fields = kxw::SplitText(reply, kAccountFieldSeparator, kAccountFieldCount);
+  std::vector<std::string> fields =
+      kxw::SplitText(reply, kAccountFieldSeparator, kAccountFieldCount);
   fields.resize(kAccountFieldCount);
   return fields;
 }

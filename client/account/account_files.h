@@ -14,8 +14,8 @@ struct AccountAddresses {
 AccountAddresses ReadLongUrl(const std::string& path);
 
 struct RecoLong {
-  std::string name;      // usid
-  std::string password;  // uspa
+  std::string name;          // usid
+  std::string password;      // uspa
   bool autoLogin = true;     // auto
   bool keepPassword = true;  // apas
 };

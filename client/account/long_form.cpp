@@ -109,8 +109,8 @@ std::string TLongForm::BrowserCheck(const std::string& request) {
       [&browser, answer](const std::string&) {
         ReadPageText(browser, [answer](const std::optional<PageText>& page) {
           *answer = !page || page->bodyText.find(kBrowserErrorText) != std::string::npos
-                      ? std::string("NotFindUser")
-                      : page->bodyText;
+                        ? std::string("NotFindUser")
+                        : page->bodyText;
         });
       },
       [answer] { *answer = "NotFindUser"; });
@@ -129,10 +129,10 @@ std::string TLongForm::BrowserCheck(const std::string& request) {
 
 void TLongForm::SaveRecoLong() {
   if (installDir_.empty()) return;
-  harrowen::SaveRecoLong(installDir_ + "/default/recolong.dat",
-                         RecoLong{suiComboBox1->currentText().toStdString(),
-                                  suiEdit1->text().toStdString(), CheckBox1->isChecked(),
-                                  CheckBox2->isChecked()});
+  harrowen::SaveRecoLong(
+      installDir_ + "/default/recolong.dat",
+      RecoLong{suiComboBox1->currentText().toStdString(), suiEdit1->text().toStdString(),
+               CheckBox1->isChecked(), CheckBox2->isChecked()});
 }
 
 void TLongForm::suiImageButton1Click() {
@@ -168,8 +168,8 @@ void TLongForm::LoginChecked(const std::string& reply) {
     account_.ApplyAccountReply(reply);
   } else {
     account_.ClearAccountReply();
-    win::ShowMessage({"提示", "抱歉，用户名和密码验证不通过，请重新登录！", win::MessageButtons::kOk,
-                      win::MessageIcon::kInformation},
+    win::ShowMessage({"提示", "抱歉，用户名和密码验证不通过，请重新登录！",
+                      win::MessageButtons::kOk, win::MessageIcon::kInformation},
                      this);
   }
 }

@@ -64,8 +64,8 @@ class TLongForm : public QWidget {
 
   QComboBox* suiComboBox1 = nullptr;
   QLineEdit* suiEdit1 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;  // 自动登录
-  QCheckBox* CheckBox2 = nullptr;  // 记住密码
+  QCheckBox* CheckBox1 = nullptr;          // 自动登录
+  QCheckBox* CheckBox2 = nullptr;          // 记住密码
   QPushButton* suiImageButton1 = nullptr;  // 注册
   QPushButton* suiImageButton2 = nullptr;  // the menu PopupMenu1
   QPushButton* suiImageButton3 = nullptr;

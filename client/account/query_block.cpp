@@ -6,16 +6,18 @@ namespace harrowen {
 namespace {
 
 std::string AccountPart(const std::string& r1, const std::string& r2, const std::string& r3) {
-  return "&r1=" + http::EncodeQueryValue(r1) + "&r2=" + http::EncodeQueryValue(r2) + "&r3=" + http::EncodeQueryValue(r3);
+  return "&r1=" + http::EncodeQueryValue(r1) + "&r2=" + http::EncodeQueryValue(r2) +
+         "&r3=" + http::EncodeQueryValue(r3);
 }
 
 }  // namespace
 
-std::string BuildQueryBlock(const QueryValues& values, const std::string& r1,
-                            const std::string& r2, const std::string& r3, bool readable) {
+std::string BuildQueryBlock(const QueryValues& values, const std::string& r1, const std::string& r2,
+                            const std::string& r3, bool readable) {
   const std::string usid = "&usid=" + http::EncodeQueryValue(values.usid);
   if (!readable) return usid + AccountPart(r1, r2, r3);
-  return "add1=" + http::EncodeQueryValue(values.add1) + "&add2=" + http::EncodeQueryValue(values.add2) +
+  return "add1=" + http::EncodeQueryValue(values.add1) +
+         "&add2=" + http::EncodeQueryValue(values.add2) +
          "&add3=" + http::EncodeQueryValue(values.add3) + usid + AccountPart(r1, r2, r3);
 }
 

@@ -94,22 +94,23 @@ TBT_Form::~TBT_Form() = default;
 void TBT_Form::BuildPopupMenu1() {
   PopupMenu1 = new QMenu(this);
   auto onRow = [this](const char* text, void (harrowen::TaskCommands::*command)(int)) {
-    PopupMenu1->addAction(QString::fromUtf8(text), this,
-                          [this, command] { (commands_.get()->*command)(StringGrid1->currentRow()); });
+    PopupMenu1->addAction(QString::fromUtf8(text), this, [this, command] {
+      (commands_.get()->*command)(StringGrid1->currentRow());
+    });
   };
   auto onAll = [this](const char* text, void (harrowen::TaskCommands::*command)()) {
     PopupMenu1->addAction(QString::fromUtf8(text), this,
                           [this, command] { (commands_.get()->*command)(); });
   };
-  onRow("打开文件", &harrowen::TaskCommands::OpenTaskFile);              // N14
-  onRow("开始任务", &harrowen::TaskCommands::StartTask);                 // N1
-  onRow("停止任务", &harrowen::TaskCommands::StopTask);                  // N2
-  onRow("删除任务及文件", &harrowen::TaskCommands::DeleteTaskRow);       // N3
+  onRow("打开文件", &harrowen::TaskCommands::OpenTaskFile);         // N14
+  onRow("开始任务", &harrowen::TaskCommands::StartTask);            // N1
+  onRow("停止任务", &harrowen::TaskCommands::StopTask);             // N2
+  onRow("删除任务及文件", &harrowen::TaskCommands::DeleteTaskRow);  // N3
   PopupMenu1->addSeparator();
-  onAll("打开目录", &harrowen::TaskCommands::OpenDownloadFolder);        // N5
+  onAll("打开目录", &harrowen::TaskCommands::OpenDownloadFolder);  // N5
   PopupMenu1->addSeparator();
-  onAll("全部开始", &harrowen::TaskCommands::StartAll);                  // N7
-  onAll("全部停止", &harrowen::TaskCommands::StopAll);                   // N8
+  onAll("全部开始", &harrowen::TaskCommands::StartAll);  // N7
+  onAll("全部停止", &harrowen::TaskCommands::StopAll);   // N8
   StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
@@ -144,8 +145,7 @@ void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {
 }
 
 void TBT_Form::InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
-                                  const std::string& engineText,
-                                  const std::string& maxDaysText,
+                                  const std::string& engineText, const std::string& maxDaysText,
                                   const std::string& settingsFile) {
   core_->InitDownloadCentre(installDir, downloadDir, engineText, maxDaysText, settingsFile);
 }
@@ -171,8 +171,8 @@ void TBT_Form::ShowRows() {
   StringGrid1->setRowCount(static_cast<int>(rows.size()) + 1);  // and the empty last row
   for (int r = 0; r <= static_cast<int>(rows.size()); ++r) {
     for (int c = 0; c < harrowen::kTaskColumns; ++c) {
-      const QString text = r < static_cast<int>(rows.size())
-                               ? QString::fromStdString(rows[r][c]) : QString();
+      const QString text =
+          r < static_cast<int>(rows.size()) ? QString::fromStdString(rows[r][c]) : QString();
       if (QTableWidgetItem* item = StringGrid1->item(r, c)) {
         if (item->text() != text) item->setText(text);
       } else {
@@ -191,7 +191,6 @@ void TBT_Form::CheckBox1Click() {
 }
 
 void TBT_Form::SavePort80Option(const std::string& settingsFile) {
-  kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp",
-                          CheckBox1->isChecked() ? "1" : "0");
+  kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp", CheckBox1->isChecked() ? "1" : "0");
   if (onSettingsSaved) onSettingsSaved();
 }

@@ -61,7 +61,7 @@ class TBT_Form : public QWidget {
   void ShowPage(bool taskPage);
 
   // Components, as the other windows reach them.
-  QWidget* Panel1 = nullptr;        // the advertising panel
+  QWidget* Panel1 = nullptr;  // the advertising panel
   QTabWidget* PageControl1 = nullptr;
   QTableWidget* StringGrid1 = nullptr;  // header, one row per task, one empty row
   QCheckBox* CheckBox1 = nullptr;

@@ -66,8 +66,11 @@ class DownloadCore::EventSink : public _DSwarmletEvents {
 };
 
 DownloadCore::DownloadCore(DownloadRecords& records, DownloadNotices& notices)
-    : records_(records), notices_(notices), object_(com::CreateInstance(swarmlet::kControlClsid)),
-      control_(com::As<_DSwarmlet>(object_.get())), sink_(std::make_unique<EventSink>(*this)) {
+    : records_(records),
+      notices_(notices),
+      object_(com::CreateInstance(swarmlet::kControlClsid)),
+      control_(com::As<_DSwarmlet>(object_.get())),
+      sink_(std::make_unique<EventSink>(*this)) {
   if (control_) sinkCookie_ = control_->Events().Advise(sink_.get());
   Timer1.setSingleShot(true);
   Timer1.setInterval(1000);
@@ -87,10 +90,8 @@ DownloadCore::~DownloadCore() {
   if (enginesStarted_) control_->ExitP2P("", "");
 }
 
-void DownloadCore::InitDownloadCentre(const std::string& installDir,
-                                      const std::string& downloadDir,
-                                      const std::string& engineText,
-                                      const std::string& maxDaysText,
+void DownloadCore::InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
+                                      const std::string& engineText, const std::string& maxDaysText,
                                       const std::string& settingsFile) {
   InstallDir = installDir;
   DownloadDir = downloadDir;
@@ -170,9 +171,9 @@ bool DownloadCore::AddBtTask(const std::string& torrent, const std::string& targ
   }
   if (IsFinishedKey(hash)) return false;
   std::string name, size, infoHash, comment;
-  const std::string id = control_->AddRwHttpBt(torrent, targetName, saveFolder + "/", webSeeds,
-                                               "", "BT", &name, &size, &infoHash, &comment, "",
-                                               "", "", "", "", "", "", "", "", "", "", "");
+  const std::string id =
+      control_->AddRwHttpBt(torrent, targetName, saveFolder + "/", webSeeds, "", "BT", &name, &size,
+                            &infoHash, &comment, "", "", "", "", "", "", "", "", "", "", "", "");
   if (id.size() < 2) return false;
   // Without a target name the control names the first file by its full path: the row and
   // the record keep it relative to the save folder.
@@ -207,10 +208,9 @@ bool DownloadCore::AddHttpTask(const std::string& url, const std::string& fileNa
   }
   if (IsFinishedKey(bookId) || !control_) return false;
   std::string size;
-  const std::string id =
-      control_->AddRwHttpBt(url, fileName, downloadFolder + "/", stateFile, "", "HTTP", nullptr,
-                            &size, nullptr, nullptr, "", "", "", "", "", "", "", "", "", "", "",
-                            "");
+  const std::string id = control_->AddRwHttpBt(url, fileName, downloadFolder + "/", stateFile, "",
+                                               "HTTP", nullptr, &size, nullptr, nullptr, "", "", "",
+                                               "", "", "", "", "", "", "", "", "");
   if (id.size() < 2) return false;
   rows_.insert(rows_.begin(), TaskRow{title, date, fileName, SizeText(size), "0", "0%", "0",
                                       kStateRunning, bookId, id, guideCopy});

@@ -82,8 +82,8 @@ class DownloadCore : public QObject {
                  std::string date, std::string* outFileName, std::string* outInfoHash);
   bool AddHttpTask(const std::string& url, const std::string& fileName,
                    const std::string& downloadFolder, const std::string& stateFile,
-                   const std::string& title, const std::string& date,
-                   const std::string& bookId, const std::string& guideCopy);
+                   const std::string& title, const std::string& date, const std::string& bookId,
+                   const std::string& guideCopy);
 
   // The control's progress report: rows updated, finished tasks recorded and moved to the
   // finished list, notices, the stop-all after a start-up that resumed tasks.

@@ -18,8 +18,7 @@ std::string Under(const std::string& installDir, const std::string& tbIni, const
 }  // namespace
 
 DownloadFolders ReadDownloadFolders(const std::string& installDir, const std::string& tbIni) {
-  return {Under(installDir, tbIni, "TBINI", "\\TBINI"),
-          Under(installDir, tbIni, "TBZZ", "\\TBZZ"),
+  return {Under(installDir, tbIni, "TBINI", "\\TBINI"), Under(installDir, tbIni, "TBZZ", "\\TBZZ"),
           Under(installDir, tbIni, "TBZZ_ServerDown", "\\TBZZSD"),
           Under(installDir, tbIni, "TBGGFile", "\\TBGGConfig.ini")};
 }

@@ -97,8 +97,8 @@ bool DownloadRecords::WriteTorrentRequest(const RecordRequest& r, const std::str
       "INSERT INTO DownName (CreateDate, StartDownTime, DownStart, BookName, BookID,"
       " BookProtAdd, ReaderCount, BookType, JsBzKwUrl, Url_FileName, Locat_DownFileName)"
       " VALUES (?,?,?,?,?,?,1,?,?,?,?)",
-      {today, now, std::string(kDownUnfinished), r.bookName + issueDate, r.bookId,
-       r.bookProtAdd, r.bookType, r.jsBzKwUrl, std::string(kNotFile), std::string(kNotFile)},
+      {today, now, std::string(kDownUnfinished), r.bookName + issueDate, r.bookId, r.bookProtAdd,
+       r.bookType, r.jsBzKwUrl, std::string(kNotFile), std::string(kNotFile)},
       "ReaderCount=ifnull(ReaderCount,0)+1, StartDownTime=?, DownStart=?, CreateDate=?",
       {now, std::string(kDownUnfinished), today}, r.bookId);
 }
@@ -196,7 +196,8 @@ bool DownloadRecords::DeleteRecord(std::int64_t id) {
 std::optional<std::vector<DownloadRecord>> DownloadRecords::Library(LibraryView view,
                                                                     const std::string& value) {
   switch (view) {
-    case LibraryView::kAll: return Select(std::string("SELECT * FROM DownName") + kOrder, {});
+    case LibraryView::kAll:
+      return Select(std::string("SELECT * FROM DownName") + kOrder, {});
     case LibraryView::kOneDay:
       return Select(std::string("SELECT * FROM DownName WHERE CreateDate=?") + kOrder, {value});
     case LibraryView::kDayAndBefore:

@@ -26,8 +26,8 @@ inline constexpr char kNotFile[] = "NotFile";
 // One row of DownName: the columns after the first, in the table's order, then the first
 // (ID, 0 for a row not stored yet), which only the library uses and its export skips.
 struct DownloadRecord {
-  std::string Url_FileName, Locat_DownFileName, CreateDate, StartDownTime, EndDownTime,
-      DownStart, BookName, BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl;
+  std::string Url_FileName, Locat_DownFileName, CreateDate, StartDownTime, EndDownTime, DownStart,
+      BookName, BookID, BookProtAdd, ReaderCount, BookType, JsBzKwUrl;
   std::int64_t ID = 0;
 };
 

@@ -55,19 +55,23 @@ std::optional<std::string> PlainName(const std::string& name) {
 class GuideFetches::EventSink : public _DSwarmletEvents {
  public:
   explicit EventSink(GuideFetches& fetches) : fetches_(fetches) {}
-  void On_DTorr_OK(const std::string& strUrl, const std::string& ToFile,
-                   const std::string& strPath, const std::string& strDownTempFile,
-                   const std::string& Par1, const std::string& Par2) override {
+  void On_DTorr_OK(const std::string& strUrl, const std::string& ToFile, const std::string& strPath,
+                   const std::string& strDownTempFile, const std::string& Par1,
+                   const std::string& Par2) override {
     const FetchEnd end{strUrl, ToFile, strPath, strDownTempFile, Par1, Par2};
-    if (IsTorrent(Par2)) fetches_.TorrentFetched(end);
-    else fetches_.DigitalEditionFetched(end);
+    if (IsTorrent(Par2))
+      fetches_.TorrentFetched(end);
+    else
+      fetches_.DigitalEditionFetched(end);
   }
   void On_DTorr_Err(const std::string& strUrl, const std::string& ToFile,
                     const std::string& strPath, const std::string& strDownTempFile,
                     const std::string& Par1, const std::string& Par2) override {
     const FetchEnd end{strUrl, ToFile, strPath, strDownTempFile, Par1, Par2};
-    if (IsTorrent(Par2)) fetches_.TorrentFetchFailed(end);
-    else fetches_.DigitalEditionFailed(end);
+    if (IsTorrent(Par2))
+      fetches_.TorrentFetchFailed(end);
+    else
+      fetches_.DigitalEditionFailed(end);
   }
 
  private:
@@ -76,7 +80,9 @@ class GuideFetches::EventSink : public _DSwarmletEvents {
 };
 
 GuideFetches::GuideFetches(FetchHost host, DownloadRecords& records, DownloadCore& core)
-    : host_(std::move(host)), records_(records), core_(core),
+    : host_(std::move(host)),
+      records_(records),
+      core_(core),
       sink_(std::make_unique<EventSink>(*this)) {
   if (core_.Control()) sinkCookie_ = core_.Control()->Events().Advise(sink_.get());
 }
@@ -86,8 +92,7 @@ GuideFetches::~GuideFetches() {
 }
 
 void GuideFetches::Warn(const std::string& text, QWidget* owner) {
-  win::ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning},
-                   owner);
+  win::ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner);
 }
 
 bool GuideFetches::Refused() {
@@ -202,8 +207,8 @@ void GuideFetches::TorrentFetchFailed(const FetchEnd& end) {
       host_.btBases ? host_.btBases() : std::vector<std::string>();
   if (FetchRetry < 0 || static_cast<std::size_t>(FetchRetry) >= bases.size())
     return EndFailedRequest(kTorrentFetchFailed);
-  const std::string path = end.strUrl.substr(
-      std::min(end.strUrl.size(), kxw::GetUrlHost(end.strUrl).size()));
+  const std::string path =
+      end.strUrl.substr(std::min(end.strUrl.size(), kxw::GetUrlHost(end.strUrl).size()));
   FetchEnd retry = end;
   retry.strUrl = bases[static_cast<std::size_t>(FetchRetry)] + path;
   ++FetchRetry;

@@ -34,10 +34,10 @@ inline constexpr char kHtmlReaderTitle[] = "TessalyIE浏览器";
 
 // What the fetches need of the main window.
 struct FetchHost {
-  QWidget* owner = nullptr;                              // end messages are shown over it
-  std::function<void()> armAfterRead;                    // the after-read timer (Timer5)
-  std::function<std::string()> downloadDir;              // DownloadDir
-  std::function<std::vector<std::string>()> btBases;     // the BtBaseCount server bases
+  QWidget* owner = nullptr;                           // end messages are shown over it
+  std::function<void()> armAfterRead;                 // the after-read timer (Timer5)
+  std::function<std::string()> downloadDir;           // DownloadDir
+  std::function<std::vector<std::string>()> btBases;  // the BtBaseCount server bases
 };
 
 // The six texts of a fetch, as the control hands them back in its end event.

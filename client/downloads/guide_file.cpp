@@ -91,8 +91,7 @@ std::string IssueDateOf(const std::string& bookName) {
 }
 
 std::optional<std::string> GuideCopyPath(const std::string& guideFolder,
-                                         const std::string& guidePath,
-                                         const std::string& bookId) {
+                                         const std::string& guidePath, const std::string& bookId) {
   const std::string guideName = std::filesystem::path(guidePath).filename().string();
   const std::string name = bookId.empty() ? guideName : bookId + "_" + guideName;
   if (!IsPlainFileName(name)) return std::nullopt;

@@ -59,7 +59,6 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
 // so that guides of different issues with the same file name keep their own copies (the
 // guide's name alone without a BookID). Nothing when that is not one plain file name.
 std::optional<std::string> GuideCopyPath(const std::string& guideFolder,
-                                         const std::string& guidePath,
-                                         const std::string& bookId);
+                                         const std::string& guidePath, const std::string& bookId);
 
 }  // namespace harrowen

@@ -33,8 +33,8 @@ void GuideOpener::Refuse(const std::string& path, const std::string& cause) {
 void GuideOpener::Timer9Timer(std::string& pendingPath) {
   if (pendingPath.empty()) return;
   if (busy_) {
-    win::ShowMessage({kHintTitle, kGuideQueueBusy, win::MessageButtons::kOk,
-                      win::MessageIcon::kWarning});
+    win::ShowMessage(
+        {kHintTitle, kGuideQueueBusy, win::MessageButtons::kOk, win::MessageIcon::kWarning});
     return;
   }
   busy_ = true;
@@ -68,7 +68,8 @@ void GuideOpener::OpenGuideFile(const std::string& path) {
       if (host_.startDigitalEditionGuide)
         host_.startDigitalEditionGuide({fields->begin() + 1, fields->begin() + 8});
     } else if (type == kTypeTorrent) {
-      if (host_.startTorrentGuide) host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
+      if (host_.startTorrentGuide)
+        host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
     } else {
       Refuse(path, "the unknown type \"" + type + "\"");
     }
@@ -85,8 +86,7 @@ void GuideOpener::OpenFileDownloadGuide(const std::string& path,
   if (!FilesOfFileDownload(f[1], f[3], f[4], downloadDir, core_.Folders.stateFolder))
     return Refuse(path, "its BookName \"" + f[3] + "\" and BookID name no plain file");
   std::error_code error;
-  std::filesystem::copy_file(path, *copy, std::filesystem::copy_options::overwrite_existing,
-                             error);
+  std::filesystem::copy_file(path, *copy, std::filesystem::copy_options::overwrite_existing, error);
   if (error) return Refuse(path, "its copy " + *copy + " was not written: " + error.message());
   StartGuideDownload(f[1], f[3], f[4], f[5], f[6], f[7], *copy, f[0] == kTypeRunFile);
 }
@@ -108,20 +108,20 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
     std::error_code error;
     std::filesystem::create_directory(downloadDir, error);
 
-    const RecordRequest request{url,    files->localFile, bookName, bookId,
-                                bookProtAdd, bookType,     jsBzKwUrl};
+    const RecordRequest request{url,         files->localFile, bookName, bookId,
+                                bookProtAdd, bookType,         jsBzKwUrl};
     const auto row = records_.FindByBookId(bookId);
     if (row && row->DownStart == kDownFinished &&
         std::filesystem::is_regular_file(row->Locat_DownFileName, error)) {
       std::filesystem::remove(guideCopy, error);
       if (runFile) {
         // A program from the network runs only when the user says so.
-        const std::string question =
-            QString::fromUtf8(kRunDownloadedProgram).arg(QString::fromStdString(files->localFile))
-                .toStdString();
-        if (win::ShowMessage({kHintTitle, question, win::MessageButtons::kYesNo,
-                              win::MessageIcon::kQuestion},
-                             host_.owner) == win::MessageAnswer::kYes)
+        const std::string question = QString::fromUtf8(kRunDownloadedProgram)
+                                         .arg(QString::fromStdString(files->localFile))
+                                         .toStdString();
+        if (win::ShowMessage(
+                {kHintTitle, question, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion},
+                host_.owner) == win::MessageAnswer::kYes)
           win::RunFile(files->localFile, {}, false);
       } else if (host_.readerCommand) {
         StartReader(host_.readerCommand(), row->Locat_DownFileName);

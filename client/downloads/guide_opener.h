@@ -21,20 +21,19 @@ class DownloadCore;
 class DownloadRecords;
 
 inline constexpr char kGuideFormatError[] = "打开失败，文件格式有误！";
-inline constexpr char kGuideQueueBusy[] =
-    "上次提交的任务还在处理中......,请稍候再提交新任务!";
+inline constexpr char kGuideQueueBusy[] = "上次提交的任务还在处理中......,请稍候再提交新任务!";
 inline constexpr char kGuideTaskRunning[] = "此任务已经在下载，请到下载中心查看详情！";
 inline constexpr char kRunDownloadedProgram[] =
     "此作品是从网络下载的程序文件:\n%1\n确定要运行它吗？";
 
 // What the opener needs of the main window.
 struct GuideHost {
-  QWidget* owner = nullptr;                       // messages are shown over it
-  std::function<bool()> loginPanelShown;          // requests are ignored meanwhile
-  std::function<void()> bringForward;             // show, restore and raise the main window
-  std::function<void()> armAfterRead;             // the after-read timer (Timer5)
-  std::function<std::string()> downloadDir;       // DownloadDir
-  std::function<std::string()> readerCommand;     // ReaderCommand (program, one blank)
+  QWidget* owner = nullptr;                    // messages are shown over it
+  std::function<bool()> loginPanelShown;       // requests are ignored meanwhile
+  std::function<void()> bringForward;          // show, restore and raise the main window
+  std::function<void()> armAfterRead;          // the after-read timer (Timer5)
+  std::function<std::string()> downloadDir;    // DownloadDir
+  std::function<std::string()> readerCommand;  // ReaderCommand (program, one blank)
   // The torrent (fields 1-8) and digital-edition (fields 1-7) branches.
   std::function<void(const std::vector<std::string>&)> startTorrentGuide;
   std::function<void(const std::vector<std::string>&)> startDigitalEditionGuide;

@@ -118,8 +118,7 @@ void LibraryActions::DeleteView(const ViewChoice& view) {
     records_.DeleteRecord(row.ID);
 }
 
-std::string LibraryActions::ExportName(const DownloadRecord& record,
-                                       const std::string& extension) {
+std::string LibraryActions::ExportName(const DownloadRecord& record, const std::string& extension) {
   return kxw::SanitiseFileName(record.BookName + record.BookID + extension);
 }
 

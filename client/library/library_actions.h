@@ -40,7 +40,9 @@ class LibraryActions {
   using RemoveTask = std::function<bool(const std::string& key)>;
   LibraryActions(DownloadRecords& records, const std::string& downloadDir,
                  const std::string& guideFolder, RemoveTask removeTaskByKey)
-      : records_(records), downloadDir_(downloadDir), guideFolder_(guideFolder),
+      : records_(records),
+        downloadDir_(downloadDir),
+        guideFolder_(guideFolder),
         removeTask_(std::move(removeTaskByKey)) {}
 
   // One issue: its task, or else its file (inside the download folder only) and its row.

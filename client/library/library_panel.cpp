@@ -175,7 +175,8 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
   rows_ = std::move(*rows);
   const ViewColumns& columns = ColumnsOf(view->view);
   const int width = GridPanel->width();
-  const bool dayView = view->view == LibraryView::kOneDay || view->view == LibraryView::kDayAndBefore;
+  const bool dayView =
+      view->view == LibraryView::kOneDay || view->view == LibraryView::kDayAndBefore;
   Grid->setUpdatesEnabled(false);
   Grid->clearContents();
   Grid->setRowCount(rows_.empty() ? 1 : static_cast<int>(rows_.size()));
@@ -200,8 +201,8 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
   Grid->setColumnWidth(1, widths[1]);
   // The last column takes the rest of the panel, and the scroll bar's width when no scroll
   // bar is needed.
-  const bool scrolls = static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >=
-                       GridPanel->height();
+  const bool scrolls =
+      static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >= GridPanel->height();
   const int grown = widths[0] + widths[1] - columns.widths[0] - columns.widths[1];
   Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) - grown + (scrolls ? 0 : 16)));
   Grid->setUpdatesEnabled(true);

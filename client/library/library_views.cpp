@@ -30,8 +30,10 @@ std::vector<TreeLine> ParseTreeText(std::string_view gbk) {
     while (depth < static_cast<int>(line.size()) && line[depth] == '\t') ++depth;
     line.erase(0, depth);
     if (line.find_first_not_of(' ') == std::string::npos) continue;
-    if (lines.empty()) depth = 0;
-    else if (depth > lines.back().depth + 1) depth = lines.back().depth + 1;
+    if (lines.empty())
+      depth = 0;
+    else if (depth > lines.back().depth + 1)
+      depth = lines.back().depth + 1;
     if (!lines.empty() && depth == 0) depth = 1;  // one root
     lines.push_back({depth, line});
   }
@@ -56,8 +58,8 @@ std::vector<std::string> DayNodeTexts(std::chrono::year_month_day today) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d-%02u-%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    texts.push_back(std::string("星期") + kWeekdays[std::chrono::weekday{day}.c_encoding()] +
-                    " [" + digits + "]" + kDaySuffixes[6 - back]);
+    texts.push_back(std::string("星期") + kWeekdays[std::chrono::weekday{day}.c_encoding()] + " [" +
+                    digits + "]" + kDaySuffixes[6 - back]);
   }
   return texts;
 }

@@ -162,9 +162,9 @@ void LinksPanel::suiButton8Click() {
   const std::string name = suiEdit1->text().toStdString();
   const std::string address = suiEdit2->text().toStdString();
   if (!LinkEntryIsSafe(name, address)) {
-    win::ShowMessage({kHintTitle, kLinkRefused, win::MessageButtons::kOk,
-                      win::MessageIcon::kWarning},
-                     Panel24->window());
+    win::ShowMessage(
+        {kHintTitle, kLinkRefused, win::MessageButtons::kOk, win::MessageIcon::kWarning},
+        Panel24->window());
     return;
   }
   AddListEntry(LinkEntry(name, address));

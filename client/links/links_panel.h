@@ -47,8 +47,8 @@ class LinksPanel : public QWidget {
 
  public:
   struct Hooks {
-    std::string linksFile;                         // LinksFile
-    std::function<std::string()> saveAddress;      // LinksSaveUrl followed by LinePar
+    std::string linksFile;                             // LinksFile
+    std::function<std::string()> saveAddress;          // LinksSaveUrl followed by LinePar
     std::function<void(const std::string&)> openPage;  // the channel browser, as PopuZdyClick
   };
 

@@ -81,8 +81,10 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
       TForm4& dialog = hooks.dialog ? *hooks.dialog : *made;
       dialog.SetCityLookup(cities);
       dialog.PreselectLocation(locationText);
-      if (hooks.ask) hooks.ask(dialog);
-      else if (!win::MessagesAnsweredHeadless()) dialog.exec();
+      if (hooks.ask)
+        hooks.ask(dialog);
+      else if (!win::MessagesAnsweredHeadless())
+        dialog.exec();
       choice = dialog.Choice();
       dialog.SetCityLookup({});
     }

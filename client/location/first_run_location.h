@@ -17,11 +17,16 @@ namespace harrowen {
 
 // The files that ship with the placeholder page host, under the install folder, in the order
 // they are rewritten. Files that a tree does not have are skipped.
-inline constexpr const char* kServerLineFiles[] = {
-    "/TBGGConfig.ini",          "/default/downfile.dat",      "/default/longurl.dat",
-    "/Reader/CutConfig.ini",    "/Reader/FirstConfig.ini",    "/Reader/SetConfig.ini",
-    "/Reader/TopConfig.ini",    "/ReaderHtm/FirstConfig.ini", "/ReaderHtm/HtmRead_Link.ini",
-    "/HxDown.INI"};
+inline constexpr const char* kServerLineFiles[] = {"/TBGGConfig.ini",
+                                                   "/default/downfile.dat",
+                                                   "/default/longurl.dat",
+                                                   "/Reader/CutConfig.ini",
+                                                   "/Reader/FirstConfig.ini",
+                                                   "/Reader/SetConfig.ini",
+                                                   "/Reader/TopConfig.ini",
+                                                   "/ReaderHtm/FirstConfig.ini",
+                                                   "/ReaderHtm/HtmRead_Link.ini",
+                                                   "/HxDown.INI"};
 
 inline constexpr char kServerLineFailed[] = "地址信息设置出错!";
 

@@ -24,11 +24,16 @@ bool IsUtf8(std::string_view text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     int trail = 0;
-    if (c < 0x80) trail = 0;
-    else if (c >= 0xC2 && c <= 0xDF) trail = 1;
-    else if (c >= 0xE0 && c <= 0xEF) trail = 2;
-    else if (c >= 0xF0 && c <= 0xF4) trail = 3;
-    else return false;
+    if (c < 0x80)
+      trail = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      trail = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      trail = 2;
+    else if (c >= 0xF0 && c <= 0xF4)
+      trail = 3;
+    else
+      return false;
     if (i + trail >= text.size()) return false;
     for (int k = 1; k <= trail; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;

@@ -20,11 +20,11 @@ inline constexpr std::array<const char*, 7> kCountries = {
     "中国", "美国", "加拿大", "澳大利亚", "俄罗斯", "阿尔及利亚", "其它"};
 inline constexpr std::array<const char*, 35> kProvinces = {
     "北京", "天津", "河北", "山西", "内蒙古", "辽宁", "吉林", "黑龙江", "上海",
-    "江苏", "浙江", "安徽", "福建", "江西", "山东", "河南", "湖北", "湖南",
-    "广东", "广西", "海南", "重庆", "四川", "贵州", "云南", "西藏", "陕西",
-    "甘肃", "青海", "宁夏", "新疆", "台湾", "香港", "澳门", "其它"};
-inline constexpr std::array<const char*, 9> kLines = {
-    "网通", "电信", "铁通", "长宽", "联通", "移动", "广电", "教育网", "其它"};
+    "江苏", "浙江", "安徽", "福建", "江西",   "山东", "河南", "湖北",   "湖南",
+    "广东", "广西", "海南", "重庆", "四川",   "贵州", "云南", "西藏",   "陕西",
+    "甘肃", "青海", "宁夏", "新疆", "台湾",   "香港", "澳门", "其它"};
+inline constexpr std::array<const char*, 9> kLines = {"网通", "电信", "铁通",   "长宽", "联通",
+                                                      "移动", "广电", "教育网", "其它"};
 inline constexpr char kOtherText[] = "其它";
 
 // The cities of a province (its name as listed), in the database's order.

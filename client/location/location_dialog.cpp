@@ -96,9 +96,8 @@ void TForm4::suiComboBox2Change() {
 
 void TForm4::suiButton1Click() {
   if (Choice().city.empty()) {
-    win::ShowMessage({"", "所在城市 的值不能为空", win::MessageButtons::kOk,
-                      win::MessageIcon::kWarning},
-                     this);
+    win::ShowMessage(
+        {"", "所在城市 的值不能为空", win::MessageButtons::kOk, win::MessageIcon::kWarning}, this);
     return;
   }
   accept();

@@ -73,8 +73,8 @@ void LoginFlow::StartLogin() {
   const auto state = ReadServiceStateFile(m_.InstallDir + "/data.mdb");
   if (!state) {
     Timer6.stop();
-    win::ShowMessage({"提示", CompatibilityText(), win::MessageButtons::kOk,
-                      win::MessageIcon::kInformation});
+    win::ShowMessage(
+        {"提示", CompatibilityText(), win::MessageButtons::kOk, win::MessageIcon::kInformation});
     if (hooks_.closeMainWindow) hooks_.closeMainWindow();
     return;
   }
@@ -152,9 +152,15 @@ void LoginFlow::PageArrived(const http::Response& response) {
     }
     std::vector<std::string> parts;
     switch (JudgeLoginPage(ReadLoginPage(http::BodyText(response)), &parts)) {
-      case LoginVerdict::kNextHost: Timer10.start(); break;
-      case LoginVerdict::kApply: ApplyLoginReply(parts); break;
-      case LoginVerdict::kPortal: EnterPortal(); break;
+      case LoginVerdict::kNextHost:
+        Timer10.start();
+        break;
+      case LoginVerdict::kApply:
+        ApplyLoginReply(parts);
+        break;
+      case LoginVerdict::kPortal:
+        EnterPortal();
+        break;
     }
   } catch (...) {
     Timer10.start();
@@ -216,8 +222,8 @@ void LoginFlow::CancelLogin() {
 
 void LoginFlow::Timer6Timer() {
   ++animationCounter_;
-  emit animationPicture(QString::fromStdString(m_.InstallDir + "/ND" +
-                                               std::to_string(animationCounter_) + ".ico"));
+  emit animationPicture(
+      QString::fromStdString(m_.InstallDir + "/ND" + std::to_string(animationCounter_) + ".ico"));
   if (Timer6.interval() > kAnimationFloorMs) Timer6.setInterval(Timer6.interval() - 8);
   if (animationCounter_ >= kAnimationPictures) animationCounter_ = 0;
 }

@@ -79,10 +79,10 @@ struct LoginHooks {
 
 // What the login panel shows.
 struct LoginView {
-  bool loginBoxShown = false;   // Panel15 (login area) over the portal
-  bool offlineShown = false;    // Panel18 (library) with 重试, 代理设置, 退出
-  bool cancelShown = false;     // 取消登录
-  std::string status;           // Panel16
+  bool loginBoxShown = false;  // Panel15 (login area) over the portal
+  bool offlineShown = false;   // Panel18 (library) with 重试, 代理设置, 退出
+  bool cancelShown = false;    // 取消登录
+  std::string status;          // Panel16
   QColor statusColour;
 };
 

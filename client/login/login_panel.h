@@ -25,11 +25,11 @@ class LoginPanel : public QWidget {
   std::function<void()> openSettings;
   std::function<void()> closeMainWindow;
 
-  QLabel* Image13 = nullptr;       // the service's picture
-  QLabel* Image14 = nullptr;       // the animation
-  QWidget* Panel17 = nullptr;      // status line and buttons
-  QLabel* Panel16 = nullptr;       // status line
-  QWidget* Panel18 = nullptr;      // the offline library (its layout takes the library)
+  QLabel* Image13 = nullptr;          // the service's picture
+  QLabel* Image14 = nullptr;          // the animation
+  QWidget* Panel17 = nullptr;         // status line and buttons
+  QLabel* Panel16 = nullptr;          // status line
+  QWidget* Panel18 = nullptr;         // the offline library (its layout takes the library)
   QPushButton* suiButton1 = nullptr;  // 取消登录
   QPushButton* suiButton2 = nullptr;  // 重试
   QPushButton* suiButton5 = nullptr;  // 代理设置

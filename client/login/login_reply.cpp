@@ -102,17 +102,14 @@ std::string WithoutTags(std::string_view html) {
       const std::size_t end = lower.find("</" + std::string(name), i);
       i = end == std::string::npos ? html.size() : lower.find('>', end) + 1;
       if (i == 0) i = html.size();
-    } else if (name == "br" || name == "/p" || name == "/div" || name == "/tr" ||
-               name == "/li") {
+    } else if (name == "br" || name == "/p" || name == "/div" || name == "/tr" || name == "/li") {
       out += "\r\n";
     }
   }
   return out;
 }
 
-bool IsLineFree(const std::string& text) {
-  return text.find_first_of("\r\n") == std::string::npos;
-}
+bool IsLineFree(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -130,8 +127,7 @@ LoginPage ReadLoginPage(std::string_view html) {
   if (const auto open = lower.find("<body"); open != std::string::npos) {
     const auto start = lower.find('>', open);
     bodyStart = start == std::string::npos ? html.size() : start + 1;
-    if (const auto end = lower.find("</body", bodyStart); end != std::string::npos)
-      bodyEnd = end;
+    if (const auto end = lower.find("</body", bodyStart); end != std::string::npos) bodyEnd = end;
   } else if (const auto head = lower.find("</head"); head != std::string::npos) {
     bodyStart = lower.find('>', head) + 1;
   }

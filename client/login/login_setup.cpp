@@ -58,8 +58,8 @@ std::string BuildLoginQuery(const LoginQueryValues& v) {
   };
   return pair("LongID", v.longId) + "&" + pair("UserID", v.userId) + "&" +
          pair("DataID", v.dataId) + "&" + pair("SoftID", v.softId) + "&" +
-         pair("UserAdd", v.userAdd) + "&" + pair("Goto", v.go) + "&" +
-         pair("GotoTime", v.goTime) + "&" + pair("TgsID", v.tgsId);
+         pair("UserAdd", v.userAdd) + "&" + pair("Goto", v.go) + "&" + pair("GotoTime", v.goTime) +
+         "&" + pair("TgsID", v.tgsId);
 }
 
 std::vector<std::string> LoginHostList(const std::string& installDir, const std::string& mainUrl) {

@@ -10,13 +10,13 @@ namespace harrowen {
 inline constexpr int kMaxBtBases = 100;
 
 struct StartupFiles {
-  std::string dataId = "100";   // DataID.ini line 0
-  std::string softId = "200";   // SoftID.ini line 0
-  std::string tgsId;            // tgs.ini line 0
-  std::string locationUrl;      // FirstID.ini line 0 (default: the service's location address)
-  std::string daysWindow = "3"; // FirstID.ini line 1
-  std::string engineText;       // RAROZA.ini line 0
-  bool hasBtBases = false;      // RAROZA.ini had line 0: the bases below replace the built-in
+  std::string dataId = "100";        // DataID.ini line 0
+  std::string softId = "200";        // SoftID.ini line 0
+  std::string tgsId;                 // tgs.ini line 0
+  std::string locationUrl;           // FirstID.ini line 0 (default: the service's location address)
+  std::string daysWindow = "3";      // FirstID.ini line 1
+  std::string engineText;            // RAROZA.ini line 0
+  bool hasBtBases = false;           // RAROZA.ini had line 0: the bases below replace the built-in
   std::vector<std::string> btBases;  // RAROZA.ini lines 1.., trimmed, at most 100
 };
 

@@ -30,8 +30,9 @@ void OnBrowserEvents(
         // A failed load reports an error page of the browser's own; a completed one of those
         // is not a page of the service.
         if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
-        const bool errorStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
-                                 info.errorCode() >= 400;
+        const bool errorStatus =
+            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+            info.errorCode() >= 400;
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus ||
             (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && errorStatus))
           navigateError(info.url().toString().toStdString(), FailureOf(info));

@@ -22,8 +22,7 @@ constexpr int kHostCount = 5;
 
 }  // namespace
 
-ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks,
-                           QWidget* parent)
+ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks, QWidget* parent)
     : QWidget(parent), fallbackHosts_(std::move(fallbackHosts)), hooks_(std::move(hooks)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -203,8 +202,7 @@ void ChannelPages::suiButton3Click() { OpenChannel(currentChannel_, currentAddre
 
 void ChannelPages::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  suiButton3->move((width() - suiButton3->width()) / 2,
-                   (height() - suiButton3->height()) / 2 + 30);
+  suiButton3->move((width() - suiButton3->width()) / 2, (height() - suiButton3->height()) / 2 + 30);
 }
 
 }  // namespace harrowen

@@ -30,13 +30,13 @@ inline constexpr char kChannelFailedText[] = "加载数据失败，请检查网�
 class ChannelPages : public QWidget {
  public:
   struct Hooks {
-    std::function<std::string()> linePar;           // the query block now
-    std::function<int()> movePos;                   // MovePos of InitStart
-    std::function<void()> setWindowWidth;           // step 1 of an open
+    std::function<std::string()> linePar;  // the query block now
+    std::function<int()> movePos;          // MovePos of InitStart
+    std::function<void()> setWindowWidth;  // step 1 of an open
     // Channel 2: the links panel; without it channel 2 loads like the others.
     std::function<void(const std::string&)> openLinks;
-    std::function<void()> startWatcher;             // Timer12, after a page of channel 0
-    std::function<void()> clickChannel0;            // the strip's button of channel 0
+    std::function<void()> startWatcher;   // Timer12, after a page of channel 0
+    std::function<void()> clickChannel0;  // the strip's button of channel 0
   };
 
   ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks, QWidget* parent = nullptr);
@@ -90,8 +90,8 @@ class ChannelPages : public QWidget {
   Hooks hooks_;
   int currentChannel_ = 0;
   std::string currentAddress_;
-  int attempt_ = 0;       // Timer11's Tag
-  int browserTag_ = -1;   // the channel the browser was last told to load
+  int attempt_ = 0;          // Timer11's Tag
+  int browserTag_ = -1;      // the channel the browser was last told to load
   unsigned navigation_ = 0;  // counts navigations, so that late reads are dropped
   std::array<std::string, 5> pageHosts_;
   std::string pagePath_;

@@ -13,8 +13,7 @@ bool StripHitTest(int x, int y, int n) {
     if (c + 32 < y && y <= c + 41 && (x >= 13 || y - x < c + 30)) return true;
   }
   const int c = n > 0 ? kStripPitch * (n - 1) : 0;
-  if (c + 13 < y && y <= c + 62)
-    return (x < 13 && y - x <= c + 30) || (x >= 13 && y - x - c <= 25);
+  if (c + 13 < y && y <= c + 62) return (x < 13 && y - x <= c + 30) || (x >= 13 && y - x - c <= 25);
   return false;
 }
 
@@ -34,8 +33,7 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
   setAttribute(Qt::WA_Hover);
 }
 
-void ImageButton::SetPictures(const QPixmap& normal, const QPixmap& over,
-                              const QPixmap& pressed) {
+void ImageButton::SetPictures(const QPixmap& normal, const QPixmap& over, const QPixmap& pressed) {
   normal_ = normal;
   over_ = over;
   pressed_ = pressed;

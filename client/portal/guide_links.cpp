@@ -55,8 +55,7 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
   download->setDownloadFileName(QString::fromStdString(name));
   connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
     if (!download->isFinished()) return;
-    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-      handOver_(path);
+    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) handOver_(path);
   });
   download->accept();
 }

@@ -28,11 +28,11 @@ inline constexpr double kUsageLogSizeLimit = 40960;
 class PopupPoll : public QObject {
  public:
   struct Setup {
-    std::string usageLog;     // InstallDir + "/Reader/Clk.dat"
-    std::string pollUrl;      // PophGGUrl
-    std::string replyFile;    // "KXWPopu.dat" in the user's temporary folder
-    int firstMs = 5000;       // the first poll after Start
-    int periodMs = 600000;    // PopupPollMs
+    std::string usageLog;   // InstallDir + "/Reader/Clk.dat"
+    std::string pollUrl;    // PophGGUrl
+    std::string replyFile;  // "KXWPopu.dat" in the user's temporary folder
+    int firstMs = 5000;     // the first poll after Start
+    int periodMs = 600000;  // PopupPollMs
   };
   // What the poll does with a checked reply: store InitStart values, show a notice.
   struct Actions {

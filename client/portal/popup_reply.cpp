@@ -8,8 +8,8 @@
 namespace harrowen {
 namespace {
 
-constexpr const char* kAddressColumns[] = {"Add1",   "Add2",     "Add3",     "Add4",
-                                           "Add5",   "Add6",     "MovePos",  "IDName",
+constexpr const char* kAddressColumns[] = {"Add1",     "Add2",         "Add3",    "Add4",
+                                           "Add5",     "Add6",         "MovePos", "IDName",
                                            "FirstBut", "FirstButTimer"};
 
 bool HasControl(const std::string& text) {
@@ -23,8 +23,7 @@ bool InRange(const std::string& text, long long low, long long high) {
   if (text.empty()) return true;
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && value >= low &&
-         value <= high;
+  return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
 bool ValidStateValue(const std::string& column, const std::string& value) {

@@ -34,8 +34,8 @@ struct ChannelButtonRow {
 struct PortalConfig {
   // Main.
   std::string panelUrl, panelLocalName, pollUrl, searchUrl, panelWidthText, helpUrl, bmpType;
-  int channelCount = 0;    // ButCount, at most 20
-  int defaultChannel = 0;  // DefineButSN
+  int channelCount = 0;                            // ButCount, at most 20
+  int defaultChannel = 0;                          // DefineButSN
   std::optional<int> panelRefreshMs, popupPollMs;  // bounded by kMinPeriodMs, kMaxPeriodMs
   // TopOpenUrl: the tab pages of channel 0 (at most five).
   std::vector<std::string> tabUrls;
@@ -75,7 +75,7 @@ std::string LocationQuery(const std::string& add2, const std::string& add3,
 
 // Which channel the start-up opens, and whether Timer7 switches to channel 0 later.
 struct FirstChannelPlan {
-  int channel = -1;     // clicked at once; -1: none (no such channel)
+  int channel = -1;          // clicked at once; -1: none (no such channel)
   bool switchLater = false;  // Timer7 armed with the delay, then channel 0
   int delayMs = 0;
 };

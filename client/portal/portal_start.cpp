@@ -60,8 +60,7 @@ QPixmap PictureThroughFile(db::Query& pictures, std::size_t row, const char* fie
     throw std::runtime_error("cannot write " + file);
   // Read through QImage: QPixmap::load would hand back a cached picture of the same file.
   QImage picture;
-  if (!picture.load(QString::fromStdString(file)))
-    throw std::runtime_error("cannot load " + file);
+  if (!picture.load(QString::fromStdString(file))) throw std::runtime_error("cannot load " + file);
   return QPixmap::fromImage(picture);
 }
 
@@ -71,8 +70,10 @@ QWidget* Line(QWidget* parent, Qt::Orientation orientation) {
   QPalette colours = line->palette();
   colours.setColor(QPalette::Window, QColor(120, 150, 196));
   line->setPalette(colours);
-  if (orientation == Qt::Vertical) line->setFixedWidth(2);
-  else line->setFixedHeight(2);
+  if (orientation == Qt::Vertical)
+    line->setFixedWidth(2);
+  else
+    line->setFixedHeight(2);
   return line;
 }
 
@@ -180,10 +181,11 @@ void Portal::BuildPanels() {
   }
   connect(Panel3, &ChannelStrip::buttonClicked, this, &Portal::suiImageButtonCurrClick);
   connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
-  guideLinks_ = std::make_unique<GuideLinks>(
-      *web::Profile(), GuideLinkFolder(), [this](const std::string& path) {
-        if (host_.queueGuide) host_.queueGuide(path, kGuideLinkDelayMs);
-      });
+  guideLinks_ = std::make_unique<GuideLinks>(*web::Profile(), GuideLinkFolder(),
+                                             [this](const std::string& path) {
+                                               if (host_.queueGuide)
+                                                 host_.queueGuide(path, kGuideLinkDelayMs);
+                                             });
 }
 
 void Portal::Enter() {
@@ -330,8 +332,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     std::string path;
     const std::vector<std::string> none;
     const std::vector<std::string>& arguments = host_.arguments ? *host_.arguments : none;
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-      path += (i > 0 ? " " : "") + arguments[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) path += (i > 0 ? " " : "") + arguments[i];
     if (!path.empty() && host_.queueGuide) host_.queueGuide(path, kGuideDelayMs);
   } catch (...) {
     Warn(kPortalStartFailed);

@@ -126,8 +126,8 @@ class Portal : public QObject {
   // Panels.
   QWidget* Panel21 = nullptr;  // the top panel with the six picture buttons of the commands
   std::map<std::string, QPushButton*> TopButtons;  // by name ("suiImageButton1" ...)
-  QWidget* Panel1 = nullptr;   // the channel strip and the page area
-  QWidget* Panel4 = nullptr;   // the ad panel
+  QWidget* Panel1 = nullptr;                       // the channel strip and the page area
+  QWidget* Panel4 = nullptr;                       // the ad panel
   ChannelStrip* Panel3 = nullptr;
   QTabBar* suiPageControl1 = nullptr;
   QWidget* Panel24 = nullptr;  // the links panel (hidden)
@@ -141,7 +141,7 @@ class Portal : public QObject {
   web::WebView* CppWebBrowser3 = nullptr;  // the ad browser (inside AdPanel14)
   // The pop-up poll (Timer3), armed by the start-up when the service names its address.
   std::unique_ptr<PopupPoll> Poll;
-  TitleProtocol* ChannelTitle = nullptr;   // the title protocol of the channel browser
+  TitleProtocol* ChannelTitle = nullptr;  // the title protocol of the channel browser
 
  signals:
   // The start-up ran through to the end (the periodic timers of the portal start from here).

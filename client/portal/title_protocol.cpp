@@ -31,8 +31,7 @@ std::string ProgramInFolder(const std::string& installDir, const std::string& ch
   const fs::path folder = fs::canonical(installDir, error);
   if (error) return {};
   const fs::path program = fs::canonical(folder / name, error);
-  if (error || program.parent_path() != folder || !fs::is_regular_file(program, error))
-    return {};
+  if (error || program.parent_path() != folder || !fs::is_regular_file(program, error)) return {};
   return (folder / name).string();
 }
 

@@ -56,7 +56,9 @@ bool CreateAutostartEntry(const std::string& folder, const std::string& program)
       "Type=Application\n"
       "Name=Tessaly\n"
       "Comment=Tessaly\n"
-      "Exec=" + ExecArgument(program) + "\n"
+      "Exec=" +
+      ExecArgument(program) +
+      "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
   return kxw::ReplaceFileBytes(folder + "/" + kAutostartFileName, text);

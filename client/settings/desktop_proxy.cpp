@@ -45,9 +45,9 @@ DesktopProxySources SystemDesktopProxySources() {
   };
   sources.gsettings = [](const std::string& schema, const std::string& key) {
     QProcess process;
-    process.start(QStringLiteral("gsettings"),
-                  {QStringLiteral("get"), QString::fromStdString(schema),
-                   QString::fromStdString(key)});
+    process.start(
+        QStringLiteral("gsettings"),
+        {QStringLiteral("get"), QString::fromStdString(schema), QString::fromStdString(key)});
     if (!process.waitForFinished(2000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
       process.kill();
@@ -76,8 +76,7 @@ DesktopProxy ReadDesktopProxy(const DesktopProxySources& sources) {
   } else if (mode == "manual") {
     proxy.state = DesktopProxy::State::kOn;
     const std::string host = Unquoted(sources.gsettings("org.gnome.system.proxy.http", "host"));
-    const std::string port =
-        NumberText(sources.gsettings("org.gnome.system.proxy.http", "port"));
+    const std::string port = NumberText(sources.gsettings("org.gnome.system.proxy.http", "port"));
     if (!host.empty()) proxy.server = "http=" + host + ":" + port;
   }
   return proxy;

@@ -28,7 +28,7 @@ DesktopProxy ReadDesktopProxy(const DesktopProxySources& sources);
 // What the dialog's fields become: `change` false leaves them as they are.
 struct BrowserProxyFields {
   bool change = false;
-  int type = 0;  // "不使用代理" or "Http 代理，匿名访问"
+  int type = 0;            // "不使用代理" or "Http 代理，匿名访问"
   std::string host, port;  // user and password are emptied whenever `change`
 };
 BrowserProxyFields FieldsOfDesktopProxy(const DesktopProxy& proxy);

@@ -19,12 +19,21 @@ http::Proxy HttpClientProxy(int type, const std::string& host, std::string_view 
   using Kind = http::Proxy::Kind;
   http::Proxy proxy;
   switch (type) {
-    case 1: proxy.kind = Kind::kSocks4; break;
-    case 2: proxy.kind = Kind::kSocks5; break;
-    case 3: proxy.kind = Kind::kSocks5Hostname; break;
+    case 1:
+      proxy.kind = Kind::kSocks4;
+      break;
+    case 2:
+      proxy.kind = Kind::kSocks5;
+      break;
+    case 3:
+      proxy.kind = Kind::kSocks5Hostname;
+      break;
     case 4:
-    case 5: proxy.kind = Kind::kHttp; break;
-    default: return proxy;
+    case 5:
+      proxy.kind = Kind::kHttp;
+      break;
+    default:
+      return proxy;
   }
   if (host.empty()) return {};
   proxy.host = host;

@@ -25,8 +25,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 // Two radio buttons of their own group, in a row.
-QHBoxLayout* RadioPair(QWidget* owner, QRadioButton*& on, const char* onText,
-                       QRadioButton*& off, const char* offText) {
+QHBoxLayout* RadioPair(QWidget* owner, QRadioButton*& on, const char* onText, QRadioButton*& off,
+                       const char* offText) {
   auto* row = new QHBoxLayout();
   auto* group = new QButtonGroup(owner);
   on = new QRadioButton(QString::fromUtf8(onText), owner);
@@ -50,8 +50,8 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   auto* columns = new QHBoxLayout(this);
   auto* network = new QGroupBox(QStringLiteral("网络设置"), this);
   auto* net = new QFormLayout(network);
-  auto* proxyChoice = RadioPair(this, RadioButton1, "使用浏览器的网络设置", RadioButton2,
-                               "使用自定义的网络设置");
+  auto* proxyChoice =
+      RadioPair(this, RadioButton1, "使用浏览器的网络设置", RadioButton2, "使用自定义的网络设置");
   proxyChoice->setDirection(QBoxLayout::TopToBottom);  // each whole in the narrow group
   net->addRow(proxyChoice);
   suiComboBox1 = new QComboBox(network);
@@ -71,8 +71,8 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   columns->addWidget(network);
 
   auto* right = new QVBoxLayout();
-  right->addWidget(new QLabel(
-      QStringLiteral("点击一个刊物下载并且启动阅读器后,下载管理器是:"), this));
+  right->addWidget(
+      new QLabel(QStringLiteral("点击一个刊物下载并且启动阅读器后,下载管理器是:"), this));
   AfterReadGroup = new QButtonGroup(this);
   auto* afterRead = new QHBoxLayout();
   int index = 0;
@@ -106,10 +106,9 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
   auto* shutdown = new QGroupBox(QStringLiteral("下载完毕自动关机热键"), this);
   shutdown->setLayout(RadioPair(this, ShutdownF6, "Ctrl+F6", ShutdownF7, "Ctrl+F7"));
   shutdown->hide();
-  right->addLayout(RadioPair(this, RadioButton3, "开机启动Tessaly", RadioButton4,
-                             "开机不启动Tessaly"));
-  StartAutoDownBox =
-      new QCheckBox(QStringLiteral("软件启动后,自动下载上次未完成的作品"), this);
+  right->addLayout(
+      RadioPair(this, RadioButton3, "开机启动Tessaly", RadioButton4, "开机不启动Tessaly"));
+  StartAutoDownBox = new QCheckBox(QStringLiteral("软件启动后,自动下载上次未完成的作品"), this);
   right->addWidget(StartAutoDownBox);
   TrayIconBox = new QCheckBox(QStringLiteral("在任务栏显示图标"), this);
   right->addWidget(TrayIconBox);
@@ -134,9 +133,8 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Dialog) {
 void TForm3::Fill(const harrowen::LoginSettings& s) {
   RadioButton1->setChecked(s.useBrowserProxy);
   RadioButton2->setChecked(!s.useBrowserProxy);
-  suiComboBox1->setCurrentIndex(s.proxyType >= 0 && s.proxyType < harrowen::kProxyTypeCount
-                                    ? s.proxyType
-                                    : 0);
+  suiComboBox1->setCurrentIndex(
+      s.proxyType >= 0 && s.proxyType < harrowen::kProxyTypeCount ? s.proxyType : 0);
   HostEdit->setText(Q(s.proxyHost));
   UserEdit->setText(Q(s.proxyUser));
   DomainEdit->setText(Q(s.proxyDomain));

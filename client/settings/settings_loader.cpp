@@ -18,8 +18,8 @@ MainWindowSettings LoadMainWindowSettings(const std::string& settingsFile,
   out.downloadDir = folder.empty() ? installDir + "/MyData" : folder;
   out.httpProxy =
       HttpClientProxy(s.proxyType, s.proxyHost, s.proxyPort, s.proxyUser, s.proxyPassword);
-  out.controlProxy = {s.proxyHost,     ProxyPortNumber(s.proxyPort), s.proxyUser,
-                      s.proxyPassword, s.proxyType, s.useBrowserProxy ? "100" : "0"};
+  out.controlProxy = {s.proxyHost, ProxyPortNumber(s.proxyPort),   s.proxyUser, s.proxyPassword,
+                      s.proxyType, s.useBrowserProxy ? "100" : "0"};
   out.currDownText = s.port80 ? "" : "down=http2";
   return out;
 }

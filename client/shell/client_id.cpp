@@ -95,7 +95,8 @@ std::string VolumeText(const SystemSources& sources, const Mount& mount, const c
     std::string digits;
     for (char c : *uuid)
       if (std::isxdigit(static_cast<unsigned char>(c))) digits.push_back(c);
-    if (digits.size() >= 8) serial = static_cast<std::uint32_t>(std::stoul(digits.substr(0, 8), nullptr, 16));
+    if (digits.size() >= 8)
+      serial = static_cast<std::uint32_t>(std::stoul(digits.substr(0, 8), nullptr, 16));
   }
   if (!serial) {
     struct statvfs info {};

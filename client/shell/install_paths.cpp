@@ -27,10 +27,8 @@ std::string ResolveInstallDir(const std::string& programDir) {
 
 InstallPaths PathsUnder(const std::string& installDir) {
   return InstallPaths{
-      installDir + "/Reader/Pagrin ",
-      installDir + "/BKXWDown.exe ",
-      installDir + "/System/SysData.dat",
-      installDir + "/default/Tssound.wav",
+      installDir + "/Reader/Pagrin ",       installDir + "/BKXWDown.exe ",
+      installDir + "/System/SysData.dat",   installDir + "/default/Tssound.wav",
       installDir + "/default/zdypanel.dat",
   };
 }

@@ -1,8 +1,8 @@
 #include "client/shell/main_form.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -34,7 +34,6 @@
 #include "client/watcher/portal_watcher.h"
 #include "common/exception_text.h"
 #include "common/profile.h"
-#include "swarmlet/swarmlet_interface.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 #include "platform/win/folder_dialog.h"
@@ -43,6 +42,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/user_paths.h"
 #include "platform/win/window_ops.h"
+#include "swarmlet/swarmlet_interface.h"
 
 namespace {
 
@@ -54,9 +54,8 @@ constexpr int kFormHeight = 556;
 void TraceHandOver(const win::WindowMessage& message, const std::string& text) {
   const char* file = std::getenv("HARROWEN_TEST_HANDOVER_TRACE");
   if (!file || !*file) return;
-  std::ofstream(file, std::ios::app) << message.data.size() << ' '
-                                     << (message.data.back() == '\0' ? 1 : 0) << ' ' << text
-                                     << '\n';
+  std::ofstream(file, std::ios::app)
+      << message.data.size() << ' ' << (message.data.back() == '\0' ? 1 : 0) << ' ' << text << '\n';
 }
 
 // Test hook: when HARROWEN_TEST_NOTICE_TRACE names a file, every notice is appended to it
@@ -75,12 +74,17 @@ void TraceNotice(const std::string& title, std::string text, const std::string& 
 web::Proxy WebProxy(const http::Proxy& proxy) {
   web::Proxy web;
   switch (proxy.kind) {
-    case http::Proxy::Kind::kHttp: web.kind = web::Proxy::Kind::kHttp; break;
+    case http::Proxy::Kind::kHttp:
+      web.kind = web::Proxy::Kind::kHttp;
+      break;
     case http::Proxy::Kind::kSocks4:
     case http::Proxy::Kind::kSocks4a:
     case http::Proxy::Kind::kSocks5:
-    case http::Proxy::Kind::kSocks5Hostname: web.kind = web::Proxy::Kind::kSocks5; break;
-    default: return web;
+    case http::Proxy::Kind::kSocks5Hostname:
+      web.kind = web::Proxy::Kind::kSocks5;
+      break;
+    default:
+      return web;
   }
   web.host = proxy.host;
   web.port = proxy.port > 0 ? proxy.port : (web.kind == web::Proxy::Kind::kHttp ? 80 : 1080);
@@ -93,8 +97,8 @@ web::Proxy WebProxy(const http::Proxy& proxy) {
 
 TMainForm::TMainForm(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
-      directoryWindow_(std::make_unique<win::Window>(harrowen::kMainFormClass,
-                                                     harrowen::kMainFormTitle)) {
+      directoryWindow_(
+          std::make_unique<win::Window>(harrowen::kMainFormClass, harrowen::kMainFormTitle)) {
   setWindowTitle(QString::fromUtf8(harrowen::kMainFormTitle));
   resize(kFormWidth, kFormHeight);
   QFont font(QStringLiteral("宋体"));
@@ -124,9 +128,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildCaptionBar() {
   harrowen::FrameHooks hooks;
-  hooks.portalShown = [this] {
-    return portal_ && portal_->Panel1 && !portal_->Panel1->isHidden();
-  };
+  hooks.portalShown = [this] { return portal_ && portal_->Panel1 && !portal_->Panel1->isHidden(); };
   hooks.showTrayIcon = [this] { return ShowTrayIcon; };
   hooks.menuCommand = [this](const std::string& item) { Commands.Run(item); };
   Frame = std::make_unique<harrowen::MainFrame>(*this, harrowen::kCaptionText, std::move(hooks));
@@ -184,8 +186,10 @@ void TMainForm::BuildLogin() {
     harrowen::AttachLinksPanel(*portal_, LinksFile);  // channel 2's links panel, once
   };
   hooks.startDataUpdate = [this](const std::string& url) {
-    if (updates_) updates_->StartDataUpdate(url);
-    else login_->EnterPortal();
+    if (updates_)
+      updates_->StartDataUpdate(url);
+    else
+      login_->EnterPortal();
   };
   hooks.cancelUpdateDownload = [this] {
     if (updates_) updates_->CancelUpdate();
@@ -285,14 +289,16 @@ void TMainForm::CreatePortal() {
                            const std::string& url) { ShowNoticeLater(title, text, url); };
   host.startWatcher = [this] { Watcher->PageCompleted(); };
   portal_ = std::make_unique<harrowen::Portal>(host);
-  Watcher = harrowen::MakePortalWatcher(*portal_, InstallDir, win::TempDir(), {
-      .soundFile = [this] { return SoundFile; },
-      .showNotice = [this](const std::string& title, const std::string& text,
-                           const std::string& url) { ShowNoticeLater(title, text, url); },
-      .openGuideFile = [this](const std::string& path) { OpenGuideFile(path); },
-      .updateWatchParam = [this](const std::string& value) {
-        if (UpdateWatchParam) UpdateWatchParam(value);
-      }});
+  Watcher = harrowen::MakePortalWatcher(
+      *portal_, InstallDir, win::TempDir(),
+      {.soundFile = [this] { return SoundFile; },
+       .showNotice = [this](const std::string& title, const std::string& text,
+                            const std::string& url) { ShowNoticeLater(title, text, url); },
+       .openGuideFile = [this](const std::string& path) { OpenGuideFile(path); },
+       .updateWatchParam =
+           [this](const std::string& value) {
+             if (UpdateWatchParam) UpdateWatchParam(value);
+           }});
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
@@ -398,11 +404,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 std::int64_t TMainForm::Dispatch(const win::WindowMessage& message) {
   switch (message.message) {
-    case win::kMsgCopyData: return WMCopyData(message);
+    case win::kMsgCopyData:
+      return WMCopyData(message);
     case win::kMsgClose:
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -449,14 +457,13 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   if (!centre) return;
   // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
   centre->onSettingsSaved = [this] { LoadSettings(); };
-  harrowen::FetchHost fetchHost{this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
-                                [this] {
-                                  const auto count = std::clamp<std::size_t>(
-                                      static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0,
-                                      BtBases.size());
-                                  return std::vector<std::string>(BtBases.begin(),
-                                                                  BtBases.begin() + count);
-                                }};
+  harrowen::FetchHost fetchHost{
+      this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
+      [this] {
+        const auto count = std::clamp<std::size_t>(
+            static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0, BtBases.size());
+        return std::vector<std::string>(BtBases.begin(), BtBases.begin() + count);
+      }};
   guideFetches_ =
       std::make_unique<harrowen::GuideFetches>(fetchHost, centre->Records(), centre->Core());
   harrowen::GuideHost host;
@@ -476,8 +483,7 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   host.startDigitalEditionGuide = [this](const auto& f) {
     guideFetches_->StartDigitalEditionGuide(f);
   };
-  guideOpener_ =
-      std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
+  guideOpener_ = std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
   centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });
   centre->Core().SetResumption([this] {
     return harrowen::ResumeDownloads(downloadCentre_->Core(), downloadCentre_->Records(),
@@ -494,8 +500,7 @@ void TMainForm::TraceChannelPage(const QString& url) {
   qCDebug(lcShell) << "a channel page completed:" << url;
 }
 
-void TMainForm::StartDownloadCentre(const std::string& engineText,
-                                    const std::string& daysWindow) {
+void TMainForm::StartDownloadCentre(const std::string& engineText, const std::string& daysWindow) {
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
   downloadCentre_->ShowInitPlaceholder(*this);
@@ -509,12 +514,12 @@ void TMainForm::StartDownloadCentre(const std::string& engineText,
   });
   updates_ = std::make_unique<harrowen::UpdateFlow>(
       downloadCentre_->Core().Control(), InstallDir,
-      harrowen::UpdateHost{
-          [this](const std::string& text) {
-            login_->SetStatus(text, login_->View().statusColour);
-            emit login_->viewChanged();  // shown at once
-          },
-          [this] { login_->EnterPortal(); }, [this] { login_->EnterOfflineMode(); }});
+      harrowen::UpdateHost{[this](const std::string& text) {
+                             login_->SetStatus(text, login_->View().statusColour);
+                             emit login_->viewChanged();  // shown at once
+                           },
+                           [this] { login_->EnterPortal(); },
+                           [this] { login_->EnterOfflineMode(); }});
   // The program update follows the portal's start-up, ten seconds on.
   connect(portal_.get(), &harrowen::Portal::started, updates_.get(),
           [this] { updates_->ScheduleProgramUpdate(ProgramUpdateUrl); });

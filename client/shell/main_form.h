@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "client/downloads/download_core.h"
-#include "client/notices/portal_commands.h"
 #include "client/login/login_flow.h"
+#include "client/notices/portal_commands.h"
 #include "platform/db/database.h"
 #include "platform/win/window.h"
 
@@ -36,7 +36,7 @@ class MainFrame;
 class NoticeQueue;
 class Portal;
 class UpdateFlow;
-}
+}  // namespace harrowen
 
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
   Q_OBJECT
@@ -46,12 +46,12 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // its group (the tens) and the end goes on with the next group. The parts of the program
   // that own something to end add their step with AddExitStep.
   enum ExitStep {
-    kExitLoginAnimation = 10,   // group 1: the login animation timer
-    kExitHotKeys = 20,          // group 2: hot keys,
-    kExitBrowsers = 21,         //          the embedded browsers
-    kExitTrayIcon = 31,         // group 3: the tray icon,
-    kExitCloseWindows = 32,     //          the reader and guide windows
-    kExitDownloadCentre = 40,   // group 4: the download engines and task lists
+    kExitLoginAnimation = 10,  // group 1: the login animation timer
+    kExitHotKeys = 20,         // group 2: hot keys,
+    kExitBrowsers = 21,        //          the embedded browsers
+    kExitTrayIcon = 31,        // group 3: the tray icon,
+    kExitCloseWindows = 32,    //          the reader and guide windows
+    kExitDownloadCentre = 40,  // group 4: the download engines and task lists
   };
 
   explicit TMainForm(QWidget* owner = nullptr);

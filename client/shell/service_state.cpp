@@ -17,7 +17,8 @@ bool IsColumn(std::string_view name) {
 
 std::optional<ServiceState> ReadServiceState(db::Connection& connection) {
   db::Query query;
-  if (!query.Open(connection, "SELECT * FROM InitStart ORDER BY rowid LIMIT 1")) return std::nullopt;
+  if (!query.Open(connection, "SELECT * FROM InitStart ORDER BY rowid LIMIT 1"))
+    return std::nullopt;
   ServiceState state;
   for (const char* column : kInitStartColumns) state[column] = query.FieldText(column);
   return state;

@@ -16,7 +16,7 @@ namespace harrowen {
 
 // The columns of InitStart that the client reads and writes.
 inline constexpr const char* kInitStartColumns[] = {
-    "MovePos", "FirstBut", "FirstButTimer", "IDName", "Add1", "Add2",
+    "MovePos", "FirstBut", "FirstButTimer", "IDName", "Add1",   "Add2",
     "Add3",    "Add4",     "Add5",          "Add6",   "MainUrl"};
 
 using ServiceState = std::map<std::string, std::string>;  // column -> text

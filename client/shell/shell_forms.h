@@ -11,9 +11,7 @@
 // A top-level window of the program with its caption.
 class THarrowenWindow : public QWidget {
  public:
-  THarrowenWindow(const char* caption, QWidget* owner)
-      : QWidget(owner, Qt::Window) {
+  THarrowenWindow(const char* caption, QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowTitle(QString::fromUtf8(caption));
   }
 };
-

@@ -195,13 +195,12 @@ std::optional<win::WindowInfo> RunningMainWindow() {
 
 // A second start: hands the path over or tells the user; true when instead this start is to
 // go on as the instance (the first one ended before its window took the path).
-bool GoOnAfterSecondStart(win::NamedMutex& mutex, const std::string& path, int argc,
-                          char** argv) {
+bool GoOnAfterSecondStart(win::NamedMutex& mutex, const std::string& path, int argc, char** argv) {
   if (path.empty()) {
     QApplication app(argc, argv);
     PrepareApplication(app);
-    win::ShowMessage({kHintTitle, kAlreadyRunning, win::MessageButtons::kOk,
-                      win::MessageIcon::kInformation});
+    win::ShowMessage(
+        {kHintTitle, kAlreadyRunning, win::MessageButtons::kOk, win::MessageIcon::kInformation});
     return false;
   }
   return win::HandOverToRunningInstance(mutex, RunningMainWindow, win::CopyDataMessage(path),

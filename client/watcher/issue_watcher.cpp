@@ -26,8 +26,8 @@ std::unique_ptr<QTemporaryDir> MakeFolder(const std::string& tempDir, const char
     qCDebug(lcWatcher) << "no folder" << name << "without a temporary folder";
     return nullptr;
   }
-  auto folder = std::make_unique<QTemporaryDir>(
-      QString::fromStdString(tempDir + "/" + name + "-XXXXXX"));
+  auto folder =
+      std::make_unique<QTemporaryDir>(QString::fromStdString(tempDir + "/" + name + "-XXXXXX"));
   if (!folder->isValid()) {
     qCDebug(lcWatcher) << "no folder" << name << "in" << tempDir.c_str() << "-"
                        << folder->errorString();
@@ -110,8 +110,7 @@ void IssueWatcher::CheckNewIssues(const std::string& pageCopy) {
   const std::string pageText = PageTextAsUtf8(ReadTextFile(pageCopy));
   announcedText_ = kxw::FromGbk(ReadTextFile(AnnouncedFile()));
   const WatchPage page = ParseWatchPage(pageText);
-  if (!page.watchParam.empty() && hooks_.updateWatchParam)
-    hooks_.updateWatchParam(page.watchParam);
+  if (!page.watchParam.empty() && hooks_.updateWatchParam) hooks_.updateWatchParam(page.watchParam);
   newIssues_ = FindNewIssues(page, AnnouncedKeys(announcedText_));
   nextFetch_ = 0;
   if (newIssues_.noticeText.empty()) return SaveAnnounced();

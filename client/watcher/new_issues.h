@@ -31,7 +31,7 @@ inline constexpr std::size_t kAnnouncedMaxChars = 15360;
 inline constexpr std::size_t kAnnouncedKeepFrom = 6144;
 
 struct IssueEntry {
-  std::string key;    // as the page writes it (untrimmed)
+  std::string key;  // as the page writes it (untrimmed)
   std::string title;
   std::string clickUrl;
   std::string guideUrl;
@@ -60,8 +60,8 @@ struct GuideFetch {
 };
 
 struct NewIssues {
-  std::string keysLine;    // each new key followed by "#_#;"; empty: nothing new
-  std::string noticeText;  // each new title followed by LF CR
+  std::string keysLine;             // each new key followed by "#_#;"; empty: nothing new
+  std::string noticeText;           // each new title followed by LF CR
   std::vector<GuideFetch> fetches;  // in page order, entries with a guide address only
 };
 

@@ -2,10 +2,10 @@
 
 #include <QWebEnginePage>
 
+#include "client/links/file_transfer.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
-#include "client/links/file_transfer.h"
 #include "client/watcher/sound_player.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
@@ -13,8 +13,7 @@
 namespace harrowen {
 
 std::unique_ptr<IssueWatcher> MakePortalWatcher(Portal& portal, const std::string& installDir,
-                                                const std::string& tempDir,
-                                                WatcherWindow window) {
+                                                const std::string& tempDir, WatcherWindow window) {
   WatcherHooks hooks;
   hooks.pageAddress = [&portal] { return portal.Panel3 ? portal.Panel3->ButtonUrl(0) : ""; };
   hooks.copyCachedEntries = [](const std::string& text, const std::string& folder) {

@@ -23,7 +23,6 @@ struct WatcherWindow {
 
 // The portal must outlive the watcher; its panels may be made later (at its first entry).
 std::unique_ptr<IssueWatcher> MakePortalWatcher(Portal& portal, const std::string& installDir,
-                                                const std::string& tempDir,
-                                                WatcherWindow window);
+                                                const std::string& tempDir, WatcherWindow window);
 
 }  // namespace harrowen

@@ -19,12 +19,14 @@ TEST(CodePage, UnrepresentableAndMalformedBecomeQuestionMarks) {
     std::string utf8;
     std::string gbk;
   } cases[] = {
-      {"a\xF0\x9F\x98\x80" "b", "a?b"},  // an emoji has no GBK form
-      {"x\xFFy", "x?y"},                 // a stray byte is not UTF-8
-      {"\xE6\x99", "?"},                 // a sequence cut off at the end
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "a?b"},            // an emoji has no GBK form
+      {"x\xFFy", "x?y"},  // a stray byte is not UTF-8
+      {"\xE6\x99", "?"},  // a sequence cut off at the end
   };
   for (const auto& c : cases) EXPECT_EQ(ToGbk(c.utf8), c.gbk) << c.utf8;
-  EXPECT_EQ(FromGbk("a\x81"), "a?");   // a lead byte without its trail byte
+  EXPECT_EQ(FromGbk("a\x81"), "a?");  // a lead byte without its trail byte
   EXPECT_EQ(FromGbk("\xFFz"), "?z");  // 0xFF is no GBK byte
   EXPECT_EQ(FromGbk("\x80"), "€");    // as code page 936 has it
 }

@@ -53,8 +53,16 @@ TEST(DownloadNames, ATargetIsOnePlainName) {
       {std::string(300, 'x'), std::string(255, 'x')},
       // Cut on a character boundary: 85 three-byte characters fill 255 bytes exactly, the
       // 86th does not fit.
-      {[] { std::string s; for (int i = 0; i < 86; ++i) s += "期"; return s; }(),
-       [] { std::string s; for (int i = 0; i < 85; ++i) s += "期"; return s; }()},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 86; ++i) s += "期";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 85; ++i) s += "期";
+         return s;
+       }()},
       {std::string(254, 'x') + "期", std::string(254, 'x')},
   };
   for (const auto& c : cases) EXPECT_EQ(SanitiseFileName(c.given), c.kept) << c.given;

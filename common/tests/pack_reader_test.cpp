@@ -97,8 +97,10 @@ TEST(PackReader, RefusesHostilePacks) {
     std::function<void(HandMadePack&)> damage;
     std::size_t cutTo = std::string::npos;
   } cases[] = {
-      {"block shorter than its head", [](auto& p) { p.header.blockLengthField = 263 + kBlockLengthOffset; }},
-      {"block longer than 102,400", [](auto& p) { p.header.blockLengthField = 102401 + kBlockLengthOffset; }},
+      {"block shorter than its head",
+       [](auto& p) { p.header.blockLengthField = 263 + kBlockLengthOffset; }},
+      {"block longer than 102,400",
+       [](auto& p) { p.header.blockLengthField = 102401 + kBlockLengthOffset; }},
       {"negative block length", [](auto& p) { p.header.blockLengthField = -5; }},
       {"block past the end of the file", [](auto& p) { p.header.blockLengthField += 52 * 1000; }},
       {"page count larger than the directory", [](auto& p) { p.header.pageCount = 3; }},
@@ -140,7 +142,10 @@ TEST(PackReader, ADamagedEntryFailsOnlyItsOwnPage) {
       {"negative offset", [](auto& p) { p.entries[0].dataOffset = -100; }, 0},
       {"negative length", [](auto& p) { p.entries[1].dataLength = -1; }, 1},
       {"offset plus length overflows 32 bits",
-       [](auto& p) { p.entries[2].dataOffset = 0x7FFFFFF0; p.entries[2].dataLength = 0x7FFFFFF0; },
+       [](auto& p) {
+         p.entries[2].dataOffset = 0x7FFFFFF0;
+         p.entries[2].dataLength = 0x7FFFFFF0;
+       },
        2},
       {"length far past the file", [](auto& p) { p.entries[0].dataLength = 0x70000000; }, 0},
   };
@@ -166,8 +171,7 @@ TEST(PackReader, ADamagedEntryFailsOnlyItsOwnPage) {
       }
     }
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(reader->IsPageRangeValid(static_cast<std::size_t>(i)),
-                i != c.failedPage)
+      EXPECT_EQ(reader->IsPageRangeValid(static_cast<std::size_t>(i)), i != c.failedPage)
           << c.name << " page " << i;
     }
   }

@@ -93,7 +93,8 @@ TEST(Profile, ComparesDecodedTextNotGbkBytes) {
   const std::string bracket = FromGbk("\x81\x5D");
   ASSERT_NE(upper, lower);
   TempFolder folder;
-  std::string file = WriteGbk(folder, "[" + upper + "]\n" + upper + "=1\n[" + bracket + "x]\nk=2\n");
+  std::string file =
+      WriteGbk(folder, "[" + upper + "]\n" + upper + "=1\n[" + bracket + "x]\nk=2\n");
 
   EXPECT_EQ(ReadProfileString(file, upper, upper, "-"), "1");
   EXPECT_EQ(ReadProfileString(file, lower, upper, "-"), "-");
@@ -116,10 +117,10 @@ TEST(Profile, ReadsIntegersLikeTheSystem) {
     std::string_view key;
     int expected;
   } cases[] = {
-      {"plain", 42},  {"signed", -17},    {"plus", 8},         {"words", 0},
-      {"empty", 7},  // an empty value reads like a missing one
-      {"quoted", 12}, {"minus", 0},       {"huge", INT_MAX},   {"tiny", INT_MIN},
-      {"missing", 7},
+      {"plain", 42},     {"signed", -17}, {"plus", 8},
+      {"words", 0},      {"empty", 7},  // an empty value reads like a missing one
+      {"quoted", 12},    {"minus", 0},    {"huge", INT_MAX},
+      {"tiny", INT_MIN}, {"missing", 7},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadProfileInt(file, "n", c.key, 7), c.expected) << c.key;
   EXPECT_EQ(ReadProfileInt((folder / "none.ini").string(), "N", "plain", -3), -3);
@@ -144,22 +145,17 @@ const EditCase kEditCases[] = {
      [](const std::string& f) { return WriteProfileString(f, "登录配置", "密码", "秘密"); },
      "用户名=张三¶", "用户名=张三¶密码=秘密\r\n"},
     {"new key after an unended last line",
-     [](const std::string& f) { return WriteProfileString(f, "Tail", "y", "2"); },
-     "[Tail]¶x=1", "[Tail]¶x=1\r\ny=2\r\n"},
-    {"new section",
-     [](const std::string& f) { return WriteProfileString(f, "New", "k", "v"); },
+     [](const std::string& f) { return WriteProfileString(f, "Tail", "y", "2"); }, "[Tail]¶x=1",
+     "[Tail]¶x=1\r\ny=2\r\n"},
+    {"new section", [](const std::string& f) { return WriteProfileString(f, "New", "k", "v"); },
      "[Tail]¶x=1", "[Tail]¶x=1\r\n\r\n[New]\r\nk=v\r\n"},
-    {"same value",
-     [](const std::string& f) { return WriteProfileString(f, "MAIN", "Port", "80"); },
+    {"same value", [](const std::string& f) { return WriteProfileString(f, "MAIN", "Port", "80"); },
      "Port=80¶", "Port=80¶"},
-    {"delete key",
-     [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "port"); },
+    {"delete key", [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "port"); },
      "Port=80¶", ""},
-    {"delete missing key",
-     [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "none"); },
+    {"delete missing key", [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "none"); },
      "Port=80¶", "Port=80¶"},
-    {"delete section",
-     [](const std::string& f) { return DeleteProfileSection(f, "登录配置"); },
+    {"delete section", [](const std::string& f) { return DeleteProfileSection(f, "登录配置"); },
      "[登录配置]¶用户名=张三¶  ; trailing comment¶¶", ""},
 };
 

@@ -41,8 +41,8 @@ TEST(ScrambleBytes, EdgeBytes) {
   auto out = ScrambleBytes(bytes.data(), bytes.size(), 60);
   EXPECT_EQ(out[0x15], 0xEB);
   EXPECT_EQ(out[0xEB], 0x15);
-  EXPECT_EQ(out[60], 60);          // a byte equal to P stays
-  EXPECT_EQ(bytes, AllBytes());    // the source is left unchanged
+  EXPECT_EQ(out[60], 60);        // a byte equal to P stays
+  EXPECT_EQ(bytes, AllBytes());  // the source is left unchanged
   EXPECT_TRUE(ScrambleBytes(nullptr, 0, 60).empty());
 }
 

@@ -90,8 +90,8 @@ TEST_F(InstallTreeTest, ShipsThePagesOfTheReadersPanels) {
     EXPECT_FALSE(adctl::LoadPageText(config.pageFile).empty()) << ini;
     EXPECT_EQ(config.display, 1) << ini;
   }
-  const std::string wait =
-      adctl::LoadPageText(adctl::LoadAdConfig((root_ / "Reader" / "FirstConfig.ini").string()).pageFile);
+  const std::string wait = adctl::LoadPageText(
+      adctl::LoadAdConfig((root_ / "Reader" / "FirstConfig.ini").string()).pageFile);
   EXPECT_NE(wait.find("%BN%"), std::string::npos);
   EXPECT_NE(wait.find("%BD%"), std::string::npos);
 

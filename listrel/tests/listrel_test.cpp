@@ -55,9 +55,9 @@ TEST_F(ListrelTest, EveryTypeWordReadsBackByteForByte) {
     const char* word;
     int type;
     int code;
-  } cases[] = {{"PDF", 221, 608},  {"JPG", 321, 508},   {"MUPDF", 421, 408}, {"GIF", 521, 308},
-               {"BMP", 621, 208},  {"DJVU", 121, 908},  {"pdf", 221, 608},   {"JPEG", 121, 908},
-               {"", 121, 908}};
+  } cases[] = {{"PDF", 221, 608}, {"JPG", 321, 508},  {"MUPDF", 421, 408},
+               {"GIF", 521, 308}, {"BMP", 621, 208},  {"DJVU", 121, 908},
+               {"pdf", 221, 608}, {"JPEG", 121, 908}, {"", 121, 908}};
   const std::vector<std::string> files = {MakeFile("a", 1000, 1), MakeFile("b", 30, 2),
                                           MakeFile("c", 70000, 3)};
   for (const auto& c : cases) {
@@ -114,8 +114,9 @@ TEST_F(ListrelTest, LengthsAndOffsetsFollowThePageCount) {
 
 TEST_F(ListrelTest, MissingOrShortFilesAreLoggedAndTakeNoRoom) {
   const std::string out = (folder_ / "out.KXW").string();
-  std::string log = Pack("", {MakeFile("a", 500, 1), MakeFile("short", 20, 2),
-                              (folder_ / "missing").string(), MakeFile("d", 600, 4)},
+  std::string log = Pack("",
+                         {MakeFile("a", 500, 1), MakeFile("short", 20, 2),
+                          (folder_ / "missing").string(), MakeFile("d", 600, 4)},
                          out);
   EXPECT_NE(log.find("  提取第2页失败!"), std::string::npos) << log;
   EXPECT_NE(log.find("  提取第3页失败!"), std::string::npos) << log;
@@ -132,7 +133,9 @@ TEST_F(ListrelTest, MissingOrShortFilesAreLoggedAndTakeNoRoom) {
 
 TEST_F(ListrelTest, LogLinesComeInOrder) {
   std::string log = Pack("", {MakeFile("a", 100, 1)}, (folder_ / "o.KXW").string());
-  EXPECT_TRUE(std::regex_search(log, std::regex("^\r\n\\d{2}:\\d{2}:\\d{2}  正在开始提取所有页面内容"))) << log;
+  EXPECT_TRUE(
+      std::regex_search(log, std::regex("^\r\n\\d{2}:\\d{2}:\\d{2}  正在开始提取所有页面内容")))
+      << log;
   const char* order[] = {"正在开始提取所有页面内容......", "\r\n\r\n", "提取所有页面内容完成.....",
                          "正在写入文件.....", "写入文件完成,制作成功完成."};
   std::size_t at = 0;
@@ -149,8 +152,8 @@ TEST_F(ListrelTest, JobFilesNameTheFirstTwoPageFiles) {
   };
   const std::string out = (folder_ / "Index.KXW").string();
   std::string log = Pack("mupdf",
-                         {job("j1", "down####/dl/第1页.pdf####1####x"), job("j2", "down####/dl/p2.pdf"),
-                          job("j3", "down####/dl/p3.pdf####3")},
+                         {job("j1", "down####/dl/第1页.pdf####1####x"),
+                          job("j2", "down####/dl/p2.pdf"), job("j3", "down####/dl/p3.pdf####3")},
                          out);
   auto reader = PackReader::Open(out);
   ASSERT_TRUE(reader) << log;
@@ -160,7 +163,10 @@ TEST_F(ListrelTest, JobFilesNameTheFirstTwoPageFiles) {
   EXPECT_EQ(reader->header().leadingLength, reader->entries()[2].dataOffset);
 
   // A job text without a field 1 leaves the field empty; type 121 never fills it.
-  Pack("PDF", {job("k1", "nothing here but a long enough text to be a page"), job("k2", "no separator in this job text at all")}, out);
+  Pack("PDF",
+       {job("k1", "nothing here but a long enough text to be a page"),
+        job("k2", "no separator in this job text at all")},
+       out);
   reader = PackReader::Open(out);
   ASSERT_TRUE(reader);
   EXPECT_STREQ(reader->header().pageText, "");
@@ -207,7 +213,8 @@ TEST_F(ListrelTest, ExistingPackIsReplacedWhole) {
   Pack("", {MakeFile("a", 100, 1)}, out);
   auto reader = PackReader::Open(out);
   ASSERT_TRUE(reader);
-  EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(reader->header().totalLength));
+  EXPECT_EQ(std::filesystem::file_size(out),
+            static_cast<std::uintmax_t>(reader->header().totalLength));
   for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
   }

@@ -136,8 +136,7 @@ void AdPanelWidget::Show(const Content& content) {
 }
 
 ReadingSettings AdPanelWidget::EditedSettings() const {
-  return {settingsName_, zoom_->value(), gamma_->value(), contrast_->value(),
-          brightness_->value()};
+  return {settingsName_, zoom_->value(), gamma_->value(), contrast_->value(), brightness_->value()};
 }
 
 void AdPanelWidget::resizeEvent(QResizeEvent* event) {
@@ -152,9 +151,8 @@ void AdPanelWidget::ShowPicture() {
   }
   // Never larger than the picture itself, else as large as the room allows.
   const QSize room = pictureLabel_->size().boundedTo(picture_.size());
-  pictureLabel_->setPixmap(QPixmap::fromImage(
-      picture_.scaled(room.isEmpty() ? picture_.size() : room, Qt::KeepAspectRatio,
-                      Qt::SmoothTransformation)));
+  pictureLabel_->setPixmap(QPixmap::fromImage(picture_.scaled(
+      room.isEmpty() ? picture_.size() : room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 }  // namespace adctl

@@ -59,8 +59,8 @@ std::optional<int> OffsetOfKey(int key) {
 
 std::string EncodePointList(const PointList& list) {
   std::string text;
-  for (int value : {list.maxWidth, list.viewWidth, list.maxHeight, list.viewHeight,
-                    KeyOfOffset(list.offset)})
+  for (int value :
+       {list.maxWidth, list.viewWidth, list.maxHeight, list.viewHeight, KeyOfOffset(list.offset)})
     AppendNumber(text, value);
   if (static_cast<int>(list.points.size()) < kDecoyThreshold) {
     AppendNumber(text, kDecoyMarker);
@@ -98,8 +98,8 @@ std::optional<PointList> DecodePointList(std::string_view text) {
   if (next < n.size() && n[next] == kDecoyMarker) next += 1 + 2 * kDecoyCount;
   if (next > n.size() || (n.size() - next) % 2 != 0) return std::nullopt;
   for (; next < n.size(); next += 2)
-    list.points.push_back({static_cast<int>(n[next]) - list.offset,
-                           static_cast<int>(n[next + 1]) - list.offset});
+    list.points.push_back(
+        {static_cast<int>(n[next]) - list.offset, static_cast<int>(n[next + 1]) - list.offset});
   return list;
 }
 

@@ -17,7 +17,8 @@ bool IsNoValue(const std::string& value) {
 std::string Value(const std::string& value) { return IsNoValue(value) ? std::string() : value; }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }

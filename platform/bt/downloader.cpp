@@ -64,8 +64,8 @@ PeerInfo ToPeerInfo(const lt::peer_info& peer) {
   info.downloaded = static_cast<std::uint64_t>(std::max<std::int64_t>(peer.total_download, 0));
   info.uploaded = static_cast<std::uint64_t>(std::max<std::int64_t>(peer.total_upload, 0));
   const auto& address = peer.ip.address();
-  info.address = (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) +
-                 ":" + std::to_string(peer.ip.port());
+  info.address = (address.is_v6() ? "[" + address.to_string() + "]" : address.to_string()) + ":" +
+                 std::to_string(peer.ip.port());
   bool web_seed = peer.connection_type & (lt::peer_info::web_seed | lt::peer_info::http_seed);
   info.client = web_seed ? "URL seed " + peer.client : peer.client;
   return info;
@@ -138,8 +138,7 @@ void Engine::Impl::RememberPeers(const Downloader& downloader) {
 }
 
 Handle Engine::Downloader_Initialize(const std::string& torrent_file,
-                                     const std::string& save_folder,
-                                     const std::string& file_name) {
+                                     const std::string& save_folder, const std::string& file_name) {
   auto torrent = LoadTorrent(torrent_file);
   if (!torrent || save_folder.empty()) return 0;
   const std::shared_ptr<lt::torrent_info>& info = torrent->info;
@@ -150,8 +149,7 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
   downloader->files = ContentFiles(*info);
   downloader->content_size = ContentSize(*info);
   downloader->save_folder = save_folder;
-  downloader->priorities.assign(static_cast<std::size_t>(info->num_pieces()),
-                                lt::default_priority);
+  downloader->priorities.assign(static_cast<std::size_t>(info->num_pieces()), lt::default_priority);
 
   lt::add_torrent_params params;
   params.ti = std::make_shared<lt::torrent_info>(*info);
@@ -204,9 +202,8 @@ void Engine::Downloader_Pause(Handle handle) {
 }
 
 bool Engine::Downloader_IsPaused(Handle handle) {
-  return Ask(impl_->Find(handle), false, [](Downloader& d) {
-    return bool(d.torrent.flags() & lt::torrent_flags::paused);
-  });
+  return Ask(impl_->Find(handle), false,
+             [](Downloader& d) { return bool(d.torrent.flags() & lt::torrent_flags::paused); });
 }
 
 void Engine::Downloader_Release(Handle handle, bool delete_files) {

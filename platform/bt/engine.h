@@ -29,7 +29,7 @@ enum State : int {
   kFinished = 5,  // every wanted piece is present (some pieces are not wanted)
   kSeeding = 6,   // every piece is present
   kAllocating = 7,
-  kFailed = 8,    // a file or storage error stopped the torrent
+  kFailed = 8,  // a file or storage error stopped the torrent
 };
 
 // The identifier text that a host gives the engine when its settings name none.

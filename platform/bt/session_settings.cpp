@@ -10,14 +10,13 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
                                 const std::string& identifier) {
   lt::settings_pack pack;
   std::string port = std::to_string(listen_port);
-  pack.set_str(lt::settings_pack::listen_interfaces,
-               engine.listen_address == "0.0.0.0"
-                   ? "0.0.0.0:" + port + ",[::]:" + port
-                   : engine.listen_address + ":" + port);
+  pack.set_str(lt::settings_pack::listen_interfaces, engine.listen_address == "0.0.0.0"
+                                                         ? "0.0.0.0:" + port + ",[::]:" + port
+                                                         : engine.listen_address + ":" + port);
   pack.set_str(lt::settings_pack::handshake_client_version, identifier);
-  pack.set_int(lt::settings_pack::alert_mask,
-               lt::alert_category::error | lt::alert_category::status |
-                   lt::alert_category::storage);
+  pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error |
+                                                  lt::alert_category::status |
+                                                  lt::alert_category::storage);
   pack.set_bool(lt::settings_pack::enable_dht, false);  // DHT_Start turns it on
   pack.set_bool(lt::settings_pack::enable_lsd, engine.network_discovery);
   pack.set_bool(lt::settings_pack::enable_upnp, engine.network_discovery);
@@ -44,8 +43,7 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
 
 void PutChosen(lt::settings_pack& pack, const ChosenSettings& chosen,
                const EngineSettings& engine) {
-  if (!chosen.user_agent.empty())
-    pack.set_str(lt::settings_pack::user_agent, chosen.user_agent);
+  if (!chosen.user_agent.empty()) pack.set_str(lt::settings_pack::user_agent, chosen.user_agent);
 
   int policy = chosen.encryption_policy == 0   ? lt::settings_pack::pe_disabled
                : chosen.encryption_policy == 2 ? lt::settings_pack::pe_forced
@@ -58,12 +56,23 @@ void PutChosen(lt::settings_pack& pack, const ChosenSettings& chosen,
   const ProxySettings& proxy = chosen.proxy;
   int type = lt::settings_pack::none;
   switch (proxy.type) {
-    case kSocks4: type = lt::settings_pack::socks4; break;
-    case kSocks5: type = lt::settings_pack::socks5; break;
-    case kSocks5WithPassword: type = lt::settings_pack::socks5_pw; break;
-    case kHttpProxy: type = lt::settings_pack::http; break;
-    case kHttpProxyWithPassword: type = lt::settings_pack::http_pw; break;
-    default: break;
+    case kSocks4:
+      type = lt::settings_pack::socks4;
+      break;
+    case kSocks5:
+      type = lt::settings_pack::socks5;
+      break;
+    case kSocks5WithPassword:
+      type = lt::settings_pack::socks5_pw;
+      break;
+    case kHttpProxy:
+      type = lt::settings_pack::http;
+      break;
+    case kHttpProxyWithPassword:
+      type = lt::settings_pack::http_pw;
+      break;
+    default:
+      break;
   }
   if (proxy.host.empty() || proxy.port <= 0 || proxy.port > 65535) type = lt::settings_pack::none;
   pack.set_int(lt::settings_pack::proxy_type, type);

@@ -16,8 +16,11 @@ namespace {
 bool IsUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3
-                                          : (lead >> 3) == 0x1e ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xe  ? 3
+                         : (lead >> 3) == 0x1e ? 4
+                                               : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
@@ -45,8 +48,8 @@ std::optional<TorrentFile> LoadTorrent(const std::string& path) try {
     if (bytes.size() > static_cast<std::size_t>(limits.max_buffer_size)) return std::nullopt;
   }
   lt::error_code error;
-  lt::bdecode_node root = lt::bdecode(bytes, error, nullptr, limits.max_decode_depth,
-                                      limits.max_decode_tokens);
+  lt::bdecode_node root =
+      lt::bdecode(bytes, error, nullptr, limits.max_decode_depth, limits.max_decode_tokens);
   if (error || root.type() != lt::bdecode_node::dict_t) {
     qCDebug(lcBt) << "not a torrent file:" << path.c_str() << error.message().c_str();
     return std::nullopt;

@@ -56,8 +56,10 @@ class Statement {
 
 Value ColumnValue(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(stmt, column));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt, column);
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       return std::string(text ? text : "", sqlite3_column_bytes(stmt, column));
@@ -66,7 +68,8 @@ Value ColumnValue(sqlite3_stmt* stmt, int column) {
       const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
       return Blob{std::string(bytes ? bytes : "", sqlite3_column_bytes(stmt, column))};
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -124,9 +127,7 @@ bool Connection::HasTable(std::string_view table) {
          query.RecordCount() > 0;
 }
 
-std::string Connection::LastError() const {
-  return handle_ ? sqlite3_errmsg(handle_) : "not open";
-}
+std::string Connection::LastError() const { return handle_ ? sqlite3_errmsg(handle_) : "not open"; }
 
 bool Query::Open(Connection& connection, std::string_view sql, const std::vector<Value>& params) {
   Close();

@@ -65,7 +65,9 @@ class Query {
   void Close();
 
   bool Eof() const { return row_ >= rows_.size(); }
-  void Next() { if (!Eof()) ++row_; }
+  void Next() {
+    if (!Eof()) ++row_;
+  }
   void First() { row_ = 0; }
   // Moves to the row (counting from 0); false when there is none.
   bool MoveTo(std::size_t row);

@@ -41,7 +41,8 @@ void ParseContentRange(std::string_view value, std::int64_t& first, std::int64_t
   if (slash == std::string_view::npos) return;
   total = ParseSize(Trim(value.substr(slash + 1)));
   auto dash = value.find('-');
-  if (dash != std::string_view::npos && dash < slash) first = ParseSize(Trim(value.substr(0, dash)));
+  if (dash != std::string_view::npos && dash < slash)
+    first = ParseSize(Trim(value.substr(0, dash)));
 }
 
 std::int64_t SizeOnDisk(const std::string& path) {
@@ -199,7 +200,8 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     return;
   }
   if (result == CURLE_OK && had_body) {
-    bool complete = closed && !file_error_ && (saved_.file_size < 0 || received == saved_.file_size);
+    bool complete =
+        closed && !file_error_ && (saved_.file_size < 0 || received == saved_.file_size);
     if (complete) {
       saved_.file_size = received;
       Finish();
@@ -282,10 +284,14 @@ void Download::ParseHeader(std::string_view line) {
   if (colon == std::string_view::npos) return;
   std::string name = kxw::ToAsciiLower(Trim(line.substr(0, colon)));
   std::string_view value = Trim(line.substr(colon + 1));
-  if (name == "content-length") content_length_ = ParseSize(value);
-  else if (name == "content-range") ParseContentRange(value, range_start_, range_total_);
-  else if (name == "etag") etag_ = value;
-  else if (name == "last-modified") last_modified_ = value;
+  if (name == "content-length")
+    content_length_ = ParseSize(value);
+  else if (name == "content-range")
+    ParseContentRange(value, range_start_, range_total_);
+  else if (name == "etag")
+    etag_ = value;
+  else if (name == "last-modified")
+    last_modified_ = value;
 }
 
 bool Download::BeginBody() {

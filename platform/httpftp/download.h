@@ -66,7 +66,7 @@ class Download {
   // True while the transfer talks FTP (the URL asked for, or the target of a redirect).
   bool ReceivingFtp() const;
   void ParseHeader(std::string_view line);
-  bool BeginBody();  // the final response's headers are in: open the file or refuse
+  bool BeginBody();     // the final response's headers are in: open the file or refuse
   bool BeginFtpBody();  // the first bytes of an FTP file are in: open the file
   bool OpenFile(std::int64_t size);
   bool CloseFile();
@@ -83,10 +83,10 @@ class Download {
   curl_slist* headers_ = nullptr;
   int fd_ = -1;
   bool file_error_ = false;
-  bool start_over_ = false;   // the server answered a different range than asked
-  bool started_over_ = false; // this transfer already started over once
-  std::int64_t offset_ = 0;   // where the body being received starts in the file
-  std::int64_t written_ = 0;  // body bytes written at offset_
+  bool start_over_ = false;    // the server answered a different range than asked
+  bool started_over_ = false;  // this transfer already started over once
+  std::int64_t offset_ = 0;    // where the body being received starts in the file
+  std::int64_t written_ = 0;   // body bytes written at offset_
   std::int64_t last_measured_ = 0;
 
   // The response being received (several with redirects: the last one counts). An FTP

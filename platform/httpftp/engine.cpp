@@ -188,8 +188,7 @@ void Engine::SetProxy(const std::string& address, const std::string& user_name,
 }
 
 Handle Engine::Downloader_Initialize(const std::string& url, const std::string& folder,
-                                     const std::string& file_name,
-                                     const DownloadOptions& options) {
+                                     const std::string& file_name, const DownloadOptions& options) {
   SavedDownload saved;
   saved.url = kxw::TidyUrl(url);
   saved.folder = folder;
@@ -198,9 +197,9 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
   bool acceptable = IsDownloadUrl(saved.url) && IsPlainFileName(saved.file_name) && !folder.empty();
   if (!acceptable)
     qCDebug(lcHttpFtp) << "refused a download: not a download address, file name or folder";
-  auto download = std::make_shared<Download>(
-      std::move(saved), acceptable ? options.state_file : std::string(),
-      acceptable ? kRunning : kFailed);
+  auto download =
+      std::make_shared<Download>(std::move(saved), acceptable ? options.state_file : std::string(),
+                                 acceptable ? kRunning : kFailed);
   download->downloaded = 0;  // starts from the first byte whatever is on disk
   return impl_->Add(std::move(download), Impl::Action::kStartFresh);
 }

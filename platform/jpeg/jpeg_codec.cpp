@@ -94,10 +94,9 @@ bool RunDecode(DecodeJob* job) {
   const bool ink = IsInk(job->info.jpeg_color_space);
   job->info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGR;
   const DecodeOptions& options = *job->options;
-  const int eighths = ChooseScaleEighths(static_cast<int>(job->info.image_width),
-                                         static_cast<int>(job->info.image_height),
-                                         options.wantedWidth, options.wantedHeight,
-                                         options.maxPixels);
+  const int eighths = ChooseScaleEighths(
+      static_cast<int>(job->info.image_width), static_cast<int>(job->info.image_height),
+      options.wantedWidth, options.wantedHeight, options.maxPixels);
   if (eighths == 0) return false;
   job->info.scale_num = static_cast<unsigned>(eighths);
   job->info.scale_denom = 8;
@@ -158,7 +157,8 @@ bool RunEncode(EncodeJob* job) {
   jpeg_start_compress(&job->info, TRUE);
   while (job->info.next_scanline < job->info.image_height) {
     if (*job->stop && job->info.next_scanline % 16 == 0 && (*job->stop)()) return false;
-    JSAMPROW row = const_cast<JSAMPLE*>(job->image->constScanLine(static_cast<int>(job->info.next_scanline)));
+    JSAMPROW row =
+        const_cast<JSAMPLE*>(job->image->constScanLine(static_cast<int>(job->info.next_scanline)));
     jpeg_write_scanlines(&job->info, &row, 1);
   }
   jpeg_finish_compress(&job->info);
@@ -186,14 +186,12 @@ int ChooseScaleEighths(int width, int height, int wantedWidth, int wantedHeight,
                        std::int64_t maxPixels) {
   if (width <= 0 || height <= 0) return 0;
   // The output of n/8 is the size times n / 8, rounded up.
-  const auto scaled = [](int size, int eighths) {
-    return (std::int64_t{size} * eighths + 7) / 8;
-  };
+  const auto scaled = [](int size, int eighths) { return (std::int64_t{size} * eighths + 7) / 8; };
   int eighths = 8;
   if (wantedWidth > 0 && wantedHeight > 0) {
     eighths = 1;
-    while (eighths < 8 && (scaled(width, eighths) < wantedWidth ||
-                           scaled(height, eighths) < wantedHeight)) {
+    while (eighths < 8 &&
+           (scaled(width, eighths) < wantedWidth || scaled(height, eighths) < wantedHeight)) {
       ++eighths;
     }
   }
@@ -203,8 +201,7 @@ int ChooseScaleEighths(int width, int height, int wantedWidth, int wantedHeight,
 
 bool ReadJpegSize(const std::string& path, int& width, int& height) {
   DecodedJpeg header;
-  if (!Decode(path, /*headerOnly=*/true, RowOrder::kTopDown, header, DecodeOptions{}))
-    return false;
+  if (!Decode(path, /*headerOnly=*/true, RowOrder::kTopDown, header, DecodeOptions{})) return false;
   if (header.width <= 0 || header.height <= 0) return false;
   width = header.width;
   height = header.height;

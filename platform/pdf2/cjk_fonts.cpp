@@ -1,7 +1,7 @@
 #include "platform/pdf2/cjk_fonts.h"
 
-#include <Object.h>  // first: it brings Dict.h and Array.h in the order they need
 #include <GlobalParams.h>
+#include <Object.h>  // first: it brings Dict.h and Array.h in the order they need
 #include <PDFDoc.h>
 #include <Page.h>
 #include <goo/GooString.h>

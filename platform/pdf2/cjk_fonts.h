@@ -15,8 +15,8 @@ class PDFDoc;
 namespace pdf2 {
 
 struct CjkDisplayFont {
-  std::string_view name;                      // UTF-8
-  std::vector<std::string_view> candidates;   // font files under the font root, best first
+  std::string_view name;                     // UTF-8
+  std::vector<std::string_view> candidates;  // font files under the font root, best first
 };
 
 // "宋体", "隶书", "楷体", "黑体", "幼圆", "仿宋_GB2312", in this order.
@@ -39,8 +39,9 @@ void RegisterCjkDisplayFonts();
 // when a display font is registered under it; "宋体" for a CID font; empty for any other
 // font, which poppler replaces with the most similar of its standard fonts. Empty for a
 // font without a name.
-std::string findDisplayFontWithCjkFallback(const std::string& fontName, bool isCidFont,
-                                           const std::function<bool(const std::string&)>& isRegistered);
+std::string findDisplayFontWithCjkFallback(
+    const std::string& fontName, bool isCidFont,
+    const std::function<bool(const std::string&)>& isRegistered);
 
 // Registers, for every unembedded font of the page (numbered from 1) that
 // findDisplayFontWithCjkFallback sends to another display font, that font's file under the

@@ -26,7 +26,9 @@ void ForwardEngineError(ErrorCategory /*category*/, Goffset position, const char
   PdfEngineErrorSink(position, message);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -58,4 +60,3 @@ void SetEngineErrorOutput(std::function<void(const std::string&)> output) {
 }
 
 }  // namespace pdf2
-

@@ -80,8 +80,7 @@ PageSize PdfRasterDocument::DrawnSize(int page) const {
 
 QImage PdfRasterDocument::RenderSlice(int page, int rotation, double hDpi, double vDpi, int x,
                                       int y, int width, int height) {
-  if (width <= 0 || height <= 0 ||
-      static_cast<long long>(width) * height > kMaxSlicePixels ||
+  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxSlicePixels ||
       !UsableResolution(hDpi) || !UsableResolution(vDpi)) {
     return {};
   }

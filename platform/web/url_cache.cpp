@@ -48,8 +48,7 @@ bool UrlCache::PurgeUrlCache(const std::string& text) {
     return true;
   });
   std::lock_guard lock(purgedMutex_);
-  if (std::find(purged_.begin(), purged_.end(), wanted) == purged_.end())
-    purged_.push_back(wanted);
+  if (std::find(purged_.begin(), purged_.end(), wanted) == purged_.end()) purged_.push_back(wanted);
   return true;
 }
 

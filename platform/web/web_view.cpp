@@ -185,8 +185,8 @@ void WebView::ReadDocument(bool loaded) {
   const QString url = page()->url().toString(QUrl::FullyEncoded);
   if (!loaded) emit navigateError(url);
   page()->runJavaScript(QString::fromLatin1(kReadDocument), [alive = alive_, self = this,
-                                                            generation, url,
-                                                            loaded](const QVariant& result) {
+                                                             generation, url,
+                                                             loaded](const QVariant& result) {
     if (!*alive || self->generation_ != generation) return;
     const QVariantList parts = result.toList();
     auto part = [&](int i) { return i < parts.size() ? parts[i].toString().toStdString() : ""; };

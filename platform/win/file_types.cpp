@@ -53,11 +53,20 @@ std::string XmlEscaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -79,9 +88,12 @@ std::string DesktopExecArgument(const std::string& argument) {
   }
   std::string out;
   for (char c : word) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '%') out += "%%";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '%')
+      out += "%%";
+    else
+      out += c;
   }
   return out;
 }
@@ -110,7 +122,8 @@ std::string WithDefaultApplication(const std::string& list, const std::string& m
     out += line + "\n";
   }
   if (inGroup && !written) out += entry + "\n", written = true;
-  if (!groupSeen) out += (out.empty() || out.back() == '\n' ? "" : "\n") + group + "\n" + entry + "\n";
+  if (!groupSeen)
+    out += (out.empty() || out.back() == '\n' ? "" : "\n") + group + "\n" + entry + "\n";
   return out;
 }
 
@@ -154,17 +167,29 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
   const std::string mimeXml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" + XmlEscaped(type.mimeType) + "\">\n"
-      "    <comment>" + XmlEscaped(type.typeName) + "</comment>\n"
-      "    <glob pattern=\"*" + XmlEscaped(kxw::ToAsciiLower(type.extension)) + "\"/>\n"
+      "  <mime-type type=\"" +
+      XmlEscaped(type.mimeType) +
+      "\">\n"
+      "    <comment>" +
+      XmlEscaped(type.typeName) +
+      "</comment>\n"
+      "    <glob pattern=\"*" +
+      XmlEscaped(kxw::ToAsciiLower(type.extension)) +
+      "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";
   const std::string desktopEntry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + type.appName + "\n"
-      "Exec=" + DesktopExecArgument(type.program) + " %f\n"
-      "MimeType=" + type.mimeType + ";\n"
+      "Name=" +
+      type.appName +
+      "\n"
+      "Exec=" +
+      DesktopExecArgument(type.program) +
+      " %f\n"
+      "MimeType=" +
+      type.mimeType +
+      ";\n"
       "NoDisplay=true\n"
       "Terminal=false\n";
 
@@ -198,8 +223,7 @@ std::vector<std::string> OpenCommandFor(const std::string& file) {
   if (dot == std::string::npos || dot + 1 == name.size()) return {};
   const auto typeId = Registry::ReadText(Hive::ClassesRoot, name.substr(dot));
   if (!typeId || typeId->empty()) return {};
-  const auto command =
-      Registry::ReadText(Hive::ClassesRoot, *typeId + "\\shell\\open\\command");
+  const auto command = Registry::ReadText(Hive::ClassesRoot, *typeId + "\\shell\\open\\command");
   if (!command) return {};
   std::vector<std::string> words = SplitCommandLine(*command);
   for (std::string& word : words) word = ExpandPlaceholders(word, file);

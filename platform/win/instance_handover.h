@@ -14,9 +14,9 @@
 namespace win {
 
 enum class HandOver {
-  kDelivered,   // the running instance's window received the message
-  kBecameFirst, // the first instance ended: this process now owns the mutex
-  kNoWindow,    // no window appeared within the wait
+  kDelivered,    // the running instance's window received the message
+  kBecameFirst,  // the first instance ended: this process now owns the mutex
+  kNoWindow,     // no window appeared within the wait
 };
 
 // `mutex` is the one this process found already existing; `deliver` tries once to hand the

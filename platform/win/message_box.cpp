@@ -21,8 +21,10 @@ MessageAnswerer& Answerer() {
 MessageAnswer FirstButton(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::kOk:
-    case MessageButtons::kOkCancel: return MessageAnswer::kOk;
-    default: return MessageAnswer::kYes;
+    case MessageButtons::kOkCancel:
+      return MessageAnswer::kOk;
+    default:
+      return MessageAnswer::kYes;
   }
 }
 
@@ -43,17 +45,32 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   box.setWindowTitle(QString::fromStdString(message.title));
   box.setText(QString::fromStdString(message.text));
   switch (message.icon) {
-    case MessageIcon::kInformation: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::kError: box.setIcon(QMessageBox::Critical); break;
-    case MessageIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::kNone: break;
+    case MessageIcon::kInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MessageIcon::kWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MessageIcon::kError:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MessageIcon::kQuestion:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MessageIcon::kNone:
+      break;
   }
   QMessageBox::StandardButtons buttons;
   switch (message.buttons) {
-    case MessageButtons::kOk: buttons = QMessageBox::Ok; break;
-    case MessageButtons::kOkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MessageButtons::kYesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MessageButtons::kOk:
+      buttons = QMessageBox::Ok;
+      break;
+    case MessageButtons::kOkCancel:
+      buttons = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+    case MessageButtons::kYesNo:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      break;
     case MessageButtons::kYesNoCancel:
       buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
       break;
@@ -61,15 +78,21 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   box.setStandardButtons(buttons);
   // The buttons speak the user's language, as the system's own message boxes do.
   const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-      {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"},
+      {QMessageBox::Ok, "确定"},
+      {QMessageBox::Cancel, "取消"},
+      {QMessageBox::Yes, "是"},
       {QMessageBox::No, "否"}};
   for (const auto& [button, caption] : captions)
     if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(caption));
   switch (box.exec()) {
-    case QMessageBox::Cancel: return MessageAnswer::kCancel;
-    case QMessageBox::Yes: return MessageAnswer::kYes;
-    case QMessageBox::No: return MessageAnswer::kNo;
-    default: return MessageAnswer::kOk;
+    case QMessageBox::Cancel:
+      return MessageAnswer::kCancel;
+    case QMessageBox::Yes:
+      return MessageAnswer::kYes;
+    case QMessageBox::No:
+      return MessageAnswer::kNo;
+    default:
+      return MessageAnswer::kOk;
   }
 }
 

@@ -173,11 +173,20 @@ std::string Quote(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -458,8 +467,8 @@ std::string HomeFolder() {
 }  // namespace
 
 std::optional<Hive> ParseHive(std::string_view name) {
-  static constexpr std::array<std::pair<Hive, std::string_view>, 3> kShort = {{
-      {Hive::LocalMachine, "hklm"}, {Hive::CurrentUser, "hkcu"}, {Hive::ClassesRoot, "hkcr"}}};
+  static constexpr std::array<std::pair<Hive, std::string_view>, 3> kShort = {
+      {{Hive::LocalMachine, "hklm"}, {Hive::CurrentUser, "hkcu"}, {Hive::ClassesRoot, "hkcr"}}};
   const std::string folded = Fold(name);
   for (const auto& [hive, full] : kHiveNames)
     if (folded == Fold(full)) return hive;

@@ -30,7 +30,8 @@ using Clock = std::chrono::steady_clock;
 class Deadline {
  public:
   explicit Deadline(int timeoutMs)
-      : forever_(timeoutMs < 0), end_(Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs))) {}
+      : forever_(timeoutMs < 0),
+        end_(Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs))) {}
   // Milliseconds left for poll(): -1 for ever, 0 when passed.
   int Remaining() const {
     if (forever_) return -1;
@@ -233,8 +234,9 @@ bool TitleContains(std::string_view title, std::string_view text) {
   return UpperLatin(title).find(UpperLatin(text)) != std::string::npos;
 }
 
-std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window, const WindowMessage& message,
-                                              int timeoutMs, bool* delivered) {
+std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window,
+                                              const WindowMessage& message, int timeoutMs,
+                                              bool* delivered) {
   if (delivered) *delivered = false;
   if (message.data.size() > detail::kMaxData) return std::nullopt;
   if (auto local = detail::DispatchLocally(window.id, message)) {

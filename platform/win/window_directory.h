@@ -21,9 +21,10 @@
 namespace win {
 
 // Messages, numbered as on Windows.
-inline constexpr std::uint32_t kMsgClose = 0x0010;       // WM_CLOSE, posted
-inline constexpr std::uint32_t kMsgShowWindow = 0x0018;  // WM_SHOWWINDOW: the probe, answered by the layer
-inline constexpr std::uint32_t kMsgCopyData = 0x004A;    // WM_COPYDATA, sent
+inline constexpr std::uint32_t kMsgClose = 0x0010;  // WM_CLOSE, posted
+inline constexpr std::uint32_t kMsgShowWindow =
+    0x0018;  // WM_SHOWWINDOW: the probe, answered by the layer
+inline constexpr std::uint32_t kMsgCopyData = 0x004A;  // WM_COPYDATA, sent
 
 struct WindowMessage {
   std::uint32_t message = 0;
@@ -60,8 +61,9 @@ bool TitleContains(std::string_view title, std::string_view text);
 // `delivered` then tells whether the window received the message (it may have ended while
 // handling it) or never got it. A window of this process, sent to from its own thread,
 // handles the message at once.
-std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window, const WindowMessage& message,
-                                              int timeoutMs = -1, bool* delivered = nullptr);
+std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window,
+                                              const WindowMessage& message, int timeoutMs = -1,
+                                              bool* delivered = nullptr);
 
 // Hands the message to the window and returns without waiting for it to be handled.
 bool PostWindowMessage(const WindowInfo& window, const WindowMessage& message);

@@ -42,7 +42,9 @@ std::unique_ptr<QPrinter> CommandLinePrinter(const std::string& printerName) {
 CommandLinePrintJob::CommandLinePrintJob(CMainFrame& frame, CPagrinDoc& document,
                                          std::string printerName,
                                          std::function<void(bool printed)> done)
-    : frame_(frame), document_(document), printerName_(std::move(printerName)),
+    : frame_(frame),
+      document_(document),
+      printerName_(std::move(printerName)),
       done_(std::move(done)) {
   timer_.callOnTimeout(this, [this] { Check(); });
   timer_.start(kCheckMs);

@@ -32,9 +32,9 @@ QSize CImageButton::sizeHint() const { return hoverPicture_.size(); }
 
 void CImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPixmap& picture = isDown() && isEnabled()     ? pressedPicture_
-                           : hover_ && isEnabled()     ? hoverPicture_
-                                                       : normalPicture_;
+  const QPixmap& picture = isDown() && isEnabled() ? pressedPicture_
+                           : hover_ && isEnabled() ? hoverPicture_
+                                                   : normalPicture_;
   if (!isEnabled()) painter.setOpacity(0.38);
   painter.drawPixmap(QPoint(0, 0), picture);
   painter.setOpacity(1.0);

@@ -148,8 +148,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized))
-    return;
+  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized)) return;
   // Never maximised: maximise means the tool bar's full-screen state.
   QTimer::singleShot(0, this, [this] {
     setWindowState(windowState() & ~Qt::WindowMaximized);

@@ -83,7 +83,8 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   if (!command.fileName.empty() && !OpenDocumentFile(command.fileName)) return false;
   if (print) {
     printJob_ = std::make_unique<pagrin::CommandLinePrintJob>(
-        *frame_, *document_, command.printTo ? command.printer : std::string(), [this](bool printed) {
+        *frame_, *document_, command.printTo ? command.printer : std::string(),
+        [this](bool printed) {
           document_->FlushUsageLog();
           QApplication::exit(printed ? 0 : 1);
         });

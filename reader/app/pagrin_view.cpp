@@ -1,7 +1,7 @@
 #include "reader/app/pagrin_view.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -69,9 +69,7 @@ void CPagrinView::SetDocument(CPagrinDoc* document) {
 
 pagrin::ReaderState& CPagrinView::State() const { return document_->State(); }
 
-SpreadRecord* CPagrinView::Current() const {
-  return document_ ? State().CurrentSpread : nullptr;
-}
+SpreadRecord* CPagrinView::Current() const { return document_ ? State().CurrentSpread : nullptr; }
 
 bool CPagrinView::HasDocument() const {
   return document_ && State().DocumentLoaded && State().CurrentSpread && State().ZoomState >= 0;
@@ -124,7 +122,9 @@ void CPagrinView::Refit() {
 
 // The document's calls.
 
-void CPagrinView::SetWaitPanelSize(int width, int height) { waitPanels_.SetPanelSize(width, height); }
+void CPagrinView::SetWaitPanelSize(int width, int height) {
+  waitPanels_.SetPanelSize(width, height);
+}
 
 void CPagrinView::BeginWaiting(const pagrin::WaitPanelContent& content) {
   if (clipHandler_ && clipHandler_->IsClipping()) clipHandler_->LeaveClipping();
@@ -251,11 +251,13 @@ void CPagrinView::PaintDisplay(QPainter& painter) const {
   // What the buffer does not cover (the view grew after its size was taken).
   const QRect covered = client.intersected(displayBuffer_.rect());
   if (covered.width() < client.width())
-    painter.fillRect(QRect(covered.right() + 1, 0, client.width() - covered.width(), client.height()),
-                     kBackgroundColour);
+    painter.fillRect(
+        QRect(covered.right() + 1, 0, client.width() - covered.width(), client.height()),
+        kBackgroundColour);
   if (covered.height() < client.height())
-    painter.fillRect(QRect(0, covered.bottom() + 1, covered.width(), client.height() - covered.height()),
-                     kBackgroundColour);
+    painter.fillRect(
+        QRect(0, covered.bottom() + 1, covered.width(), client.height() - covered.height()),
+        kBackgroundColour);
 }
 
 void CPagrinView::paintEvent(QPaintEvent*) {

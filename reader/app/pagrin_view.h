@@ -258,18 +258,18 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QImage currentFit_;  // the current spread's fit image as last shown (complete or not)
   std::mutex postsMutex_;
   std::deque<std::function<void()>> posts_;  // the workers' messages, not yet run
-  bool clickZoomWaiting_ = false;  // the click zoom waits for the maximum-zoom image
+  bool clickZoomWaiting_ = false;            // the click zoom waits for the maximum-zoom image
   // The turn's spread comes from its cache file: the first image of it is wiped in.
   enum class WipeDirection { kNone, kForward, kBackward };
   WipeDirection wipeOnArrival_ = WipeDirection::kNone;
-  QPoint stepOffset_;   // step-zoom position, mirrored to the scroll bars
-  QPoint downPoint_;    // where the left button went down
-  QPoint clickPoint_;   // ClickPoint: the point of the last click zoom
-  QPoint zoomOffset_;   // ZoomOffset: the click-zoom position
-  QPoint draggedOffset_;  // the position the last drag move stored
-  bool stepZoomWaiting_ = false;     // a step-zoom window is awaited
+  QPoint stepOffset_;                  // step-zoom position, mirrored to the scroll bars
+  QPoint downPoint_;                   // where the left button went down
+  QPoint clickPoint_;                  // ClickPoint: the point of the last click zoom
+  QPoint zoomOffset_;                  // ZoomOffset: the click-zoom position
+  QPoint draggedOffset_;               // the position the last drag move stored
+  bool stepZoomWaiting_ = false;       // a step-zoom window is awaited
   std::uint64_t stepZoomRequest_ = 0;  // the latest step-zoom request
-  float stepOffsetFactor_ = 0.0f;    // the factor stepOffset_ was taken at
+  float stepOffsetFactor_ = 0.0f;      // the factor stepOffset_ was taken at
   bool leftDown_ = false;
   int animationDelayMs_ = 25;
   std::optional<std::string> bInZoon_;  // the settings panel's value, over SetRead.ini's

@@ -70,10 +70,10 @@ CToolEx::CToolEx(QWidget* parent)
   const struct {
     int id;
     const char* tip;
-  } tips[] = {{kWebSite, "访问网站"},   {kOpen, "打开文件"}, {kPrevious, "上一页"},
-              {kNext, "下一页"},       {kZoomIn, "放大"},    {kZoomOut, "缩小"},
-              {kClip, "剪报"},         {kHelp, "帮助"},      {kMinimise, "最小化"},
-              {kFullScreen, "全屏"},   {kClose, "关闭"},     {kOverflow, "更多"}};
+  } tips[] = {{kWebSite, "访问网站"}, {kOpen, "打开文件"}, {kPrevious, "上一页"},
+              {kNext, "下一页"},      {kZoomIn, "放大"},   {kZoomOut, "缩小"},
+              {kClip, "剪报"},        {kHelp, "帮助"},     {kMinimise, "最小化"},
+              {kFullScreen, "全屏"},  {kClose, "关闭"},    {kOverflow, "更多"}};
   for (const auto& tip : tips) Button(tip.id)->setToolTip(QString::fromUtf8(tip.tip));
 
   clipMenu_->setObjectName(QStringLiteral("clipMenu"));
@@ -278,7 +278,8 @@ void CToolEx::DestroyTopPanel() {
 
 void CToolEx::LayOutButtons() {
   const int cx = width();
-  for (int id : {kClose, kFullScreen, kMinimise, kOverflow}) Button(id)->setGeometry(RightPlace(id, cx));
+  for (int id : {kClose, kFullScreen, kMinimise, kOverflow})
+    Button(id)->setGeometry(RightPlace(id, cx));
   Button(kOverflow)->hide();
   const int firstHidden = FirstHiddenEntry(cx);
   for (std::size_t i = 0; i < kOverflowTable.size(); ++i)

@@ -28,7 +28,9 @@ void CPagrinView::OnLeftButtonUp(QPoint point) {
   }
   if (!HasDocument()) return;
   switch (ZoomState()) {
-    case 0: ClickZoomIn(point); break;
+    case 0:
+      ClickZoomIn(point);
+      break;
     case 1:
     case 2:
       if (point == downPoint_) {
@@ -37,7 +39,8 @@ void CPagrinView::OnLeftButtonUp(QPoint point) {
         EndDrag();
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -96,12 +99,24 @@ void CPagrinView::keyPressEvent(QKeyEvent* event) {
       if (zoomed) ScrollBy(Qt::Vertical, kArrowStep);
       break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: OnLeftButtonUp(downPoint_); break;
-    case Qt::Key_PageUp: JumpToSpread(State().CurrentSpreadIndex.load() - 1); break;
-    case Qt::Key_PageDown: JumpToSpread(State().CurrentSpreadIndex.load() + 1); break;
-    case Qt::Key_Home: JumpToSpread(0); break;
-    case Qt::Key_End: JumpToSpread(State().LastSpreadIndex); break;
-    default: QWidget::keyPressEvent(event); return;
+    case Qt::Key_Enter:
+      OnLeftButtonUp(downPoint_);
+      break;
+    case Qt::Key_PageUp:
+      JumpToSpread(State().CurrentSpreadIndex.load() - 1);
+      break;
+    case Qt::Key_PageDown:
+      JumpToSpread(State().CurrentSpreadIndex.load() + 1);
+      break;
+    case Qt::Key_Home:
+      JumpToSpread(0);
+      break;
+    case Qt::Key_End:
+      JumpToSpread(State().LastSpreadIndex);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
   }
   event->accept();
 }

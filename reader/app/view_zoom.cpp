@@ -338,9 +338,9 @@ void CPagrinView::AnimateZoom(const QImage& source, float zoom, QPoint point, bo
       [this, source, zoom, point, view, frames](int k) {
         {
           QPainter painter(&animationBuffer_);
-          painter.drawImage(QRect(QPoint(0, 0), view), source,
-                            pagrin::ZoomAnimationSource(frames[static_cast<std::size_t>(k)], zoom,
-                                                        point, view));
+          painter.drawImage(
+              QRect(QPoint(0, 0), view), source,
+              pagrin::ZoomAnimationSource(frames[static_cast<std::size_t>(k)], zoom, point, view));
         }
         return animationBuffer_;
       },

@@ -16,8 +16,7 @@ void Tell(const char* text, QWidget* parent) {
 }  // namespace
 
 ClipCutResult CutOutClip(const QImage& maxZoom, ClipShape shape, const ClipPanelTexts& texts,
-                         const std::string& clipFolder, QColor background,
-                         QWidget* messageParent) {
+                         const std::string& clipFolder, QColor background, QWidget* messageParent) {
   ClipCutResult result;
   if (maxZoom.isNull()) {
     Tell(kClipImageNotReady, messageParent);
@@ -26,7 +25,8 @@ ClipCutResult CutOutClip(const QImage& maxZoom, ClipShape shape, const ClipPanel
   }
   const RegionReading reading = ReadClipRegion(texts.region, shape);
   if (reading.status != RegionStatus::kRead) {
-    const bool silent = shape == ClipShape::kOutline && reading.status == RegionStatus::kTooFewFields;
+    const bool silent =
+        shape == ClipShape::kOutline && reading.status == RegionStatus::kTooFewFields;
     if (!silent) Tell(kClipBadRegion, messageParent);
     result.status = ClipCutStatus::kBadRegion;
     return result;

@@ -20,8 +20,8 @@ QPen OutlinePen() { return QPen(QColor(220, 20, 40), 2); }
 }  // namespace
 
 int DrawRandomOffset() {
-  std::mt19937 generator(static_cast<unsigned>(
-      std::chrono::system_clock::now().time_since_epoch().count()));
+  std::mt19937 generator(
+      static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
   return adctl::cut::kOffsetBase +
          static_cast<int>(generator() % static_cast<unsigned>(adctl::cut::kOffsetSpan));
 }

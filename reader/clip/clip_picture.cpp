@@ -66,8 +66,8 @@ QImage MakeClipPicture(const QImage& maxZoom, const ClipPictureRequest& request)
       QPainter inside(&scratch);
       QPainterPath outline;
       outline.setFillRule(Qt::OddEvenFill);
-      outline.addPolygon(QPolygon(QList<QPoint>(request.region.points.begin(),
-                                                request.region.points.end())));
+      outline.addPolygon(
+          QPolygon(QList<QPoint>(request.region.points.begin(), request.region.points.end())));
       inside.translate(-region.topLeft());
       inside.setClipPath(outline);
       inside.drawImage(region.topLeft(), maxZoom, region);

@@ -23,8 +23,8 @@ inline constexpr char kCaptionLine2[] = "www.tessaly.cn";
 struct ClipPictureRequest {
   ClipShape shape = ClipShape::kRectangle;
   ClipRegion region;
-  std::string caption;          // drawn in the band
-  bool captionBand = false;     // a band of kCaptionBand pixels above the region
+  std::string caption;               // drawn in the band
+  bool captionBand = false;          // a band of kCaptionBand pixels above the region
   QColor background{247, 243, 247};  // what lies outside a free outline
 };
 

@@ -54,10 +54,10 @@ void ClipSession::SendToPanel(const ClipContext& context) {
   locked_ = true;
   panel_ = new CCutDialog(view_);
   panel_->SetNotifyWindow(view_);
-  panel_->Start(context.cutConfig,
-                BuildDescription(context.bn, context.bd, context.spreadIndex,
-                                 context.maxZoomFactor),
-                BuildPointList(outline_, context.maxZoomSize, context.viewSize), WritePreview());
+  panel_->Start(
+      context.cutConfig,
+      BuildDescription(context.bn, context.bd, context.spreadIndex, context.maxZoomFactor),
+      BuildPointList(outline_, context.maxZoomSize, context.viewSize), WritePreview());
 }
 
 std::string ClipSession::WritePreview() const {
@@ -98,9 +98,9 @@ bool ClipSession::HandleSysCommand(int code, const ClipContext& context) {
 void ClipSession::OnPictureRequest() {
   if (!panel_) return;
   if (host_.ClipMaxZoomImage().isNull()) {
-    win::ShowMessage({kAppTitle, kClipImageNotReady, win::MessageButtons::kOk,
-                      win::MessageIcon::kWarning},
-                     view_);
+    win::ShowMessage(
+        {kAppTitle, kClipImageNotReady, win::MessageButtons::kOk, win::MessageIcon::kWarning},
+        view_);
     return;
   }
   if (auto* control = panel_->Control()) control->StartCutCheckToFile("", "", "", "", "");

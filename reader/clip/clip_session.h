@@ -50,8 +50,8 @@ struct ClipContext {
   std::string bd;          // issue date
   int spreadIndex = 0;     // CurrentSpreadIndex
   float maxZoomFactor = 3.0f;
-  QSize viewSize;          // ViewWidth x ViewHeight
-  QSize maxZoomSize;       // the current spread's maximum-zoom image size
+  QSize viewSize;                    // ViewWidth x ViewHeight
+  QSize maxZoomSize;                 // the current spread's maximum-zoom image size
   QColor background{247, 243, 247};  // BackgroundColour
 };
 

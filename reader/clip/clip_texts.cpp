@@ -51,8 +51,8 @@ std::string BuildDescription(const std::string& bn, const std::string& bd, int s
                              float maxZoomFactor) {
   const std::string number = std::to_string(spreadIndex + 1);
   const std::string zoom = std::to_string(static_cast<int>(maxZoomFactor * 100));
-  return bn + "##" + bd + "##" + bd + "##" + number + "##" + zoom + "##" + bd + bn + "第" +
-         number + "版##";
+  return bn + "##" + bd + "##" + bd + "##" + number + "##" + zoom + "##" + bd + bn + "第" + number +
+         "版##";
 }
 
 RegionReading ReadClipRegion(std::string_view text, ClipShape shape) {

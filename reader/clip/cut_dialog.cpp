@@ -27,8 +27,7 @@ void CCutDialog::Start(const std::string& cutConfig, const std::string& descript
   show();
   raise();
   if (auto* control = Control())
-    control->CutInitSys(adctl::kHostIdentifier, cutConfig, description, pointList, previewFile,
-                        "");
+    control->CutInitSys(adctl::kHostIdentifier, cutConfig, description, pointList, previewFile, "");
 }
 
 void CCutDialog::Dismiss() {

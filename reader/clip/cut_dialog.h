@@ -56,8 +56,7 @@ class CCutDialog : public AdControlPanel, private _DKXFFirstGG_OCXEvents {
              const std::string& options) override;
   void OnCancel(const std::string& a, const std::string& b, const std::string& c,
                 const std::string& d) override;
-  bool OnStartCutCheck(const std::string&, const std::string&, std::string*,
-                       std::string*) override;
+  bool OnStartCutCheck(const std::string&, const std::string&, std::string*, std::string*) override;
   void Post(int code);
 
   QWidget* view_;

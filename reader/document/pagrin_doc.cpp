@@ -315,8 +315,7 @@ int CPagrinDoc::CountDownloadedPages() {
       const kxw::PageEntry& entry = pack_->entries()[static_cast<std::size_t>(next)];
       const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
       if (length < end ||
-          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength,
-                                     &packBlocks_)) {
+          !pagrin::IsRangeDownloaded(packPath_, entry.dataOffset, entry.dataLength, &packBlocks_)) {
         break;
       }
     } else if (!IsPageFilePresent(GetPageFilePath(next))) {

@@ -159,7 +159,7 @@ class CPagrinDoc {
   pagrin::KnownBlocks packBlocks_;  // blocks of the pack found present: not read again
   // Reads a whole pack off the main thread; its end brings the poll's next tick forward.
   pagrin::CompleteFileCheck completeCheck_{[this] { WakePoll(); }};
-  int openCount_ = 0;         // opens so far
+  int openCount_ = 0;  // opens so far
 
   std::optional<kxw::PackReader> pack_;
   kxw::PackHeader header_{};

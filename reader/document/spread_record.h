@@ -21,12 +21,12 @@ namespace pagrin {
 
 // Worker states.
 enum SpreadState : std::int32_t {
-  kSpreadNew = -1,      // worker created, no step begun
-  kSpreadOpening = 0,   // opening the pages
-  kSpreadFit = 1,       // rendering the fit image
-  kSpreadMaxZoom = 2,   // rendering the maximum-zoom image
-  kSpreadCaching = 3,   // maximum-zoom pages drawn, its cache file being written
-  kSpreadDone = 4,      // done, or stopped by the main thread
+  kSpreadNew = -1,     // worker created, no step begun
+  kSpreadOpening = 0,  // opening the pages
+  kSpreadFit = 1,      // rendering the fit image
+  kSpreadMaxZoom = 2,  // rendering the maximum-zoom image
+  kSpreadCaching = 3,  // maximum-zoom pages drawn, its cache file being written
+  kSpreadDone = 4,     // done, or stopped by the main thread
 };
 
 // The steps a worker run takes.
@@ -47,9 +47,9 @@ struct SpreadRecord {
   std::atomic<std::int32_t> state{kSpreadNew};
   std::atomic<std::int32_t> cancel{0};  // non-zero asks the worker to stop at its next check
 
-  std::mutex lock;     // the spread lock
-  WorkerGate gate;     // whether the worker runs; its pause
-  SpreadSteps steps;   // the switches of the latest run
+  std::mutex lock;    // the spread lock
+  WorkerGate gate;    // whether the worker runs; its pause
+  SpreadSteps steps;  // the switches of the latest run
 
   SpreadImages images;
   bool useStoredOffset = false;  // the zoomed views take their position from storedOffset

@@ -103,8 +103,7 @@ std::shared_ptr<DjVuPage> DjVuPage::Open(std::span<const std::uint8_t> bytes) {
   ddjvu_page_t* handle = page->page_;
   context->WaitUntil(
       [&] {
-        return context->HasPageInfo(handle) ||
-               ddjvu_page_decoding_status(handle) >= DDJVU_JOB_OK;
+        return context->HasPageInfo(handle) || ddjvu_page_decoding_status(handle) >= DDJVU_JOB_OK;
       },
       kDjVuIdleLimit);
   if (ddjvu_page_decoding_status(handle) >= DDJVU_JOB_FAILED || context->HadError(document)) {

@@ -44,9 +44,9 @@ DibImage VisiblePart(const DibImage& picture, const QRect& visible, const QSize&
   part.fill(Qt::white);
   QPainter painter(&part);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(0, 0, visible.width(), visible.height()), picture.image(),
-                    QRectF(visible.x() * sx, visible.y() * sy, visible.width() * sx,
-                           visible.height() * sy));
+  painter.drawImage(
+      QRectF(0, 0, visible.width(), visible.height()), picture.image(),
+      QRectF(visible.x() * sx, visible.y() * sy, visible.width() * sx, visible.height() * sy));
   painter.end();
   return DibImage(std::move(part));
 }

@@ -36,7 +36,8 @@ void Display(const SpreadContext& context, const QImage& buffer) {
 }
 
 // Makes `buffer` of the size, filled with the background, unless it has that size.
-void MakeBuffer(QImage& buffer, const QSize& size, QImage::Format format, const QColor& background) {
+void MakeBuffer(QImage& buffer, const QSize& size, QImage::Format format,
+                const QColor& background) {
   if (!buffer.isNull() && buffer.size() == size) return;
   buffer = AllocateImage(size.width(), size.height(), format);
   if (!buffer.isNull()) buffer.fill(background);
@@ -138,10 +139,9 @@ bool CreateMaxZoomBuffer(SpreadImages& images, SpreadPages pages, const ViewGeom
     // The file holds the image at the size it was written from.
     size = QSize(width, height);
   } else {
-    const CanvasSize canvas =
-        SpreadCanvasSize(Left(pages).Zoomed(ZoomUse::kMaxZoom).layout,
-                         Right(pages).Zoomed(ZoomUse::kMaxZoom).layout, view.maxZoomFactor,
-                         view.Metrics());
+    const CanvasSize canvas = SpreadCanvasSize(Left(pages).Zoomed(ZoomUse::kMaxZoom).layout,
+                                               Right(pages).Zoomed(ZoomUse::kMaxZoom).layout,
+                                               view.maxZoomFactor, view.Metrics());
     size = QSize(canvas.width, canvas.height);
   }
   MakeBuffer(images.maxZoomImage, size, kMaxZoomFormat, view.background);
@@ -205,8 +205,8 @@ const DibImage& RenderPageRegion(PageSlot& page, ZoomUse use, float zoom,
   return view.region;
 }
 
-bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages,
-                             const SpreadContext& context, bool show, bool showIfDone) {
+bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages, const SpreadContext& context,
+                             bool show, bool showIfDone) {
   if (images.fitDone) {
     if (showIfDone) Display(context, images.fitBuffer);
     return true;
@@ -267,10 +267,9 @@ QPoint ComposeClickZoomView(SpreadImages& images, SpreadPages pages, const Sprea
   QPoint position;
   if (images.maxZoomReady && !images.maxZoomImage.isNull()) {
     const QPoint clicked = place.clickPoint;
-    position = place.useStoredOffset
-                   ? place.storedOffset
-                   : QPoint(Trunc(clicked.x() * zoom - clicked.x()),
-                            Trunc(clicked.y() * zoom - clicked.y()));
+    position = place.useStoredOffset ? place.storedOffset
+                                     : QPoint(Trunc(clicked.x() * zoom - clicked.x()),
+                                              Trunc(clicked.y() * zoom - clicked.y()));
     const QRect source =
         QRect(position, context.view.ViewSize()).intersected(images.maxZoomImage.rect());
     if (!window.isNull() && !source.isEmpty()) {

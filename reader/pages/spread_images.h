@@ -49,11 +49,11 @@ struct CacheFile {
 enum class SpreadImageKind { kFit, kMaxZoom };
 
 struct SpreadImages {
-  QImage fitBuffer;        // view-sized
-  QImage maxZoomImage;     // the spread canvas at the maximum zoom factor
-  QImage clickZoomWindow;  // view-sized
-  QImage stepZoomWindow;   // view-sized
-  QSize maxZoomSize;       // the maximum-zoom image's size
+  QImage fitBuffer;           // view-sized
+  QImage maxZoomImage;        // the spread canvas at the maximum zoom factor
+  QImage clickZoomWindow;     // view-sized
+  QImage stepZoomWindow;      // view-sized
+  QSize maxZoomSize;          // the maximum-zoom image's size
   bool fitDone = false;       // the fit buffer holds the complete fit image
   bool maxZoomReady = false;  // the maximum-zoom image is complete
   CacheFile fitCache;
@@ -111,8 +111,8 @@ const DibImage& RenderPageRegion(PageSlot& page, ZoomUse use, float zoom,
 // The fit image, shown page by page when `show` and the spread is the current one; when it
 // is already complete, only shown (when showIfDone). Writes its cache file. False only when
 // cancelled.
-bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages,
-                             const SpreadContext& context, bool show, bool showIfDone);
+bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages, const SpreadContext& context,
+                             bool show, bool showIfDone);
 // The maximum-zoom image, from its cache file or from the pages; writes its cache file.
 // False only when cancelled.
 bool RenderSpreadMaxZoom(SpreadImages& images, SpreadPages pages, const SpreadContext& context);

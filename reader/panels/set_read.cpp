@@ -24,8 +24,8 @@ void CSetRead::OnSetOK(const std::string& first, const std::string& second, cons
   PostSysCommand(notify_, kSysSettingsClosed, kSettingsPanelParameter);
 }
 
-void CSetRead::OnSetCancel(const std::string& first, const std::string& second,
-                           const std::string&, const std::string&) {
+void CSetRead::OnSetCancel(const std::string& first, const std::string& second, const std::string&,
+                           const std::string&) {
   first_ = first;
   second_ = second;
   PostSysCommand(notify_, kSysSettingsClosed, kSettingsPanelParameter);

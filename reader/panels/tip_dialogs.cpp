@@ -51,8 +51,8 @@ CDispMinPass::CDispMinPass(QWidget* parent)
 CDispMaxPass::CDispMaxPass(QWidget* parent)
     : TipDialog(parent, QStringLiteral("告诉您一个大秘密！"),
                 QString::fromStdString(std::string("更加简单的放大/缩小/拖动方式：\n") +
-                                       help::kZoomIn + "\n" + help::kZoomOut + "\n" +
-                                       help::kDrag1 + help::kDrag2 + "\n\n" + help::kReadingTip)) {
+                                       help::kZoomIn + "\n" + help::kZoomOut + "\n" + help::kDrag1 +
+                                       help::kDrag2 + "\n\n" + help::kReadingTip)) {
   setObjectName(QStringLiteral("tipZoom"));
 }
 

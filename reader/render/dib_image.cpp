@@ -14,10 +14,14 @@ constexpr QImage::Format kRgbFormat = QImage::Format_BGR888;
 
 QImage::Format FormatForDepth(int bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: return QImage::Format_Mono;
-    case 8: return QImage::Format_Indexed8;
-    case 24: return kRgbFormat;
-    default: return QImage::Format_Invalid;
+    case 1:
+      return QImage::Format_Mono;
+    case 8:
+      return QImage::Format_Indexed8;
+    case 24:
+      return kRgbFormat;
+    default:
+      return QImage::Format_Invalid;
   }
 }
 

@@ -19,8 +19,7 @@ double PdfPageRenderer::PageWidth(int page) const { return document_.DrawnSize(p
 double PdfPageRenderer::PageHeight(int page) const { return document_.DrawnSize(page).height; }
 
 DibImage PdfPageRenderer::RenderSlice(int page, int rotation, double horizontalPercent,
-                                      double verticalPercent, int x, int y, int width,
-                                      int height) {
+                                      double verticalPercent, int x, int y, int width, int height) {
   return DibImage(document_.RenderSlice(page, rotation, horizontalPercent * 0.72,
                                         verticalPercent * 0.72, x, y, width, height));
 }

@@ -36,8 +36,8 @@ class PdfPageRenderer {
   // percentages (100 gives 72 dots per inch, one pixel per point), turned by `rotation`
   // degrees beyond the page's own turn: a 24-bit image of the slice's size. Null when
   // nothing can be drawn.
-  DibImage RenderSlice(int page, int rotation, double horizontalPercent,
-                       double verticalPercent, int x, int y, int width, int height);
+  DibImage RenderSlice(int page, int rotation, double horizontalPercent, double verticalPercent,
+                       int x, int y, int width, int height);
 
   // The rectangle `visible` of the page drawn to measure fullWidth x fullHeight pixels: a
   // 24-bit image of the rectangle's size. A plain white image of that size when the page

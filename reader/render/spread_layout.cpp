@@ -27,8 +27,8 @@ int Trunc(Real value) {
 // Sums and differences are taken in 64 bits and limited to the range of int, so that no
 // zoom factor, page size or scroll position makes the arithmetic overflow.
 int Limit(Wide value) {
-  return static_cast<int>(std::clamp<Wide>(value, std::numeric_limits<int>::min(),
-                                           std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<Wide>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A page size from an opener: a size that is not a finite positive number counts as none.
@@ -58,7 +58,8 @@ Span VisibleSpan(int room, int position, int extent, Wide screenWhenBefore, int 
     span.start = position;
     span.length = room;
   }
-  span.length = Limit(std::clamp<Wide>(span.length, 0, std::max<Wide>(0, Wide{extent} - span.start)));
+  span.length =
+      Limit(std::clamp<Wide>(span.length, 0, std::max<Wide>(0, Wide{extent} - span.start)));
   return span;
 }
 

@@ -29,16 +29,16 @@ struct ZoomPosition {
 // The layout record of one page of a spread (the part of a page slot that layout reads
 // and writes): the page size from its opener and the fitted layout.
 struct PageLayout {
-  int side = 0;             // 0 left page, 1 right page
-  double pageWidth = 0.0;   // from the page's opener; 0 when it failed
+  int side = 0;            // 0 left page, 1 right page
+  double pageWidth = 0.0;  // from the page's opener; 0 when it failed
   double pageHeight = 0.0;
   int fitWidth = 0;
   int fitHeight = 0;
-  int fitX = 0;             // top-left corner inside the view
+  int fitX = 0;  // top-left corner inside the view
   int fitY = 0;
-  float scale = 0.0f;       // s: the base scale
-  float scaleX = 0.0f;      // t: horizontal scale
-  float scaleY = 0.0f;      // u: vertical scale
+  float scale = 0.0f;   // s: the base scale
+  float scaleX = 0.0f;  // t: horizontal scale
+  float scaleY = 0.0f;  // u: vertical scale
   bool laidOut = false;
 };
 
@@ -50,7 +50,7 @@ struct ZoomedPage {
   int rightMargin = 0;
   int topMargin = 0;
   int bottomMargin = 0;
-  int canvasWidth = 0;   // the page with its margins
+  int canvasWidth = 0;  // the page with its margins
   int canvasHeight = 0;
   // The visible part, in the zoomed page's pixel coordinates.
   int visibleLeft = 0;

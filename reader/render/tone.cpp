@@ -21,8 +21,7 @@ void MapEntries(ToneTable& table, Map map) {
 }  // namespace
 
 bool ToneChangesSomething(const ToneSettings& tone) {
-  return tone.enabled != 0 &&
-         (tone.gamma != 1.0 || tone.brightness != 0 || tone.contrast != 0);
+  return tone.enabled != 0 && (tone.gamma != 1.0 || tone.brightness != 0 || tone.contrast != 0);
 }
 
 ToneTable BuildToneTable(const ToneSettings& tone) {

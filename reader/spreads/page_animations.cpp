@@ -17,12 +17,18 @@ std::array<WipeCopy, 2> WipeFrame(int viewWidth, int frame, bool forward) {
 
 std::vector<int> ZoomAnimationFrames(float zoom, bool zoomIn) {
   int c = 1;
-  if (zoom <= 1) c = 11;
-  else if (zoom <= 2) c = 7;
-  else if (zoom <= 3) c = 6;
-  else if (zoom <= 4) c = 4;
-  else if (zoom <= 5) c = 3;
-  else if (zoom <= 6) c = 2;
+  if (zoom <= 1)
+    c = 11;
+  else if (zoom <= 2)
+    c = 7;
+  else if (zoom <= 3)
+    c = 6;
+  else if (zoom <= 4)
+    c = 4;
+  else if (zoom <= 5)
+    c = 3;
+  else if (zoom <= 6)
+    c = 2;
   std::vector<int> frames;
   if (zoomIn) {
     for (int i = 0; i <= 13 - c; ++i) frames.push_back(i);

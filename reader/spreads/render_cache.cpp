@@ -25,8 +25,8 @@ constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
 std::uint64_t RowBytes(int width, int bitsPerPixel) {
-  return (static_cast<std::uint64_t>(bitsPerPixel) * static_cast<std::uint64_t>(width) + 31) /
-         32 * 4;
+  return (static_cast<std::uint64_t>(bitsPerPixel) * static_cast<std::uint64_t>(width) + 31) / 32 *
+         4;
 }
 
 std::uint64_t PixelBytes(const QImage& image, int bitsPerPixel) {
@@ -78,8 +78,8 @@ bool WriteRows(std::FILE* file, const QImage& image, int bitsPerPixel, const Sto
   return true;
 }
 
-bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel,
-                 const QList<QRgb>& table, const StopWrite& stop) {
+bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel, const QList<QRgb>& table,
+                 const StopWrite& stop) {
   const int width = image.width();
   if (bitsPerPixel == 24) {
     const QImage source = image.format() == QImage::Format_RGB888 ||
@@ -104,8 +104,8 @@ bool WritePixels(std::FILE* file, const QImage& image, int bitsPerPixel,
     });
   }
   // Colour-table depths: each pixel becomes its nearest table entry.
-  const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, table,
-                                               Qt::ThresholdDither | Qt::AvoidDither);
+  const QImage indexed =
+      image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
   return WriteRows(file, indexed, bitsPerPixel, stop, [&](int y, std::uint8_t* out) {
     const uchar* line = indexed.constScanLine(y);
     for (int x = 0; x < width; ++x) {
@@ -140,9 +140,9 @@ int BitmapBitsForDisplay(int displayDepth) {
 }
 
 int DisplayBitmapBits() {
-  const QScreen* screen =
-      qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
-                                                                   : nullptr;
+  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                              ? QGuiApplication::primaryScreen()
+                              : nullptr;
   return screen ? BitmapBitsForDisplay(screen->depth()) : 24;
 }
 
@@ -152,8 +152,7 @@ bool WriteBitmapFile(const QImage& image, const std::string& path, int bitsPerPi
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24)
     return false;
   const QList<QRgb> table = bitsPerPixel == 24 ? QList<QRgb>() : ColourTable(bitsPerPixel);
-  const std::uint32_t paletteSize =
-      bitsPerPixel == 24 ? 0 : (std::uint32_t{1} << bitsPerPixel) * 4;
+  const std::uint32_t paletteSize = bitsPerPixel == 24 ? 0 : (std::uint32_t{1} << bitsPerPixel) * 4;
   const std::uint64_t pixelBytes = PixelBytes(image, bitsPerPixel);
   const std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + paletteSize + pixelBytes;
   if (fileSize > 0xFFFFFFFFull) return false;

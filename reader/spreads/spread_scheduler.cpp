@@ -4,8 +4,7 @@
 
 namespace pagrin {
 
-SpreadScheduler::SpreadScheduler(ReaderState& state, const PageDataSource& source,
-                                 SpreadHost& host)
+SpreadScheduler::SpreadScheduler(ReaderState& state, const PageDataSource& source, SpreadHost& host)
     : state_(state),
       source_(source),
       host_(host),
@@ -29,8 +28,8 @@ RenderCacheSettings SpreadScheduler::CacheSettings() const {
   return {state_.TempFolder, cacheBits_};
 }
 
-SpreadContext SpreadScheduler::MainThreadContext(
-    SpreadRecord& spread, std::function<void(const QImage&)> display) const {
+SpreadContext SpreadScheduler::MainThreadContext(SpreadRecord& spread,
+                                                 std::function<void(const QImage&)> display) const {
   SpreadContext context = SpreadRenderContext(spread, source_, Geometry(), CacheSettings());
   context.display = std::move(display);
   const int index = spread.index;

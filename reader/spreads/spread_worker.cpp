@@ -40,9 +40,11 @@ bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps, WorkerEnvironmen
                                                   ? SpreadWorkerPool::Priority::kBelowNormal
                                                   : SpreadWorkerPool::Priority::kNormal;
   SpreadRecord* record = &spread;
-  if (pool.Run([record, environment = std::move(environment)]() mutable {
-        SpreadWorkerProc(*record, std::move(environment));
-      }, priority)) {
+  if (pool.Run(
+          [record, environment = std::move(environment)]() mutable {
+            SpreadWorkerProc(*record, std::move(environment));
+          },
+          priority)) {
     return true;
   }
   spread.gate.Finish();

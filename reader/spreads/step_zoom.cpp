@@ -39,9 +39,9 @@ std::optional<StepZoomRequest> StepZoomMailbox::Take(int spreadIndex) {
 QPoint ClampZoomOffset(const SpreadRecord& spread, ZoomUse use, float zoom,
                        const ViewGeometry& view, QPoint position) {
   const int side = static_cast<int>(use);
-  const CanvasSize canvas = SpreadCanvasSize(spread.pages[0].zoomed[side].layout,
-                                             spread.pages[1].zoomed[side].layout, zoom,
-                                             view.Metrics());
+  const CanvasSize canvas =
+      SpreadCanvasSize(spread.pages[0].zoomed[side].layout, spread.pages[1].zoomed[side].layout,
+                       zoom, view.Metrics());
   const int right = canvas.width + kZoomScrollMargin - view.viewWidth;
   const int bottom = canvas.height + kZoomScrollMargin - view.viewHeight;
   return QPoint(std::min(std::max(position.x(), 0), right),

@@ -34,9 +34,9 @@ struct StepZoomWindow {
   std::uint64_t id = 0;  // the request's
   int spreadIndex = -1;
   float factor = 1.0f;
-  QImage window;   // view-sized
-  QPoint offset;   // the position in the zoomed spread (the spread's stored offset)
-  QSize canvas;    // the zoomed spread's size, for the scroll bars
+  QImage window;  // view-sized
+  QPoint offset;  // the position in the zoomed spread (the spread's stored offset)
+  QSize canvas;   // the zoomed spread's size, for the scroll bars
 };
 
 class StepZoomMailbox {

@@ -28,7 +28,8 @@ int PlaceOf(SpreadWorkerPool::Priority priority) {
 }  // namespace
 
 SpreadWorkerPool::SpreadWorkerPool(std::function<void()> warmUp) {
-  for (int i = 0; i < kThreads; ++i) places_[i].thread = std::thread(&SpreadWorkerPool::Loop, this, i, warmUp);
+  for (int i = 0; i < kThreads; ++i)
+    places_[i].thread = std::thread(&SpreadWorkerPool::Loop, this, i, warmUp);
 }
 
 SpreadWorkerPool::~SpreadWorkerPool() {

@@ -1,7 +1,7 @@
 #include "swarmlet/tests/control_harness.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "common/text_ops.h"
 
@@ -112,9 +112,9 @@ void HostedControl::End() {
   control_ = nullptr;
 }
 
-bool HostedControl::WaitForEntry(
-    const std::string& id, const std::function<bool(const std::vector<std::string>&)>& test,
-    std::chrono::milliseconds limit) {
+bool HostedControl::WaitForEntry(const std::string& id,
+                                 const std::function<bool(const std::vector<std::string>&)>& test,
+                                 std::chrono::milliseconds limit) {
   return RunUntil(
       [&] {
         auto entry = log_->Entry(id);
@@ -134,8 +134,8 @@ AddResult AddTask(_DSwarmlet& control, const std::string& url, const std::string
                   const std::string& torrentState) {
   AddResult r;
   r.id = control.AddRwHttpBt(url, toFile, folder, par2, "", kind, &r.file, &r.size, &r.hash,
-                             &r.comment, torrentName, torrentFolder, torrentState, "", "", "",
-                             "", "", "", "", "", "");
+                             &r.comment, torrentName, torrentFolder, torrentState, "", "", "", "",
+                             "", "", "", "", "");
   return r;
 }
 

@@ -47,9 +47,9 @@ class ProgressLog : public _DSwarmletEvents {
     bool operator==(const EndEvent&) const = default;
   };
   void RunDownInfo(const std::string& InfoText, std::int32_t RwCount) override;
-  void On_DTorr_OK(const std::string& strUrl, const std::string& ToFile,
-                   const std::string& strPath, const std::string& strDownTempFile,
-                   const std::string& Par1, const std::string& Par2) override;
+  void On_DTorr_OK(const std::string& strUrl, const std::string& ToFile, const std::string& strPath,
+                   const std::string& strDownTempFile, const std::string& Par1,
+                   const std::string& Par2) override;
   void On_DTorr_Err(const std::string& strUrl, const std::string& ToFile,
                     const std::string& strPath, const std::string& strDownTempFile,
                     const std::string& Par1, const std::string& Par2) override;

@@ -20,13 +20,13 @@ TEST(SwarmletSizeText, ScalesAndRoundsLikeTheReport) {
       {1048576, "1024 KB"},
       {10485760, "10 MB"},
       {1234567890, "1177 MB"},
-      {2147483648LL, "2048 MB"},     // 2 GiB
-      {3221225472LL, "3072 MB"},     // 3 GiB
-      {5368709120LL, "5120 MB"},     // 5 GiB, past 32 bits
-      {10737418240LL, "10 GB"},      // 10 GiB
+      {2147483648LL, "2048 MB"},  // 2 GiB
+      {3221225472LL, "3072 MB"},  // 3 GiB
+      {5368709120LL, "5120 MB"},  // 5 GiB, past 32 bits
+      {10737418240LL, "10 GB"},   // 10 GiB
       {9999LL << 30, "9999 GB"},
-      {20LL << 40, "20 ?"},          // units past GB
-      {-1, "?"},                     // all bits set: not known
+      {20LL << 40, "20 ?"},  // units past GB
+      {-1, "?"},             // all bits set: not known
   };
   for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.count), c.text) << c.count;
 }
@@ -38,7 +38,7 @@ TEST(SwarmletPercent, BitTorrentUsesFullSizes) {
   EXPECT_EQ(BtPercent(five_gib / 2, five_gib), 50);
   EXPECT_EQ(BtPercent(five_gib - 1, five_gib), 99);  // truncated, never rounded up
   EXPECT_EQ(BtPercent(five_gib, five_gib), 100);
-  EXPECT_EQ(BtPercent(3LL << 30, 4LL << 30), 75);    // both above 2 GiB
+  EXPECT_EQ(BtPercent(3LL << 30, 4LL << 30), 75);  // both above 2 GiB
 }
 
 TEST(SwarmletPercent, HttpPercentIsTruncated) {
@@ -79,8 +79,7 @@ TEST(SwarmletSlowTicks, OneFastOrIdleTickStartsTheCountAgain) {
     const char* what;
     std::int32_t speed;
     int state;
-  } breakers[] = {{"fast tick", kSlowSpeed, bt::kDownloading},
-                  {"not downloading", 0, bt::kPaused}};
+  } breakers[] = {{"fast tick", kSlowSpeed, bt::kDownloading}, {"not downloading", 0, bt::kPaused}};
   for (const auto& b : breakers) {
     BtTask task;
     task.bytes_at_suspension = 1;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "swarmlet/tests/control_harness.h"
-#include "service/loopback_swarm.h"
 #include "service/http_server.h"
+#include "service/loopback_swarm.h"
+#include "swarmlet/tests/control_harness.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {

@@ -39,8 +39,11 @@ TEST(SwarmletSettings, DiscoveryNeedsBothTheSettingAndTheEnvironment) {
     bool setting;
     const char* environment;  // null: unset
     bool discovery;
-  } cases[] = {{true, nullptr, true},  {true, "1", false}, {true, "0", true},
-               {false, nullptr, false}, {false, "0", false}};
+  } cases[] = {{true, nullptr, true},
+               {true, "1", false},
+               {true, "0", true},
+               {false, nullptr, false},
+               {false, "0", false}};
   for (const auto& c : cases) {
     if (c.environment) {
       setenv("KXW_NO_DISCOVERY", c.environment, 1);

@@ -41,8 +41,7 @@ TEST_F(SwarmletBtTest, TheHostsNameAndFolderAreUsed) {
   fs::path torrent = Seeded("issue.KXW", 2 * kPiece);
   host_.Start(downloads_.string(), "", "0");
   const fs::path folder = folder_ / "elsewhere";
-  AddResult added = AddTask(*host_, torrent.string(), "../renamed.KXW", folder.string(), "",
-                            "BT");
+  AddResult added = AddTask(*host_, torrent.string(), "../renamed.KXW", folder.string(), "", "BT");
   EXPECT_EQ(added.file, ".._renamed.KXW");
   ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
   EXPECT_EQ(ReadFile(folder / ".._renamed.KXW"), content_);
@@ -127,8 +126,7 @@ TEST_F(SwarmletBtTest, TorrentsFromOtherSchemesNeverReachTheEngines) {
                                  "sftp://127.0.0.1:" + std::to_string(server_.port()) + "/t",
                                  server_.Url("/to-file"), server_.Url("/no-such.torrent")};
   for (const std::string& url : refused) {
-    EXPECT_EQ(AddTask(*host_, url, "", "", "", "BT", "t.torrent", folder_.path().string(), "")
-                  .id,
+    EXPECT_EQ(AddTask(*host_, url, "", "", "", "BT", "t.torrent", folder_.path().string(), "").id,
               "")
         << url;
   }
@@ -188,7 +186,8 @@ TEST_F(SwarmletBtTest, PeersSeeTheIdentifier) {
   const struct {
     std::string given;
     std::string seen;
-  } cases[] = {{"", bt::kDefaultIdentifier}, {"X", bt::kDefaultIdentifier},
+  } cases[] = {{"", bt::kDefaultIdentifier},
+               {"X", bt::kDefaultIdentifier},
                {"Harrowen 2.0", "Harrowen 2.0"}};
   for (const auto& c : cases) {
     fs::remove_all(downloads_);

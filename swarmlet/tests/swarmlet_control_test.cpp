@@ -7,10 +7,10 @@
 #include "platform/com/com.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
+#include "service/http_server.h"
 #include "swarmlet/swarmlet_ctrl.h"
 #include "swarmlet/swarmlet_interface.h"
 #include "swarmlet/tests/control_harness.h"
-#include "service/http_server.h"
 #include "tests/support/test_folder.h"
 
 namespace swarmlet::test {
@@ -59,8 +59,7 @@ TEST_F(SwarmletControlTest, MembersThatDoNothingChangeNothing) {
   EXPECT_EQ(control_->AddRw("http://127.0.0.1/x", "x", "", "", "", 0), -1);
   EXPECT_EQ(control_->ResumRw(), 0);
   std::string out1 = "kept1", out2 = "kept2", out3 = "kept3", out4 = "kept4";
-  EXPECT_EQ(control_->AddRw2("http://127.0.0.1/x", "x", "", "", "", "", &out1, &out2, &out3,
-                             &out4),
+  EXPECT_EQ(control_->AddRw2("http://127.0.0.1/x", "x", "", "", "", "", &out1, &out2, &out3, &out4),
             "");
   EXPECT_EQ(out1 + out2 + out3 + out4, "kept1kept2kept3kept4");
   EXPECT_EQ(control_->GetRw_Info("H_0"), "");
@@ -113,8 +112,8 @@ TEST_F(SwarmletControlTest, TasksThatCannotStartShowTheirFailure) {
 }
 
 TEST_F(SwarmletControlTest, TasksAddedBeforeTheEnginesStartAreFailed) {
-  AddResult added = AddTask(*control_, server_.Url("/a.pdf"), "a.pdf", folder_.path().string(),
-                            "", "");
+  AddResult added =
+      AddTask(*control_, server_.Url("/a.pdf"), "a.pdf", folder_.path().string(), "", "");
   EXPECT_EQ(added.id, "H_0");
   ASSERT_TRUE(RunUntil([&] { return !log_.reports.empty(); }));
   EXPECT_EQ(log_.reports.back().text, "H_0#?*0 B#0#0 B/s#4;");
@@ -136,9 +135,9 @@ TEST_F(SwarmletControlTest, FailedBitTorrentStartsAddNothing) {
     control->InitP2P(folder, "", "", c.mode);
     AddResult added;
     added.file = added.size = added.hash = added.comment = "kept";
-    added.id = control->AddRwHttpBt(c.torrent, "", folder, "", "", "BT", &added.file,
-                                    &added.size, &added.hash, &added.comment, "", "", "", "",
-                                    "", "", "", "", "", "", "", "");
+    added.id = control->AddRwHttpBt(c.torrent, "", folder, "", "", "BT", &added.file, &added.size,
+                                    &added.hash, &added.comment, "", "", "", "", "", "", "", "", "",
+                                    "", "", "");
     EXPECT_EQ(added.id, "") << c.torrent;
     EXPECT_EQ(added.file + added.size + added.hash + added.comment, "keptkeptkeptkept");
     // Nothing was added: the next BitTorrent slot is still 0.

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "swarmlet/swarmlet_ctrl.h"
-#include "swarmlet/tests/control_harness.h"
 #include "service/http_server.h"
 #include "service/loopback_swarm.h"
+#include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/tests/control_harness.h"
 #include "tests/fixtures/ftp_server.h"
 #include "tests/support/test_folder.h"
 
@@ -43,8 +43,8 @@ TEST_F(SwarmletHttpTest, DownloadFinishesIdenticalThroughItsStates) {
   WriteFile(source_ / "issue.pdf", bytes);
   server_.SetThrottle(100000);  // a few reports while it runs
 
-  AddResult added = AddTask(*host_, server_.Url("/issue.pdf"), "issue.pdf",
-                            downloads_.string(), (folder_ / "issue.sta").string(), "");
+  AddResult added = AddTask(*host_, server_.Url("/issue.pdf"), "issue.pdf", downloads_.string(),
+                            (folder_ / "issue.sta").string(), "");
   EXPECT_EQ(added.id, "H_0");
   EXPECT_EQ(added.file + added.hash + added.comment, "");
   ASSERT_TRUE(host_.WaitForEntry("H_0", [](auto& e) { return e[4] == "5"; }));
@@ -129,9 +129,7 @@ TEST_F(SwarmletHttpTest, TheLastOfStopAndResumeHolds) {
 // A file past 4 GiB: the size handed back and the sizes in the progress text are whole.
 TEST_F(SwarmletHttpTest, FilesPastFourGibibytesKeepTheirSize) {
   const std::int64_t size = (4LL << 30) + 5;
-  {
-    std::ofstream(source_ / "huge.bin").put('x');
-  }
+  { std::ofstream(source_ / "huge.bin").put('x'); }
   ASSERT_EQ(truncate((source_ / "huge.bin").c_str(), size), 0);
   const std::string state = (folder_ / "huge.sta").string();
   server_.SetThrottle(32000);
@@ -243,8 +241,8 @@ TEST_F(SwarmletHttpTest, WaitingDownloadGivesUpOnASlowFile) {
   WriteFile(source_ / "slow.bin", RandomBytes(100000, 9));
   server_.SetThrottle(1000);
   AddTask(*host_, server_.Url("/missing"), "m", downloads_.string(), "", "");  // starts the timer
-  EXPECT_EQ(host_->HttpDownFile(server_.Url("/slow.bin"), "slow.bin", downloads_.string(), "",
-                                "", "", nullptr, nullptr),
+  EXPECT_EQ(host_->HttpDownFile(server_.Url("/slow.bin"), "slow.bin", downloads_.string(), "", "",
+                                "", nullptr, nullptr),
             "");
   EXPECT_GE(host_.log().reports.size(), 3u);
 }
@@ -257,7 +255,7 @@ TEST_F(SwarmletHttpTest, HttpDownloadsUseTheProxyUnlessTheSystemsIsChosen) {
   const std::string url = "http://127.0.0.1:1/x.pdf";
   const struct {
     const char* bak1;
-    const char* state;  // 0: the proxy answered 404; 4: nobody answered
+    const char* state;    // 0: the proxy answered 404; 4: nobody answered
     std::size_t proxied;  // requests the proxy has received by then
   } cases[] = {{"0", "0", 1}, {"100", "4", 1}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {

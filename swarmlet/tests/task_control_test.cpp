@@ -99,8 +99,8 @@ TEST_F(SwarmletTaskControlTest, AResumedTaskCallsItsSeedAgainAtOnce) {
     ASSERT_TRUE(host_.WaitForReports(1));
     const std::string stopped = host_.log().Entry("B_0")[1];
     EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
-    ASSERT_TRUE(host_.WaitForEntry("B_0", [&](auto& e) { return e[1] != stopped; },
-                                   std::chrono::seconds(40)));
+    ASSERT_TRUE(host_.WaitForEntry(
+        "B_0", [&](auto& e) { return e[1] != stopped; }, std::chrono::seconds(40)));
   }
 }
 

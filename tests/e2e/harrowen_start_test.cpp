@@ -78,8 +78,8 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   ASSERT_EQ(install::PointTreeAtService(tree.string(), "http://127.0.0.1:1"), "");
 
   Processes processes;
-  const pid_t reader = processes.Start(WINDOW_STUB_PROGRAM,
-                                       {"PagrinMainFrame", "Tessaly 阅读器", (folder / "log").string()});
+  const pid_t reader = processes.Start(
+      WINDOW_STUB_PROGRAM, {"PagrinMainFrame", "Tessaly 阅读器", (folder / "log").string()});
   ASSERT_TRUE(WaitUntil([] { return win::FindWindow("PagrinMainFrame", "").has_value(); }));
   const std::string script = std::string(getenv("KXW_SOURCE_DIR")) + "/scripts/run_client.sh";
   const pid_t run = processes.Start("/bin/bash", {script, tree.string(), "0"});

@@ -121,9 +121,8 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
 
   // The rest comes at once; the task finishes with the served bytes.
   ASSERT_EQ(tree.Ask("/__standin/throttle?bps=0"), "ok\n");
-  ASSERT_TRUE(
-      RunUntil([&] { return tree.Record(kBookId)->DownStart == harrowen::kDownFinished; },
-               std::chrono::seconds(120)));
+  ASSERT_TRUE(RunUntil([&] { return tree.Record(kBookId)->DownStart == harrowen::kDownFinished; },
+                       std::chrono::seconds(120)));
   EXPECT_TRUE(ReadFile(local) == source);
 
   // 用户登录 with the stand-in's account, through the addresses the install step wrote: the
@@ -142,8 +141,8 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
       std::chrono::seconds(60)));
 
   main.close();  // the end closes the reader it started
-  EXPECT_TRUE(RunUntil([] { return kxw::test::ReaderWindowCount() == 0; },
-                       std::chrono::seconds(120)));
+  EXPECT_TRUE(
+      RunUntil([] { return kxw::test::ReaderWindowCount() == 0; }, std::chrono::seconds(120)));
   EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
 }
 

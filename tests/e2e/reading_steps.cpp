@@ -29,8 +29,7 @@ std::string PlaceSamplePack(const ClientTree& tree, const fs::path& file, int pa
 ::testing::AssertionResult WaitForReaderOn(const ClientTree& tree, std::size_t count,
                                            const std::string& document) {
   const fs::path trace = tree.Trace("opened");
-  if (!WaitUntil([&] { return Lines(ReadFile(trace)).size() >= count; },
-                 std::chrono::seconds(120)))
+  if (!WaitUntil([&] { return Lines(ReadFile(trace)).size() >= count; }, std::chrono::seconds(120)))
     return ::testing::AssertionFailure() << "the reader was not started " << count << " times";
   const std::vector<std::string> opened = Lines(ReadFile(trace));
   if (opened.size() != count || opened.back() != document)

@@ -15,8 +15,7 @@ namespace kxw::test {
 
 // Writes Listrel's sample pack of `pages` pages to `file` (under the tree's data folder) and
 // answers its bytes.
-std::string PlaceSamplePack(const ClientTree& tree, const std::filesystem::path& file,
-                            int pages);
+std::string PlaceSamplePack(const ClientTree& tree, const std::filesystem::path& file, int pages);
 
 // Waits until the reader has been started `count` times and the last start was on
 // `document` (the reader's trace of opened documents).

@@ -59,8 +59,9 @@ TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsTheP
 
   // The rest comes at once; the task finishes with the seeded bytes.
   ASSERT_EQ(tree.Ask("/__standin/seedlimit?bps=0"), "ok\n");
-  ASSERT_TRUE(WaitUntil([&] { return tree.Record(kTorrentBookId)->DownStart == harrowen::kDownFinished; },
-                        std::chrono::seconds(120)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return tree.Record(kTorrentBookId)->DownStart == harrowen::kDownFinished; },
+                std::chrono::seconds(120)));
   EXPECT_TRUE(ReadFile(local) == source);
 
   tree.CloseHarrowen(harrowen);

@@ -39,7 +39,6 @@ class IsolatedEnvironment : public ::testing::Environment {
   std::filesystem::path root_;
 };
 
-const auto* const registered =
-    ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
 
 }  // namespace

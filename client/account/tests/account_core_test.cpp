@@ -19,7 +19,8 @@ TEST(QueryBlockTest, ValuesAreEncodedAndTheAccountPartRebuilt) {
   const harrowen::QueryValues values{"北京", "a&b=c", "x y", "NotID12"};
   const std::string block = harrowen::BuildQueryBlock(values, "", "", "");
   EXPECT_EQ(block, "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
-  EXPECT_EQ(harrowen::BuildQueryBlock(values, "1", "2", "3", false), "&usid=NotID12&r1=1&r2=2&r3=3");
+  EXPECT_EQ(harrowen::BuildQueryBlock(values, "1", "2", "3", false),
+            "&usid=NotID12&r1=1&r2=2&r3=3");
   EXPECT_EQ(harrowen::RebuildQueryBlock(block, "R#1", "R2", "读者"),
             "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
             "&r3=%B6%C1%D5%DF");
@@ -30,10 +31,10 @@ TEST(AccountCheckTest, ReplyValidity) {
     std::string reply;
     bool valid;
   } cases[] = {
-      {"0123456789#_#b#_#c", true},         // "#_#" at character 11
-      {"012345678#_#b#_#c", false},         // at character 10
-      {"一二三四五六七八九十#_#b", true},   // characters, not bytes
-      {"0123456789abc", false},             // no separator
+      {"0123456789#_#b#_#c", true},                      // "#_#" at character 11
+      {"012345678#_#b#_#c", false},                      // at character 10
+      {"一二三四五六七八九十#_#b", true},                // characters, not bytes
+      {"0123456789abc", false},                          // no separator
       {"0123456789#_#" + std::string(986, 'x'), true},   // 999 characters
       {"0123456789#_#" + std::string(987, 'x'), false},  // 1000 characters
       {"", false},
@@ -42,8 +43,9 @@ TEST(AccountCheckTest, ReplyValidity) {
 }
 
 TEST(AccountCheckTest, RequestWithoutBlanksAndEncoded) {
-  EXPECT_EQ(harrowen::AccountCheckRequest("http://h/check.asp", " my name ", "p a&s", "&cltd=U&zcm=C"),
-            "http://h/check.asp?id=myname&pas=pa%26s&cltd=U&zcm=C");
+  EXPECT_EQ(
+      harrowen::AccountCheckRequest("http://h/check.asp", " my name ", "p a&s", "&cltd=U&zcm=C"),
+      "http://h/check.asp?id=myname&pas=pa%26s&cltd=U&zcm=C");
 }
 
 TEST(AccountFilesTest, PasswordKeptOnlyWhenTickedInAFileOnlyTheUserReads) {
@@ -66,9 +68,8 @@ TEST(AccountStateTest, LogOffRewritesTheBlockAndKeepsLaterFields) {
   std::filesystem::create_directories(folder / "default");
   std::string caption;
   int reloads = 0;
-  harrowen::AccountState state(folder.path().string(),
-                               {[&](const std::string& c) { caption = c; }, nullptr,
-                                [&] { ++reloads; }});
+  harrowen::AccountState state(folder.path().string(), {[&](const std::string& c) { caption = c; },
+                                                        nullptr, [&] { ++reloads; }});
   state.StartBlock({"a1", "a2", "a3", "U"}, true, "U");
   std::string reply = "R1VALUE0001#_#R2#_#读者";
   for (int i = 3; i < 72; ++i) reply += "#_#f" + std::to_string(i);

@@ -32,7 +32,8 @@ class AccountLoginTest : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "default");
     const std::string longurl = (folder_ / "default" / "longurl.dat").string();
     kxw::WriteProfileString(longurl, "long", "long", server_.Url(kxw::service::kAccountCheckPath));
-    kxw::WriteProfileString(longurl, "long", "mangpage", server_.Url(kxw::service::kAccountPagePath));
+    kxw::WriteProfileString(longurl, "long", "mangpage",
+                            server_.Url(kxw::service::kAccountPagePath));
     account_.StartBlock({"a1", "a2", "a3", "U1"}, true, "U1");
     win::SetMessageAnswerer([this](const win::Message& m) {
       messages_.push_back(m.text);
@@ -59,7 +60,8 @@ class AccountLoginTest : public ::testing::Test {
   std::shared_ptr<kxw::service::PortalState> portal_;
   kxw::test::TempFolder folder_;
   int reloads_ = 0;
-  harrowen::AccountState account_{folder_.path().string(), {nullptr, nullptr, [this] { ++reloads_; }}};
+  harrowen::AccountState account_{folder_.path().string(),
+                                  {nullptr, nullptr, [this] { ++reloads_; }}};
   harrowen::TMangUser mangUser_;
   std::vector<std::string> messages_;
 };

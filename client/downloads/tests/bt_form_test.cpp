@@ -138,8 +138,8 @@ TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
 
 TEST_F(BtFormTest, LibraryTabLoadsTheShippedTreeAndShowsTodaysIssues) {
   ASSERT_EQ(install::WriteLibraryTree(Install()), "");
-  ASSERT_TRUE(records_->WriteFileDownload({"http://h/a.KXW", DownloadDir() + "/a.KXW", "报甲", "A",
-                                           "", "", ""}));
+  ASSERT_TRUE(records_->WriteFileDownload(
+      {"http://h/a.KXW", DownloadDir() + "/a.KXW", "报甲", "A", "", "", ""}));
   form_->PageControl1->setCurrentIndex(1);
   LibraryPanel& library = *form_->Library;
   ASSERT_TRUE(library.Tree->currentItem());
@@ -149,8 +149,7 @@ TEST_F(BtFormTest, LibraryTabLoadsTheShippedTreeAndShowsTodaysIssues) {
 
   // The offline panel hosts a second widget over the same records.
   QWidget panel18;
-  LibraryPanel* offline =
-      form_->MakeLibraryPanel(LibraryPanel::Place::kMainWindow, &panel18);
+  LibraryPanel* offline = form_->MakeLibraryPanel(LibraryPanel::Place::kMainWindow, &panel18);
   ASSERT_TRUE(offline->LoadLibraryTree(Install() + "/ReadTree.TXT", true));
   EXPECT_EQ(offline->Tree->currentItem()->text(0), QStringLiteral("查看所有刊物"));
   offline->DeleteIssue(1);

@@ -39,8 +39,8 @@ TEST_F(DownloadCoreTest, AddedTaskIsTheNewestRowWithItsStartTexts) {
   Add("B");
   ASSERT_EQ(core_->Rows().size(), 2u);
   EXPECT_EQ(core_->Rows()[0][kColKey], "B");
-  const TaskRow expected{"报A", "2026-12-13", "报A.KXW", "", "0", "0%", "0", "正在下载", "A",
-                         "H_0", Guide("A")};
+  const TaskRow expected{"报A", "2026-12-13", "报A.KXW", "",    "0",       "0%",
+                         "0",   "正在下载",   "A",       "H_0", Guide("A")};
   EXPECT_EQ(core_->Rows()[1], expected);
   // Until the counter passes 2, no start notice and no reader start.
   EXPECT_TRUE(notices_.notices.empty());
@@ -84,8 +84,9 @@ TEST_F(DownloadCoreTest, ReportFillsRowsAndFinishesTasks) {
   EXPECT_FALSE(fs::exists(State("10")));
   EXPECT_TRUE(fs::exists(Guide("1")));
   EXPECT_TRUE(fs::exists(State("1")));
-  EXPECT_EQ(notices_.Done(),
-            (std::vector<Notice>{{kNoticeDoneTitle, "报10下载完成\n\r", DownloadDir() + "/报10.KXW"}}));
+  EXPECT_EQ(
+      notices_.Done(),
+      (std::vector<Notice>{{kNoticeDoneTitle, "报10下载完成\n\r", DownloadDir() + "/报10.KXW"}}));
 
   // The finished list is matched by the exact key.
   EXPECT_FALSE(core_->AddHttpTask("u", "x", DownloadDir(), "", "", "", "10", ""));
@@ -104,8 +105,8 @@ TEST_F(DownloadCoreTest, TwoTasksFinishingInOneReportGiveOneNotice) {
   core_->RunDownInfo("H_0#1*1#100#0#5;H_1#1*1#99#0#5;");
   EXPECT_TRUE(core_->Rows().empty());
   EXPECT_EQ(notices_.Done(),
-            (std::vector<Notice>{{kNoticeDoneTitle, "报B下载完成\n\r报A下载完成\n\r",
-                                  DownloadDir() + "/报A.KXW"}}));
+            (std::vector<Notice>{
+                {kNoticeDoneTitle, "报B下载完成\n\r报A下载完成\n\r", DownloadDir() + "/报A.KXW"}}));
 }
 
 TEST_F(DownloadCoreTest, HttpStateWords) {
@@ -167,8 +168,8 @@ TEST_F(DownloadCoreTest, StartAutoDownKeepsResumedTasksRunningAndKnownKeysGiveNo
 TEST_F(DownloadCoreTest, TaskWhoseEngineCannotStartShowsFailed) {
   StartCentre(1000);
   fs::create_directories(folder_ / "served");
-  ASSERT_TRUE(core_->AddHttpTask(server_.Url("/x.KXW"), "x.KXW", "/proc/no/such/folder",
-                                 State("x"), "x", "d", "X", ""));
+  ASSERT_TRUE(core_->AddHttpTask(server_.Url("/x.KXW"), "x.KXW", "/proc/no/such/folder", State("x"),
+                                 "x", "d", "X", ""));
   EXPECT_TRUE(RunUntil([this] { return RowOf("X") && (*RowOf("X"))[kColState] == "失败"; }));
 }
 

@@ -18,8 +18,13 @@ class DownloadRecordsTest : public ::testing::Test {
     ASSERT_TRUE(data_.Open((folder_ / "data.mdb").string()));
   }
   RecordRequest Request(const std::string& id, const std::string& name = "晨报2026-12-13") {
-    return {"http://127.0.0.1/p/" + id + ".KXW", "/d/" + name + id + ".KXW", name, id, "北京",
-            "报纸", "http://127.0.0.1/intro"};
+    return {"http://127.0.0.1/p/" + id + ".KXW",
+            "/d/" + name + id + ".KXW",
+            name,
+            id,
+            "北京",
+            "报纸",
+            "http://127.0.0.1/intro"};
   }
   int Rows() { return static_cast<int>(records_.Library(LibraryView::kAll)->size()); }
 
@@ -97,9 +102,16 @@ TEST_F(DownloadRecordsTest, ClearFinishedHttpStatesLeavesUnfinishedAndTorrentSta
 // Every operation with a hostile key touches only the row of that key.
 TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
   const std::string invalid = std::string("\xB1\xA8\xFF\xFE", 4);  // GBK and invalid bytes
-  const std::vector<std::string> hostile = {
-      "1' OR '1'='1", "1'; DELETE FROM DownName; --", "%", "_", "1%", std::string(1024, '\''),
-      "报纸\"'" + invalid, "1", "10", "100%"};
+  const std::vector<std::string> hostile = {"1' OR '1'='1",
+                                            "1'; DELETE FROM DownName; --",
+                                            "%",
+                                            "_",
+                                            "1%",
+                                            std::string(1024, '\''),
+                                            "报纸\"'" + invalid,
+                                            "1",
+                                            "10",
+                                            "100%"};
   for (const std::string& id : hostile) ASSERT_TRUE(records_.WriteFileDownload(Request(id, id)));
   ASSERT_EQ(Rows(), static_cast<int>(hostile.size()));
   for (const std::string& id : hostile) {

@@ -11,7 +11,8 @@ namespace harrowen::test {
 
 void DownloadsTest::SetUp() {
   namespace fs = std::filesystem;
-  for (const char* name : {"TBINI", "TBZZ", "TBZZSD", "MyData"}) fs::create_directory(folder_ / name);
+  for (const char* name : {"TBINI", "TBZZ", "TBZZSD", "MyData"})
+    fs::create_directory(folder_ / name);
   ASSERT_EQ(install::CreateDataDb(Install() + "/data.mdb"), "");
   ASSERT_TRUE(data_.Open(Install() + "/data.mdb"));
   records_ = std::make_unique<DownloadRecords>(data_);

@@ -124,10 +124,14 @@ TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNe
   kxw::test::WriteFile(issue, source);
   chmod(issue.c_str(), 0755);
   const std::string hash =
-      kxw::service::AskStandIn(standin_.Url("/__standin/seed?file=/bt/x.KXW&torrent=/bt/x.KXT"), controlSecret_).body;
+      kxw::service::AskStandIn(standin_.Url("/__standin/seed?file=/bt/x.KXW&torrent=/bt/x.KXT"),
+                               controlSecret_)
+          .body;
   ASSERT_EQ(hash.size(), 41u) << hash;
   // Slow enough that the task is still in the task list when its file is there.
-  ASSERT_EQ(kxw::service::AskStandIn(standin_.Url("/__standin/seedlimit?bps=20000"), controlSecret_).body, "ok\n");
+  ASSERT_EQ(
+      kxw::service::AskStandIn(standin_.Url("/__standin/seedlimit?bps=20000"), controlSecret_).body,
+      "ok\n");
   bases_ = {standin_.Url("")};
   const std::string local = DownloadDir() + "/x.KXW";
   const std::string log = reader.string() + ".log";
@@ -142,7 +146,9 @@ TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNe
   TaskCommands(*core_, *records_).OpenTaskFile(0);
   EXPECT_TRUE(OpenedOnceMore()) << "task menu";
 
-  ASSERT_EQ(kxw::service::AskStandIn(standin_.Url("/__standin/seedlimit?bps=0"), controlSecret_).body, "ok\n");
+  ASSERT_EQ(
+      kxw::service::AskStandIn(standin_.Url("/__standin/seedlimit?bps=0"), controlSecret_).body,
+      "ok\n");
   ASSERT_TRUE(RunUntil(
       [&] {
         const auto record = records_->FindByBookId("X1");

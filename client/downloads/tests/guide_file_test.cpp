@@ -26,8 +26,12 @@ TEST(GuideFileTest, FieldCounts) {
   struct Case {
     std::string line;
     bool accepted;
-  } cases[] = {{Line(3), false},  {Line(4), true},  {Line(9), true},
-               {Line(13), true},  {Line(14), false}, {"", false},
+  } cases[] = {{Line(3), false},
+               {Line(4), true},
+               {Line(9), true},
+               {Line(13), true},
+               {Line(14), false},
+               {"", false},
                {"  \t" + Line(4) + " \r\nsecond##**a##**b##**c##**d", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -46,13 +50,14 @@ TEST(GuideFileTest, FieldCounts) {
 
 TEST(GuideFileTest, LineIsReadInCodePage936) {
   kxw::test::TempFolder folder;
-  kxw::test::WriteFile(folder / "g.KXG", kxw::ToGbk("KXWDownFileType##**u##**##**人民日报2026-12-13##**A01"));
+  kxw::test::WriteFile(folder / "g.KXG",
+                       kxw::ToGbk("KXWDownFileType##**u##**##**人民日报2026-12-13##**A01"));
   EXPECT_EQ((*ReadGuideFields((folder / "g.KXG").string()))[3], "人民日报2026-12-13");
 }
 
 TEST(GuideFileTest, FilesOfAFileDownload) {
-  const auto files = FilesOfFileDownload("http://h/p/x.Y.KXW", "人民日报2026-12-13", "A01",
-                                         "/d", "/s");
+  const auto files =
+      FilesOfFileDownload("http://h/p/x.Y.KXW", "人民日报2026-12-13", "A01", "/d", "/s");
   ASSERT_TRUE(files);
   EXPECT_EQ(files->fileName, "人民日报2026-12-13A01.KXW");
   EXPECT_EQ(files->localFile, "/d/人民日报2026-12-13A01.KXW");
@@ -69,10 +74,10 @@ TEST(GuideFileTest, FieldsThatWouldLeadOutsideTheirFolderAreRefused) {
     const char* url;
     std::string name;
     std::string id;
-  } cases[] = {{"http://h/x.KXW", "", ""},             {"http://h/x.KXW", "../报", "A"},
-               {"http://h/x.KXW", "报", "a/b"},        {"http://h/x.KXW", "报", "a\\b"},
-               {"http://h/x.KXW", "报\n", "A"},        {"http://h/x.KXW", "报", "A\x01"},
-               {"http://h/x..\\..\\KXW", "报", "A"},    {"http://h/x.KXW", std::string(300, 'a'), "A"},
+  } cases[] = {{"http://h/x.KXW", "", ""},           {"http://h/x.KXW", "../报", "A"},
+               {"http://h/x.KXW", "报", "a/b"},      {"http://h/x.KXW", "报", "a\\b"},
+               {"http://h/x.KXW", "报\n", "A"},      {"http://h/x.KXW", "报", "A\x01"},
+               {"http://h/x..\\..\\KXW", "报", "A"}, {"http://h/x.KXW", std::string(300, 'a'), "A"},
                {"http://h/x.KXW", "..", "."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + "|" + c.id + "|" + c.url);
@@ -88,7 +93,8 @@ TEST(GuideFileTest, FourFieldGuideWithoutBookIdNamesItsFilesByBookName) {
 }
 
 TEST(GuideFileTest, GuideCopiesOfDifferentIssuesDoNotMeet) {
-  EXPECT_NE(*GuideCopyPath("/g", "/a/issue.KXG", "A01"), *GuideCopyPath("/g", "/b/issue.KXG", "A02"));
+  EXPECT_NE(*GuideCopyPath("/g", "/a/issue.KXG", "A01"),
+            *GuideCopyPath("/g", "/b/issue.KXG", "A02"));
   EXPECT_EQ(*GuideCopyPath("/g", "/a/issue.KXG", "A01"), "/g/A01_issue.KXG");
   EXPECT_EQ(*GuideCopyPath("/g", "/a/issue.KXG", ""), "/g/issue.KXG");
   EXPECT_FALSE(GuideCopyPath("/g", "/a/issue.KXG", "../x"));

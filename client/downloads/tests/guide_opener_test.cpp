@@ -52,7 +52,9 @@ class GuideOpenerTest : public DownloadsTest {
     return type + "##**http://127.0.0.1:1/p/issue.KXW##**##**晨报2026-12-13##**" + id +
            "##**北京##**报纸##**http://i/";
   }
-  std::string Local(const std::string& id) { return DownloadDir() + "/晨报2026-12-13" + id + ".KXW"; }
+  std::string Local(const std::string& id) {
+    return DownloadDir() + "/晨报2026-12-13" + id + ".KXW";
+  }
   std::string ReaderLog() {
     return fs::exists(folder_ / "reader.log") ? kxw::test::ReadFile(folder_ / "reader.log") : "";
   }

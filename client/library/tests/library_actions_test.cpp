@@ -72,13 +72,13 @@ class LibraryActionsTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   // An issue with its file in `folder` (none when `content` is empty).
-  DownloadRecord AddIssue(const std::string& id, const std::string& name,
-                          const std::string& folder, const std::string& content,
-                          const std::string& date = "2026-12-13") {
+  DownloadRecord AddIssue(const std::string& id, const std::string& name, const std::string& folder,
+                          const std::string& content, const std::string& date = "2026-12-13") {
     const std::string file = folder + "/" + name + id + ".kxw";
     if (!content.empty()) WriteFile(file, content);
-    DownloadRecord record{"http://h/" + id + ".KXW", file, date, "s", "e", "完成", name, id,
-                          "广东", "1", "0", "http://intro/" + id};
+    DownloadRecord record{
+        "http://h/" + id + ".KXW", file, date, "s", "e", "完成", name, id, "广东", "1", "0",
+        "http://intro/" + id};
     EXPECT_TRUE(records_.InsertRecord(record));
     return record;
   }

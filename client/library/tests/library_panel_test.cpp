@@ -39,8 +39,8 @@ class LibraryPanelTest : public ::testing::Test {
   }
   void TearDown() override { win::SetMessageAnswerer({}); }
   void Add(const std::string& id, const std::string& date, const std::string& region) {
-    ASSERT_TRUE(records_.InsertRecord({"http://h/" + id, downloadDir_ + "/" + id + ".kxw", date,
-                                       "", "", "完成", "报" + id, id, region, "1", "0", ""}));
+    ASSERT_TRUE(records_.InsertRecord({"http://h/" + id, downloadDir_ + "/" + id + ".kxw", date, "",
+                                       "", "完成", "报" + id, id, region, "1", "0", ""}));
   }
   std::vector<std::string> GridColumn(const LibraryPanel& panel, int column) {
     std::vector<std::string> cells;
@@ -85,8 +85,10 @@ TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
 
   panel.ShowProperties(1);  // its file is gone: size zero
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "作品名称和发布日期：报O1\r\n\r\n文件名：O1.kxw\r\n\r\n文件大小：0.00M"
-                          "\r\n\r\n所在文件夹：" + downloadDir_ + "/");
+  EXPECT_EQ(messages_[0],
+            "作品名称和发布日期：报O1\r\n\r\n文件名：O1.kxw\r\n\r\n文件大小：0.00M"
+            "\r\n\r\n所在文件夹：" +
+                downloadDir_ + "/");
 
   QStringList items;
   for (QAction* action : panel.Menu->actions()) items << action->text();
@@ -191,4 +193,3 @@ TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
 
 }  // namespace
 }  // namespace harrowen
-

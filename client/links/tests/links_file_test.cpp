@@ -32,10 +32,10 @@ TEST(LinksFileTest, ParsesEntriesSkippingEmptyOnesAndNamelessOnes) {
     std::vector<std::string> links;  // name=address
   } cases[] = {
       {"a 链接:x; ;b 链接:y;\r\n", {"a=x", "b=y"}},
-      {"  a  链接:  x  ;\tb 链接:y", {"a=x", "b=y"}},        // trimmed, last without ";"
-      {"only a name;c 链接:z;", {"only a name=", "c=z"}},    // no separator: empty address
-      {" 链接:x;   链接:y;d 链接:w;", {"d=w"}},               // an empty name is skipped
-      {"e 链接:u 链接:v;", {"e=u"}},                          // the address is the second part
+      {"  a  链接:  x  ;\tb 链接:y", {"a=x", "b=y"}},      // trimmed, last without ";"
+      {"only a name;c 链接:z;", {"only a name=", "c=z"}},  // no separator: empty address
+      {" 链接:x;   链接:y;d 链接:w;", {"d=w"}},            // an empty name is skipped
+      {"e 链接:u 链接:v;", {"e=u"}},                       // the address is the second part
       {"", {}},
       {"\r\n", {}},
   };
@@ -59,8 +59,8 @@ TEST(LinksFileTest, EditPanelRefusesWhatWouldNotComeBackAsTyped) {
     bool safe;
   } cases[] = {
       {"人民日报", "http://h/a?x=1&y=2", true},
-      {"a链接:b", "http://h/", true},         // the separator needs its blank
-      {"name", "", true},                      // an entry may hold no address
+      {"a链接:b", "http://h/", true},  // the separator needs its blank
+      {"name", "", true},              // an entry may hold no address
       {"a;b", "http://h/", false},
       {"a", "http://h/;jsessionid=1", false},
       {"a 链接:b", "http://h/", false},
@@ -68,7 +68,7 @@ TEST(LinksFileTest, EditPanelRefusesWhatWouldNotComeBackAsTyped) {
       {"a\r\nb", "http://h/", false},
       {"a", "http://h/\n", false},
       {"a\tb", "http://h/", false},
-      {"", "http://h/", false},                // would be skipped at the next load
+      {"", "http://h/", false},  // would be skipped at the next load
       {"   ", "http://h/", false},
   };
   for (const auto& c : cases) {

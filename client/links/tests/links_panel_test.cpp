@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 
@@ -120,8 +120,8 @@ class LinksPanelTest : public ::testing::Test {
 TEST_F(LinksPanelTest, ListComesFromTheServiceAndAnEditGoesBackToIt) {
   OpenChannel2();
   ASSERT_TRUE(RunUntil([&] { return PageShown("/portal/tab3.htm"); }));
-  const std::string first = Entry("今日报纸", "/portal/tab3.htm") + ";" +
-                            Entry("全国报纸", "/portal/tab4.htm") + ";\r\n";
+  const std::string first =
+      Entry("今日报纸", "/portal/tab3.htm") + ";" + Entry("全国报纸", "/portal/tab4.htm") + ";\r\n";
   EXPECT_EQ(ReadFile(LinksFile()), kxw::ToGbk(first));
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"今日报纸", "全国报纸"}));
   EXPECT_EQ(links_->suiPopupMenu3->actions()[1]->toolTip().toStdString(),
@@ -235,12 +235,9 @@ TEST_F(LinksPanelTest, EditPanelRefusesNamesAndAddressesHoldingTheSeparators) {
     std::string name, address;
     bool added;
   } cases[] = {
-      {"人民日报", "http://h/a", true},
-      {"a;b", "http://h/a", false},
-      {"a", "http://h/a;b", false},
-      {"a 链接:b", "http://h/a", false},
-      {"a", "http://h/ 链接:b", false},
-      {"a\nb", "http://h/a", false},
+      {"人民日报", "http://h/a", true}, {"a;b", "http://h/a", false},
+      {"a", "http://h/a;b", false},     {"a 链接:b", "http://h/a", false},
+      {"a", "http://h/ 链接:b", false}, {"a\nb", "http://h/a", false},
       {" ", "http://h/a", false},
   };
   int count = 0;

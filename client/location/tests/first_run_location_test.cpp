@@ -63,8 +63,8 @@ class FirstRunLocation : public ::testing::Test {
 TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
   ASSERT_EQ(install::CreateDataDb(root_ + "/data.mdb"), "");
   // Files of the list as a tree may hold them: GBK, UTF-8, CRLF; two are missing.
-  const std::string gbkIni = kxw::ToGbk(
-      "[MAIN]\r\n页面=http://QZVPAGEHOST/ads/first.htm\r\n说明=首页广告\r\n");
+  const std::string gbkIni =
+      kxw::ToGbk("[MAIN]\r\n页面=http://QZVPAGEHOST/ads/first.htm\r\n说明=首页广告\r\n");
   const std::map<std::string, std::string> files = {
       {"/TBGGConfig.ini", "[MAIN]\r\nUrl=http://QZVPAGEHOST/tb.htm?a=QZVPAGEHOSTQZVPAGEHOST\r\n"},
       {"/default/downfile.dat", "http://QZVPAGEHOST/down\n"},
@@ -130,8 +130,9 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
 
   db::Connection picData;
   ASSERT_TRUE(picData.Open(root_ + "/PicData.mdb"));
-  for (const char* sql : {"SELECT UrlLink AS v FROM ButBmp", "SELECT PanelGGUrl AS v FROM Main",
-                          "SELECT PophGGUrl AS v FROM Main", "SELECT UrlLink AS v FROM TopOpenUrl"}) {
+  for (const char* sql :
+       {"SELECT UrlLink AS v FROM ButBmp", "SELECT PanelGGUrl AS v FROM Main",
+        "SELECT PophGGUrl AS v FROM Main", "SELECT UrlLink AS v FROM TopOpenUrl"}) {
     db::Query query;
     ASSERT_TRUE(query.Open(picData, sql));
     ASSERT_GT(query.RecordCount(), 0u);

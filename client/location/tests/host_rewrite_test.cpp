@@ -41,8 +41,8 @@ TEST(HostRewrite, FileRewrittenInPlaceAndGbkKept) {
   const std::string gbk = kxw::ToGbk("[MAIN]\r\n首页=http://QZVPAGEHOST/首页.htm\r\n说明=报纸\r\n");
   const auto file = folder / "FirstConfig.ini";
   WriteFile(file, gbk);
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(ReplaceHostInFile(file.string(), "QZVPAGEHOST", "127.0.0.1:9"),
             RewriteResult::kRewritten);
   EXPECT_EQ(ReadFile(file),
@@ -63,8 +63,7 @@ TEST(HostRewrite, MissingAndUnreadableFilesAreLeftAlone) {
   EXPECT_EQ(ReplaceHostInFile((folder / "none.ini").string(), "PH", "h"), RewriteResult::kMissing);
   EXPECT_FALSE(std::filesystem::exists(folder / "none.ini"));
   std::filesystem::create_directory(folder / "folder.ini");
-  EXPECT_EQ(ReplaceHostInFile((folder / "folder.ini").string(), "PH", "h"),
-            RewriteResult::kFailed);
+  EXPECT_EQ(ReplaceHostInFile((folder / "folder.ini").string(), "PH", "h"), RewriteResult::kFailed);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.ini"));
 }
 

@@ -141,7 +141,8 @@ TEST_F(LoginFlowTest, AHugeReplyIsCutAndTheNextHostAsked) {
 }
 
 TEST_F(LoginFlowTest, FiveFailuresGiveTheOfflinePanelAndRetryKeepsTheEngines) {
-  for (auto& server : servers_) server->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
+  for (auto& server : servers_)
+    server->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
   harrowen::LoginFlow& flow = Flow();
   harrowen::LoginPanel panel(flow);
   panel.resize(281, 500);

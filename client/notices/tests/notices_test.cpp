@@ -20,8 +20,8 @@
 #include "client/notices/portal_commands.h"
 #include "client/notices/web_address.h"
 #include "platform/adctl/adctl_interface.h"
-#include "tests/support/run_until.h"
 #include "tests/support/opened_addresses.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -256,4 +256,3 @@ TEST_F(PopupAdWindowTest, TitleBarDragsMaximisesAndCloses) {
 }
 
 }  // namespace
-

@@ -22,9 +22,10 @@ TEST(AdPanelTest, FallsBackToTheLocalPageAndTriesTheServiceAgain) {
   kxw::service::RegisterChannelRoutes(server);
   kxw::test::TempFolder folder;
   kxw::test::WriteFile(folder / "adlocal.htm", "<html><body>local ad</body></html>");
-  const std::string local = QUrl::fromLocalFile(QString::fromStdString((folder / "adlocal.htm").string()))
-                                .toString()
-                                .toStdString();
+  const std::string local =
+      QUrl::fromLocalFile(QString::fromStdString((folder / "adlocal.htm").string()))
+          .toString()
+          .toStdString();
   const std::string url = server.Url(kxw::service::kAdPagePath) + "?usid=U1";
   harrowen::AdPanel panel(url, local, 600000);
   EXPECT_EQ(panel.height(), harrowen::kAdPanelHeight);
@@ -32,7 +33,9 @@ TEST(AdPanelTest, FallsBackToTheLocalPageAndTriesTheServiceAgain) {
   QObject::connect(&panel.Browser(), &QWebEngineView::loadFinished, [&](bool ok) {
     if (ok) loaded.push_back(panel.Browser().url().toString().toStdString());
   });
-  auto lastLoaded = [&](const std::string& what) { return !loaded.empty() && loaded.back() == what; };
+  auto lastLoaded = [&](const std::string& what) {
+    return !loaded.empty() && loaded.back() == what;
+  };
 
   const struct {
     kxw::service::Behaviour behaviour;

@@ -44,7 +44,9 @@ class ChannelPagesTest : public ::testing::Test {
     pages_->show();
   }
 
-  std::string Host(int i) const { return "http://127.0.0.1:" + std::to_string(servers_[i]->port()); }
+  std::string Host(int i) const {
+    return "http://127.0.0.1:" + std::to_string(servers_[i]->port());
+  }
   std::string ChannelUrl(int i, int channel) const {
     return servers_[i]->Url(kxw::service::kChannelPagePrefix + std::to_string(channel) + ".htm");
   }
@@ -91,8 +93,8 @@ TEST_F(ChannelPagesTest, BrowserErrorTextCountsAsAFailedHost) {
   EXPECT_TRUE(trace.Has({QString::fromStdString(ChannelUrl(1, 4)), "HTTP status 500"}));
   EXPECT_EQ(PageRequests(0).size(), 1u);
   EXPECT_EQ(PageRequests(1).size(), 1u);  // an error status fails too
-  EXPECT_EQ(PageRequests(2), std::vector<std::string>{std::string("/portal/channel4.htm?t=9&") +
-                                                      kBlock});
+  EXPECT_EQ(PageRequests(2),
+            std::vector<std::string>{std::string("/portal/channel4.htm?t=9&") + kBlock});
   EXPECT_NE(pages_->KeptPageHtml().find("频道 4"), std::string::npos);
 }
 
@@ -187,11 +189,14 @@ TEST_F(ChannelPagesTest, ShownPageIsDrawn) {
   pages_->OpenChannel(1, ChannelUrl(0, 1));
   ASSERT_TRUE(RunUntil([&] { return Shown(); }));
   QImage picture;
-  ASSERT_TRUE(RunUntil([&] {
-    picture = pages_->Browser().grab().toImage();
-    return Colours(picture) >= 8;
-  }, std::chrono::seconds(20)));
-  if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS")) picture.save(QString(keep) + "/channel_page.png");
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        picture = pages_->Browser().grab().toImage();
+        return Colours(picture) >= 8;
+      },
+      std::chrono::seconds(20)));
+  if (const char* keep = std::getenv("KXW_KEEP_SCREENSHOTS"))
+    picture.save(QString(keep) + "/channel_page.png");
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ TEST(FileFunctionsTest, PostFileFormSavesTheReplyOnlyAfterASuccess) {
 }
 
 TEST(ChannelAddressTest, QueryBlockAndHostsOfAPage) {
-  const std::array<std::string, 4> fallback = {"http://f2", "http://f3", "http://f4",
-                                               "http://f5"};
+  const std::array<std::string, 4> fallback = {"http://f2", "http://f3", "http://f4", "http://f5"};
   const struct {
     std::string address, host, path;
   } cases[] = {
@@ -93,7 +92,8 @@ TEST(ChannelAddressTest, QueryBlockAndHostsOfAPage) {
       {"HTTP://A.B/c.htm", "http://A.B", "/c.htm?add1=x&usid=u"},
   };
   for (const auto& c : cases) {
-    const harrowen::PageTarget target = harrowen::PageTargetFor(c.address, "add1=x&usid=u", fallback);
+    const harrowen::PageTarget target =
+        harrowen::PageTargetFor(c.address, "add1=x&usid=u", fallback);
     EXPECT_EQ(target.hosts[0], c.host) << c.address;
     EXPECT_EQ(target.path, c.path) << c.address;
     EXPECT_EQ(target.hosts[4], "http://f5");

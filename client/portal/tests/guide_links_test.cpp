@@ -27,9 +27,9 @@ TEST(GuideLinksTest, NamesOfGuideFiles) {
     const char* name;
     bool guide;
   } cases[] = {
-      {"e15.KXG", true},  {"e15.kxg", true},  {"晨报.KxG", true},   {".KXG", false},
-      {"e15.KXW", false}, {"e15.KXG.exe", false}, {"a/e15.KXG", false}, {"a\\e15.KXG", false},
-      {"", false},
+      {"e15.KXG", true},    {"e15.kxg", true},     {"晨报.KxG", true},
+      {".KXG", false},      {"e15.KXW", false},    {"e15.KXG.exe", false},
+      {"a/e15.KXG", false}, {"a\\e15.KXG", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(harrowen::IsGuideFileName(c.name), c.guide) << c.name;
 }

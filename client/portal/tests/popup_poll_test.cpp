@@ -38,7 +38,9 @@ class PopupPollTest : public ::testing::Test {
     actions.storeState = [this](const auto& values) {
       for (const auto& [column, value] : values) stored_[column] = value;
     };
-    actions.showNotice = [this](const harrowen::PopupNotice& notice) { notices_.push_back(notice); };
+    actions.showNotice = [this](const harrowen::PopupNotice& notice) {
+      notices_.push_back(notice);
+    };
     actions.linePar = [] { return std::string("add1=11&add2=22&usid=U1&r1=&r2=&r3="); };
     return std::make_unique<harrowen::PopupPoll>(setup, actions);
   }
@@ -67,7 +69,8 @@ class PopupPollTest : public ::testing::Test {
 TEST_F(PopupPollTest, AddressCarriesTheBlockFromAdd1On) {
   EXPECT_EQ(harrowen::PopupPoll::PollAddress("http://h/p.asp", "&usid=&add1=1&r1=2"),
             "http://h/p.asp?add1=1&r1=2");
-  EXPECT_EQ(harrowen::PopupPoll::PollAddress("http://h/p.asp", "&usid=U"), "http://h/p.asp?&usid=U");
+  EXPECT_EQ(harrowen::PopupPoll::PollAddress("http://h/p.asp", "&usid=U"),
+            "http://h/p.asp?&usid=U");
 }
 
 TEST_F(PopupPollTest, NoLogSendsNothing) {
@@ -105,8 +108,15 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
       {m + "##$$RetuFirstBut##$$3##$$99999999999", {}, 0},
       {m + "##$$RetuIPAdd##$$a1##$$a2\r\nx##$$a3", {}, 0},
       {m + "##$$RetuIPAdd##$$a1##$$a2##$$a3##$$a4##$$a5##$$a6##$$120##$$ID9##$$1##$$60000",
-       {{"Add1", "a1"}, {"Add2", "a2"}, {"Add3", "a3"}, {"Add4", "a4"}, {"Add5", "a5"},
-        {"Add6", "a6"}, {"MovePos", "120"}, {"IDName", "ID9"}, {"FirstBut", "1"},
+       {{"Add1", "a1"},
+        {"Add2", "a2"},
+        {"Add3", "a3"},
+        {"Add4", "a4"},
+        {"Add5", "a5"},
+        {"Add6", "a6"},
+        {"MovePos", "120"},
+        {"IDName", "ID9"},
+        {"FirstBut", "1"},
         {"FirstButTimer", "60000"}},
        0},
       {m + "##$$新刊##$$今日新刊##$$http://127.0.0.1/new.htm", {}, 1},
@@ -130,7 +140,7 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
 
 TEST_F(PopupPollTest, NoticeCarriesTitleTextAndAddress) {
   portal_->SetPollReply(kxw::ToGbk(std::string(harrowen::kPopupReplyMarker) +
-                                    "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n"));
+                                   "##$$新刊##$$今日新刊到了##$$http://127.0.0.1/n.htm\r\n"));
   auto poll = MakePoll(600000);
   PollOnce(*poll);  // no log: nothing is posted, nothing applies
   EXPECT_TRUE(notices_.empty());
@@ -222,8 +232,10 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
       std::erase(r, '\n');
       if (r.empty()) continue;
       const auto fields = kxw::SplitText(r, "#");
-      if (fields[0] == "PROT") ++openings;
-      else if (fields[0] == "放大") ++seen[std::stoi(fields[4])];
+      if (fields[0] == "PROT")
+        ++openings;
+      else if (fields[0] == "放大")
+        ++seen[std::stoi(fields[4])];
     }
     return int(seen.size()) == kRecords && !fs::exists(log_) && !fs::exists(poll->SendingFile());
   };

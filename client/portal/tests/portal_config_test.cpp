@@ -31,15 +31,15 @@ class PicData {
         {std::int64_t{count}}));
     // SNIDs in falling order of insertion: the order is by SNID.
     for (int i = 0; i < tabs; ++i)
-      EXPECT_TRUE(connection.Execute("INSERT INTO TopOpenUrl VALUES (?, ?)",
-                                     {std::int64_t{100 - i}, "tab" + std::to_string(tabs - 1 - i)}));
+      EXPECT_TRUE(
+          connection.Execute("INSERT INTO TopOpenUrl VALUES (?, ?)",
+                             {std::int64_t{100 - i}, "tab" + std::to_string(tabs - 1 - i)}));
     for (int i = 0; i < buttons; ++i)
-      EXPECT_TRUE(connection.Execute(
-          "INSERT INTO ButBmp VALUES (?, 1, ?, ?, 'o', 'p', ?, ?)",
-          {std::int64_t{i * 10}, std::int64_t{41 * i}, db::Blob{"n" + std::to_string(i)},
-           "hint" + std::to_string(i),
-           i == 2 ? std::string("http://h/links.htm##http://h/save.asp")
-                  : "http://h/c" + std::to_string(i) + ".htm"}));
+      EXPECT_TRUE(connection.Execute("INSERT INTO ButBmp VALUES (?, 1, ?, ?, 'o', 'p', ?, ?)",
+                                     {std::int64_t{i * 10}, std::int64_t{41 * i},
+                                      db::Blob{"n" + std::to_string(i)}, "hint" + std::to_string(i),
+                                      i == 2 ? std::string("http://h/links.htm##http://h/save.asp")
+                                             : "http://h/c" + std::to_string(i) + ".htm"}));
     for (int i = 0; i < pictures; ++i)
       EXPECT_TRUE(connection.Execute("INSERT INTO JPG_File VALUES (?, ?)",
                                      {std::int64_t{i}, db::Blob{"jpg" + std::to_string(i)}}));
@@ -61,7 +61,7 @@ TEST(PortalConfig, RowsAgainstTheChannelCount) {
       {5, 5, 5, 5, 5, {}, 5},
       {5, 3, 5, 7, 5, {kChannelRowsMissing}, 5},  // buttons 3 and 4 repeat button 2
       {5, 5, 4, 2, 5, {kStripRowsMissing}, 2},
-      {25, 25, 25, 5, 20, {}, 5},                 // at most 20 channels
+      {25, 25, 25, 5, 20, {}, 5},  // at most 20 channels
       {3, 0, 0, 0, 3, {kChannelRowsMissing, kStripRowsMissing}, 0},
   };
   for (const Case& c : cases) {
@@ -131,9 +131,9 @@ TEST(PortalConfig, FirstChannel) {
   };
   const Case cases[] = {
       {-1, 1, 6, 3000, 1, false},
-      {1, 1, 6, 3000, 1, false},   // FirstBut equal to the default: no Timer7
-      {4, 0, 6, 3000, 4, true},    // channel 4 now, channel 0 three seconds later
-      {6, 1, 6, 3000, 1, false},   // no such channel
+      {1, 1, 6, 3000, 1, false},  // FirstBut equal to the default: no Timer7
+      {4, 0, 6, 3000, 4, true},   // channel 4 now, channel 0 three seconds later
+      {6, 1, 6, 3000, 1, false},  // no such channel
       {-3, 1, 6, 3000, 1, false},
       {-1, 7, 6, 3000, -1, false},  // the default names no channel: none opens
   };

@@ -183,8 +183,7 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
 
   // Offscreen screenshot: the strip with its five different buttons and the page are drawn.
   const QPoint strip = portal_->Panel3->mapTo(window_.get(), QPoint(0, 0));
-  const QRect page(portal_->Panel13->mapTo(window_.get(), QPoint(0, 0)),
-                   portal_->Panel13->size());
+  const QRect page(portal_->Panel13->mapTo(window_.get(), QPoint(0, 0)), portal_->Panel13->size());
   QImage shot;
   EXPECT_TRUE(kxw::test::RunUntil([&] {
     shot = window_->grab().toImage();
@@ -194,8 +193,8 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
   std::set<QRgb> buttonTexts;
   for (int i = 0; i < 5; ++i) {
     const QImage button = shot.copy(QRect(strip + QPoint(1, 41 * i), QSize(33, 32)));
-    buttonTexts.insert(qHash(QByteArray(reinterpret_cast<const char*>(button.constBits()),
-                                        button.sizeInBytes())));
+    buttonTexts.insert(
+        qHash(QByteArray(reinterpret_cast<const char*>(button.constBits()), button.sizeInBytes())));
   }
   EXPECT_EQ(buttonTexts.size(), 5u);  // each button shows its own picture
   // The ad panel below the page shows its page's text too.

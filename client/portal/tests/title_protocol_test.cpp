@@ -155,8 +155,9 @@ TEST(TitleProtocolProgram, OnlyFilesDirectlyInTheInstallFolder) {
 TEST_F(TitleProtocolTest, Form2StartsTheAccountProgramAndReplacesItsBrowser) {
   WriteProgram(install_ + "/Reg.exe");
   std::string field71 = "..\\..\\bin\\Reg.exe";
-  TForm2 form(install_, [&] { return field71; },
-              [this](const std::string& url) { return SameOrigin(url, {service_.Url("/")}); });
+  TForm2 form(
+      install_, [&] { return field71; },
+      [this](const std::string& url) { return SameOrigin(url, {service_.Url("/")}); });
   form.OpenNewWindow(service_.Url(kxw::service::kProtocolPagePath));
   web::WebView* first = form.Browser();
   EXPECT_EQ(form.windowTitle().toStdString(), kForm2BrowserCaption);

@@ -69,8 +69,7 @@ TEST_F(SettingsDialogTest, OpensWithItsDefaultsAndWritesWhatItShows) {
   EXPECT_EQ(value("阅读后的动作"), "2");
   EXPECT_EQ(value("开机启动"), "1");
   EXPECT_EQ(value("ProtHttp"), "none");
-  const std::string entry =
-      kxw::test::ReadFile(folder_ / "user" / harrowen::kAutostartFileName);
+  const std::string entry = kxw::test::ReadFile(folder_ / "user" / harrowen::kAutostartFileName);
   EXPECT_NE(entry.find("Exec=\"/opt/Tessaly 看报/Harrowen\"\n"), std::string::npos);
 
   // 开机不启动Tessaly removes the entry of both folders.

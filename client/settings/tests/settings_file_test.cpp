@@ -87,7 +87,8 @@ TEST(SettingsFileTest, ProxiesOfTheHttpClientsAndOfTheDownloadControl) {
 TEST(SettingsFileTest, FolderLosesItsTrailingSeparator) {
   kxw::test::TempFolder folder;
   const std::string file = (folder / "SysData.dat").string();
-  kxw::test::WriteFile(file, kxw::ToGbk("[登录配置]\r\n本地文件夹=/home/u/报纸\\\r\nProtHttp=1\r\n"));
+  kxw::test::WriteFile(file,
+                       kxw::ToGbk("[登录配置]\r\n本地文件夹=/home/u/报纸\\\r\nProtHttp=1\r\n"));
   const harrowen::MainWindowSettings loaded = harrowen::LoadMainWindowSettings(file, "/t", "");
   EXPECT_EQ(loaded.downloadDir, "/home/u/报纸");
   EXPECT_EQ(loaded.currDownText, "");

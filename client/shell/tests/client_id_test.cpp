@@ -28,9 +28,10 @@ class ClientIdTest : public ::testing::Test {
     Adapter("lo", 1, "00:00:00:00:00:00", "0x9");
   }
   void Mounts(const std::string& more) {
-    WriteFile(folder_ / "mountinfo",
-              "21 1 8:1 / / rw,relatime shared:1 - ext4 " + Dev("sda1") + " rw\n"
-              "22 21 0:5 / /proc rw - proc proc rw\n" + more);
+    WriteFile(folder_ / "mountinfo", "21 1 8:1 / / rw,relatime shared:1 - ext4 " + Dev("sda1") +
+                                         " rw\n"
+                                         "22 21 0:5 / /proc rw - proc proc rw\n" +
+                                         more);
   }
   std::string Dev(const char* name) const { return (folder_ / "dev" / name).string(); }
   void Link(const char* kind, const std::string& name, const char* device) {
@@ -60,13 +61,11 @@ TEST_F(ClientIdTest, SecondVolumeAndEscapedLabel) {
   Link("by-uuid", "1234-ABCD", "sda1");
   Link("by-label", "data", "sdb1");
   Link("by-uuid", "0badf00d-0000-0000-0000-000000000000", "sdb1");
-  Mounts("30 21 8:17 / " + (folder_ / "mnt/data").string() + " rw - ext4 " + Dev("sdb1") +
-         " rw\n");
+  Mounts("30 21 8:17 / " + (folder_ / "mnt/data").string() + " rw - ext4 " + Dev("sdb1") + " rw\n");
   EXPECT_EQ(harrowen::DriveCText(sources_), "WIN C DISKC 1234ABCD");
   EXPECT_EQ(harrowen::DriveDText(sources_), "DATA DISKD BADF00D");
   // No adapter but the loopback one: the text ends after the volume parts.
-  EXPECT_EQ(harrowen::BuildClientId(sources_),
-            "YP001WIN C DISKC 1234ABCDZB002DATA DISKD BADF00D");
+  EXPECT_EQ(harrowen::BuildClientId(sources_), "YP001WIN C DISKC 1234ABCDZB002DATA DISKD BADF00D");
 }
 
 TEST_F(ClientIdTest, VolumeWithoutLabelOrUuidStillHasASerial) {

@@ -73,7 +73,7 @@ TEST_F(HarrowenProcessTest, SecondStartHandsItsJoinedPathOverWithItsTerminatingZ
     std::vector<std::string> args;
     std::string received;
   } cases[] = {
-      {{"C:\\a b\\x.KXG"}, "13 1 C:\\a b\\x.KXG"},  // quoted: one argument
+      {{"C:\\a b\\x.KXG"}, "13 1 C:\\a b\\x.KXG"},     // quoted: one argument
       {{"C:\\a", "b\\x.KXG"}, "13 1 C:\\a b\\x.KXG"},  // unquoted: joined again
       {{"/home/u/My", "Papers/晨报", "A01.KXG"}, "33 1 /home/u/My Papers/晨报 A01.KXG"},
   };
@@ -156,7 +156,8 @@ TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {
   // Three hand over and end; one stays as the instance.
   ASSERT_TRUE(WaitUntil([&] { return Traced().size() == 3; }));
   auto running = [&] {
-    return std::count_if(pids.begin(), pids.end(), [](pid_t pid) { return Processes::Running(pid); });
+    return std::count_if(pids.begin(), pids.end(),
+                         [](pid_t pid) { return Processes::Running(pid); });
   };
   ASSERT_TRUE(WaitUntil([&] { return running() == 1; }));
   const pid_t instance =

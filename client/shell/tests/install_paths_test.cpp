@@ -39,7 +39,8 @@ TEST(ServiceAddressesTest, BuiltInUnlessTheTreeNamesAnother) {
   ASSERT_EQ(builtIn.size(), 6u);
   EXPECT_EQ(builtIn[0].rfind("http://", 0), 0u);
   std::filesystem::create_directories(tree / "System");
-  kxw::test::WriteFile(tree / "System" / "Service.ini", "[MAIN]\r\nBtBase2=http://127.0.0.1:81\r\n");
+  kxw::test::WriteFile(tree / "System" / "Service.ini",
+                       "[MAIN]\r\nBtBase2=http://127.0.0.1:81\r\n");
   const auto bases = harrowen::BuiltInBtBases(tree.path().string());
   EXPECT_EQ(bases[1], "http://127.0.0.1:81");
   EXPECT_EQ(bases[0], builtIn[0]);

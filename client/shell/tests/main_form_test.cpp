@@ -103,8 +103,8 @@ class MainFormTest : public ::testing::Test {
     ASSERT_EQ(install::CreateDataDb((install_ / "data.mdb").string()), "");
     ASSERT_EQ(install::PointTreeAtService(install_.string(), service), "");
     // Not a first run: no location dialog waits for an answer.
-    ASSERT_TRUE(harrowen::WriteServiceStateFile((install_ / "data.mdb").string(),
-                                                {{"IDName", "tester"}}));
+    ASSERT_TRUE(
+        harrowen::WriteServiceStateFile((install_ / "data.mdb").string(), {{"IDName", "tester"}}));
   }
   // The installed tree, its login pointed at `standin`, which serves folder_/standin.
   void InstallStandInTree(kxw::service::HttpServer& standin) {
@@ -322,7 +322,7 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
   const fs::path guide = folder_ / "issue.kxg";
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**http://127.0.0.1:1/p/a.KXW##**##**"
-                                          "晨报2026-12-13##**A01##**北京##**报纸##**"));
+                                         "晨报2026-12-13##**A01##**北京##**报纸##**"));
   const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
   ASSERT_TRUE(window);
   win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
@@ -486,9 +486,10 @@ TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack)
   {  // the channel buttons' host, as the first run's location sets it
     db::Connection picData;
     ASSERT_TRUE(picData.Open((install_ / "PicData.mdb").string()));
-    ASSERT_EQ(harrowen::ReplaceHostInTable(picData, "ButBmp", "UrlLink",
-                                           harrowen::kPlaceholderPageHost,
-                                           standin.Url("").substr(7)), 5);
+    ASSERT_EQ(
+        harrowen::ReplaceHostInTable(picData, "ButBmp", "UrlLink", harrowen::kPlaceholderPageHost,
+                                     standin.Url("").substr(7)),
+        5);
   }
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
@@ -537,14 +538,13 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   main.BtBaseCount = 1;
   const fs::path guide = folder_ / "t.KXG";
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType_TB##**http://127.0.0.1:1/bt/" +
-                                          torrent.filename().string() +
-                                          "##**2026-12-13##**晨报##**T01##**北京##**报纸##**"));
+                                         torrent.filename().string() +
+                                         "##**2026-12-13##**晨报##**T01##**北京##**报纸##**"));
   const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
   ASSERT_TRUE(window);
   win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
   ASSERT_TRUE(Pump([&] { return centre.Core().Rows().size() == 1; }));
-  EXPECT_EQ(centre.StringGrid1->item(0, 8)->text().toStdString(),
-            kxw::service::InfoHash(torrent));
+  EXPECT_EQ(centre.StringGrid1->item(0, 8)->text().toStdString(), kxw::service::InfoHash(torrent));
   EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
   EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "晨报T01.KXT"));
 }
@@ -705,8 +705,7 @@ TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
   EXPECT_FALSE(forms.MainForm->LoginPanelShown);
   EXPECT_EQ(popup.size(), QSize(640, 480));
   EXPECT_EQ(popup.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
-  EXPECT_EQ(kxw::ReadProfileString((install_ / "PopuGGConfig.ini").string(), "MAIN", "TimeUrl",
-                                   ""),
+  EXPECT_EQ(kxw::ReadProfileString((install_ / "PopuGGConfig.ini").string(), "MAIN", "TimeUrl", ""),
             address);
   const QList<QTextBrowser*> pages = popup.findChildren<QTextBrowser*>();
   ASSERT_EQ(pages.size(), 1);

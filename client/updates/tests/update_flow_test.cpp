@@ -67,7 +67,9 @@ class UpdateFlowTest : public ::testing::Test {
     const fs::path log = install_ / "updater.log";
     return fs::exists(log) ? ReadFile(log) : "";
   }
-  bool WaitEnded() { return RunUntil([this] { return !flow_->Running(); }); }
+  bool WaitEnded() {
+    return RunUntil([this] { return !flow_->Running(); });
+  }
 
   kxw::test::TempFolder folder_;
   fs::path install_ = folder_ / "install";
@@ -109,7 +111,8 @@ TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalSti
     const char* password;
   } cases[] = {
       {"parent", {{"System/old.ini", "new"}, Updater(kDataUpdater), {"../x", "evil"}}, kPassword},
-      {"absolute", {{"System/old.ini", "new"}, Updater(kDataUpdater), {absolute, "evil"}},
+      {"absolute",
+       {{"System/old.ini", "new"}, Updater(kDataUpdater), {absolute, "evil"}},
        kPassword},
       {"link",
        {{"System/old.ini", "new"}, Updater(kDataUpdater), {"away", outside_.string(), 0120777}},

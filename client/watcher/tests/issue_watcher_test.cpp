@@ -40,7 +40,8 @@ class IssueWatcherTest : public ::testing::Test {
   IssueWatcherTest() {
     service_.AddBody("/g/1.KXG", "KXWDownFileType##**guide one");
     service_.AddBody("/g/blank.KXG", " \r\n ");
-    service_.AddBody("/g/error.KXG", kxw::ToGbk("<p>请尝试以下操作</p>"));  // GBK, as the service speaks
+    service_.AddBody("/g/error.KXG",
+                     kxw::ToGbk("<p>请尝试以下操作</p>"));  // GBK, as the service speaks
     fs::create_directories(install_ / "default");
     fs::create_directories(temp_);
     hooks_.pageAddress = [] { return std::string(kPageAddress); };
@@ -53,7 +54,9 @@ class IssueWatcherTest : public ::testing::Test {
     hooks_.updateWatchParam = [this](const std::string& value) { watchParams_.push_back(value); };
     hooks_.playSound = [this] { ++sounds_; };
     hooks_.showNotice = [this](const std::string& title, const std::string& text,
-                               const std::string& url) { notices_.push_back({title, text, url}); };
+                               const std::string& url) {
+      notices_.push_back({title, text, url});
+    };
     hooks_.downloadToFile = harrowen::DownloadToFile;
     hooks_.openGuideFile = [this](const std::string& file) {
       opened_.push_back(fs::path(file).filename().string() + "=" + ReadFile(file));
@@ -62,8 +65,8 @@ class IssueWatcherTest : public ::testing::Test {
   }
 
   std::unique_ptr<harrowen::IssueWatcher> MakeWatcher() {
-    auto watcher = std::make_unique<harrowen::IssueWatcher>(install_.string(), temp_.string(),
-                                                            hooks_);
+    auto watcher =
+        std::make_unique<harrowen::IssueWatcher>(install_.string(), temp_.string(), hooks_);
     watcher->noticeWaitMs = 0;
     watcher->guideWaitMs = 0;
     return watcher;
@@ -92,35 +95,53 @@ TEST_F(IssueWatcherTest, EdgeCasesOfACheck) {
   const std::string long20000 = std::string(19998, 'x') + "\r\n";
   struct Case {
     const char* name;
-    std::string page;          // the cached page's bytes
-    std::string announced;     // serpopu.dat before (UTF-8; GBK on disk)
-    std::string notice;        // the one notice's text; empty: no notice
+    std::string page;       // the cached page's bytes
+    std::string announced;  // serpopu.dat before (UTF-8; GBK on disk)
+    std::string notice;     // the one notice's text; empty: no notice
     std::string announcedAfter;
     std::vector<std::string> opened;  // guide file name = its bytes
     std::vector<std::string> watchParams;
   };
   const Case cases[] = {
-      {"a page without the list announces nothing", "<p>K1#_#T1#_#c#_#g;</p>", "", "", "", {},
-       {}},
+      {"a page without the list announces nothing", "<p>K1#_#T1#_#c#_#g;</p>", "", "", "", {}, {}},
       {"an announced key is neither announced nor fetched",
-       "<p>#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + "#____##____#</p>", "A#_#;K1#_#;\r\n", "",
-       "A#_#;K1#_#;\r\n", {}, {}},
+       "<p>#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + "#____##____#</p>",
+       "A#_#;K1#_#;\r\n",
+       "",
+       "A#_#;K1#_#;\r\n",
+       {},
+       {}},
       {"two new issues, one without a guide",
        "<p>#____#K1#_#晨报#_#c#_#" + Guide("1.KXG") + ";K2#_#周刊#_#c#_#;#____#R9#____#</p>",
-       "A#_#;\r\n", "晨报\n\r周刊\n\r", "A#_#;\r\nK1#_#;K2#_#;\r\n",
-       {"K1.KXG=KXWDownFileType##**guide one"}, {"R9"}},
+       "A#_#;\r\n",
+       "晨报\n\r周刊\n\r",
+       "A#_#;\r\nK1#_#;K2#_#;\r\n",
+       {"K1.KXG=KXWDownFileType##**guide one"},
+       {"R9"}},
       {"a long file loses its first 6143 characters",
-       "#____#K1#_#T#_#c#_##____#", long20000, "T\n\r", long20000.substr(6143) + "K1#_#;\r\n", {},
+       "#____#K1#_#T#_#c#_##____#",
+       long20000,
+       "T\n\r",
+       long20000.substr(6143) + "K1#_#;\r\n",
+       {},
        {}},
       {"a UTF-8 page", "#____#K1#_#晨报#_#c#_##____#", "", "晨报\n\r", "K1#_#;\r\n", {}, {}},
-      {"a GBK page", kxw::ToGbk("#____#K1#_#晨报#_#c#_##____#"), "", "晨报\n\r", "K1#_#;\r\n",
-       {}, {}},
+      {"a GBK page",
+       kxw::ToGbk("#____#K1#_#晨报#_#c#_##____#"),
+       "",
+       "晨报\n\r",
+       "K1#_#;\r\n",
+       {},
+       {}},
       {"guides that cannot be fetched are skipped, their keys stay announced",
        "#____#K1#_#T1#_#c#_#" + Guide("missing.KXG") + ";K2#_#T2#_#c#_#" + Guide("blank.KXG") +
            ";K3#_#T3#_#c#_#" + Guide("error.KXG") + ";K4#_#T4#_#c#_#http://127.0.0.1:1/x;" +
            "../K5#_#T5#_#c#_#" + Guide("1.KXG") + "#____#",
-       "", "T1\n\rT2\n\rT3\n\rT4\n\rT5\n\r", "K1#_#;K2#_#;K3#_#;K4#_#;../K5#_#;\r\n",
-       {".._K5.KXG=KXWDownFileType##**guide one"}, {}},
+       "",
+       "T1\n\rT2\n\rT3\n\rT4\n\rT5\n\r",
+       "K1#_#;K2#_#;K3#_#;K4#_#;../K5#_#;\r\n",
+       {".._K5.KXG=KXWDownFileType##**guide one"},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +197,8 @@ TEST_F(IssueWatcherTest, PageNotInTheCacheIsTheBrowsersDocumentOrTheKeptPage) {
   const Case cases[] = {
       {"<html><head><META HTTP-EQUIV=\"x\"></head>#____#D#_#文档#_##____#</html>",
        "#____#K#_#保留#_##____#", "文档\n\r"},
-      {"<html><head></head><body>#____#D#_#文档#_##____#</body></html>",
-       "#____#K#_#保留#_##____#", "保留\n\r"},
+      {"<html><head></head><body>#____#D#_#文档#_##____#</body></html>", "#____#K#_#保留#_##____#",
+       "保留\n\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
@@ -185,8 +206,8 @@ TEST_F(IssueWatcherTest, PageNotInTheCacheIsTheBrowsersDocumentOrTheKeptPage) {
     fs::remove(install_ / "default" / "serpopu.dat");
     cachedPage_.reset();
     hooks_.readDocument = [&c](std::function<void(const std::string&)> done) {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [done, &c] { done(c.document); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [done, &c] { done(c.document); }, Qt::QueuedConnection);
     };
     hooks_.keptPageHtml = [&c] { return c.kept; };
     auto watcher = MakeWatcher();

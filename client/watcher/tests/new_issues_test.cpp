@@ -44,7 +44,8 @@ TEST(WatchPage, SplitsTheListAndTheWatchValue) {
     for (const auto& entry : page.entries) keys.push_back(entry.key);
     EXPECT_EQ(keys, c.keys);
   }
-  const auto fields = ParseWatchPage("#____#K#_#标题#_#http://c/#_# http://g/a.KXG #_#extra").entries;
+  const auto fields =
+      ParseWatchPage("#____#K#_#标题#_#http://c/#_# http://g/a.KXG #_#extra").entries;
   ASSERT_EQ(fields.size(), 1u);
   EXPECT_EQ(fields[0].title, "标题");
   EXPECT_EQ(fields[0].clickUrl, "http://c/");
@@ -61,19 +62,38 @@ TEST(WatchPage, NewIssuesAreThoseWhoseExactKeyWasNotAnnounced) {
   };
   const Case cases[] = {
       {"announced before", "K1#_#T1#_#c#_#http://g/1", "A#_#;K1#_#;\r\nB#_#;\r\n", "", "", {}},
-      {"two new, one without a guide", "K1#_#晨报#_#c#_# http://g/1 ;K2#_#周刊#_#c#_#", "",
-       "K1#_#;K2#_#;", "晨报\n\r周刊\n\r", {{"http://g/1", "K1"}}},
-      {"a longer announced key is another key", "K1#_#T#_#c#_#", "XK1#_#;K10#_#;\r\n",
-       "K1#_#;", "T\n\r", {}},
-      {"the key is compared untrimmed, fetched trimmed", " K3#_#T#_#c#_#http://g/3",
-       "K3#_#;\r\n", " K3#_#;", "T\n\r", {{"http://g/3", "K3"}}},
-      {"a key in a cut first line", "K9#_#T#_#c#_#", "9#_#;\r\n", "K9#_#;", "T\n\r", {}},
-      {"text after the last separator is no key", "K5#_#T#_#c#_#", "A#_#;K5", "K5#_#;",
-       "T\n\r", {}},
-      {"a key repeated on the page counts once", "K1#_#T#_#c#_#u;K1#_#T#_#c#_#u", "",
-       "K1#_#;", "T\n\r", {{"u", "K1"}}},
-      {"line breaks of a key stay out of the file", "\r\nK7#_#T#_#c#_#", "K7#_#;\r\n", "", "",
+      {"two new, one without a guide",
+       "K1#_#晨报#_#c#_# http://g/1 ;K2#_#周刊#_#c#_#",
+       "",
+       "K1#_#;K2#_#;",
+       "晨报\n\r周刊\n\r",
+       {{"http://g/1", "K1"}}},
+      {"a longer announced key is another key",
+       "K1#_#T#_#c#_#",
+       "XK1#_#;K10#_#;\r\n",
+       "K1#_#;",
+       "T\n\r",
        {}},
+      {"the key is compared untrimmed, fetched trimmed",
+       " K3#_#T#_#c#_#http://g/3",
+       "K3#_#;\r\n",
+       " K3#_#;",
+       "T\n\r",
+       {{"http://g/3", "K3"}}},
+      {"a key in a cut first line", "K9#_#T#_#c#_#", "9#_#;\r\n", "K9#_#;", "T\n\r", {}},
+      {"text after the last separator is no key",
+       "K5#_#T#_#c#_#",
+       "A#_#;K5",
+       "K5#_#;",
+       "T\n\r",
+       {}},
+      {"a key repeated on the page counts once",
+       "K1#_#T#_#c#_#u;K1#_#T#_#c#_#u",
+       "",
+       "K1#_#;",
+       "T\n\r",
+       {{"u", "K1"}}},
+      {"line breaks of a key stay out of the file", "\r\nK7#_#T#_#c#_#", "K7#_#;\r\n", "", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,8 +123,7 @@ TEST(WatchPage, LongAnnouncedFileLosesItsFirstCharactersBeforeTheNewLine) {
       {"one above the limit", std::string(15359, 'b') + "\r\n",
        std::string(15359 - 6143, 'b') + "\r\nN#_#;\r\n"},
       {"20,000 characters", ascii20000, ascii20000.substr(6143) + "N#_#;\r\n"},
-      {"counted in characters", chinese16000,
-       chinese16000.substr(6143 * 3) + "\r\nN#_#;\r\n"},
+      {"counted in characters", chinese16000, chinese16000.substr(6143 * 3) + "\r\nN#_#;\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,9 +140,12 @@ TEST(WatchPage, PageTextIsUtf8OrReadAsGbk) {
 
 TEST(WatchPage, GuideFileNameIsOnePlainName) {
   const std::pair<std::string, std::string> cases[] = {
-      {"  K1 ", "K1.KXG"},       {"../../etc/x", ".._.._etc_x.KXG"},
-      {"..", ""},                {"   ", ""},
-      {std::string(252, 'k'), ""}, {std::string(251, 'k'), std::string(251, 'k') + ".KXG"},
+      {"  K1 ", "K1.KXG"},
+      {"../../etc/x", ".._.._etc_x.KXG"},
+      {"..", ""},
+      {"   ", ""},
+      {std::string(252, 'k'), ""},
+      {std::string(251, 'k'), std::string(251, 'k') + ".KXG"},
       {"报纸\\A", "报纸_A.KXG"},
   };
   for (const auto& [key, name] : cases) EXPECT_EQ(harrowen::GuideFileName(key), name) << key;

@@ -64,8 +64,8 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   ASSERT_EQ(install::CreateDataDb((install / "data.mdb").string()), "");
   ASSERT_EQ(install::PointTreeAtService(install.string(), service.Url("")), "");
   ASSERT_TRUE(harrowen::SelectServerLine(install.string(), 0, 8).ok);  // pages from the stand-in
-  ASSERT_TRUE(harrowen::WriteServiceStateFile((install / "data.mdb").string(),
-                                              {{"IDName", "tester"}}));
+  ASSERT_TRUE(
+      harrowen::WriteServiceStateFile((install / "data.mdb").string(), {{"IDName", "tester"}}));
 
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;

@@ -89,7 +89,8 @@ TEST_F(BtEngineTest, DownloadsAFileIdenticalToTheSeed) {
 
   ASSERT_TRUE(WaitForState(handle, kSeeding));
   EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
-  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle),
+            static_cast<std::int64_t>(content.size()));
   auto info = engine_.GetDownloaderInfo(handle);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->total_size, static_cast<std::int64_t>(content.size()));
@@ -198,8 +199,8 @@ TEST_F(BtEngineTest, AResumedDownloaderCallsItsSeedWhenItWantsMore) {
     else if (stops > 0)
       ++later;
     kxw::service::HttpReply reply;
-    reply.body = name_seed ? kxw::service::AnnounceReply(seed.port())
-                           : kxw::service::NoPeersReply();
+    reply.body =
+        name_seed ? kxw::service::AnnounceReply(seed.port()) : kxw::service::NoPeersReply();
     reply.content_type = "text/plain";
     return reply;
   });
@@ -289,7 +290,8 @@ TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
   for (const auto& [name, bytes] : files) {
     EXPECT_EQ(engine_.Downloader_GetFilePathName(handle, index),
               (target_ / "期刊" / name).string());
-    EXPECT_EQ(engine_.Downloader_GetFileSize(handle, index), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(engine_.Downloader_GetFileSize(handle, index),
+              static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(ReadFile(target_ / "期刊" / name), bytes);
     total += static_cast<std::int64_t>(bytes.size());
     ++index;
@@ -346,7 +348,8 @@ TEST_F(BtEngineTest, RefusesNamesThatLeaveTheFolderAndDuplicateTorrents) {
     EXPECT_EQ(engine_.Downloader_Initialize(torrent.string(), target_.path().string(), name), 0u)
         << name;
   EXPECT_EQ(engine_.Downloader_Initialize((source_ / "missing.torrent").string(),
-                                          target_.path().string()), 0u);
+                                          target_.path().string()),
+            0u);
   Handle first = engine_.Downloader_Initialize(torrent.string(), target_.path().string());
   EXPECT_NE(first, 0u);
   EXPECT_EQ(engine_.Downloader_Initialize(torrent.string(), target_.path().string()), 0u);
@@ -411,15 +414,16 @@ TEST(BtEngineLifeTest, SizesBeyondTwoGibibytes) {
   storage.add_file("big.kxw", size);
   libtorrent::create_torrent maker(storage, 4 << 20, libtorrent::create_torrent::v1_only);
   const std::string dummy(20, 'x');
-  for (auto piece : storage.piece_range()) maker.set_hash(piece, libtorrent::sha1_hash(dummy.data()));
+  for (auto piece : storage.piece_range())
+    maker.set_hash(piece, libtorrent::sha1_hash(dummy.data()));
   std::vector<char> encoded;
   libtorrent::bencode(std::back_inserter(encoded), maker.generate());
   kxw::test::WriteFile(folder / "big.torrent", std::string(encoded.begin(), encoded.end()));
 
   Engine engine(LoopbackOnly());
   ASSERT_TRUE(engine.Startup(0, kDefaultIdentifier));
-  Handle handle = engine.Downloader_Initialize((folder / "big.torrent").string(),
-                                               (folder / "out").string());
+  Handle handle =
+      engine.Downloader_Initialize((folder / "big.torrent").string(), (folder / "out").string());
   ASSERT_NE(handle, 0u);
   EXPECT_EQ(engine.GetDownloaderInfo(handle)->total_size, size);
   EXPECT_EQ(engine.Downloader_GetFileSize(handle, 0), size);

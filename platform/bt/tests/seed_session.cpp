@@ -28,7 +28,8 @@ fs::path MakeTorrent(const fs::path& folder, const std::string& name,
   }
   lt::file_storage storage;
   lt::add_files(storage, root.string());
-  lt::create_torrent maker(storage, piece_size, v1_only ? lt::create_torrent::v1_only : lt::create_flags_t{});
+  lt::create_torrent maker(storage, piece_size,
+                           v1_only ? lt::create_torrent::v1_only : lt::create_flags_t{});
   lt::set_piece_hashes(maker, folder.string());
   if (!comment.empty()) maker.set_comment(comment.c_str());
   std::vector<char> encoded;

@@ -19,9 +19,8 @@ namespace bt::test {
 // single-file torrent named `name`) into `folder` and a torrent of them beside it.
 // Returns the torrent file's path.
 std::filesystem::path MakeTorrent(const std::filesystem::path& folder, const std::string& name,
-                                  const std::map<std::string, std::string>& files,
-                                  bool v1_only, const std::string& comment = {},
-                                  int piece_size = 16 * 1024);
+                                  const std::map<std::string, std::string>& files, bool v1_only,
+                                  const std::string& comment = {}, int piece_size = 16 * 1024);
 
 // Random bytes, the same for the same seed; the v1 info hash of a torrent file in hex.
 using kxw::service::InfoHash;
@@ -31,8 +30,7 @@ class SeedSession {
  public:
   SeedSession();
   // Seeds the torrent whose content lies in `content_folder` (the folder MakeTorrent wrote).
-  void Seed(const std::filesystem::path& torrent_file,
-            const std::filesystem::path& content_folder);
+  void Seed(const std::filesystem::path& torrent_file, const std::filesystem::path& content_folder);
   // Connects every seeded torrent to the peer listening on 127.0.0.1:port.
   void ConnectTo(std::uint16_t port);
 

@@ -39,8 +39,8 @@ TEST(Com, CreatesRegisteredControlByClassIdAndProgId) {
     EXPECT_EQ(test->Echo("晨报"), "晨报");
   }
   // The type library and interface are recorded, as a type library browser would see them.
-  EXPECT_TRUE(win::Registry::KeyExists(win::Hive::ClassesRoot,
-                                       std::string("Interface\\") + _DTest::kIid));
+  EXPECT_TRUE(
+      win::Registry::KeyExists(win::Hive::ClassesRoot, std::string("Interface\\") + _DTest::kIid));
 }
 
 TEST(Com, UnregisteredOrUnknownClassesAreNotCreated) {

@@ -5,7 +5,9 @@
 namespace {
 
 const com::ClassInfo kClass{kTestControlClsid, kTestControlProgId, "Test Control"};
-const com::TypeLibInfo kTypeLib{"{2C8E6A40-55D1-4B7F-A3C9-0E1F2D3C4B5A}", "1.0", "Test Library",
+const com::TypeLibInfo kTypeLib{"{2C8E6A40-55D1-4B7F-A3C9-0E1F2D3C4B5A}",
+                                "1.0",
+                                "Test Library",
                                 {{_DTest::kIid, "_DTest", "test interface"}}};
 
 class CTestCtrl : public com::Unknown, public _DTest {

@@ -44,7 +44,7 @@ TEST_F(DatabaseTest, OpeningNeverCreatesAFileAndRefusesWhatIsNoDatabase) {
 TEST_F(DatabaseTest, ValuesTravelAsParametersAndComeBackUnchanged) {
   // Texts that would change a statement joined from pieces stay plain values.
   for (const std::string& value : {std::string("O'Brien"), std::string("x'); DROP TABLE t; --"),
-                                  std::string("晨报 ''\"%_"), std::string()}) {
+                                   std::string("晨报 ''\"%_"), std::string()}) {
     ASSERT_EQ(connection_.Execute("UPDATE t SET name=?", {value}), 1) << value;
     db::Query query;
     ASSERT_TRUE(query.Open(connection_, "SELECT * FROM t WHERE name=?", {value}));

@@ -36,9 +36,8 @@ TEST(HttpClientTest, GetsAndPostsBytesAsTheyAreAndReadsGbkBodies) {
   EXPECT_EQ(http::BodyText(client.Get(server.Url("/utf8"))), "你好");
   EXPECT_EQ(http::BodyText(client.Get(server.Url("/moved"))), "你好");
 
-  const http::Response posted =
-      client.Post(server.Url("/echo"), std::string("a=1&b=\xC4\xE3"),
-                  "application/x-www-form-urlencoded");
+  const http::Response posted = client.Post(server.Url("/echo"), std::string("a=1&b=\xC4\xE3"),
+                                            "application/x-www-form-urlencoded");
   ASSERT_TRUE(posted.Ok());
   EXPECT_EQ(posted.body, std::string("POST:application/x-www-form-urlencoded:a=1&b=\xC4\xE3:") +
                              "Mozilla/3.0 (compatible; Indy Library)");
@@ -99,10 +98,9 @@ TEST(HttpClientTest, GoesThroughASocks5ProxyWithUserAndPassword) {
     std::string user, password;
     bool reaches;
   } cases[] = {
-      {http::Proxy::Kind::kSocks5, kxw::test::kSocksTestUser, kxw::test::kSocksTestPassword,
+      {http::Proxy::Kind::kSocks5, kxw::test::kSocksTestUser, kxw::test::kSocksTestPassword, true},
+      {http::Proxy::Kind::kSocks5Hostname, kxw::test::kSocksTestUser, kxw::test::kSocksTestPassword,
        true},
-      {http::Proxy::Kind::kSocks5Hostname, kxw::test::kSocksTestUser,
-       kxw::test::kSocksTestPassword, true},
       {http::Proxy::Kind::kSocks5, kxw::test::kSocksTestUser, "wrong", false},
       {http::Proxy::Kind::kSocks5, "", "", false},
   };

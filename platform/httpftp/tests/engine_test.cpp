@@ -173,8 +173,10 @@ TEST_F(HttpEngineTest, StopsAndResumesEndInTheStateOfTheLastCall) {
     ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetDownloadedSize(handle) > 0; }));
     for (const char* call = c.calls; *call; ++call) {
       if (call != c.calls) std::this_thread::sleep_for(std::chrono::milliseconds(c.spacing_ms));
-      if (*call == 'S') engine_.Downloader_Stop(handle);
-      else engine_.Downloader_Resume(handle);
+      if (*call == 'S')
+        engine_.Downloader_Stop(handle);
+      else
+        engine_.Downloader_Resume(handle);
     }
     if (std::string(c.calls).back() == 'S') {
       ASSERT_TRUE(WaitForState(engine_, handle, kStopped));
@@ -197,8 +199,8 @@ TEST_F(HttpEngineTest, RefusesAddressesThatAreNotHttpHttpsOrFtp) {
         std::string("ftps://127.0.0.1/issue"), std::string("issue"), server_.Url("/to-file"),
         server_.Url("/to-dict")}) {
     SCOPED_TRACE(url);
-    Handle handle = engine_.Downloader_Initialize(url, folder_.path().string(), "issue.kxw",
-                                                  {StateFile(), ""});
+    Handle handle =
+        engine_.Downloader_Initialize(url, folder_.path().string(), "issue.kxw", {StateFile(), ""});
     EXPECT_GT(handle, 100u);
     EXPECT_TRUE(WaitForState(engine_, handle, kFailed));
     EXPECT_FALSE(fs::exists(Target()));
@@ -284,8 +286,8 @@ TEST_F(HttpEngineTest, RefusesFileNamesThatLeaveTheFolder) {
   server_.AddBody("/issue", "data");
   for (const char* name : {"../escaped", "a/b", "..", "a\\b"}) {
     SCOPED_TRACE(name);
-    Handle handle = engine_.Downloader_Initialize(server_.Url("/issue"),
-                                                  (folder_ / "sub").string(), name, {});
+    Handle handle =
+        engine_.Downloader_Initialize(server_.Url("/issue"), (folder_ / "sub").string(), name, {});
     EXPECT_TRUE(WaitForState(engine_, handle, kFailed));
   }
   EXPECT_FALSE(fs::exists(folder_ / "escaped"));
@@ -321,7 +323,8 @@ TEST_F(HttpEngineTest, SizesBeyondTwoGibibytes) {
   next.Downloader_Resume(handle);
   ASSERT_TRUE(WaitForState(next, handle, kFinished));
   EXPECT_EQ(LastRange(), "bytes=2147483648-");
-  EXPECT_EQ(next.Downloader_GetDownloadedSize(handle), head + static_cast<std::int64_t>(tail.size()));
+  EXPECT_EQ(next.Downloader_GetDownloadedSize(handle),
+            head + static_cast<std::int64_t>(tail.size()));
   std::string got(tail.size(), '\0');
   int fd = open(Target().c_str(), O_RDONLY);
   ASSERT_EQ(pread(fd, got.data(), got.size(), head), static_cast<ssize_t>(got.size()));

@@ -12,8 +12,8 @@ using kxw::test::WriteFile;
 
 TEST(StateFileTest, KeepsEveryFieldWithSixtyFourBitSizes) {
   TempFolder folder;
-  SavedDownload saved{"http://h/a b?x=1", "/d/期刊", "刊物.kxw", "http://r/", 5368709120,
-                      "\"etag-1\"", true};
+  SavedDownload saved{"http://h/a b?x=1", "/d/期刊",    "刊物.kxw", "http://r/",
+                      5368709120,         "\"etag-1\"", true};
   std::string path = (folder / "x.sta").string();
   ASSERT_TRUE(SaveState(path, saved));
   auto loaded = LoadState(path);

@@ -20,7 +20,7 @@ namespace {
 
 using test::JpegKind;
 
-constexpr int kWidth = 30;   // 90 bytes of pixels, so each row carries 2 bytes of filling
+constexpr int kWidth = 30;  // 90 bytes of pixels, so each row carries 2 bytes of filling
 constexpr int kHeight = 20;
 constexpr std::size_t kStride = 92;
 
@@ -29,7 +29,8 @@ bool Near(int a, int b) { return std::abs(a - b) <= 24; }
 // The colour of a pixel of a buffer in device-independent bitmap order, by picture row
 // counted from the top.
 QColor BufferPixel(const unsigned char* buffer, int x, int pictureRow) {
-  const unsigned char* p = buffer + kStride * static_cast<std::size_t>(kHeight - 1 - pictureRow) + 3 * x;
+  const unsigned char* p =
+      buffer + kStride * static_cast<std::size_t>(kHeight - 1 - pictureRow) + 3 * x;
   return QColor(p[2], p[1], p[0]);
 }
 
@@ -178,7 +179,8 @@ TEST_F(JpegFilesTest, BitmapConvertedInPlaceDrawsBackAtItsSize) {
     const char* name;
     QImage::Format format;
   };
-  for (const Case& c : {Case{"24-bit", QImage::Format_RGB888}, Case{"8-bit", QImage::Format_Indexed8}}) {
+  for (const Case& c :
+       {Case{"24-bit", QImage::Format_RGB888}, Case{"8-bit", QImage::Format_Indexed8}}) {
     SCOPED_TRACE(c.name);
     const QImage picture = test::QuarterPicture(kWidth, kHeight).convertToFormat(c.format);
     const std::string path = (folder_ / "FKXW0TMin.tmp").string();
@@ -278,7 +280,8 @@ TEST_F(JpegFilesTest, APictureIsDecodedAtTheScaleAskedForAndCanBeStopped) {
                        static_cast<qsizetype>(picture.stride), QImage::Format_BGR888);
     for (int quarter = 0; quarter < 4; ++quarter) {
       QColor expected = test::kQuarterColours[quarter];
-      if (c.gray) expected = QColor(qGray(expected.rgb()), qGray(expected.rgb()), qGray(expected.rgb()));
+      if (c.gray)
+        expected = QColor(qGray(expected.rgb()), qGray(expected.rgb()), qGray(expected.rgb()));
       const QColor actual = image.pixelColor(25 + 50 * (quarter % 2), 20 + 40 * (quarter / 2));
       EXPECT_TRUE(Near(actual.red(), expected.red()) && Near(actual.green(), expected.green()) &&
                   Near(actual.blue(), expected.blue()))

@@ -25,8 +25,8 @@ std::string RegisteredFile(const std::string& name) {
 TEST(CjkFontsTest, TableHoldsTheSixFontsInOrder) {
   std::vector<std::string_view> names;
   for (const CjkDisplayFont& font : cjkDisplayFontTable()) names.push_back(font.name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"宋体", "隶书", "楷体", "黑体", "幼圆",
-                                                  "仿宋_GB2312"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"宋体", "隶书", "楷体", "黑体", "幼圆", "仿宋_GB2312"}));
 }
 
 TEST(CjkFontsTest, InstalledFileIsTheFirstCandidateElseAGeneralChineseFont) {
@@ -84,12 +84,12 @@ TEST(CjkFontsTest, UnregisteredCidFontsFallBackToSongti) {
   const std::set<std::string> registered = {"黑体", "Arial"};
   const auto isRegistered = [&](const std::string& name) { return registered.count(name) > 0; };
   const std::vector<FallbackCase> cases = {
-      {"", true, ""},              // a font without a name gets none
-      {"黑体", true, "黑体"},       // registered under its name
+      {"", true, ""},          // a font without a name gets none
+      {"黑体", true, "黑体"},  // registered under its name
       {"Arial", false, "Arial"},
-      {"SimSun", true, "宋体"},     // CID, not registered
+      {"SimSun", true, "宋体"},  // CID, not registered
       {"STKaiti,Bold", true, "宋体"},
-      {"Garamond", false, ""},     // left to poppler's own substitution
+      {"Garamond", false, ""},  // left to poppler's own substitution
   };
   for (const FallbackCase& c : cases) {
     EXPECT_EQ(findDisplayFontWithCjkFallback(c.name, c.cid, isRegistered), c.expected) << c.name;

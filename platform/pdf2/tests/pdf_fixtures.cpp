@@ -70,7 +70,8 @@ PdfPage ShapesPage() {
 }
 
 PdfPage ChinesePage() {
-  const std::string cidInfo = "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >>";
+  const std::string cidInfo =
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >>";
   const std::string descriptor =
       "/Flags 6 /FontBBox [0 -141 996 855] /ItalicAngle 0 /Ascent 859 /Descent -141 "
       "/CapHeight 700 /StemV 80";
@@ -78,13 +79,13 @@ PdfPage ChinesePage() {
   page.mediaBox = "[0 0 300 120]";
   page.fonts =
       "/F2 << /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /UniGB-UCS2-H "
-      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun " + cidInfo +
-      " /FontDescriptor << /Type /FontDescriptor /FontName /SimSun " + descriptor +
+      "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /SimSun " +
+      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /SimSun " + descriptor +
       " >> /DW 1000 >>] >> "
       "/F3 << /Type /Font /Subtype /Type0 /BaseFont /#CB#CE#CC#E5 /Encoding /GBK-EUC-H "
       "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /#CB#CE#CC#E5 " +
-      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /#CB#CE#CC#E5 " +
-      descriptor + " >> /DW 1000 >>] >>";
+      cidInfo + " /FontDescriptor << /Type /FontDescriptor /FontName /#CB#CE#CC#E5 " + descriptor +
+      " >> /DW 1000 >>] >>";
   page.content =
       "0 g BT /F2 48 Tf 20 40 Td <4E2D> Tj ET\n"
       "BT /F2 48 Tf 80 40 Td <6587> Tj ET\n"
@@ -97,13 +98,26 @@ QImage RenderWithPdftoppm(const std::filesystem::path& pdf, int page, double xDp
                           const QRect& slice, const std::filesystem::path& workFolder) {
   const std::filesystem::path prefix = workFolder / "reference";
   std::filesystem::remove(prefix.string() + ".ppm");
-  const QStringList arguments = {
-      "-f", QString::number(page), "-l", QString::number(page),
-      "-rx", Number(xDpi), "-ry", Number(yDpi),
-      "-x", QString::number(slice.x()), "-y", QString::number(slice.y()),
-      "-W", QString::number(slice.width()), "-H", QString::number(slice.height()),
-      "-cropbox", "-singlefile",
-      QString::fromStdString(pdf.string()), QString::fromStdString(prefix.string())};
+  const QStringList arguments = {"-f",
+                                 QString::number(page),
+                                 "-l",
+                                 QString::number(page),
+                                 "-rx",
+                                 Number(xDpi),
+                                 "-ry",
+                                 Number(yDpi),
+                                 "-x",
+                                 QString::number(slice.x()),
+                                 "-y",
+                                 QString::number(slice.y()),
+                                 "-W",
+                                 QString::number(slice.width()),
+                                 "-H",
+                                 QString::number(slice.height()),
+                                 "-cropbox",
+                                 "-singlefile",
+                                 QString::fromStdString(pdf.string()),
+                                 QString::fromStdString(prefix.string())};
   // pdftoppm finds fonts through fontconfig, which draws every Chinese font that a page
   // does not carry with its first Chinese font; the reader draws them with the Song face
   // that its display-font table names first. The reference takes that face too.

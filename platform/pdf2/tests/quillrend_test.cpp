@@ -64,8 +64,8 @@ TEST_F(QuillrendTest, RendersTheWholePageAtTheZoomLikePdftoppm) {
   // A page of 400 x 300 wanted at 300 x 500 is drawn at the larger scale, 62.5 percent.
   const QImage image = renderer.renderBitmap(1, 62.5);
   ASSERT_EQ(image.size(), QSize(188, 250));  // 300 x 0.625 = 187.5, rounded
-  const QImage reference = test::RenderWithPdftoppm(path, 1, 45, 45, QRect(0, 0, 188, 250),
-                                                    folder_.path());
+  const QImage reference =
+      test::RenderWithPdftoppm(path, 1, 45, 45, QRect(0, 0, 188, 250), folder_.path());
   const test::ImageDifference difference = test::CompareImages(image, reference);
   EXPECT_LT(difference.mean, 1.0);
   EXPECT_LT(difference.fractionOff, 0.005);

@@ -24,9 +24,9 @@ TEST(UrlCacheTest, PurgeFetchesFreshAndCopyHandsOutTheLoadedPage) {
   kxw::test::HttpServer server;
   std::atomic<int> visits{0};
   server.AddHandler("/portal/page.htm", [&](const kxw::test::HttpRequest&) {
-    return kxw::test::HttpReply{
-        200, "<html><body>visit " + std::to_string(++visits) + "</body></html>", "text/html",
-        "max-age=3600"};
+    return kxw::test::HttpReply{200,
+                                "<html><body>visit " + std::to_string(++visits) + "</body></html>",
+                                "text/html", "max-age=3600"};
   });
   const std::string url = server.Url("/portal/page.htm?usid=7");
   kxw::test::TempFolder folder;

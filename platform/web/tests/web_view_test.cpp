@@ -13,15 +13,15 @@
 
 namespace {
 
-using kxw::test::PumpUntil;
 using kxw::test::HttpReply;
 using kxw::test::HttpRequest;
 using kxw::test::HttpServer;
+using kxw::test::PumpUntil;
 
 HttpReply Html(const std::string& body) {
-  return HttpReply{200, "<html><head><meta charset=\"utf-8\"><title>标题</title></head>" + body +
-                            "</html>",
-                   "text/html; charset=utf-8"};
+  return HttpReply{
+      200, "<html><head><meta charset=\"utf-8\"><title>标题</title></head>" + body + "</html>",
+      "text/html; charset=utf-8"};
 }
 
 class WebViewTest : public ::testing::Test {
@@ -44,9 +44,8 @@ class WebViewTest : public ::testing::Test {
 };
 
 TEST_F(WebViewTest, DocumentReadWhenComplete) {
-  server_.AddHandler("/a.htm", [](const HttpRequest&) {
-    return Html("<body><p>第一行</p><p>2$$##3</p></body>");
-  });
+  server_.AddHandler(
+      "/a.htm", [](const HttpRequest&) { return Html("<body><p>第一行</p><p>2$$##3</p></body>"); });
   ASSERT_TRUE(Load(server_.Url("/a.htm?x=1")));
   EXPECT_EQ(view_.LocationUrl(), server_.Url("/a.htm?x=1"));
   EXPECT_EQ(view_.Title(), "标题");
@@ -101,9 +100,8 @@ TEST_F(WebViewTest, NewWindowRequestsAreReportedNotOpened) {
 
 TEST_F(WebViewTest, RequestsGoThroughTheProxy) {
   HttpServer proxy;
-  proxy.AddHandler("http://portal.test/p.htm", [](const HttpRequest&) {
-    return Html("<body>through the proxy</body>");
-  });
+  proxy.AddHandler("http://portal.test/p.htm",
+                   [](const HttpRequest&) { return Html("<body>through the proxy</body>"); });
   web::SetProxy({web::Proxy::Kind::kHttp, "127.0.0.1", proxy.port(), "", ""});
   ASSERT_TRUE(Load("http://portal.test/p.htm"));
   EXPECT_NE(view_.BodyText().find("through the proxy"), std::string::npos);

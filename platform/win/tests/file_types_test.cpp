@@ -25,8 +25,10 @@ class FileTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(program_.parent_path());
-    WriteFile(program_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record_.string() + ".part'\n"
-                        "mv '" + record_.string() + ".part' '" + record_.string() + "'\n");
+    WriteFile(program_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record_.string() +
+                            ".part'\n"
+                            "mv '" +
+                            record_.string() + ".part' '" + record_.string() + "'\n");
     chmod(program_.c_str(), 0755);
     type_.extension = ".KXW";
     type_.typeId = "KXW.Doc";
@@ -67,8 +69,9 @@ TEST_F(FileTypesTest, TableHoldsTheTypeAndItsCommands) {
 TEST_F(FileTypesTest, DesktopRegistrationIsIdempotentAndKeepsOtherDefaults) {
   const fs::path mimeApps = ConfigHome() / "mimeapps.list";
   fs::create_directories(mimeApps.parent_path());
-  WriteFile(mimeApps, "[Default Applications]\ntext/html=firefox.desktop\n"
-                      "application/x-kxw=old.desktop\n[Added Associations]\nimage/png=gimp.desktop;\n");
+  WriteFile(mimeApps,
+            "[Default Applications]\ntext/html=firefox.desktop\n"
+            "application/x-kxw=old.desktop\n[Added Associations]\nimage/png=gimp.desktop;\n");
   ASSERT_TRUE(win::RegisterFileTypeWithDesktop(type_));
   const fs::path desktop = DataHome() / "applications" / "kxw.doc.desktop";
   const fs::path mime = DataHome() / "mime" / "packages" / "kxw.doc.xml";

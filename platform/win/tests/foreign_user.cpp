@@ -64,10 +64,14 @@ int SendInChild(const std::string& socketPath, const std::string& request) {
 
 ForeignSendResult FromCode(int code) {
   switch (code) {
-    case 0: return ForeignSendResult::kAnswered;
-    case 1: return ForeignSendResult::kRefused;
-    case 2: return ForeignSendResult::kNoConnection;
-    default: return ForeignSendResult::kSetupFailed;
+    case 0:
+      return ForeignSendResult::kAnswered;
+    case 1:
+      return ForeignSendResult::kRefused;
+    case 2:
+      return ForeignSendResult::kNoConnection;
+    default:
+      return ForeignSendResult::kSetupFailed;
   }
 }
 

@@ -64,8 +64,7 @@ TEST(NamedMutexTest, EndOfTheOwningProcessFreesIt) {
   char state = 0;
   ASSERT_EQ(read(ready[0], &state, 1), 1);
   EXPECT_EQ(state, 'o');
-  EXPECT_EQ(win::NamedMutex("NewKXFInstanceMutex").state(),
-            win::NamedMutex::State::kAlreadyExists);
+  EXPECT_EQ(win::NamedMutex("NewKXFInstanceMutex").state(), win::NamedMutex::State::kAlreadyExists);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(win::NamedMutex("NewKXFInstanceMutex").owned());

@@ -52,8 +52,9 @@ class ProcessStartTest : public ::testing::Test {
 
 TEST_F(ProcessStartTest, ArgumentsArriveExactlyWithoutAShell) {
   const fs::path program = MakeRecorder(folder_ / "a b" / "程序", record_);
-  const std::vector<std::string> args = {"uninstall", "with blank", "晨报 2011.KXW", "",
-                                         "$(touch pwned)", "\"quoted\" \\ 'single'", "*"};
+  const std::vector<std::string> args = {"uninstall", "with blank",     "晨报 2011.KXW",
+                                         "",          "$(touch pwned)", "\"quoted\" \\ 'single'",
+                                         "*"};
   int exitCode = -2;
   ASSERT_TRUE(win::StartProcess(program, args, true, &exitCode));
   EXPECT_EQ(exitCode, 0);
@@ -64,12 +65,16 @@ TEST_F(ProcessStartTest, ArgumentsArriveExactlyWithoutAShell) {
 TEST_F(ProcessStartTest, WithoutWaitTheProgramRunsOnItsOwn) {
   const fs::path gate = folder_ / "gate";
   const fs::path program = folder_ / "slow";
-  WriteFile(program, "#!/bin/sh\nwhile [ ! -e '" + gate.string() + "' ]; do sleep 0.05; done\n"
-                     "echo done > '" + record_.string() + ".part'\n"
-                     "mv '" + record_.string() + ".part' '" + record_.string() + "'\n");
+  WriteFile(program, "#!/bin/sh\nwhile [ ! -e '" + gate.string() +
+                         "' ]; do sleep 0.05; done\n"
+                         "echo done > '" +
+                         record_.string() +
+                         ".part'\n"
+                         "mv '" +
+                         record_.string() + ".part' '" + record_.string() + "'\n");
   chmod(program.c_str(), 0755);
   ASSERT_TRUE(win::StartProcess(program, {}, false));
-  EXPECT_FALSE(fs::exists(record_));  // it waits for the gate: the call did not
+  EXPECT_FALSE(fs::exists(record_));             // it waits for the gate: the call did not
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // not our child: nothing to reap
   WriteFile(gate, "");
   EXPECT_EQ(AwaitFile(record_), "done\n");
@@ -107,8 +112,8 @@ TEST(CommandLineTest, SplitReadsQuotesAndBackslashes) {
 }
 
 TEST(CommandLineTest, QuotedArgumentsReadBackUnchanged) {
-  for (std::string arg : {"plain", "", "a b", "晨报 01.KXW", "ends\\", "a\\\"b", "\"", "x\\ y\\\\",
-                          "tab\there"}) {
+  for (std::string arg :
+       {"plain", "", "a b", "晨报 01.KXW", "ends\\", "a\\\"b", "\"", "x\\ y\\\\", "tab\there"}) {
     const std::vector<std::string> words =
         win::SplitCommandLine("prog " + win::QuoteArgument(arg) + " next");
     ASSERT_EQ(words.size(), 3u) << arg;

@@ -76,10 +76,10 @@ TEST_F(RegistryTest, NumbersRoundTrip) {
 }
 
 TEST_F(RegistryTest, NamesInTheStoreAreUnescapedAndQuoted) {
-  ASSERT_TRUE(Registry::WriteText(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32", "",
-                                  "/path/lib.so"));
-  ASSERT_TRUE(Registry::WriteText(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32",
-                                  "ThreadingModel", "Apartment"));
+  ASSERT_TRUE(
+      Registry::WriteText(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32", "", "/path/lib.so"));
+  ASSERT_TRUE(Registry::WriteText(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32", "ThreadingModel",
+                                  "Apartment"));
   ASSERT_TRUE(Registry::WriteNumber(Hive::ClassesRoot, "CLSID\\{X}\\InprocServer32", "Count", 1));
   const std::string text = ReadFile(file());
   EXPECT_NE(text.find("[HKEY_CLASSES_ROOT\\CLSID\\{X}\\InprocServer32]\n"

@@ -21,9 +21,9 @@
 #include <QUrl>
 
 #include "common/codepage.h"
+#include "platform/win/qt_translations.h"
 #include "platform/win/tests/child_processes.h"
 #include "reader/app/pagrin_view.h"
-#include "platform/win/qt_translations.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
 #include "reader/document/pagrin_doc.h"

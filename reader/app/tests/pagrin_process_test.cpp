@@ -135,7 +135,8 @@ TEST_F(PagrinProcessTest, FirstStartOpensItsPathRemembersItAndRegistersThePackTy
 TEST_F(PagrinProcessTest, CloseByTitleEndsEveryReaderAndNothingElse) {
   const pid_t reader = StartFirst();
   const std::string stub = WINDOW_STUB_PROGRAM;
-  const pid_t other = processes_.Start(stub, {"Stub", "Tessaly网络引导器", (folder_ / "log").string()});
+  const pid_t other =
+      processes_.Start(stub, {"Stub", "Tessaly网络引导器", (folder_ / "log").string()});
   ASSERT_TRUE(WaitUntil([] { return win::FindWindow("Stub", "").has_value(); }));
   EXPECT_TRUE(win::FindWindowsByTitle("Tessaly 阅读器", true));
   EXPECT_TRUE(ExitedWith(processes_.Wait(reader), 0));

@@ -81,8 +81,8 @@ class ViewTest : public ::testing::Test {
 
   // A pack of `pages` pages of 600 x 800 at zoom 200 (MaxZoomFactor 2), loaded and at rest.
   void Open(int pages = 8, const std::string& name = "晨报2011-02-13A01.KXW") {
-    const std::string pack =
-        WriteDjVuPack(downloads_ / name, MakeDjVuPages(pages, QSize(600, 800), sources_.path()), 200);
+    const std::string pack = WriteDjVuPack(
+        downloads_ / name, MakeDjVuPages(pages, QSize(600, 800), sources_.path()), 200);
     ASSERT_TRUE(OpenAndLoad(doc_, pack));
     Settle(view_);
     for (int side = 0; side < 2; ++side) {
@@ -99,10 +99,13 @@ class ViewTest : public ::testing::Test {
   void ExpectShowsSpread(int spread) {
     const QImage shown = Screenshot(view_);
     EXPECT_TRUE(ShowsPage(shown.pixel(PageCentre(0)), 2 * spread)) << "left page of " << spread;
-    EXPECT_TRUE(ShowsPage(shown.pixel(PageCentre(1)), 2 * spread + 1)) << "right page of " << spread;
+    EXPECT_TRUE(ShowsPage(shown.pixel(PageCentre(1)), 2 * spread + 1))
+        << "right page of " << spread;
   }
   std::string Log() { return UsageLog(doc_, reader_.path().string()); }
-  void RightClick(int x, int y = 100) { QTest::mouseClick(&view_, Qt::RightButton, {}, QPoint(x, y)); }
+  void RightClick(int x, int y = 100) {
+    QTest::mouseClick(&view_, Qt::RightButton, {}, QPoint(x, y));
+  }
   void LeftClick(QPoint point) { QTest::mouseClick(&view_, Qt::LeftButton, {}, point); }
   void Key(Qt::Key key) { QTest::keyClick(&view_, key); }
 
@@ -164,7 +167,8 @@ TEST_F(ViewTest, PageTurnsGoByTheHalfClickedAndTheKeysAndWrapAround) {
   const std::vector<Case> cases = {
       {"right half", 1, [](ViewTest& t) { t.RightClick(750); }, 2, "右翻#3#"},
       {"left half", 2, [](ViewTest& t) { t.RightClick(250); }, 1, "左翻#2#"},
-      {"the middle counts as left", 2, [](ViewTest& t) { t.RightClick(kViewWidth / 2); }, 1, "左翻#2#"},
+      {"the middle counts as left", 2, [](ViewTest& t) { t.RightClick(kViewWidth / 2); }, 1,
+       "左翻#2#"},
       {"after the last comes the first", 3, [](ViewTest& t) { t.RightClick(900); }, 0, "右翻#1#"},
       {"before the first comes the last", 0, [](ViewTest& t) { t.RightClick(10); }, 3, "左翻#4#"},
       {"page down", 1, [](ViewTest& t) { t.Key(Qt::Key_PageDown); }, 2, "跳翻#3#"},
@@ -280,12 +284,14 @@ TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {
 
   // Far beyond the canvas: kept to its size + 16 less the view.
   const SpreadRecord& spread = *State().CurrentSpread;
-  const CanvasSize canvas = SpreadCanvasSize(spread.pages[0].zoomed[0].layout, spread.pages[1].zoomed[0].layout,
-                                             State().MaxZoomFactor, {kViewWidth, kViewHeight, 2});
+  const CanvasSize canvas =
+      SpreadCanvasSize(spread.pages[0].zoomed[0].layout, spread.pages[1].zoomed[0].layout,
+                       State().MaxZoomFactor, {kViewWidth, kViewHeight, 2});
   view_.OnLeftButtonDown(QPoint(900, 600));
   view_.OnDragMove(QPoint(-5000, -5000));
   view_.OnLeftButtonUp(QPoint(-5000, -5000));
-  EXPECT_EQ(view_.ZoomOffset(), QPoint(canvas.width + 16 - kViewWidth, canvas.height + 16 - kViewHeight));
+  EXPECT_EQ(view_.ZoomOffset(),
+            QPoint(canvas.width + 16 - kViewWidth, canvas.height + 16 - kViewHeight));
   view_.OnLeftButtonDown(QPoint(0, 0));
   view_.OnDragMove(QPoint(5000, 5000));
   view_.OnLeftButtonUp(QPoint(5000, 5000));
@@ -295,8 +301,8 @@ TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {
 TEST_F(ViewTest, TheWheelAndTheArrowKeysScrollOnlyAZoomedSpread) {
   Open();
   auto wheel = [&](int delta) {
-    QWheelEvent event(QPointF(500, 300), view_.mapToGlobal(QPointF(500, 300)), QPoint(), QPoint(0, delta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(500, 300), view_.mapToGlobal(QPointF(500, 300)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view_, &event);
   };
   wheel(-120);
@@ -330,10 +336,10 @@ TEST_F(ViewTest, TheStepZoomClimbsToEightAndComesBackToTheFitImage) {
     int state;
   };
   const Step steps[] = {
-      {true, 2, 1},  {true, 3, 2},  {true, 4, 2},  {true, 5, 2},  {true, 6, 2},  {true, 7, 2},
-      {true, 8, 2},  {true, 8, 2},  // above 8 nothing changes
-      {false, 7, 2}, {false, 6, 2}, {false, 5, 2}, {false, 4, 2}, {false, 3, 2},
-      {false, 2, 1},  // the maximum zoom factor is the click-zoom state
+      {true, 2, 1},  {true, 3, 2},  {true, 4, 2},  {true, 5, 2},
+      {true, 6, 2},  {true, 7, 2},  {true, 8, 2},  {true, 8, 2},  // above 8 nothing changes
+      {false, 7, 2}, {false, 6, 2}, {false, 5, 2}, {false, 4, 2},
+      {false, 3, 2}, {false, 2, 1},  // the maximum zoom factor is the click-zoom state
       {false, 1, 0}, {false, 1, 0},  // below 1: the fit image again
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -384,19 +390,28 @@ TEST_F(ViewTest, TheStepZoomNeverWaitsForTheSpreadsWorker) {
 // never more than two workers, and every worker ended at the end.
 TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   Open(12);
-  const std::string second =
-      WriteDjVuPack(downloads_ / "晚报2012-03-04B1.KXW", MakeDjVuPages(6, QSize(500, 700), sources_.path()), 300);
+  const std::string second = WriteDjVuPack(downloads_ / "晚报2012-03-04B1.KXW",
+                                           MakeDjVuPages(6, QSize(500, 700), sources_.path()), 300);
   std::mt19937 random(1302);
   for (int step = 0; step < 120; ++step) {
     switch (random() % 9) {
       case 0:
-      case 1: RightClick(static_cast<int>(random() % kViewWidth)); break;
-      case 2: Key(random() % 2 ? Qt::Key_PageDown : Qt::Key_PageUp); break;
-      case 3: LeftClick(QPoint(static_cast<int>(random() % 900), static_cast<int>(random() % 600))); break;
-      case 4: random() % 2 ? view_.StepZoomIn() : view_.StepZoomOut(); break;
+      case 1:
+        RightClick(static_cast<int>(random() % kViewWidth));
+        break;
+      case 2:
+        Key(random() % 2 ? Qt::Key_PageDown : Qt::Key_PageUp);
+        break;
+      case 3:
+        LeftClick(QPoint(static_cast<int>(random() % 900), static_cast<int>(random() % 600)));
+        break;
+      case 4:
+        random() % 2 ? view_.StepZoomIn() : view_.StepZoomOut();
+        break;
       case 5:
         view_.OnLeftButtonDown(QPoint(400, 300));
-        view_.OnDragMove(QPoint(static_cast<int>(random() % 800), static_cast<int>(random() % 600)));
+        view_.OnDragMove(
+            QPoint(static_cast<int>(random() % 800), static_cast<int>(random() % 600)));
         view_.OnLeftButtonUp(QPoint(1, 1));
         break;
       case 6:
@@ -404,7 +419,9 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
           ASSERT_TRUE(OpenAndLoad(doc_, random() % 2 ? second : doc_.PackPath()));
         }
         break;
-      default: Pump(static_cast<int>(random() % 30)); break;
+      default:
+        Pump(static_cast<int>(random() % 30));
+        break;
     }
     ASSERT_LE(view_.Scheduler()->LiveWorkers(), 2);
   }
@@ -412,7 +429,8 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   view_.StopSpreadWorkers();
   EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
   EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
-  for (const auto& spread : State().Spreads) EXPECT_FALSE(view_.Scheduler()->IsWorkerRunning(*spread));
+  for (const auto& spread : State().Spreads)
+    EXPECT_FALSE(view_.Scheduler()->IsWorkerRunning(*spread));
 }
 
 }  // namespace

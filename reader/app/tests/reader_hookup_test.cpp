@@ -132,8 +132,10 @@ TEST_F(HookupTest, TheToolBarTurnsSpreadsAndTheStatusStripFollows) {
 
 TEST_F(HookupTest, ARectangleClipIsSavedAsABitmapInTheClipFolder) {
   ASSERT_EQ(com::RegisterLibrary(ADCTL_LIBRARY), com::S_OK);
-  WriteFile(reader_ / "CutConfig.ini",
-            kxw::ToGbk("[MAIN]\r\nCaption=晨报 第1版\r\nCutFile=剪报.bmp\r\nCutOptions=AUTOOUT AUTOOPEN\r\n"));
+  WriteFile(
+      reader_ / "CutConfig.ini",
+      kxw::ToGbk(
+          "[MAIN]\r\nCaption=晨报 第1版\r\nCutFile=剪报.bmp\r\nCutOptions=AUTOOUT AUTOOPEN\r\n"));
   Open();
   const QImage fit = View().FitImage();
 

@@ -53,8 +53,7 @@ TEST(RecentFileListTest, KeepsTheLastFourNewestFirstUnderTheProfileKey) {
   list.Add("/c");  // moves up, not twice
   EXPECT_EQ(list.Files(), (std::vector<std::string>{"/c", "/e", "/d", "/b"}));
 
-  const std::string key =
-      "Software\\应用程序向导生成的本地应用程序\\Tessaly\\Recent File List";
+  const std::string key = "Software\\应用程序向导生成的本地应用程序\\Tessaly\\Recent File List";
   EXPECT_EQ(win::Registry::ReadText(win::Hive::CurrentUser, key, "File1"), "/c");
   EXPECT_EQ(win::Registry::ReadText(win::Hive::CurrentUser, key, "File4"), "/b");
   EXPECT_FALSE(win::Registry::ReadText(win::Hive::CurrentUser, key, "File5"));

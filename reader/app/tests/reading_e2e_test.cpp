@@ -33,8 +33,8 @@ TEST(ReadingEndToEndTest, APackIsReadWhileItDownloads) {
   TempFolder reader, sources, downloads;
   // Pages of 1200 x 1600 pixels: two of them outweigh the room a pack needs past its first
   // two pages, so the second spread arrives after the document opened.
-  const std::string source =
-      WriteDjVuPack(sources / "source.KXW", MakeDjVuPages(6, QSize(1200, 1600), sources.path()), 300);
+  const std::string source = WriteDjVuPack(
+      sources / "source.KXW", MakeDjVuPages(6, QSize(1200, 1600), sources.path()), 300);
   const std::string pack = (downloads / "晨报2011-02-13A01.KXW").string();
   GrowingDownload download(source, pack, 16384);
   download.Next();
@@ -63,7 +63,8 @@ TEST(ReadingEndToEndTest, APackIsReadWhileItDownloads) {
   first.save(QString::fromStdString((downloads / "first-spread.png").string()));
   EXPECT_GT(PageShare(first), 0.5);
   const PageLayout& left = document.State().CurrentSpread->pages[0].fit;
-  EXPECT_TRUE(ShowsPage(first.pixel(left.fitX + left.fitWidth / 2, left.fitY + left.fitHeight / 2), 0));
+  EXPECT_TRUE(
+      ShowsPage(first.pixel(left.fitX + left.fitWidth / 2, left.fitY + left.fitHeight / 2), 0));
 
   // The next spread has not arrived: the tool bar's next button is refused with the message.
   ASSERT_FALSE(document.IsSpreadDownloaded(1));
@@ -88,8 +89,9 @@ TEST(ReadingEndToEndTest, APackIsReadWhileItDownloads) {
   const QImage second = Screenshot(view);
   second.save(QString::fromStdString((downloads / "second-spread.png").string()));
   const PageLayout& secondLeft = document.State().CurrentSpread->pages[0].fit;
-  EXPECT_TRUE(ShowsPage(
-      second.pixel(secondLeft.fitX + secondLeft.fitWidth / 2, secondLeft.fitY + secondLeft.fitHeight / 2), 2));
+  EXPECT_TRUE(ShowsPage(second.pixel(secondLeft.fitX + secondLeft.fitWidth / 2,
+                                     secondLeft.fitY + secondLeft.fitHeight / 2),
+                        2));
   EXPECT_LE(view.Scheduler()->PeakWorkers(), 2);
 
   frame.close();

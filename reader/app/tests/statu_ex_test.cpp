@@ -18,15 +18,15 @@
 namespace pagrin {
 namespace {
 
-using test::Flush;
 using kxw::test::WriteFile;
+using test::Flush;
 
 class StatusStripTest : public test::BarsTest {
  protected:
   void SetUp() override {
     BarsTest::SetUp();
     WriteFile(TipsFile(), "AAA11111");  // the tips were seen
-    frame_.resize(1003, 700);  // a = 350
+    frame_.resize(1003, 700);           // a = 350
     frame_.show();
     Flush();
   }
@@ -72,8 +72,9 @@ TEST_F(StatusStripTest, DraggingTheThumbJumpsByItsDistance) {
   strip_->OnDocumentReady(12);
   const QPoint start = OnThumb();
   QTest::mousePress(strip_, Qt::LeftButton, {}, start);
-  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 0)), strip_->mapToGlobal(start + QPoint(40, 0)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 0)),
+                   strip_->mapToGlobal(start + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(strip_, &move);
   EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第 3 版"));  // shown while dragging
   EXPECT_EQ(strip_->Slider().index(), 0);
@@ -188,7 +189,8 @@ TEST_F(StatusStripTest, TheBarsLookFinished) {
   frame_.resize(1100, 700);
   Flush();
   const QImage emptyStatus = strip_->grab().toImage();
-  WriteFile(folder_ / "DispLine.dat", kxw::ToGbk("本期导读：春季特刊已经出版\r\nhttp://www.example.com/a\r\n"));
+  WriteFile(folder_ / "DispLine.dat",
+            kxw::ToGbk("本期导读：春季特刊已经出版\r\nhttp://www.example.com/a\r\n"));
   strip_->ReloadNotices();
   WriteFile(folder_ / "top.htm", kxw::ToGbk("<p style='color:#3a4484'>本期推荐：春季旅游特辑</p>"));
   WriteFile(folder_ / "TopConfig.ini", "[MAIN]\r\nPage=top.htm\r\n");
@@ -219,10 +221,10 @@ TEST_F(StatusStripTest, TheBarsLookFinished) {
     hover.save(QString::fromUtf8(folder) + "/hover155.png");
   }
   // Every picture of a button exists.
-  for (int number : {2149, 2150, 2151, 101, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161,
-                     162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177,
-                     178, 179, 180, 187, 188, 189, 2159, 2160, 2161, 2162, 2163, 2164, 2137, 2138,
-                     2139, 2140, 2141, 2142, 3140, 3141, 3142})
+  for (int number : {2149, 2150, 2151, 101,  151,  152,  153,  154,  155,  156,  157,  158,  159,
+                     160,  161,  162,  163,  164,  165,  166,  167,  168,  169,  170,  171,  172,
+                     173,  174,  175,  176,  177,  178,  179,  180,  187,  188,  189,  2159, 2160,
+                     2161, 2162, 2163, 2164, 2137, 2138, 2139, 2140, 2141, 2142, 3140, 3141, 3142})
     EXPECT_FALSE(art::ButtonPicture(number).isNull()) << number;
 }
 

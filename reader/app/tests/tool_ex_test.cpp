@@ -14,16 +14,16 @@
 #include "reader/app/tests/fake_reader_commands.h"
 #include "reader/app/tool_bar_logic.h"
 #include "reader/panels/about_help.h"
-#include "reader/panels/tip_dialogs.h"
 #include "reader/panels/tests/qt_test_support.h"
+#include "reader/panels/tip_dialogs.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin {
 namespace {
 
 using kxw::test::ReadFile;
-using test::Flush;
 using kxw::test::WriteFile;
+using test::Flush;
 namespace tb = toolbar;
 
 // Runs `act` on the modal dialog that the next call opens.
@@ -38,7 +38,8 @@ void WhenModalShows(std::function<void(QWidget*)> act) {
 QList<CAboutHelp*> HelpPanels() {
   QList<CAboutHelp*> panels;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* panel = dynamic_cast<CAboutHelp*>(widget); panel && panel->isVisible()) panels << panel;
+    if (auto* panel = dynamic_cast<CAboutHelp*>(widget); panel && panel->isVisible())
+      panels << panel;
   return panels;
 }
 
@@ -59,7 +60,9 @@ class ToolBarTest : public test::BarsTest {
     ASSERT_NE(action, nullptr) << command;
     action->trigger();
   }
-  void WriteTopConfig(const std::string& text) { WriteFile(folder_ / "TopConfig.ini", kxw::ToGbk(text)); }
+  void WriteTopConfig(const std::string& text) {
+    WriteFile(folder_ / "TopConfig.ini", kxw::ToGbk(text));
+  }
   std::string TopConfig() const { return (folder_ / "TopConfig.ini").string(); }
 };
 
@@ -95,8 +98,7 @@ TEST_F(ToolBarTest, TurnAndZoomButtonsShowTheirTipOnceThenAct) {
     Click(round == 0 ? tb::kZoomIn : tb::kZoomOut);
   }
   EXPECT_EQ(ReadFile(TipsFile()), std::string("A1111111\0\0", 10));
-  EXPECT_EQ(commands_.calls,
-            (std::vector<std::string>{"previous", "next", "zoom in", "zoom out"}));
+  EXPECT_EQ(commands_.calls, (std::vector<std::string>{"previous", "next", "zoom in", "zoom out"}));
 }
 
 TEST_F(ToolBarTest, TheClipButtonOpensTheMenuThenSendsTheClip) {
@@ -171,7 +173,8 @@ TEST_F(ToolBarTest, ANarrowBarMovesButtonsIntoTheOverflowMenu) {
   frame_.setFixedWidth(340);
   Flush();
   ASSERT_EQ(toolBar_->width(), 340);
-  for (int id : {tb::kWebSite, tb::kOpen, tb::kPrevious}) EXPECT_TRUE(toolBar_->Button(id)->isVisible()) << id;
+  for (int id : {tb::kWebSite, tb::kOpen, tb::kPrevious})
+    EXPECT_TRUE(toolBar_->Button(id)->isVisible()) << id;
   for (int id : {tb::kNext, tb::kZoomIn, tb::kZoomOut, tb::kClip, tb::kHelp})
     EXPECT_FALSE(toolBar_->Button(id)->isVisible()) << id;
   EXPECT_TRUE(toolBar_->Button(tb::kOverflow)->isVisible());

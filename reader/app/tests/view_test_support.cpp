@@ -47,7 +47,9 @@ bool OpenAndLoad(CPagrinDoc& document, const std::string& pack) {
   return document.State().DocumentLoaded;
 }
 
-QImage Screenshot(CPagrinView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Screenshot(CPagrinView& view) {
+  return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 double PageShare(const QImage& image) {
   int pages = 0;

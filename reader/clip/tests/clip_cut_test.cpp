@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/adctl/cut_protocol.h"
-#include "reader/spreads/render_cache.h"
 #include "reader/clip/clip_file.h"
 #include "reader/clip/clip_picture.h"
 #include "reader/panels/tests/qt_test_support.h"
+#include "reader/spreads/render_cache.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin {
@@ -62,8 +62,8 @@ class ClipCutTest : public test::RecordingTest {
 };
 
 TEST_F(ClipCutTest, ARectangleIsSavedAsABitmapOfItsSizeAndContent) {
-  const ClipCutResult result = Cut(ClipShape::kRectangle, Region({{300, 200}, {100, 40}}),
-                                   "C:\\Temp\\Cut.bmp", "AUTOOPEN");
+  const ClipCutResult result =
+      Cut(ClipShape::kRectangle, Region({{300, 200}, {100, 40}}), "C:\\Temp\\Cut.bmp", "AUTOOPEN");
   ASSERT_EQ(result.status, ClipCutStatus::kSaved);
   EXPECT_EQ(result.path, ClipFolder() + "/Cut.bmp");
 
@@ -111,9 +111,8 @@ TEST_F(ClipCutTest, TheCaptionBandComesOnlyWithAutoOut) {
 
 TEST_F(ClipCutTest, AnOutlineTakesOnlyItsInsideFromTheSpread) {
   // A triangle: its bounding box is 200 x 200; the corner away from it keeps the background.
-  const ClipCutResult result = Cut(ClipShape::kOutline,
-                                   Region({{100, 100}, {300, 100}, {100, 300}, {100, 100}}),
-                                   "tri.bmp", "");
+  const ClipCutResult result = Cut(
+      ClipShape::kOutline, Region({{100, 100}, {300, 100}, {100, 300}, {100, 100}}), "tri.bmp", "");
   ASSERT_EQ(result.status, ClipCutStatus::kSaved);
   const QImage picture(QString::fromStdString(result.path));
   ASSERT_EQ(picture.size(), QSize(200, 200));
@@ -122,7 +121,8 @@ TEST_F(ClipCutTest, AnOutlineTakesOnlyItsInsideFromTheSpread) {
 }
 
 TEST_F(ClipCutTest, TheCaptionLinesAreDrawnWhenTheRegionAsks) {
-  const std::string plain = Cut(ClipShape::kRectangle, Region({{0, 0}, {400, 300}}), "a.bmp", "").path;
+  const std::string plain =
+      Cut(ClipShape::kRectangle, Region({{0, 0}, {400, 300}}), "a.bmp", "").path;
   const std::string lines =
       Cut(ClipShape::kRectangle, Region({{0, 0}, {400, 300}}, true), "b.bmp", "").path;
   const QImage a(QString::fromStdString(plain));
@@ -144,8 +144,9 @@ TEST_F(ClipCutTest, MissingImagesAndBadRegionsAreToldOrDropped) {
   EXPECT_EQ(Cut(ClipShape::kRectangle, Region({{50, 50}, {50, 50}}), "a.bmp", "AUTOOPEN").status,
             ClipCutStatus::kEmptyRegion);
   // A region beside the spread holds nothing of it.
-  EXPECT_EQ(Cut(ClipShape::kRectangle, Region({{5000, 5000}, {900000, 900000}}), "a.bmp", "").status,
-            ClipCutStatus::kEmptyRegion);
+  EXPECT_EQ(
+      Cut(ClipShape::kRectangle, Region({{5000, 5000}, {900000, 900000}}), "a.bmp", "").status,
+      ClipCutStatus::kEmptyRegion);
   EXPECT_FALSE(fs::exists(ClipFolder() + "/a.bmp"));
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(messages_.size(), 2u);

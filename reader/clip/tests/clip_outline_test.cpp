@@ -53,7 +53,8 @@ TEST(ClipOutline, ALongDragKeepsItsFirstPointsAndStillCloses) {
   ClipOutline outline;
   outline.Start(ClipShape::kOutline);
   outline.Begin({0, 0}, 300);
-  for (int i = 0; i < ClipOutline::kMaxPoints + 500; ++i) outline.MoveTo({i % 400, i % 300}, kOutlineView);
+  for (int i = 0; i < ClipOutline::kMaxPoints + 500; ++i)
+    outline.MoveTo({i % 400, i % 300}, kOutlineView);
   outline.End({7, 7}, kOutlineView);
   ASSERT_EQ(outline.points().size(), std::size_t(ClipOutline::kMaxPoints));
   EXPECT_EQ(outline.points()[ClipOutline::kMaxPoints - 2], QPoint(7, 7));
@@ -68,9 +69,9 @@ TEST(ClipOutline, TheOverlayShowsTheOutlineOverACopyOfTheFitImage) {
   outline.Begin({20, 20}, 300);
   outline.MoveTo({200, 150}, kOutlineView);
   outline.PaintOverlay(overlay, fit);
-  EXPECT_NE(overlay.pixel(20, 80), fit.pixel(20, 80));   // left edge drawn
+  EXPECT_NE(overlay.pixel(20, 80), fit.pixel(20, 80));    // left edge drawn
   EXPECT_EQ(overlay.pixel(100, 80), fit.pixel(100, 80));  // hollow inside
-  outline.MoveTo({60, 60}, kOutlineView);  // a smaller rectangle replaces the first
+  outline.MoveTo({60, 60}, kOutlineView);                 // a smaller rectangle replaces the first
   outline.PaintOverlay(overlay, fit);
   EXPECT_EQ(overlay.pixel(200, 80), fit.pixel(200, 80));
   EXPECT_EQ(fit.pixel(20, 80), QColor(247, 243, 247).rgb());  // the fit image is untouched

@@ -18,8 +18,8 @@ namespace pagrin {
 namespace {
 
 using kxw::test::TempFolder;
-using test::Flush;
 using kxw::test::WriteFile;
+using test::Flush;
 
 const QSize kView(1000, 700);
 const QSize kMaxZoom(2000, 1400);
@@ -28,7 +28,8 @@ const QColor kBackground(247, 243, 247);
 QImage Pattern(QSize size) {
   QImage image(size, QImage::Format_RGB32);
   for (int y = 0; y < size.height(); ++y)
-    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16));
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16));
   return image;
 }
 
@@ -86,9 +87,10 @@ class ClipSessionTest : public test::RecordingTest {
     view_.show();
   }
   void Options(const std::string& options) {
-    WriteFile(folder_ / "CutConfig.ini",
-              kxw::ToGbk("[MAIN]\r\nCaption=晨报 第4版\r\nCutFile=C:\\KXW\\..\\剪报.bmp\r\nCutOptions=" +
-                         options + "\r\n"));
+    WriteFile(
+        folder_ / "CutConfig.ini",
+        kxw::ToGbk("[MAIN]\r\nCaption=晨报 第4版\r\nCutFile=C:\\KXW\\..\\剪报.bmp\r\nCutOptions=" +
+                   options + "\r\n"));
   }
   void Draw(ClipShape shape, std::vector<QPoint> points) {
     view_.session.Start(shape);

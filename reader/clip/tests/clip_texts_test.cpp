@@ -47,7 +47,8 @@ ClipOutline Rectangle(QPoint a, QPoint b, int offset) {
 TEST(ClipExchange, ARectangleComesBackOnTheMaximumZoomImage) {
   const ClipOutline outline = Rectangle({100, 50}, {300, 250}, 457);
   const std::string points = BuildPointList(outline, {3000, 2100}, {1000, 700});
-  EXPECT_EQ(points.rfind("3000;1000;2100;700;" + std::to_string(cut::KeyOfOffset(457)) + ";", 0), 0u)
+  EXPECT_EQ(points.rfind("3000;1000;2100;700;" + std::to_string(cut::KeyOfOffset(457)) + ";", 0),
+            0u)
       << points;
   EXPECT_NE(points.find(std::to_string(cut::kDecoyMarker)), std::string::npos);  // a short outline
 
@@ -95,7 +96,8 @@ TEST(ClipRegion, TooFewFieldsOrPointsAreErrors) {
 }
 
 TEST(ClipRegion, OnlyTheBoxesLeftAndTopCarryTheOffset) {
-  const RegionReading reading = ReadClipRegion("1010;1020;300;400;301;1010;1020;", ClipShape::kOutline);
+  const RegionReading reading =
+      ReadClipRegion("1010;1020;300;400;301;1010;1020;", ClipShape::kOutline);
   EXPECT_EQ(reading.region.box, QRect(QPoint(10, 20), QPoint(299, 399)));
   EXPECT_TRUE(reading.region.captionLines);
 }

@@ -18,15 +18,16 @@ namespace pagrin {
 namespace {
 
 using kxw::test::TempFolder;
-using test::Flush;
 using kxw::test::WriteFile;
+using test::Flush;
 
 class CutDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(com::RegisterLibrary(ADCTL_LIBRARY), com::S_OK);
-    WriteFile(folder_ / "CutConfig.ini",
-              kxw::ToGbk("[MAIN]\r\nCaption=晨报\r\nCutFile=picture.bmp\r\nCutOptions=AUTOOUT\r\n"));
+    WriteFile(
+        folder_ / "CutConfig.ini",
+        kxw::ToGbk("[MAIN]\r\nCaption=晨报\r\nCutFile=picture.bmp\r\nCutOptions=AUTOOUT\r\n"));
     view_.resize(800, 600);
     view_.show();
     panel_ = new CCutDialog(&view_);
@@ -59,9 +60,9 @@ TEST_F(CutDialogTest, PassesTheControlsEventsOnAsPostedCommands) {
   EXPECT_EQ(panel_->windowTitle(), QStringLiteral("裁剪区域内容"));
   EXPECT_EQ(Child<QLabel>("line")->text(), QStringLiteral("晨报 2011-02-13 第4版"));
 
-  Child<QCheckBox>("option")->click();  // repeat flag "0"
+  Child<QCheckBox>("option")->click();    // repeat flag "0"
   Child<QPushButton>("accept")->click();  // the control wants the picture
-  EXPECT_TRUE(view_.codes.empty());  // posted, not sent
+  EXPECT_TRUE(view_.codes.empty());       // posted, not sent
   Flush();
   EXPECT_EQ(view_.codes, (std::vector<int>{kSysClipRepeatFlag, kSysClipPictureRequest}));
   EXPECT_EQ(panel_->RepeatFlag(), "0");

@@ -13,7 +13,8 @@ namespace {
 using kxw::test::TempFolder;
 
 bool Near(QRgb pixel, QColor wanted) {
-  return std::abs(qRed(pixel) - wanted.red()) < 40 && std::abs(qGreen(pixel) - wanted.green()) < 40 &&
+  return std::abs(qRed(pixel) - wanted.red()) < 40 &&
+         std::abs(qGreen(pixel) - wanted.green()) < 40 &&
          std::abs(qBlue(pixel) - wanted.blue()) < 40;
 }
 
@@ -56,9 +57,9 @@ TEST_F(PrintDisplayTest, OnePageHoldsTheVisibleDisplayScaledToThePrintableArea) 
   ASSERT_FALSE(page.isNull());
   // Margins of 10 mm are about 28 pixels of 600; the picture spans the printable width.
   EXPECT_TRUE(Near(page.pixel(60, 100), Qt::red));
-  EXPECT_TRUE(Near(page.pixel(540, 100), Qt::blue));    // not one pixel a printer dot
-  EXPECT_TRUE(Near(page.pixel(300, 700), Qt::white));   // below the picture (aspect kept)
-  EXPECT_TRUE(Near(page.pixel(5, 5), Qt::white));       // the margin
+  EXPECT_TRUE(Near(page.pixel(540, 100), Qt::blue));   // not one pixel a printer dot
+  EXPECT_TRUE(Near(page.pixel(300, 700), Qt::white));  // below the picture (aspect kept)
+  EXPECT_TRUE(Near(page.pixel(5, 5), Qt::white));      // the margin
   // The part of the display outside the view is not printed.
   for (int y = 30; y < 848; y += 4) EXPECT_FALSE(Near(page.pixel(100, y), QColor(0, 200, 0))) << y;
 }
@@ -68,7 +69,8 @@ TEST_F(PrintDisplayTest, NothingShownPrintsAnEmptyPage) {
   const QImage page = Print(QImage(), {}, &pages);
   EXPECT_EQ(pages, 1);
   for (int y = 0; y < 848; y += 16)
-    for (int x = 0; x < 600; x += 16) ASSERT_TRUE(Near(page.pixel(x, y), Qt::white)) << x << "," << y;
+    for (int x = 0; x < 600; x += 16)
+      ASSERT_TRUE(Near(page.pixel(x, y), Qt::white)) << x << "," << y;
 }
 
 }  // namespace

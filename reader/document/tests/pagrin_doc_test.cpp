@@ -216,7 +216,7 @@ TEST_F(DocumentTest, AnyHeaderZoomGivesAMaximumZoomWhoseImageFitsTheBudget) {
     std::int32_t percent;
     float expected;  // 0: lowered to what fits
   };
-  const ZoomCase cases[] = {{360, 3.6f}, {16744, 0.0f}, {2147483647, 0.0f}, {0, 1.0f},
+  const ZoomCase cases[] = {{360, 3.6f},  {16744, 0.0f},           {2147483647, 0.0f}, {0, 1.0f},
                             {-360, 1.0f}, {-2147483647 - 1, 1.0f}, {50, 1.0f}};
   for (const ZoomCase& c : cases) {
     SCOPED_TRACE(c.percent);
@@ -409,9 +409,13 @@ TEST_F(DocumentTest, ADamagedEntryFailsOnlyItsOwnPageAndSpread) {
     void (*damage)(const std::string& pack);
   } cases[] = {
       {"negative length",
-       [](const std::string& p) { DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataLength = -1; }); }},
+       [](const std::string& p) {
+         DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataLength = -1; });
+       }},
       {"negative offset",
-       [](const std::string& p) { DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataOffset = -7; }); }},
+       [](const std::string& p) {
+         DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataOffset = -7; });
+       }},
       {"range past the total length",
        [](const std::string& p) {
          DamageEntry(p, 2, [](kxw::PageEntry& e) { e.dataOffset = 0x7FFF0000; });
@@ -558,8 +562,8 @@ TEST_F(DocumentTest, ASecondOpenReplacesThePollAndTheShownDocument) {
   doc_.BufferingTimerProc();
   ASSERT_TRUE(doc_.State().DocumentLoaded);
   EXPECT_FALSE(fs::exists(cache));
-  EXPECT_EQ(view_.calls,
-            (std::vector<std::string>{"stop", "wait", "clear", "stop", "clear", "show 0", "ready 2"}));
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"stop", "wait", "clear", "stop", "clear",
+                                                   "show 0", "ready 2"}));
   EXPECT_EQ(doc_.State().Spreads.size(), 2u);
 }
 

@@ -24,10 +24,10 @@ std::span<const std::uint8_t> Bytes(const std::string& text) {
 class DjVuPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    colour_ = test::MakeColourDjVu(jpeg::test::QuarterPicture(400, 600), folder_.path(),
-                                   "colour.djvu");
-    bilevel_ = test::MakeBilevelDjVu(test::TextLikePicture(600, 800), folder_.path(),
-                                     "bilevel.djvu");
+    colour_ =
+        test::MakeColourDjVu(jpeg::test::QuarterPicture(400, 600), folder_.path(), "colour.djvu");
+    bilevel_ =
+        test::MakeBilevelDjVu(test::TextLikePicture(600, 800), folder_.path(), "bilevel.djvu");
     ASSERT_FALSE(colour_.empty()) << "c44 failed (djvulibre-bin)";
     ASSERT_FALSE(bilevel_.empty()) << "cjb2 failed (djvulibre-bin)";
   }
@@ -101,11 +101,13 @@ TEST_F(DjVuPageTest, PartIsTheSameRectangleOfTheWholePage) {
                                 whole.copy(full.width() - 50, full.height() - 40, 50, 40))
                   .largest,
               2);
-    EXPECT_EQ(fx::CompareImages(edge.copy(50, 0, 50, 40), [] {
-                QImage white(50, 40, QImage::Format_RGB32);
-                white.fill(Qt::white);
-                return white;
-              }()).largest,
+    EXPECT_EQ(fx::CompareImages(edge.copy(50, 0, 50, 40),
+                                [] {
+                                  QImage white(50, 40, QImage::Format_RGB32);
+                                  white.fill(Qt::white);
+                                  return white;
+                                }())
+                  .largest,
               0);
   }
 }

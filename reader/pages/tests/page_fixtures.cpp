@@ -39,8 +39,7 @@ std::string Encode(const QImage& picture, QImage::Format format, const char* pic
 }  // namespace
 
 bool NearColour(QRgb a, QRgb b, int tolerance) {
-  return std::abs(qRed(a) - qRed(b)) <= tolerance &&
-         std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -60,9 +59,9 @@ QImage RenderWithDdjvu(const std::filesystem::path& djvu, const QSize& size,
                        const std::string& format, const std::filesystem::path& workFolder) {
   const std::filesystem::path out = workFolder / ("reference." + format);
   std::filesystem::remove(out);
-  const QStringList arguments = {
-      "-format=" + QString::fromStdString(format),
-      QString("-size=%1x%2").arg(size.width()).arg(size.height()), "-aspect=no", Q(djvu), Q(out)};
+  const QStringList arguments = {"-format=" + QString::fromStdString(format),
+                                 QString("-size=%1x%2").arg(size.width()).arg(size.height()),
+                                 "-aspect=no", Q(djvu), Q(out)};
   if (!Run("ddjvu", arguments)) return {};
   return QImage(Q(out));
 }

@@ -31,7 +31,9 @@ struct Probe {
 int Contrast14(int v) {
   return std::clamp(static_cast<int>(std::floor((v - 128) * 1.14 + 128 + 0.5)), 0, 255);
 }
-QRgb Contrast14(QRgb c) { return qRgb(Contrast14(qRed(c)), Contrast14(qGreen(c)), Contrast14(qBlue(c))); }
+QRgb Contrast14(QRgb c) {
+  return qRgb(Contrast14(qRed(c)), Contrast14(qGreen(c)), Contrast14(qBlue(c)));
+}
 QRgb Gray(int v) { return qRgb(v, v, v); }
 
 // The quarter picture's colours at the quarters' centres.
@@ -103,7 +105,12 @@ TEST_F(PageSlotTest, EveryPageTypeOpensAndRendersItsPage) {
 
   const std::vector<TypeCase> cases = {
       {"DjVu page with colour", kDjVu, colourDjVu, 400, 600, 24, QuarterProbes(same)},
-      {"DjVu page of a mask only", kDjVu, bilevelDjVu, 600, 400, 8,
+      {"DjVu page of a mask only",
+       kDjVu,
+       bilevelDjVu,
+       600,
+       400,
+       8,
        {{0.25, 0.5, Gray(0)}, {0.75, 0.5, Gray(255)}}},
       {"PDF page file", kPdf, shapes, 300, 400, 24, shapeProbes},
       {"PDF page file of two pages: the first shown", kPdf, twoPages, 300, 400, 24, shapeProbes},
@@ -128,13 +135,15 @@ TEST_F(PageSlotTest, EveryPageTypeOpensAndRendersItsPage) {
     EXPECT_NEAR(slot.pageWidth, c.width, 1e-9);
     EXPECT_NEAR(slot.pageHeight, c.height, 1e-9);
 
-    for (const QSize full : {QSize(c.width * 0.75, c.height * 0.75), QSize(c.width * 1.5, c.height * 1.5)}) {
+    for (const QSize full :
+         {QSize(c.width * 0.75, c.height * 0.75), QSize(c.width * 1.5, c.height * 1.5)}) {
       const PageImage page = slot.Render(QRect(QPoint(0, 0), full), full);
       EXPECT_EQ(page.outcome, PageOutcome::kOk);
       ASSERT_EQ(page.image.bitsPerPixel(), c.depth);
       ASSERT_EQ(page.image.image().size(), full);
       for (const Probe& probe : c.probes) {
-        const QPoint at(static_cast<int>(probe.x * full.width()), static_cast<int>(probe.y * full.height()));
+        const QPoint at(static_cast<int>(probe.x * full.width()),
+                        static_cast<int>(probe.y * full.height()));
         const QRgb seen = page.image.image().pixel(at);
         EXPECT_TRUE(NearColour(seen, probe.colour, 40))
             << at.x() << "," << at.y() << " " << std::hex << seen << " " << probe.colour;
@@ -164,7 +173,8 @@ TEST_F(PageSlotTest, AJpegPageRendersAZoomedPartAndStopsWhenCancelled) {
   const PageImage straddling = slot.Render(QRect(400, 300, 160, 120), full);
   ASSERT_EQ(straddling.image.image().size(), QSize(160, 120));
   EXPECT_TRUE(NearColour(straddling.image.image().pixel(20, 20), Contrast14(qRgb(255, 0, 0)), 40));
-  EXPECT_TRUE(NearColour(straddling.image.image().pixel(140, 100), Contrast14(qRgb(255, 255, 255)), 40));
+  EXPECT_TRUE(
+      NearColour(straddling.image.image().pixel(140, 100), Contrast14(qRgb(255, 255, 255)), 40));
 
   cancel = 1;
   const PageImage stopped = slot.Render(QRect(QPoint(0, 0), full), full);
@@ -191,8 +201,8 @@ struct FailureCase {
   const char* name;
   int type;
   std::optional<std::string> data;  // none: the document has no data for the page
-  PageOutcome outcome;             // reported by the renderer (and the opener unless it opened)
-  bool opens;                      // the opener succeeds: the damage shows only in rendering
+  PageOutcome outcome;              // reported by the renderer (and the opener unless it opened)
+  bool opens;                       // the opener succeeds: the damage shows only in rendering
 };
 
 // A page that cannot be shown renders as a white page of the asked size and says why;
@@ -223,8 +233,8 @@ TEST_F(PageSlotTest, PagesThatCannotBeShownGiveABlankAndTheReason) {
       {"JPEG cut in half", kJpeg, WriteFile("half.jpg", jpegBytes.substr(0, jpegBytes.size() / 2)),
        O::kUndecodable, true},
       {"progressive JPEG cut short", kJpeg,
-       WriteFile("half-p.jpg", progressive.substr(0, progressive.size() * 2 / 3)),
-       O::kUndecodable, true},
+       WriteFile("half-p.jpg", progressive.substr(0, progressive.size() * 2 / 3)), O::kUndecodable,
+       true},
       {"JPEG cut in its header", kJpeg, WriteFile("head.jpg", jpegBytes.substr(0, 30)),
        O::kUndecodable, false},
       {"JPEG of zeros", kJpeg, WriteFile("zero.jpg", std::string(4000, '\0')), O::kUndecodable,
@@ -341,7 +351,11 @@ TEST_F(PageSlotTest, PdfPagesMatchPdftoppm) {
   large.mediaBox = "[0 0 600 800]";
   const std::vector<PdfCase> cases = {
       {"plain, fitted", kPdf, fx::ShapesPage(), {240, 320}, {0, 0, 240, 320}},
-      {"plain, a part of the zoomed page", kPdf, fx::ShapesPage(), {900, 1200}, {150, 400, 500, 300}},
+      {"plain, a part of the zoomed page",
+       kPdf,
+       fx::ShapesPage(),
+       {900, 1200},
+       {150, 400, 500, 300}},
       {"turned 90", kPdf, turned, {320, 240}, {0, 0, 320, 240}},
       {"cropped", kPdf, cropped, {220, 280}, {0, 0, 220, 280}},
       {"cropped, a part at twice the size", kPdf, cropped, {440, 560}, {100, 100, 300, 200}},
@@ -396,7 +410,8 @@ TEST_F(PageSlotTest, ChinesePdfShowsItsText) {
     Fill(slot, type, path);
     ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
     const double scale = 2.0;
-    const QSize full(static_cast<int>(slot.pageWidth * scale), static_cast<int>(slot.pageHeight * scale));
+    const QSize full(static_cast<int>(slot.pageWidth * scale),
+                     static_cast<int>(slot.pageHeight * scale));
     const QImage image = slot.Render(QRect(QPoint(0, 0), full), full).image.image();
     for (const fx::GlyphSquare& glyph : fx::kChineseGlyphs) {
       const QRect square = fx::PointsToPixels(glyph.x, glyph.y, 48, slot.pageHeight, scale);

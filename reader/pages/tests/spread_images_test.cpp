@@ -84,7 +84,8 @@ class SpreadImagesTest : public ::testing::Test {
   void WriteCacheFiles(SpreadImages& images, SpreadImageKind kind) {
     CacheFile& file = kind == SpreadImageKind::kFit ? images.fitCache : images.maxZoomCache;
     const QImage& buffer = kind == SpreadImageKind::kFit ? images.fitBuffer : images.maxZoomImage;
-    file.path = (folder_ / (kind == SpreadImageKind::kFit ? "FKXW0TMin.tmp" : "FKXW0Tmax.tmp")).string();
+    file.path =
+        (folder_ / (kind == SpreadImageKind::kFit ? "FKXW0TMin.tmp" : "FKXW0Tmax.tmp")).string();
     file.present = jpeg::EncodeJpegFile(buffer, file.path, 100);
   }
 
@@ -102,12 +103,12 @@ class SpreadImagesTest : public ::testing::Test {
 
 struct FitCase {
   const char* name;
-  QSize left;          // page sizes in pixels
+  QSize left;  // page sizes in pixels
   QSize right;
-  int rightType;       // the right page's type
-  int rightIndex;      // -1: the odd last spread's missing page
-  QRect leftPlace;     // where the pages land in the view
-  QRect rightPlace;    // empty: the right half keeps the background
+  int rightType;     // the right page's type
+  int rightIndex;    // -1: the odd last spread's missing page
+  QRect leftPlace;   // where the pages land in the view
+  QRect rightPlace;  // empty: the right half keeps the background
 };
 
 TEST_F(SpreadImagesTest, FitImageDrawsEachPageAtItsFittedPlace) {
@@ -117,7 +118,13 @@ TEST_F(SpreadImagesTest, FitImageDrawsEachPageAtItsFittedPlace) {
       // Small pages keep their size, against the gutter, centred vertically.
       {"small pages", {400, 300}, {400, 300}, kJpeg, 1, {99, 200, 400, 300}, {501, 200, 400, 300}},
       {"odd last spread", {400, 300}, {400, 300}, kJpeg, -1, {99, 200, 400, 300}, {}},
-      {"right page of a type without source", {400, 300}, {400, 300}, 521, 1, {99, 200, 400, 300}, {}},
+      {"right page of a type without source",
+       {400, 300},
+       {400, 300},
+       521,
+       1,
+       {99, 200, 400, 300},
+       {}},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +233,8 @@ TEST_F(SpreadImagesTest, CacheFilesStandInForThePages) {
     const char* name;
     bool damaged;
   };
-  for (const CacheCase c : {CacheCase{"good cache files", false}, CacheCase{"damaged cache files", true}}) {
+  for (const CacheCase c :
+       {CacheCase{"good cache files", false}, CacheCase{"damaged cache files", true}}) {
     SCOPED_TRACE(c.name);
     images_.Release();
     for (PageSlot& page : spread_) page.Release();
@@ -272,7 +280,8 @@ TEST_F(SpreadImagesTest, MaxZoomImageHoldsBothPagesOnTheZoomedCanvas) {
   EXPECT_EQ(images_.maxZoomImage.size(), images_.maxZoomSize);
   const QImage& image = images_.maxZoomImage;
   EXPECT_TRUE(NearColour(image.pixel(left.leftMargin, left.topMargin), qRgb(255, 0, 0)));
-  EXPECT_TRUE(NearColour(image.pixel(left.leftMargin + 799, left.topMargin + 599), qRgb(255, 0, 0)));
+  EXPECT_TRUE(
+      NearColour(image.pixel(left.leftMargin + 799, left.topMargin + 599), qRgb(255, 0, 0)));
   EXPECT_EQ(image.pixel(left.leftMargin + 801, 700), kBackground);
   EXPECT_TRUE(NearColour(image.pixel(left.canvasWidth + 4, right.topMargin), qRgb(0, 0, 255)));
   EXPECT_EQ(image.pixel(10, 10), kBackground);
@@ -280,8 +289,7 @@ TEST_F(SpreadImagesTest, MaxZoomImageHoldsBothPagesOnTheZoomedCanvas) {
 
   // The four buffers' memory: the view-sized fit buffer, the canvas at three bytes a pixel.
   ASSERT_TRUE(RenderSpreadCurrentZoom(images_, spread_, Context(), false, false));
-  EXPECT_EQ(images_.MemoryBytes(),
-            std::size_t{1000} * 700 * 4 + std::size_t{2000} * 1400 * 3);
+  EXPECT_EQ(images_.MemoryBytes(), std::size_t{1000} * 700 * 4 + std::size_t{2000} * 1400 * 3);
 }
 
 struct ClickCase {

@@ -12,16 +12,16 @@
 #include "reader/panels/about_help.h"
 #include "reader/panels/desktop_open.h"
 #include "reader/panels/set_read.h"
-#include "reader/panels/tip_dialogs.h"
 #include "reader/panels/tests/qt_test_support.h"
+#include "reader/panels/tip_dialogs.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin {
 namespace {
 
 using kxw::test::TempFolder;
-using test::Flush;
 using kxw::test::WriteFile;
+using test::Flush;
 
 using PanelsTest = test::RecordingTest;
 
@@ -46,10 +46,11 @@ TEST_F(PanelsTest, TheSettingsPanelPostsBothOutcomesToItsWindow) {
   EXPECT_EQ(panel->FirstText(), "200");
   EXPECT_TRUE(messages_.empty());
 
-  panel->findChild<QCheckBox*>(QStringLiteral("option"))->click();  // animation off
+  panel->findChild<QCheckBox*>(QStringLiteral("option"))->click();    // animation off
   panel->findChild<QPushButton*>(QStringLiteral("accept"))->click();  // event 15
   Flush();
-  EXPECT_EQ(messages_, std::vector<std::string>{"提示：本次修改设置，需要在下次启动阅读器时才能生效！"});
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{"提示：本次修改设置，需要在下次启动阅读器时才能生效！"});
   EXPECT_EQ(messageTitles_, std::vector<std::string>{"Tessaly"});
   EXPECT_EQ(strip.codes.size(), 2u);
   EXPECT_EQ(panel->FirstText(), "0");

@@ -45,7 +45,7 @@ TEST(DibImageTest, BlankIsOneWhiteColourWithRowsOfWholeWords) {
 
 TEST(DibImageTest, PixmapRowsKeepTheirPictureOrder) {
   // Two rows of two pixels, bottom row first in memory, rows padded to 8 bytes.
-  const std::uint8_t bottomUp[16] = {1, 2, 3, 4, 5, 6, 0, 0,          // bottom row
+  const std::uint8_t bottomUp[16] = {1,  2,  3,  4,  5,  6,  0, 0,   // bottom row
                                      10, 20, 30, 40, 50, 60, 0, 0};  // top row
   const DibImage image = DibImage::FromPixmap({bottomUp, 2, 2, 8, true}, kNeutral);
   ASSERT_EQ(image.bitsPerPixel(), 24);
@@ -73,7 +73,8 @@ TEST(DibImageTest, BitmapLevelsBecomeAGrayColourTable) {
     int grays;
     std::vector<int> table;
   };
-  for (const Case& c : {Case{2, {255, 0}}, Case{3, {255, 127, 0}}, Case{5, {255, 191, 127, 63, 0}}}) {
+  for (const Case& c :
+       {Case{2, {255, 0}}, Case{3, {255, 127, 0}}, Case{5, {255, 191, 127, 63, 0}}}) {
     const std::uint8_t levels[4] = {0, 1, 1, 0};
     const DibImage image = DibImage::FromBitmap({levels, 2, 2, 2, false}, c.grays, kNeutral);
     ASSERT_EQ(image.bitsPerPixel(), 8);

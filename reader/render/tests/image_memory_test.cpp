@@ -27,7 +27,8 @@ std::size_t FilesIn(const std::string& folder) {
 }
 
 TEST(ImageMemoryTest, ImagesStartZeroed) {
-  for (QImage::Format format : {QImage::Format_BGR888, QImage::Format_Indexed8, QImage::Format_Mono}) {
+  for (QImage::Format format :
+       {QImage::Format_BGR888, QImage::Format_Indexed8, QImage::Format_Mono}) {
     const QImage memory = AllocateImage(33, 7, format);
     ASSERT_FALSE(memory.isNull());
     EXPECT_TRUE(AllZero(memory));

@@ -26,16 +26,29 @@ QPoint Landing(double x, double y, const Box& box, int turn, double kx, double k
   double across = 0;
   double down = 0;
   switch (turn) {
-    case 90: across = y - box.y1; down = x - box.x1; break;
-    case 180: across = box.x2 - x; down = y - box.y1; break;
-    case 270: across = box.y2 - y; down = box.x2 - x; break;
-    default: across = x - box.x1; down = box.y2 - y; break;
+    case 90:
+      across = y - box.y1;
+      down = x - box.x1;
+      break;
+    case 180:
+      across = box.x2 - x;
+      down = y - box.y1;
+      break;
+    case 270:
+      across = box.y2 - y;
+      down = box.x2 - x;
+      break;
+    default:
+      across = x - box.x1;
+      down = box.y2 - y;
+      break;
   }
   return QPoint(static_cast<int>(across * kx), static_cast<int>(down * ky));
 }
 
 bool IsColour(QRgb pixel, QRgb wanted) {
-  return std::abs(qRed(pixel) - qRed(wanted)) < 60 && std::abs(qGreen(pixel) - qGreen(wanted)) < 60 &&
+  return std::abs(qRed(pixel) - qRed(wanted)) < 60 &&
+         std::abs(qGreen(pixel) - qGreen(wanted)) < 60 &&
          std::abs(qBlue(pixel) - qBlue(wanted)) < 60;
 }
 
@@ -54,10 +67,10 @@ struct PageCase {
   std::string mediaBox;
   std::string cropBox;
   int turn;
-  Box box;             // the crop box (the media box when there is none)
-  double drawnWidth;   // expected page size as drawn
+  Box box;            // the crop box (the media box when there is none)
+  double drawnWidth;  // expected page size as drawn
   double drawnHeight;
-  int fullWidth;       // the size the page is rendered to
+  int fullWidth;  // the size the page is rendered to
   int fullHeight;
 };
 
@@ -72,8 +85,15 @@ TEST_F(PdfPageRendererTest, PagesAreScaledByTheBoxPopplerDraws) {
       {"cropped, turned 270", "[0 0 300 400]", "[40 50 260 330]", 270, crop, 280, 220, 224, 176},
       {"turned 90, stretched unevenly", "[0 0 300 400]", "", 90, media, 400, 300, 360, 180},
       // Fitted to 400 pixels: 400 / 595.276 x 72 dots per inch across.
-      {"A4 fitted to 400", "[0 0 595.276 841.89]", "", 0, {0, 0, 595.276, 841.89}, 595.276,
-       841.89, 400, 566},
+      {"A4 fitted to 400",
+       "[0 0 595.276 841.89]",
+       "",
+       0,
+       {0, 0, 595.276, 841.89},
+       595.276,
+       841.89,
+       400,
+       566},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +120,8 @@ TEST_F(PdfPageRendererTest, PagesAreScaledByTheBoxPopplerDraws) {
     const QPoint red = Landing(90, 65, c.box, c.turn, kx, ky);
     const QPoint blue = Landing(230, 320, c.box, c.turn, kx, ky);
     EXPECT_TRUE(IsColour(image.image().pixel(red), qRgb(255, 0, 0))) << red.x() << "," << red.y();
-    EXPECT_TRUE(IsColour(image.image().pixel(blue), qRgb(0, 0, 255))) << blue.x() << "," << blue.y();
+    EXPECT_TRUE(IsColour(image.image().pixel(blue), qRgb(0, 0, 255)))
+        << blue.x() << "," << blue.y();
 
     // pdftoppm trims the slice of a turned page by the unturned resolutions, so only pages
     // drawn at one resolution both ways are compared with it.

@@ -84,13 +84,37 @@ TEST(SpreadLayoutTest, ZoomedPagesGetMarginsFromOneOn) {
   const int tallWidth = static_cast<int>(1200.0 * tall.scaleX * 2.0f);
   const std::vector<ZoomCase> cases = {
       // width, height, margins l r t b, canvas, visible l t r b, screen, laid out
-      {"small left x2", 400, 300, 0, 2, {800, 600, 198, 0, 400, 400, 998, 1400, 0, 0, 0, 0, 0, 0, true}},
-      {"small right x2", 400, 300, 1, 2, {800, 600, 0, 198, 400, 400, 998, 1400, 0, 0, 0, 0, 0, 0, true}},
-      {"tall left x2", 1200, 1800, 0, 2,
+      {"small left x2",
+       400,
+       300,
+       0,
+       2,
+       {800, 600, 198, 0, 400, 400, 998, 1400, 0, 0, 0, 0, 0, 0, true}},
+      {"small right x2",
+       400,
+       300,
+       1,
+       2,
+       {800, 600, 0, 198, 400, 400, 998, 1400, 0, 0, 0, 0, 0, 0, true}},
+      {"tall left x2",
+       1200,
+       1800,
+       0,
+       2,
        {tallWidth, 1400, 0, 0, 0, 0, tallWidth, 1400, 0, 0, 0, 0, 0, 0, true}},
       // Below 1 the whole page shows against the gutter on a view-sized canvas.
-      {"small left x0.5", 400, 300, 0, 0.5f, {200, 150, 0, 0, 0, 0, 1000, 700, 0, 0, 200, 150, 299, 275, true}},
-      {"small right x0.5", 400, 300, 1, 0.5f, {200, 150, 0, 0, 0, 0, 1000, 700, 0, 0, 200, 150, 501, 275, true}},
+      {"small left x0.5",
+       400,
+       300,
+       0,
+       0.5f,
+       {200, 150, 0, 0, 0, 0, 1000, 700, 0, 0, 200, 150, 299, 275, true}},
+      {"small right x0.5",
+       400,
+       300,
+       1,
+       0.5f,
+       {200, 150, 0, 0, 0, 0, 1000, 700, 0, 0, 200, 150, 501, 275, true}},
   };
   for (const ZoomCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,17 +227,25 @@ TEST(SpreadLayoutTest, BelowZoomOneNothingIsLocated) {
   EXPECT_EQ(right.screenX, 501);
 }
 
-
 // Hostile values from a pack's header and odd pages: the layouts never overflow (the test
 // build stops at any signed overflow) and stay inside the range of int.
 TEST(SpreadLayoutTest, LayoutsOfAnyZoomPageSizeAndScrollPositionDoNotOverflow) {
   constexpr int kMax = std::numeric_limits<int>::max();
   constexpr int kMin = std::numeric_limits<int>::min();
-  const float zooms[] = {0.0f, -1.0f, 0.5f, 1.0f, 3.6f, 167.44f, 1e6f, 1e9f, -1e9f,
-                         std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+  const float zooms[] = {0.0f,
+                         -1.0f,
+                         0.5f,
+                         1.0f,
+                         3.6f,
+                         167.44f,
+                         1e6f,
+                         1e9f,
+                         -1e9f,
+                         std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
-  const double sizes[][2] = {{600, 800}, {0, 0}, {-5, 800}, {1e30, 1e30}, {-1e30, 3},
-                             {65535, 65535}, {std::nan(""), 100}, {1e-30, 1e-30}};
+  const double sizes[][2] = {{600, 800}, {0, 0},         {-5, 800},           {1e30, 1e30},
+                             {-1e30, 3}, {65535, 65535}, {std::nan(""), 100}, {1e-30, 1e-30}};
   const ViewMetrics views[] = {kView, {3840, 2152, 2}, {1, 1, 2}, {0, 0, 2}};
   const int scrolls[] = {0, 500, -500, kMax, kMin};
   for (const ViewMetrics& view : views) {

@@ -21,8 +21,8 @@ TEST(ToneTest, TableEntriesFollowTheFormulas) {
       {"brightness 20", {1, 1.0, 20, 0}, 100, 120},
       {"brightness 20 limited", {1, 1.0, 20, 0}, 220, 255},  // 264 is limited
       {"brightness -50", {1, 1.0, -50, 0}, 255, 128},        // 127.5 rounds up
-      {"contrast 14 limited", {1, 1.0, 0, 14}, 0, 0},         // -17.92
-      {"contrast 14", {1, 1.0, 0, 14}, 200, 210},             // 210.08
+      {"contrast 14 limited", {1, 1.0, 0, 14}, 0, 0},        // -17.92
+      {"contrast 14", {1, 1.0, 0, 14}, 200, 210},            // 210.08
       {"contrast 14 centre", {1, 1.0, 0, 14}, 128, 128},
       {"gamma 2", {1, 2.0, 0, 0}, 64, 128},  // sqrt(64 / 255) x 255 = 127.75
       {"gamma 2 black", {1, 2.0, 0, 0}, 0, 0},

@@ -46,8 +46,10 @@ TEST(RenderCacheTest, CacheFilesAreNamedBySpreadAndKind) {
 }
 
 TEST(RenderCacheTest, TheBitDepthFollowsTheDisplay) {
-  const std::pair<int, int> cases[] = {{1, 1}, {2, 4}, {4, 4}, {8, 8}, {15, 24}, {16, 24}, {32, 24}};
-  for (const auto& [display, bits] : cases) EXPECT_EQ(BitmapBitsForDisplay(display), bits) << display;
+  const std::pair<int, int> cases[] = {{1, 1},   {2, 4},   {4, 4},  {8, 8},
+                                       {15, 24}, {16, 24}, {32, 24}};
+  for (const auto& [display, bits] : cases)
+    EXPECT_EQ(BitmapBitsForDisplay(display), bits) << display;
 }
 
 // A 3 x 2 image: top row red, green, blue; bottom row white, black, gray.
@@ -95,7 +97,8 @@ TEST(RenderCacheTest, BitmapFilesHaveTheWindowsLayoutAtEveryDepth) {
   }
   // At 24 bits the first row in the file is the bottom row, blue-green-red, padded.
   const std::string file = kxw::test::ReadFile(folder / "six24.bmp");
-  EXPECT_EQ(file.substr(54, 12), std::string("\xFF\xFF\xFF\x00\x00\x00\x80\x80\x80\x00\x00\x00", 12));
+  EXPECT_EQ(file.substr(54, 12),
+            std::string("\xFF\xFF\xFF\x00\x00\x00\x80\x80\x80\x00\x00\x00", 12));
   EXPECT_EQ(file.substr(66, 3), std::string("\x00\x00\xFF", 3));
 }
 
@@ -105,8 +108,11 @@ TEST(RenderCacheTest, TheGuardedWriterRefusesTinyAndHugeImages) {
     bool written;
   };
   // Mono images: the limits are checked before any pixel is converted.
-  const Case cases[] = {{{499, 600}, false},   {{600, 499}, false},  {{500, 500}, true},
-                        {{50001, 500}, false}, {{500, 50001}, false},
+  const Case cases[] = {{{499, 600}, false},
+                        {{600, 499}, false},
+                        {{500, 500}, true},
+                        {{50001, 500}, false},
+                        {{500, 50001}, false},
                         // 8000 x 4400 at 24 bits is more than 104,857,600 bytes of pixels.
                         {{8000, 4400}, false}};
   kxw::test::TempFolder folder;
@@ -148,7 +154,8 @@ TEST(RenderCacheTest, OnlyFilesAboveTheThresholdBecomeJpegCacheFiles) {
     SpreadImages images;
     QImage& buffer = c.kind == SpreadImageKind::kFit ? images.fitBuffer : images.maxZoomImage;
     buffer = Solid(c.size.width(), c.size.height(), QColor(40, 120, 200));
-    const CacheFile& cache = c.kind == SpreadImageKind::kFit ? images.fitCache : images.maxZoomCache;
+    const CacheFile& cache =
+        c.kind == SpreadImageKind::kFit ? images.fitCache : images.maxZoomCache;
 
     EXPECT_EQ(CacheSpreadImage(images, c.kind, 3, settings), c.cached);
     EXPECT_EQ(cache.present, c.cached);

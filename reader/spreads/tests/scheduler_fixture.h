@@ -45,8 +45,8 @@ class TestPages : public PageDataSource {
   std::set<long> ReaderThreads() const;
 
   MemoryPages pages;
-  int failingPage = -1;       // its reads throw
-  std::set<int> heldPages;    // their reads wait at the gate
+  int failingPage = -1;     // its reads throw
+  std::set<int> heldPages;  // their reads wait at the gate
   mutable ReadGate gate;
 
  private:

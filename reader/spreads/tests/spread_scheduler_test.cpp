@@ -84,7 +84,8 @@ TEST_F(SchedulerTest, AViewBelow500PixelsGetsNoCacheFilesAndEachSpreadOneBackgro
   ShowFirst();
   Serve();
   for (int i = 0; i < 3; ++i)
-    EXPECT_FALSE(std::filesystem::exists(CacheFilePath(state_.TempFolder, i, SpreadImageKind::kFit)));
+    EXPECT_FALSE(
+        std::filesystem::exists(CacheFilePath(state_.TempFolder, i, SpreadImageKind::kFit)));
   for (int page = 0; page < 6; ++page) EXPECT_EQ(source_.Reads(page), 1) << page;
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Spread(i).backgroundTried) << i;
 
@@ -310,7 +311,8 @@ TEST_F(SchedulerTest, StoppingEndsEveryWorkerAndDropsItsMessages) {
     EXPECT_FALSE(Spread(i).pages[0].opened);
   }
   // Whatever was posted before the stop belongs to no document now.
-  while (const auto end = host_.Next(milliseconds(0))) EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
+  while (const auto end = host_.Next(milliseconds(0)))
+    EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
 }
 
 // Turns, zoomed views composed on this thread while the spread's worker may run, holds
@@ -322,16 +324,18 @@ TEST_F(SchedulerTest, ManyTurnsZoomsAndReopensKeepAtMostTwoWorkers) {
   for (int step = 0; step < 40; ++step) {
     switch (random() % 5) {
       case 0:
-      case 1: Turn(static_cast<int>(random() % 6)); break;
+      case 1:
+        Turn(static_cast<int>(random() % 6));
+        break;
       case 2: {
         SpreadRecord& current = *state_.CurrentSpread;
         SpreadHold hold(current);
         for (PageSlot& page : current.pages) page.Zoomed(ZoomUse::kMaxZoom).regionRendered = false;
         const ZoomWindowPlace place{false, {}, QPoint(static_cast<int>(random() % 900), 300)};
-        ComposeClickZoomView(current.images, current.Pages(), scheduler_.MainThreadContext(current, {}),
-                             place, false);
-        ComposeStepZoomView(current.images, current.Pages(), scheduler_.MainThreadContext(current, {}),
-                            place, false);
+        ComposeClickZoomView(current.images, current.Pages(),
+                             scheduler_.MainThreadContext(current, {}), place, false);
+        ComposeStepZoomView(current.images, current.Pages(),
+                            scheduler_.MainThreadContext(current, {}), place, false);
         // And one composed by a worker, beside whatever else runs.
         StepZoomRequest request;
         request.id = static_cast<std::uint64_t>(step);
@@ -342,7 +346,9 @@ TEST_F(SchedulerTest, ManyTurnsZoomsAndReopensKeepAtMostTwoWorkers) {
         scheduler_.ComposeStepZoom(request);
         break;
       }
-      case 3: ServeOne(milliseconds(20)); break;
+      case 3:
+        ServeOne(milliseconds(20));
+        break;
       default:
         scheduler_.StopAllWorkers();
         ShowFirst();
