@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache mold
+  build-essential cmake ninja-build pkg-config ccache mold clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev
   libtorrent-rasterbar-dev libboost-dev libssl-dev
   libcurl4-openssl-dev

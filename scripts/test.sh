@@ -24,6 +24,8 @@ phase_done() {
 
 bash scripts/setup.sh
 phase_done setup
+bash scripts/check_format.sh
+phase_done format
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKXW_SANITIZE=ON -DKXW_TESTS=ON
