@@ -10,11 +10,12 @@ endif()
 # cases mostly wait (for downloads on 127.0.0.1, timers, child processes: scripts/ci_timing.sh
 # shows each case's processor time beside its wall-clock time), takes one, so that waiting
 # cases run beside the others. Without a resource spec (a developer's own ctest -j) these
-# weights are ignored and each test counts as one job.
+# weights are ignored and each test counts as one job. The end-to-end programs wait too, but
+# in bursts they start a browser engine, the reader and the stand-in at once: beside other
+# busy tests their pages and spreads came minutes late, so they count as busy.
 set(KXW_CPU_SLOTS_PER_CORE 2)
 set(KXW_WAITING_TEST_PROGRAMS
-  downloads_e2e_tests main_road_tests harrowen_start_tests swarmlet_tests bt_tests
-  httpftp_tests fetchwell_logic_tests fetchwell_host_tests)
+  swarmlet_tests bt_tests httpftp_tests fetchwell_logic_tests fetchwell_host_tests)
 
 # The cores this process may run on (fewer than the machine's when pinned with taskset).
 function(kxw_usable_cores out)
