@@ -47,7 +47,9 @@ int StateNumber(const lt::torrent_status& status) {
     case lt::torrent_status::downloading:
       return kDownloading;
     case lt::torrent_status::finished:
-      return kFinished;
+      // The session calls a torrent finished once its wanted pieces have passed their hash
+      // check, which may be before the last of them is on disk; its callers read the file.
+      return status.total_wanted_done < status.total_wanted ? kDownloading : kFinished;
     case lt::torrent_status::seeding:
       return kSeeding;
     default:  // the former "allocating" follows "seeding"
