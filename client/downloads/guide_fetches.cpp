@@ -6,9 +6,11 @@
 
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
+#include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_file.h"
 #include "client/downloads/guide_opener.h"
 #include "common/ascii_case.h"
+#include "common/exception_text.h"
 #include "common/text_ops.h"
 #include "platform/win/message_box.h"
 #include "platform/win/shell.h"
@@ -114,7 +116,11 @@ bool GuideFetches::StartFetch(const FetchEnd& texts) {
       control->HttpDownBtTorFileQZR_Strar();
       return true;
     }
+    qCDebug(lcDownloads, "the fetch of %s was not started: no download control",
+            texts.strUrl.c_str());
   } catch (...) {
+    qCDebug(lcDownloads, "the fetch of %s was not started: %s", texts.strUrl.c_str(),
+            kxw::CurrentExceptionText().c_str());
   }
   // No end event will come: later requests must not be refused for ever.
   RequestGuard.clear();
@@ -150,6 +156,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
     // The after-read action follows the reader, which the task of the torrent may start.
     StartFetch({f.url(), *torrentName, guideFolder, state, "yes", "bt"});
   } catch (...) {
+    qCDebug(lcDownloads, "the torrent guide was not taken: %s",
+            kxw::CurrentExceptionText().c_str());
   }
 }
 
@@ -179,6 +187,8 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
     // The after-read action follows the edition's opening, when it has come.
     StartFetch({f.url(), *editionName, downloadDir, state, "", "kxh"});
   } catch (...) {
+    qCDebug(lcDownloads, "the digital edition guide was not taken: %s",
+            kxw::CurrentExceptionText().c_str());
   }
 }
 
@@ -188,7 +198,11 @@ void GuideFetches::TorrentFetched(const FetchEnd& end) {
   const bool added = core_.AddBtTask(end.strPath + "/" + end.ToFile, "", core_.DownloadDir,
                                      FetchWebSeeds, kUnknown, kUnknown, &fileName, &infoHash);
   RequestGuard.clear();
-  if (!added) return Warn(kGuideTaskRunning, host_.owner);
+  if (!added) {
+    qCDebug(lcDownloads, "the torrent %s/%s was not added as a task", end.strPath.c_str(),
+            end.ToFile.c_str());
+    return Warn(kGuideTaskRunning, host_.owner);
+  }
   records_.SetTorrentFetched(FetchBookId, infoHash, core_.DownloadDir + "/" + fileName);
 }
 
@@ -199,6 +213,7 @@ void GuideFetches::EndFailedRequest(const std::string& message) {
 }
 
 void GuideFetches::TorrentFetchFailed(const FetchEnd& end) {
+  qCDebug(lcDownloads, "the torrent file was not fetched from %s", end.strUrl.c_str());
   RemoveFile(end.strPath + "/" + end.ToFile);
   RemoveFile(end.strDownTempFile);
   // The guide's URL first, then each server once with the same path; the index never
@@ -226,6 +241,7 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
 }
 
 void GuideFetches::DigitalEditionFailed(const FetchEnd& end) {
+  qCDebug(lcDownloads, "the digital edition was not fetched from %s", end.strUrl.c_str());
   RemoveFile(end.strPath + "/" + end.ToFile);
   RemoveFile(end.strDownTempFile);
   EndFailedRequest(kEditionFetchFailed);

@@ -51,12 +51,14 @@ bool SaveTextFile(const std::string& path, const std::string& text) {
 }
 
 ServiceCall DownloadToFile(const std::string& address, const std::string& path,
-                           std::function<void(bool saved)> done) {
+                           std::function<void(bool saved, const std::string& cause)> done) {
   return GetText(address, [path, done = std::move(done)](const HttpTextResult& reply) {
-    if (!reply.ok || TrimLinkText(reply.body).empty() ||
-        reply.body.find(kBrowserErrorText) != std::string::npos)
-      return done(false);
-    done(SaveTextFile(path, kxw::ToGbk(reply.body)));
+    if (!reply.ok) return done(false, reply.cause);
+    if (TrimLinkText(reply.body).empty()) return done(false, "the reply is empty");
+    if (reply.body.find(kBrowserErrorText) != std::string::npos)
+      return done(false, "the reply is the browser's error page");
+    if (!SaveTextFile(path, kxw::ToGbk(reply.body))) return done(false, "the file was not written");
+    done(true, {});
   });
 }
 

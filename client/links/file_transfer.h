@@ -17,9 +17,10 @@ bool SaveTextFile(const std::string& path, const std::string& text);
 
 // GETs `address` and, when the service answered with success and the reply (as UTF-8) is
 // neither empty after trimming nor the browser's error page, saves it as `path` in GBK and
-// hands `done` true; false, with the file untouched, otherwise (also for a reply past the
-// text reply limit). `done` runs later, from the event loop.
-[[nodiscard]] ServiceCall DownloadToFile(const std::string& address, const std::string& path,
-                                         std::function<void(bool saved)> done);
+// hands `done` true; false, with the file untouched and the cause for the traces, otherwise
+// (also for a reply past the text reply limit). `done` runs later, from the event loop.
+[[nodiscard]] ServiceCall DownloadToFile(
+    const std::string& address, const std::string& path,
+    std::function<void(bool saved, const std::string& cause)> done);
 
 }  // namespace harrowen

@@ -107,7 +107,8 @@ void LinksPanel::OpenLinksChannel(const std::string& fetchAddress) {
   TrySave([this, fetchAddress] {
     if (SavePending()) return ShowLinks();
     // On failure the file stays as it was.
-    request_ = DownloadToFile(fetchAddress, hooks_.linksFile, [this](bool) { ShowLinks(); });
+    request_ = DownloadToFile(fetchAddress, hooks_.linksFile,
+                              [this](bool, const std::string&) { ShowLinks(); });
   });
 }
 

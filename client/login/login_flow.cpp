@@ -1,5 +1,6 @@
 #include "client/login/login_flow.h"
 
+#include "client/login/login_log.h"
 #include "client/login/login_setup.h"
 #include "client/shell/service_state.h"
 #include "common/exception_text.h"
@@ -134,8 +135,9 @@ void LoginFlow::Navigate(const std::string& url) {
   settings.connectTimeout = connectTimeout_;
   settings.totalTimeout = totalTimeout_;
   if (hooks_.proxy) settings.proxy = hooks_.proxy();
-  request_ = StartServiceRequest(http::Request{url, false, {}, {}, settings},
-                                 [this](const http::Response& response) { PageArrived(response); });
+  request_ = StartServiceRequest(
+      http::Request{url, false, {}, {}, settings},
+      [this, url](const http::Response& response) { PageArrived(url, response); });
 }
 
 void LoginFlow::AbortRequest() {
@@ -144,15 +146,17 @@ void LoginFlow::AbortRequest() {
   request_.Cancel();
 }
 
-void LoginFlow::PageArrived(const http::Response& response) {
+void LoginFlow::PageArrived(const std::string& url, const http::Response& response) {
   try {
     if (!response.Ok()) {
+      qCDebug(lcLogin, "the login host %s failed: %s", url.c_str(), FailureCause(response).c_str());
       Timer10.start();  // the next host, one second later
       return;
     }
     std::vector<std::string> parts;
     switch (JudgeLoginPage(ReadLoginPage(http::BodyText(response)), &parts)) {
       case LoginVerdict::kNextHost:
+        qCDebug(lcLogin, "the reply of the login host %s was not accepted", url.c_str());
         Timer10.start();
         break;
       case LoginVerdict::kApply:
@@ -163,6 +167,8 @@ void LoginFlow::PageArrived(const http::Response& response) {
         break;
     }
   } catch (...) {
+    qCDebug(lcLogin, "the reply of the login host %s could not be read: %s", url.c_str(),
+            kxw::CurrentExceptionText().c_str());
     Timer10.start();
   }
 }
@@ -187,6 +193,8 @@ void LoginFlow::ApplyLoginReply(const std::vector<std::string>& parts) {
     }
     m_.ProgramUpdateUrl = plan.programUpdateUrl;
   } catch (...) {
+    qCDebug(lcLogin, "the accepted reply was not applied whole: %s",
+            kxw::CurrentExceptionText().c_str());
   }
   if (!updateStarted) EnterPortal();
 }

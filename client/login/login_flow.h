@@ -126,7 +126,7 @@ class LoginFlow : public QObject {
   // The set-up from the client identifier on (steps 8 to 11).
   void FinishSetUp(LoginQueryValues values);
   void Navigate(const std::string& url);
-  void PageArrived(const http::Response& response);
+  void PageArrived(const std::string& url, const http::Response& response);
   void AbortRequest();
   void Timer6Timer();
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <optional>
 
+#include "client/portal/portal_log.h"
+
 namespace harrowen {
 namespace {
 
@@ -68,7 +70,10 @@ ServiceCall PostFileForm(const std::string& file, const std::string& address,
     });
   }
   return PostText(address, LinesAsBody(*lines),
-                  [replyFile, done = std::move(done)](const HttpTextResult& posted) {
+                  [address, replyFile, done = std::move(done)](const HttpTextResult& posted) {
+                    if (!posted.ok)
+                      qCDebug(lcPortal, "the post to %s failed: %s", address.c_str(),
+                              posted.cause.c_str());
                     if (posted.ok && !replyFile.empty()) WriteTextFile(posted.body, replyFile);
                     done(posted.ok);
                   });

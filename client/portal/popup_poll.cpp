@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "client/portal/file_functions.h"
+#include "client/portal/portal_log.h"
 #include "common/codepage.h"
 #include "common/exception_text.h"
 
@@ -18,7 +19,7 @@ void RunStep(Step step) {
   try {
     step();
   } catch (...) {
-    qWarning("pop-up poll step failed: %s", kxw::CurrentExceptionText().c_str());
+    qCDebug(lcPortal, "a step of the pop-up poll failed: %s", kxw::CurrentExceptionText().c_str());
   }
 }
 

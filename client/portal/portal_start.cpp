@@ -251,6 +251,7 @@ void Portal::Timer4Timer() {
                                 if (self) self->StartWithAccount(std::move(fields));
                               });
   } catch (...) {
+    qCDebug(lcPortal, "the portal start-up failed: %s", kxw::CurrentExceptionText().c_str());
     Warn(kPortalStartFailed);
   }
 }
@@ -335,6 +336,8 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     for (std::size_t i = 0; i < arguments.size(); ++i) path += (i > 0 ? " " : "") + arguments[i];
     if (!path.empty() && host_.queueGuide) host_.queueGuide(path, kGuideDelayMs);
   } catch (...) {
+    qCDebug(lcPortal, "the portal start-up with the account failed: %s",
+            kxw::CurrentExceptionText().c_str());
     Warn(kPortalStartFailed);
   }
 }

@@ -20,6 +20,7 @@
 #include "client/location/first_run_location.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
+#include "client/notices/notices_log.h"
 #include "client/notices/web_address.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_apply.h"
@@ -49,23 +50,19 @@ namespace {
 constexpr int kFormWidth = 281;
 constexpr int kFormHeight = 556;
 
-// Test hook: when HARROWEN_TEST_HANDOVER_TRACE names a file, every hand-over received is
-// appended to it as "<record length> <1 when its last byte is zero> <text>".
+// Every hand-over received, as "hand-over: <record length> <1 when its last byte is zero>
+// <text>".
 void TraceHandOver(const win::WindowMessage& message, const std::string& text) {
-  const char* file = std::getenv("HARROWEN_TEST_HANDOVER_TRACE");
-  if (!file || !*file) return;
-  std::ofstream(file, std::ios::app)
-      << message.data.size() << ' ' << (message.data.back() == '\0' ? 1 : 0) << ' ' << text << '\n';
+  qCDebug(lcShell, "hand-over: %zu %d %s", message.data.size(), message.data.back() == '\0' ? 1 : 0,
+          text.c_str());
 }
 
-// Test hook: when HARROWEN_TEST_NOTICE_TRACE names a file, every notice is appended to it
-// as "title<TAB>text<TAB>click target" (line breaks of the text as "|").
+// Every notice, as "notice: title<TAB>text<TAB>click target" (line breaks of the text as "|").
 void TraceNotice(const std::string& title, std::string text, const std::string& target) {
-  const char* file = std::getenv("HARROWEN_TEST_NOTICE_TRACE");
-  if (!file || !*file) return;
+  if (!lcNotices().isDebugEnabled()) return;
   for (char& c : text)
     if (c == '\n' || c == '\r') c = '|';
-  std::ofstream(file, std::ios::app) << title << '\t' << text << '\t' << target << '\n';
+  qCDebug(lcNotices, "notice: %s\t%s\t%s", title.c_str(), text.c_str(), target.c_str());
 }
 
 // The settings' proxy as the embedded browsers take it. The browser engine speaks HTTP and

@@ -87,20 +87,26 @@ ServiceCall AnswerLater(std::function<void()> done) {
   return call;
 }
 
+std::string FailureCause(const http::Response& response) {
+  if (response.tooLarge) return "the reply passed its size limit";
+  if (!response.transferred) return response.error.empty() ? "no answer" : response.error;
+  return "HTTP status " + std::to_string(response.status);
+}
+
 ServiceCall PostText(const std::string& url, const std::string& body,
                      std::function<void(HttpTextResult)> done) {
   return StartServiceRequest(http::Request{url, true, body, "text/plain", ServiceSettings()},
                              [done = std::move(done)](http::Response response) {
-                               if (!response.Ok()) return done({});
-                               done({true, std::move(response.body)});
+                               if (!response.Ok()) return done({false, {}, FailureCause(response)});
+                               done({true, std::move(response.body), {}});
                              });
 }
 
 ServiceCall GetText(const std::string& url, std::function<void(HttpTextResult)> done) {
   return StartServiceRequest(http::Request{url, false, {}, {}, ServiceSettings()},
                              [done = std::move(done)](const http::Response& response) {
-                               if (!response.Ok()) return done({});
-                               done({true, http::BodyText(response)});
+                               if (!response.Ok()) return done({false, {}, FailureCause(response)});
+                               done({true, http::BodyText(response), {}});
                              });
 }
 

@@ -49,9 +49,14 @@ http::Settings ServiceSettings();
 // Runs `done` on the main thread from the event loop, as an answer that needs no request.
 [[nodiscard]] ServiceCall AnswerLater(std::function<void()> done);
 
+// Why a response is no success, for the traces: the HTTP status, the cut of a reply over its
+// limit, or the transfer's error text.
+std::string FailureCause(const http::Response& response);
+
 struct HttpTextResult {
-  bool ok = false;   // the service answered with success
-  std::string body;  // the answer's body, empty on failure
+  bool ok = false;    // the service answered with success
+  std::string body;   // the answer's body, empty on failure
+  std::string cause;  // why it failed (FailureCause), empty on success
 };
 
 // POSTs `body` as plain text to `url`; the result's body as received (bytes).

@@ -1,6 +1,6 @@
-// The developer trace of the client's shell, category "harrowen.shell": failures handled
-// without a trace of their cause. Its debug messages are off unless QT_LOGGING_RULES turns
-// them on ("harrowen.*=true").
+// The developer trace of the client's shell, category "harrowen.shell": start-up and exit
+// steps that failed, with their cause, and the paths handed over by a second start. Its debug
+// messages are off unless QT_LOGGING_RULES turns them on ("harrowen.*=true").
 #pragma once
 
 #include <QLoggingCategory>

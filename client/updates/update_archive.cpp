@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "client/updates/updates_log.h"
+#include "common/exception_text.h"
 #include "common/profile.h"
 #include "platform/win/process_start.h"
 #include "platform/zip/zip_extract.h"
@@ -23,6 +25,31 @@ bool IsUpdaterInFolder(const fs::path& updater, const fs::path& folder) {
   return !error && parent == fs::canonical(folder, error) && !error;
 }
 
+const char* ExtractErrorText(kxw::zip::ExtractError error) {
+  using kxw::zip::ExtractError;
+  switch (error) {
+    case ExtractError::kNone:
+      return "no error";
+    case ExtractError::kOpen:
+      return "not a readable zip archive";
+    case ExtractError::kUnsafeMember:
+      return "a member could write outside the folder";
+    case ExtractError::kRead:
+      return "a member did not decrypt or decompress";
+    case ExtractError::kWrite:
+      return "the staging folder could not be written";
+    case ExtractError::kInstall:
+      return "the extracted files could not be moved into the folder";
+    case ExtractError::kNotEncrypted:
+      return "a file member is not encrypted";
+    case ExtractError::kTooLarge:
+      return "the members hold more than the limit or the free space";
+    case ExtractError::kStopped:
+      return "stopped";
+  }
+  return "unknown error";
+}
+
 }  // namespace
 
 std::string UpdateArchivePassword(const std::string& installDir) {
@@ -37,13 +64,24 @@ bool UnpackUpdate(const std::string& archive, const std::string& folder,
   try {
     const kxw::zip::ExtractResult result =
         kxw::zip::ExtractAll(archive, folder, password, {kUpdateSizeLimit, stop});
+    if (!result.ok())
+      qCDebug(lcUpdates, "the update archive %s was not extracted: %s", archive.c_str(),
+              ExtractErrorText(result.error));
+    else if (result.files.empty())
+      qCDebug(lcUpdates, "the update archive %s holds no file", archive.c_str());
     if (result.ok() && !result.files.empty()) {
       brought =
           std::find(result.files.begin(), result.files.end(), updaterName) != result.files.end();
       std::error_code ignored;
-      if (!brought) fs::remove(fs::path(folder) / updaterName, ignored);
+      if (!brought) {
+        qCDebug(lcUpdates, "the update archive %s brings no %s", archive.c_str(),
+                updaterName.c_str());
+        fs::remove(fs::path(folder) / updaterName, ignored);
+      }
     }
   } catch (...) {
+    qCDebug(lcUpdates, "the update archive %s was not extracted: %s", archive.c_str(),
+            kxw::CurrentExceptionText().c_str());
     brought = false;
   }
   std::error_code ignored;

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "client/updates/update_archive.h"
+#include "client/updates/updates_log.h"
+#include "common/exception_text.h"
 #include "swarmlet/swarmlet_interface.h"
 
 namespace harrowen {
@@ -26,8 +28,14 @@ class UpdateFlow::EventSink : public _DSwarmletEvents {
   void On_Up_DownFileEnd(const std::string&, const std::string&) override {
     flow_.UpdateDownloaded();
   }
-  void On_Up_DownFileError(const std::string&) override { flow_.UpdateDownloadFailed(); }
-  void On_Up_DownFileNonentity(const std::string&) override { flow_.UpdateFileMissing(); }
+  void On_Up_DownFileError(const std::string&) override {
+    qCDebug(lcUpdates, "the update download into %s failed", flow_.watchedFile_.c_str());
+    flow_.UpdateDownloadFailed();
+  }
+  void On_Up_DownFileNonentity(const std::string& url) override {
+    qCDebug(lcUpdates, "the update archive %s was not found", url.c_str());
+    flow_.UpdateFileMissing();
+  }
 
  private:
   UpdateFlow& flow_;
@@ -95,14 +103,19 @@ void UpdateFlow::StartDownload(const std::string& url, const char* archive, cons
           control_->Up_StartDownFile(url, archive, InstallDir + "/" + state, InstallDir, "", 0, 0);
     }
   } catch (...) {
+    qCDebug(lcUpdates, "the update download of %s was not started: %s", url.c_str(),
+            kxw::CurrentExceptionText().c_str());
     handle = 0;
   }
   // A download the engine did not take is never polled and would end no wait: it fails
   // once the caller's step is over.
-  if (static_cast<std::uint32_t>(handle) <= 100)
+  if (static_cast<std::uint32_t>(handle) <= 100) {
+    qCDebug(lcUpdates, "the download control did not take the update download of %s (%d)",
+            url.c_str(), static_cast<int>(handle));
     QTimer::singleShot(0, this, [this] {
       if (running_) UpdateDownloadFailed();
     });
+  }
 }
 
 void UpdateFlow::WatchdogTick() {
@@ -116,6 +129,8 @@ void UpdateFlow::WatchdogTick() {
     idleMs_ += limits_.pollMs;
   }
   if (idleMs_ < limits_.stallMs && totalMs_ < limits_.totalMs) return;
+  qCDebug(lcUpdates, "the update download of %s was given up: %s", watchedFile_.c_str(),
+          idleMs_ >= limits_.stallMs ? "its file stopped growing" : "it took too long");
   if (control_) control_->Up_CancelCurrDown("", 0);
   UpdateDownloadFailed();
 }

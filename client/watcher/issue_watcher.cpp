@@ -144,11 +144,12 @@ void IssueWatcher::FetchNextGuide() {
     if (!guideFolder_ || !hooks_.downloadToFile) continue;
     const std::string file = PathOf(*guideFolder_) + "/" + name;
     fetch_ = hooks_.downloadToFile(
-        fetch.url, file, [this, file, key = fetch.key, url = fetch.url](bool saved) {
+        fetch.url, file,
+        [this, file, key = fetch.key, url = fetch.url](bool saved, const std::string& cause) {
           Guarded([&] {
             if (!saved)
-              qCDebug(lcWatcher) << "the guide of" << key.c_str() << "was not fetched from"
-                                 << url.c_str();
+              qCDebug(lcWatcher, "the guide of %s was not fetched from %s: %s", key.c_str(),
+                      url.c_str(), cause.c_str());
             GuideFetched(file, saved);
           });
         });

@@ -42,10 +42,10 @@ struct WatcherHooks {
   std::function<void()> playSound;
   std::function<void(const std::string& title, const std::string& text, const std::string& url)>
       showNotice;
-  // Starts fetching the address into the file; `done` gets false when nothing usable came
-  // (DownloadToFile, file_transfer.h).
+  // Starts fetching the address into the file; `done` gets false and the cause when nothing
+  // usable came (DownloadToFile, file_transfer.h).
   std::function<ServiceCall(const std::string& url, const std::string& file,
-                            std::function<void(bool saved)> done)>
+                            std::function<void(bool saved, const std::string& cause)> done)>
       downloadToFile;
   std::function<void(const std::string& file)> openGuideFile;
 };

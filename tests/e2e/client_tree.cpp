@@ -46,7 +46,10 @@ void ClientTree::SetUp() {
   setenv("QT_QPA_PLATFORM", WIDE_SCREEN_PLATFORM, 1);
   setenv("KXW_INSTALL_DIR", root_.c_str(), 1);
   setenv("KXW_MESSAGE_LOG", Trace("messages").c_str(), 1);  // no message box blocks
-  setenv("HARROWEN_TEST_NOTICE_TRACE", Trace("notices").c_str(), 1);
+  // Harrowen's notices, traced to its error output (StartHarrowen).
+  setenv("QT_LOGGING_RULES", "harrowen.notices.debug=true", 1);
+  setenv("QT_MESSAGE_PATTERN", "%{category}: %{message}", 1);
+  setenv("QT_FORCE_STDERR_LOGGING", "1", 1);
   setenv("PAGRIN_TEST_OPEN_TRACE", Trace("opened").c_str(), 1);
   // The programs started here keep what their libraries keep until they end (the portal's
   // browsers, fontconfig) as the test programs do: their leak check gets the same suppressions.
@@ -89,7 +92,9 @@ std::string ClientTree::Ask(const std::string& target) const {
 }
 
 pid_t ClientTree::StartHarrowen() {
+  processes_.SetErrorOutput(Trace("notices"), "harrowen.notices: ");
   const pid_t pid = processes_.Start((root_ / "Harrowen").string(), {});
+  processes_.SetErrorOutput({});
   EXPECT_TRUE(WaitUntil([] { return MainWindow().has_value(); }));
   return pid;
 }

@@ -46,4 +46,12 @@ bool TraceRecorder::Has(const QStringList& parts) const {
   });
 }
 
+QStringList TraceRecorder::Starting(const QString& start) const {
+  std::lock_guard lock(mutex);
+  QStringList found;
+  for (const QString& line : lines)
+    if (line.startsWith(start)) found << line;
+  return found;
+}
+
 }  // namespace kxw::test

@@ -18,6 +18,8 @@ class TraceRecorder {
   // contains every one of them.
   bool Has(const QString& part) const;
   bool Has(const QStringList& parts) const;
+  // The messages recorded so far that start with `start`.
+  QStringList Starting(const QString& start) const;
 };
 
 }  // namespace kxw::test

@@ -16,6 +16,7 @@
 #include "service/loopback_swarm.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
 namespace {
@@ -233,12 +234,15 @@ TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFile
 }
 
 TEST_F(GuideFetchesTest, DigitalEditionThatCannotBeFetchedLosesItsRecord) {
+  kxw::test::TraceRecorder trace("harrowen.downloads");
   fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/none.KXH"), "E2"));
   ASSERT_TRUE(records_->FindByBookId("E2"));
   ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
   EXPECT_EQ(messages_, std::vector<std::string>{kEditionFetchFailed});
   EXPECT_FALSE(records_->FindByBookId("E2"));
   EXPECT_FALSE(fs::exists(DownloadDir() + "/晨报2026-12-13E2.KXH"));
+  EXPECT_TRUE(
+      trace.Has({"not fetched from", QString::fromStdString(standin_.Url("/ed/none.KXH"))}));
 }
 
 TEST_F(GuideFetchesTest, GuideFieldsThatWouldLeaveTheFoldersStartNothing) {

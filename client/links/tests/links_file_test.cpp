@@ -110,8 +110,8 @@ TEST(SaveTextFileTest, ReplacesTheFileWholeOrLeavesItAsItWas) {
 // DownloadToFile's answer, once it has come.
 bool DownloadToFile(const std::string& address, const std::string& path) {
   std::optional<bool> saved;
-  const harrowen::ServiceCall call =
-      harrowen::DownloadToFile(address, path, [&saved](bool ok) { saved = ok; });
+  const harrowen::ServiceCall call = harrowen::DownloadToFile(
+      address, path, [&saved](bool ok, const std::string&) { saved = ok; });
   EXPECT_TRUE(kxw::test::RunUntil([&] { return saved.has_value(); }));
   return saved.value_or(false);
 }

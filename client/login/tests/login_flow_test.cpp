@@ -24,6 +24,7 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ class LoginFlowTest : public ::testing::Test {
 };
 
 TEST_F(LoginFlowTest, FailsOverToTheNextHostOneSecondAfterEachFailure) {
+  kxw::test::TraceRecorder trace("harrowen.login");
   servers_[0]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kRefused);
   servers_[1]->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
   servers_[2]->AddHandler(kxw::service::kLoginPath, [](const HttpRequest&) {
@@ -126,6 +128,11 @@ TEST_F(LoginFlowTest, FailsOverToTheNextHostOneSecondAfterEachFailure) {
   EXPECT_EQ(loginHosts_[4], servers_[3]->Url(""));
   EXPECT_FALSE(firstRun_);
   EXPECT_EQ(centreSetUps_, 1);
+  // Each host that failed is traced with its cause.
+  const auto host = [this](int i) { return QString::fromStdString(servers_[i]->Url("")); };
+  EXPECT_TRUE(trace.Has({"login host " + host(0), "failed"}));
+  EXPECT_TRUE(trace.Has({"login host " + host(1), "HTTP status 500"}));
+  EXPECT_TRUE(trace.Has({"login host " + host(2), "not accepted"}));
 }
 
 // A host that answers with 1 GiB is cut at the text reply limit and counts as failed.

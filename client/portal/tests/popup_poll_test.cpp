@@ -19,6 +19,7 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEST_F(PopupPollTest, NoLogSendsNothing) {
 
 TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
   server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
+  kxw::test::TraceRecorder trace("harrowen.portal");
   for (const size_t size : {40961u, 40962u}) {
     auto poll = MakePoll(600000);
     WriteFile(log_, std::string(size, 'x'));
@@ -92,6 +94,7 @@ TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
     fs::remove(poll->SendingFile());
   }
   EXPECT_TRUE(portal_->PollBodies().empty());
+  EXPECT_TRUE(trace.Has({"the post to", kxw::service::kPopupPollPath, "HTTP status 500"}));
 }
 
 TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
@@ -158,10 +161,12 @@ TEST_F(PopupPollTest, AStepThatThrowsLeavesTheRestOfThePollAndItsTimer) {
   harrowen::PopupPoll::Actions actions;
   actions.linePar = []() -> std::string { throw std::runtime_error("no block"); };
   harrowen::PopupPoll poll(setup, actions);
+  kxw::test::TraceRecorder trace("harrowen.portal");
   poll.Start();
   WriteFile(log_, "x;");
   PollOnce(poll);
   EXPECT_EQ(portal_->PollBodies().size(), 1u);
+  EXPECT_TRUE(trace.Has({"pop-up poll failed", "no block"}));
   EXPECT_TRUE(poll.Timer3.isActive());
 }
 

@@ -35,7 +35,7 @@ std::size_t MainWindows() {
 
 class HarrowenProcessTest : public kxw::test::ProcessTest {
  protected:
-  HarrowenProcessTest() : ProcessTest("HARROWEN_TEST_HANDOVER_TRACE", "handed") {}
+  HarrowenProcessTest() : ProcessTest({"harrowen.shell", "hand-over: "}, "handed") {}
   void SetUp() override {
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);

@@ -14,6 +14,7 @@
 #include "swarmlet/swarmlet_interface.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen {
 namespace {
@@ -119,6 +120,7 @@ TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalSti
        kPassword},
       {"wrong password", {{"System/old.ini", "new"}, Updater(kDataUpdater)}, "another"},
   };
+  kxw::test::TraceRecorder trace("harrowen.updates");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto install = Snapshot(install_);
@@ -133,23 +135,29 @@ TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalSti
     EXPECT_EQ(offline_, 0);
   }
   EXPECT_EQ(UpdaterLog(), "");
+  EXPECT_TRUE(trace.Has({"was not extracted", "could write outside the folder"}));
+  EXPECT_TRUE(trace.Has({"was not extracted", "did not decrypt"}));
 }
 
 TEST_F(UpdateFlowTest, DataUpdateThatCannotBeDownloadedLeadsToOfflineMode) {
+  kxw::test::TraceRecorder trace("harrowen.updates");
   MakeFlow();
   flow_->StartDataUpdate(standin_.Url("/up/none.zip"));
   ASSERT_TRUE(RunUntil([this] { return offline_ == 1; }));
   EXPECT_EQ(status_, (std::vector<std::string>{kUpdatingData, kUpdateFailed}));
   EXPECT_EQ(portal_, 0);
+  EXPECT_TRUE(trace.Has({"was not found", QString::fromStdString(standin_.Url("/up/none.zip"))}));
 }
 
 TEST_F(UpdateFlowTest, ASilentServerEndsTheWaitWithTheFailurePath) {
   const std::string url = Archive("slow.zip", {{"System/old.ini", "new"}});
   standin_.SetSlowDelay(std::chrono::minutes(10));
   standin_.SetBehaviour("/up/slow.zip", kxw::service::Behaviour::kSlow);
+  kxw::test::TraceRecorder trace("harrowen.updates");
   MakeFlow({200, 1000, 600000});
   flow_->StartDataUpdate(url);
   ASSERT_TRUE(RunUntil([this] { return offline_ == 1; }));
+  EXPECT_TRUE(trace.Has({"was given up", "stopped growing"}));
   EXPECT_EQ(status_.back(), kUpdateFailed);
   EXPECT_EQ(portal_, 0);
   EXPECT_FALSE(flow_->Running());

@@ -183,7 +183,7 @@ TEST_F(IssueWatcherTest, FailuresAreTracedWithTheirCause) {
   Check(*watcher);
   EXPECT_TRUE(opened_.empty());
   EXPECT_TRUE(
-      trace.Has({"the guide of K1", QString::fromStdString(Guide("1.KXG")), "not fetched"}));
+      trace.Has({"the guide of K1", QString::fromStdString(Guide("1.KXG")), "HTTP status 500"}));
 
   fs::remove_all(temp_);  // the private temporary folder is gone
   Check(*watcher);

@@ -28,6 +28,7 @@
 #include "service/standin_control.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ std::string Encoded(const char* text) {
 TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload) {
   kxw::test::TempFolder folder;
   const fs::path install = getenv("KXW_INSTALL_DIR");
-  const fs::path noticeTrace = folder.path() / "notices";
-  setenv("HARROWEN_TEST_NOTICE_TRACE", noticeTrace.c_str(), 1);
+  kxw::test::TraceRecorder noticeTrace("harrowen.notices");
   win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
   ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   ASSERT_EQ(install::PrepareClient(install.string()), "");
@@ -75,14 +75,9 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   watcher.guideWaitMs = 0;
   ASSERT_TRUE(kxw::test::RunUntil([&] { return watcher.CheckCount() >= 1; }));
   // One notice with both titles, each followed by LF CR (traced as "|").
-  const std::string notice = "Tessaly-最新报纸提示\t南方晨报||北方周刊||\t";
-  const auto watcherNotices = [&] {
-    std::vector<std::string> found;
-    for (const std::string& line : kxw::test::Lines(ReadFile(noticeTrace)))
-      if (line.starts_with("Tessaly-最新报纸提示")) found.push_back(line);
-    return found;
-  };
-  EXPECT_EQ(watcherNotices(), std::vector<std::string>{notice});
+  const QString notice = "notice: Tessaly-最新报纸提示\t南方晨报||北方周刊||\t";
+  const auto watcherNotices = [&] { return noticeTrace.Starting("notice: Tessaly-最新报纸提示"); };
+  EXPECT_EQ(watcherNotices(), QStringList{notice});
   // The guide was fetched and opened: its download is a task of the download centre.
   ASSERT_TRUE(kxw::test::RunUntil([&] { return centre.Core().Rows().size() == 1; }));
   EXPECT_EQ(centre.StringGrid1->item(0, 8)->text(), "W1A");
@@ -95,7 +90,7 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   const int checks = watcher.CheckCount();
   main.portal().Pages->Timer8Timer();
   ASSERT_TRUE(kxw::test::RunUntil([&] { return watcher.CheckCount() > checks; }));
-  EXPECT_EQ(watcherNotices(), std::vector<std::string>{notice});
+  EXPECT_EQ(watcherNotices(), QStringList{notice});
   EXPECT_EQ(ReadFile(announced), "W1A#_#;W1B#_#;\r\n");
   EXPECT_EQ(centre.Core().Rows().size(), 1u);
 }

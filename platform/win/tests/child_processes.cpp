@@ -1,5 +1,6 @@
 #include "platform/win/tests/child_processes.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iostream>
 #include <thread>
 
 extern char** environ;
@@ -41,6 +44,19 @@ ChildProcesses::~ChildProcesses() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+  for (const auto& [file, prefix] : errorFiles_) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+      if (prefix.empty() || !line.starts_with(prefix)) std::cerr << line << '\n';
+  }
+}
+
+void ChildProcesses::SetErrorOutput(std::string file, std::string tracePrefix) {
+  errorOutput_ = std::move(file);
+  if (errorOutput_.empty()) return;
+  for (const auto& known : errorFiles_)
+    if (known.first == errorOutput_) return;
+  errorFiles_.emplace_back(errorOutput_, std::move(tracePrefix));
 }
 
 pid_t ChildProcesses::Start(const std::string& program, const std::vector<std::string>& args) {
@@ -49,8 +65,15 @@ pid_t ChildProcesses::Start(const std::string& program, const std::vector<std::s
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorOutput_.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errorOutput_.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
   pids_.push_back(pid);
   return pid;
 }

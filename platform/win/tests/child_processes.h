@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kxw::test {
@@ -31,6 +32,11 @@ class ChildProcesses {
 
   // Starts the program with the arguments and this process's environment; -1 on failure.
   pid_t Start(const std::string& program, const std::vector<std::string>& args);
+  // The programs started from now on append their error output (where Qt writes its trace
+  // categories) to `file`; an empty name leaves it as this process's. Once the programs have
+  // ended, the file's lines that do not start with `tracePrefix` (a sanitizer's report, a
+  // warning) are passed on to this process's error output.
+  void SetErrorOutput(std::string file, std::string tracePrefix = {});
   // The wait status once the process has ended (-1 when it did not end in time).
   int Wait(pid_t pid, const std::function<void()>& whileWaiting = {});
   // Whether the process still runs; an ended one is left to Wait.
@@ -38,6 +44,8 @@ class ChildProcesses {
 
  private:
   std::vector<pid_t> pids_;
+  std::string errorOutput_;
+  std::vector<std::pair<std::string, std::string>> errorFiles_;  // file, trace prefix
 };
 
 }  // namespace kxw::test
