@@ -23,6 +23,7 @@
 #include "platform/com/com.h"
 #include "platform/db/database.h"
 #include "service/http_server.h"
+#include "tests/support/test_messages.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Centre {
     install::CreateDataDb((root / "data.mdb").string());
     data.Open((root / "data.mdb").string());
     records = std::make_unique<harrowen::DownloadRecords>(data);
-    core = std::make_unique<harrowen::DownloadCore>(*records, notices);
+    core = std::make_unique<harrowen::DownloadCore>(*records, notices, messages);
     core->InitDownloadCentre(root.string(), (root / "MyData").string(), "", "3", "");
     core->ReportCounter = 1000;
     server.ServeFolder(root / "served");
@@ -57,6 +58,7 @@ struct Centre {
   db::Connection data;
   std::unique_ptr<harrowen::DownloadRecords> records;
   Silent notices;
+  kxw::test::TestMessages messages;
   std::unique_ptr<harrowen::DownloadCore> core;
   kxw::service::HttpServer server;
 };

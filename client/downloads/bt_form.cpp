@@ -26,8 +26,9 @@ constexpr int kColumnWidths[] = {111, 75, 114, 64, 64};
 TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
       records_(data),
-      core_(std::make_unique<harrowen::DownloadCore>(records_, notices)),
-      commands_(std::make_unique<harrowen::TaskCommands>(*core_, records_, this)),
+      messages_(this),
+      core_(std::make_unique<harrowen::DownloadCore>(records_, notices, screenMessages_)),
+      commands_(std::make_unique<harrowen::TaskCommands>(*core_, records_, &messages_)),
       libraryActions_(std::make_unique<harrowen::LibraryActions>(
           records_, core_->DownloadDir, core_->Folders.guideFolder,
           [this](const std::string& key) { return commands_->RemoveTaskByKey(key); })),

@@ -18,6 +18,7 @@
 #include "client/library/library_actions.h"
 #include "client/library/library_panel.h"
 #include "platform/com/com.h"
+#include "platform/win/message_box.h"
 
 class QCheckBox;
 class QMenu;
@@ -77,6 +78,8 @@ class TBT_Form : public QWidget {
   void BuildPopupMenu1();
 
   harrowen::DownloadRecords records_;
+  win::WindowMessages messages_;                 // over this window
+  win::WindowMessages screenMessages_{nullptr};  // over no window
   std::unique_ptr<harrowen::DownloadCore> core_;
   std::unique_ptr<harrowen::TaskCommands> commands_;
   std::unique_ptr<harrowen::LibraryActions> libraryActions_;

@@ -10,7 +10,6 @@
 #include "client/downloads/downloads_log.h"
 #include "common/exception_text.h"
 #include "common/text_ops.h"
-#include "platform/win/message_box.h"
 #include "swarmlet/swarmlet_interface.h"
 
 namespace harrowen {
@@ -65,9 +64,11 @@ class DownloadCore::EventSink : public _DSwarmletEvents {
   DownloadCore& core_;
 };
 
-DownloadCore::DownloadCore(DownloadRecords& records, DownloadNotices& notices)
+DownloadCore::DownloadCore(DownloadRecords& records, DownloadNotices& notices,
+                           win::MessageView& messages)
     : records_(records),
       notices_(notices),
+      messages_(messages),
       object_(com::CreateInstance(swarmlet::kControlClsid)),
       control_(com::As<_DSwarmlet>(object_.get())),
       sink_(std::make_unique<EventSink>(*this)) {
@@ -103,7 +104,7 @@ void DownloadCore::InitDownloadCentre(const std::string& installDir, const std::
   knownKeys_.clear();
   ReadFolders(installDir + "/" + kTbIniName);
   if (!control_) {
-    win::ShowMessage({"", kSetupFailed});
+    messages_.ShowMessage({"", kSetupFailed});
     return;
   }
   control_->InitP2P(DownloadDir, engineText, Folders.engineFolder, "0");

@@ -24,6 +24,7 @@
 #include "client/downloads/download_records.h"
 #include "client/downloads/task_rows.h"
 #include "platform/com/com.h"
+#include "platform/win/message.h"
 
 class _DSwarmlet;
 
@@ -50,9 +51,13 @@ class DownloadCore : public QObject {
 
  public:
   // Creates the control by class id; without it every task operation answers false.
-  DownloadCore(DownloadRecords& records, DownloadNotices& notices);
+  // `messages` shows the messages that belong to no window (the user's only way in from the
+  // downloads, which show nothing themselves).
+  DownloadCore(DownloadRecords& records, DownloadNotices& notices, win::MessageView& messages);
   ~DownloadCore() override;
 
+  // The messages that belong to no window.
+  win::MessageView& Messages() { return messages_; }
   // Starts the reader on a document being downloaded (the main window's OpenInReader).
   void SetReaderStarter(std::function<void(const std::string&)> start) {
     openInReader_ = std::move(start);
@@ -132,6 +137,7 @@ class DownloadCore : public QObject {
 
   DownloadRecords& records_;
   DownloadNotices& notices_;
+  win::MessageView& messages_;
   com::Object object_;
   _DSwarmlet* control_ = nullptr;
   std::unique_ptr<EventSink> sink_;

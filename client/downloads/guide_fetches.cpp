@@ -12,7 +12,6 @@
 #include "common/ascii_case.h"
 #include "common/exception_text.h"
 #include "common/text_ops.h"
-#include "platform/win/message_box.h"
 #include "platform/win/shell.h"
 #include "platform/win/window_ops.h"
 #include "swarmlet/swarmlet_interface.h"
@@ -93,13 +92,17 @@ GuideFetches::~GuideFetches() {
   if (core_.Control()) core_.Control()->Events().Unadvise(sinkCookie_);
 }
 
-void GuideFetches::Warn(const std::string& text, QWidget* owner) {
-  win::ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner);
+void GuideFetches::Warn(const std::string& text, win::MessageView& messages) {
+  messages.ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning});
+}
+
+win::MessageView& GuideFetches::EndMessages() {
+  return host_.messages ? *host_.messages : core_.Messages();
 }
 
 bool GuideFetches::Refused() {
   if (RequestGuard.empty()) return false;
-  Warn(kFetchBusyHead + RequestGuard + kFetchBusyTail, nullptr);
+  Warn(kFetchBusyHead + RequestGuard + kFetchBusyTail, core_.Messages());
   return true;
 }
 
@@ -144,7 +147,7 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
       if (host_.armAfterRead) host_.armAfterRead();
       return;
     }
-    if (row && IsFile(torrent)) return Warn(kGuideTaskRunning, nullptr);
+    if (row && IsFile(torrent)) return Warn(kGuideTaskRunning, core_.Messages());
     records_.WriteTorrentRequest(f.Request(), f.date());
     RemoveFile(torrent);
     RemoveFile(state);
@@ -201,14 +204,14 @@ void GuideFetches::TorrentFetched(const FetchEnd& end) {
   if (!added) {
     qCDebug(lcDownloads, "the torrent %s/%s was not added as a task", end.strPath.c_str(),
             end.ToFile.c_str());
-    return Warn(kGuideTaskRunning, host_.owner);
+    return Warn(kGuideTaskRunning, EndMessages());
   }
   records_.SetTorrentFetched(FetchBookId, infoHash, core_.DownloadDir + "/" + fileName);
 }
 
 void GuideFetches::EndFailedRequest(const std::string& message) {
   records_.DeleteHttpRecord(FetchBookId);
-  Warn(message, host_.owner);
+  Warn(message, EndMessages());
   RequestGuard.clear();
 }
 

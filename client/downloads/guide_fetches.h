@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class QWidget;
+#include "platform/win/message.h"
 
 namespace harrowen {
 
@@ -34,9 +34,9 @@ inline constexpr char kHtmlReaderTitle[] = "TessalyIE浏览器";
 
 // What the fetches need of the main window.
 struct FetchHost {
-  QWidget* owner = nullptr;                           // end messages are shown over it
-  std::function<void()> armAfterRead;                 // the after-read timer (Timer5)
-  std::function<std::string()> downloadDir;           // DownloadDir
+  win::MessageView* messages = nullptr;      // end messages, over the main window (else the core's)
+  std::function<void()> armAfterRead;        // the after-read timer (Timer5)
+  std::function<std::string()> downloadDir;  // DownloadDir
   std::function<std::vector<std::string>()> btBases;  // the BtBaseCount server bases
 };
 
@@ -73,7 +73,8 @@ class GuideFetches {
  private:
   class EventSink;
   bool Refused();
-  void Warn(const std::string& text, QWidget* owner);
+  void Warn(const std::string& text, win::MessageView& messages);
+  win::MessageView& EndMessages();
   // Starts the control's fetch; false (and the guard emptied) when it could not start.
   bool StartFetch(const FetchEnd& texts);
   void EndFailedRequest(const std::string& message);

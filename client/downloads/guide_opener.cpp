@@ -10,7 +10,6 @@
 #include "client/downloads/guide_file.h"
 #include "client/downloads/task_menu.h"
 #include "common/exception_text.h"
-#include "platform/win/message_box.h"
 #include "platform/win/shell.h"
 
 namespace harrowen {
@@ -20,9 +19,12 @@ constexpr char kHintTitle[] = "提示";
 
 }  // namespace
 
+win::MessageView& GuideOpener::Messages() {
+  return host_.messages ? *host_.messages : core_.Messages();
+}
+
 void GuideOpener::Warn(const char* text) {
-  win::ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning},
-                   host_.owner);
+  Messages().ShowMessage({kHintTitle, text, win::MessageButtons::kOk, win::MessageIcon::kWarning});
 }
 
 void GuideOpener::Refuse(const std::string& path, const std::string& cause) {
@@ -33,7 +35,7 @@ void GuideOpener::Refuse(const std::string& path, const std::string& cause) {
 void GuideOpener::Timer9Timer(std::string& pendingPath) {
   if (pendingPath.empty()) return;
   if (busy_) {
-    win::ShowMessage(
+    core_.Messages().ShowMessage(
         {kHintTitle, kGuideQueueBusy, win::MessageButtons::kOk, win::MessageIcon::kWarning});
     return;
   }
@@ -119,9 +121,8 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
         const std::string question = QString::fromUtf8(kRunDownloadedProgram)
                                          .arg(QString::fromStdString(files->localFile))
                                          .toStdString();
-        if (win::ShowMessage(
-                {kHintTitle, question, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion},
-                host_.owner) == win::MessageAnswer::kYes)
+        if (Messages().ShowMessage({kHintTitle, question, win::MessageButtons::kYesNo,
+                                    win::MessageIcon::kQuestion}) == win::MessageAnswer::kYes)
           win::RunFile(files->localFile, {}, false);
       } else if (host_.readerCommand) {
         StartReader(host_.readerCommand(), row->Locat_DownFileName);

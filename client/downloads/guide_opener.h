@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class QWidget;
+#include "platform/win/message.h"
 
 namespace harrowen {
 
@@ -28,7 +28,7 @@ inline constexpr char kRunDownloadedProgram[] =
 
 // What the opener needs of the main window.
 struct GuideHost {
-  QWidget* owner = nullptr;                    // messages are shown over it
+  win::MessageView* messages = nullptr;        // over the main window (else the core's)
   std::function<bool()> loginPanelShown;       // requests are ignored meanwhile
   std::function<void()> bringForward;          // show, restore and raise the main window
   std::function<void()> armAfterRead;          // the after-read timer (Timer5)
@@ -59,6 +59,7 @@ class GuideOpener {
   const std::string& CurrentLocalFile() const { return currentLocalFile_; }
 
  private:
+  win::MessageView& Messages();
   void Warn(const char* text);
   // Tells the user that the guide at `path` cannot be used; the trace names `cause`.
   void Refuse(const std::string& path, const std::string& cause);

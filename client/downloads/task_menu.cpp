@@ -7,7 +7,6 @@
 #include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/guide_fetches.h"
-#include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
 #include "platform/win/shell.h"
 #include "platform/win/window_ops.h"
@@ -51,11 +50,14 @@ bool TaskCommands::InsideOwnFolders(const std::string& path, bool orSelf) const 
          IsInsideFolder(path, core_.Folders.guideFolder, orSelf);
 }
 
-void OpenIssueFile(const std::string& file, QWidget* owner) {
+TaskCommands::TaskCommands(DownloadCore& core, DownloadRecords& records, win::MessageView* messages)
+    : core_(core), records_(records), messages_(messages ? *messages : core.Messages()) {}
+
+void OpenIssueFile(const std::string& file, win::MessageView& messages) {
   std::error_code error;
   if (!fs::exists(file, error)) {
-    win::ShowMessage(
-        {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning}, owner);
+    messages.ShowMessage(
+        {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning});
     return;
   }
   std::string extension = fs::path(file).extension().string();
@@ -69,7 +71,7 @@ void OpenIssueFile(const std::string& file, QWidget* owner) {
 
 void TaskCommands::OpenTaskFile(int row) {
   if (!IsTaskRow(row)) return;
-  OpenIssueFile(core_.DownloadDir + "/" + core_.Rows()[row][kColFileName], owner_);
+  OpenIssueFile(core_.DownloadDir + "/" + core_.Rows()[row][kColFileName], messages_);
 }
 
 void TaskCommands::StartTask(int row) {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-class QWidget;
+#include "platform/win/message.h"
 
 namespace harrowen {
 
@@ -30,13 +30,13 @@ void StartReader(const std::string& readerCommand, const std::string& document);
 void OpenInReader(const std::string& readerCommand, bool popupReader, const std::string& document);
 
 // Opens an issue's file through its file type, after ending a hung reader (a pack) or HTML
-// reader (anything else); a missing file gets kTaskFileMissing over `owner`.
-void OpenIssueFile(const std::string& file, QWidget* owner);
+// reader (anything else); a missing file gets kTaskFileMissing through `messages`.
+void OpenIssueFile(const std::string& file, win::MessageView& messages);
 
 class TaskCommands {
  public:
-  TaskCommands(DownloadCore& core, DownloadRecords& records, QWidget* owner = nullptr)
-      : core_(core), records_(records), owner_(owner) {}
+  // `messages`: those of the download centre's window (else the core's).
+  TaskCommands(DownloadCore& core, DownloadRecords& records, win::MessageView* messages = nullptr);
 
   // 打开文件 (and a double click): the row's file through its file type, after ending a hung
   // reader (a pack) or HTML reader (anything else); a missing file gets kTaskFileMissing.
@@ -67,7 +67,7 @@ class TaskCommands {
 
   DownloadCore& core_;
   DownloadRecords& records_;
-  QWidget* owner_;
+  win::MessageView& messages_;
 };
 
 }  // namespace harrowen

@@ -227,10 +227,12 @@ void LibraryPanel::Inform(const char* text) {
 void LibraryPanel::Read(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
-  if (place_ == Place::kMainWindow)
+  if (place_ == Place::kMainWindow) {
     win::OpenDocument(record->Locat_DownFileName);
-  else
-    OpenIssueFile(record->Locat_DownFileName, this);
+  } else {
+    win::WindowMessages messages(this);
+    OpenIssueFile(record->Locat_DownFileName, messages);
+  }
 }
 
 void LibraryPanel::OpenIntroduction(int row) {

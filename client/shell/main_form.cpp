@@ -455,7 +455,7 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
   centre->onSettingsSaved = [this] { LoadSettings(); };
   harrowen::FetchHost fetchHost{
-      this, [this] { Timer5.start(); }, [this] { return DownloadDir; },
+      &messages_, [this] { Timer5.start(); }, [this] { return DownloadDir; },
       [this] {
         const auto count = std::clamp<std::size_t>(
             static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0, BtBases.size());
@@ -464,7 +464,7 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   guideFetches_ =
       std::make_unique<harrowen::GuideFetches>(fetchHost, centre->Records(), centre->Core());
   harrowen::GuideHost host;
-  host.owner = this;
+  host.messages = &messages_;
   // Until the download centre is set up, guides are ignored as during the login.
   host.loginPanelShown = [this] { return LoginPanelShown || !downloadCentreReady_; };
   host.bringForward = [this] {

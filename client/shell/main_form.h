@@ -21,6 +21,7 @@
 #include "client/login/login_flow.h"
 #include "client/notices/portal_commands.h"
 #include "platform/db/database.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 
 class QLabel;
@@ -195,6 +196,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::unique_ptr<win::Window> directoryWindow_;
   TBT_Form* downloadCentre_ = nullptr;
   bool downloadCentreReady_ = false;
+  win::WindowMessages messages_{this};  // the guides' messages, over this window
   std::unique_ptr<harrowen::GuideOpener> guideOpener_;
   std::unique_ptr<harrowen::GuideFetches> guideFetches_;
   std::unique_ptr<harrowen::Portal> portal_;

@@ -10,23 +10,26 @@
 #include <functional>
 #include <string>
 
+#include "platform/win/message.h"
+
 class QWidget;
 
 namespace win {
 
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
-enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
-enum class MessageAnswer { kOk, kCancel, kYes, kNo };
-
-struct Message {
-  std::string title;
-  std::string text;
-  MessageButtons buttons = MessageButtons::kOk;
-  MessageIcon icon = MessageIcon::kNone;
-};
-
 // Shows the message (modal, over `parent` when given) and answers the button chosen.
 MessageAnswer ShowMessage(const Message& message, QWidget* parent = nullptr);
+
+// The messages of one window: each is shown over it (over no window when it is null).
+class WindowMessages : public MessageView {
+ public:
+  explicit WindowMessages(QWidget* window) : window_(window) {}
+  MessageAnswer ShowMessage(const Message& message) override {
+    return win::ShowMessage(message, window_);
+  }
+
+ private:
+  QWidget* window_;
+};
 
 // Whether messages are answered without a screen (an answerer is set, or KXW_MESSAGE_LOG
 // names a file): the program's other questions are then answered with their start values.

@@ -17,7 +17,7 @@ void DownloadsTest::SetUp() {
   ASSERT_TRUE(data_.Open(Install() + "/data.mdb"));
   records_ = std::make_unique<DownloadRecords>(data_);
   ASSERT_EQ(com::RegisterLibrary(SWARMLET_LIBRARY), com::S_OK);
-  core_ = std::make_unique<DownloadCore>(*records_, notices_);
+  core_ = std::make_unique<DownloadCore>(*records_, notices_, shown_);
   ASSERT_NE(core_->Control(), nullptr);
   core_->SetReaderStarter([this](const std::string& path) { readerStarts_.push_back(path); });
   server_.ServeFolder(folder_ / "served");

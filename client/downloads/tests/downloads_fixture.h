@@ -17,6 +17,7 @@
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/test_messages.h"
 
 namespace harrowen::test {
 
@@ -58,6 +59,7 @@ class DownloadsTest : public ::testing::Test {
   db::Connection data_;
   std::unique_ptr<DownloadRecords> records_;
   NoticeList notices_;
+  kxw::test::TestMessages shown_;  // the core's messages
   std::unique_ptr<DownloadCore> core_;
   std::vector<std::string> readerStarts_;
   kxw::service::HttpServer server_;

@@ -12,7 +12,7 @@
 #include "client/downloads/tests/downloads_fixture.h"
 #include "install/client_databases.h"
 #include "platform/win/file_types.h"
-#include "platform/win/message_box.h"
+#include "platform/win/message.h"
 #include "service/loopback_swarm.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
@@ -43,13 +43,12 @@ class GuideFetchesTest : public DownloadsTest {
     host.downloadDir = [this] { return DownloadDir(); };
     host.btBases = [this] { return bases_; };
     fetches_ = std::make_unique<GuideFetches>(host, *records_, *core_);
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kOk;
-    });
+    };
   }
   void TearDown() override {
-    win::SetMessageAnswerer({});
     fetches_.reset();
     DownloadsTest::TearDown();
     standin_.Stop();
@@ -161,7 +160,7 @@ TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNe
   }));
   fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/x.KXT"), "X1"));
   EXPECT_TRUE(OpenedOnceMore()) << "guide";
-  OpenIssueFile(records_->FindByBookId("X1")->Locat_DownFileName, nullptr);
+  OpenIssueFile(records_->FindByBookId("X1")->Locat_DownFileName, shown_);
   EXPECT_TRUE(OpenedOnceMore()) << "library";
   EXPECT_FALSE(fs::exists(ran));
   EXPECT_TRUE(messages_.empty());
@@ -266,22 +265,22 @@ TEST(GuideFetchesWithoutControlTest, AFetchThatCannotStartLeavesNoGuard) {
   ASSERT_TRUE(data.Open((folder / "data.mdb").string()));
   DownloadRecords records(data);
   NoticeList notices;
-  DownloadCore core(records, notices);
+  std::vector<std::string> messages;
+  kxw::test::TestMessages shown;
+  shown.answer = [&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  };
+  DownloadCore core(records, notices, shown);
   if (core.Control()) GTEST_SKIP() << "the control is registered in this process";
   core.InstallDir = folder.path().string();
   core.ReadFolders(core.InstallDir + "/TB.INI");
   GuideFetches fetches({}, records, core);
-  std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
-    messages.push_back(m.text);
-    return win::MessageAnswer::kOk;
-  });
   fetches.StartTorrentGuide({"http://127.0.0.1:1/t.KXT", "2026-12-13", "晨报", "T4"});
   EXPECT_TRUE(fetches.RequestGuard.empty());
   fetches.StartDigitalEditionGuide({"http://127.0.0.1:1/e.KXH", "2026-12-13", "晨报", "E4"});
   EXPECT_TRUE(fetches.RequestGuard.empty());
   EXPECT_TRUE(messages.empty());
-  win::SetMessageAnswerer({});
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/codepage.h"
-#include "platform/win/message_box.h"
+#include "platform/win/message.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/trace_recorder.h"
 
@@ -32,16 +32,13 @@ class GuideOpenerTest : public DownloadsTest {
     host.readerCommand = [this] { return Install() + "/reader "; };
     host.startTorrentGuide = [this](const std::vector<std::string>& f) { torrents_.push_back(f); };
     opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
       if (auto call = onMessage_) call();
       return answer_;
-    });
+    };
   }
-  void TearDown() override {
-    win::SetMessageAnswerer({});
-    DownloadsTest::TearDown();
-  }
+  void TearDown() override { DownloadsTest::TearDown(); }
   std::string Guide(const std::string& name, const std::string& line) {
     const fs::path path = folder_ / "incoming" / name;
     fs::create_directories(path.parent_path());

@@ -12,7 +12,7 @@
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/codepage.h"
-#include "platform/win/message_box.h"
+#include "platform/win/message.h"
 #include "service/loopback_swarm.h"
 #include "tests/fixtures/wait_until.h"
 #include "tests/support/trace_recorder.h"
@@ -93,18 +93,15 @@ class ResumeDownloadsTest : public DownloadsTest {
     host.readerCommand = [this] { return Install() + "/reader "; };
     opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
     core_->SetResumption([this] { return ResumeDownloads(*core_, *records_, *opener_); });
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kNo;
-    });
+    };
     fs::create_directories(folder_ / "served");
     kxw::test::WriteFile(folder_ / "served" / "issue.KXW", std::string(100000, 'p'));
     server_.SetThrottle(10000);
   }
-  void TearDown() override {
-    win::SetMessageAnswerer({});
-    DownloadsTest::TearDown();
-  }
+  void TearDown() override { DownloadsTest::TearDown(); }
   void GuideCopy(const std::string& name, const std::string& type, const std::string& id) {
     kxw::test::WriteFile(
         GuideFolder() + "/" + name,

@@ -11,7 +11,7 @@
 #include "client/downloads/task_menu.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "platform/win/file_types.h"
-#include "platform/win/message_box.h"
+#include "platform/win/message.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 
@@ -31,13 +31,12 @@ class TaskMenuTest : public DownloadsTest {
     kxw::test::WriteFile(folder_ / "served" / "issue.KXW", std::string(400000, 'p'));
     server_.SetThrottle(20000);  // the tasks stay running
     commands_ = std::make_unique<TaskCommands>(*core_, *records_);
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kOk;
-    });
+    };
   }
   void TearDown() override {
-    win::SetMessageAnswerer({});
     commands_.reset();
     DownloadsTest::TearDown();
   }
