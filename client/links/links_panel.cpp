@@ -222,13 +222,14 @@ void LinksPanel::TrySave(std::function<void()> then) {
     std::filesystem::remove(UnsentMarker(), ignored);
     return done();
   }
-  request_ = PostFileForm(hooks_.linksFile, address, "", [this, done](bool posted) {
-    if (posted) {
-      std::error_code ignored;
-      std::filesystem::remove(UnsentMarker(), ignored);
-    }
-    done();
-  });
+  request_ =
+      PostFileForm(hooks_.linksFile, address, "", [this, done](bool posted, const std::string&) {
+        if (posted) {
+          std::error_code ignored;
+          std::filesystem::remove(UnsentMarker(), ignored);
+        }
+        done();
+      });
 }
 
 }  // namespace harrowen

@@ -3,8 +3,6 @@
 #include <fstream>
 #include <optional>
 
-#include "client/portal/portal_log.h"
-
 namespace harrowen {
 namespace {
 
@@ -61,21 +59,19 @@ std::string LinesAsBody(const std::string& text) {
 }
 
 ServiceCall PostFileForm(const std::string& file, const std::string& address,
-                         const std::string& replyFile, std::function<void(bool posted)> done) {
+                         const std::string& replyFile,
+                         std::function<void(bool posted, const std::string& cause)> done) {
   const auto lines = ReadWhole(file);
   if (!lines) {
     return AnswerLater([replyFile, done = std::move(done)] {
       if (!replyFile.empty()) WriteTextFile("", replyFile);
-      done(true);
+      done(true, {});
     });
   }
   return PostText(address, LinesAsBody(*lines),
-                  [address, replyFile, done = std::move(done)](const HttpTextResult& posted) {
-                    if (!posted.ok)
-                      qCDebug(lcPortal, "the post to %s failed: %s", address.c_str(),
-                              posted.cause.c_str());
+                  [replyFile, done = std::move(done)](const HttpTextResult& posted) {
                     if (posted.ok && !replyFile.empty()) WriteTextFile(posted.body, replyFile);
-                    done(posted.ok);
+                    done(posted.ok, posted.cause);
                   });
 }
 

@@ -26,9 +26,10 @@ std::string LinesAsBody(const std::string& text);
 // Posts the lines of `file` to `address` and, once the service has answered, saves the reply's
 // body as `replyFile` when it is not empty (created or overwritten) and hands `done` true. A
 // file that cannot be read sends nothing and counts as done (an empty reply is saved). False,
-// with no reply file written, when the post fails. `done` runs later, from the event loop.
-[[nodiscard]] ServiceCall PostFileForm(const std::string& file, const std::string& address,
-                                       const std::string& replyFile,
-                                       std::function<void(bool posted)> done);
+// with no reply file written and the cause (FailureCause), when the post fails. `done` runs
+// later, from the event loop.
+[[nodiscard]] ServiceCall PostFileForm(
+    const std::string& file, const std::string& address, const std::string& replyFile,
+    std::function<void(bool posted, const std::string& cause)> done);
 
 }  // namespace harrowen

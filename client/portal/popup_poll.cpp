@@ -84,10 +84,14 @@ void PopupPoll::GatherUsageLog() {
 }
 
 void PopupPoll::PostSendingFile(const std::string& address) {
-  post_ = PostFileForm(SendingFile(), address, setup_.replyFile, [this](bool posted) {
-    RunStep([&] { PostEnded(posted); });
-    RunStep([&] { fs::remove(setup_.replyFile); });
-  });
+  post_ = PostFileForm(SendingFile(), address, setup_.replyFile,
+                       [this, address](bool posted, const std::string& cause) {
+                         if (!posted)
+                           qCDebug(lcPortal, "the poll's post to %s failed: %s", address.c_str(),
+                                   cause.c_str());
+                         RunStep([&] { PostEnded(posted); });
+                         RunStep([&] { fs::remove(setup_.replyFile); });
+                       });
 }
 
 void PopupPoll::PostEnded(bool posted) {

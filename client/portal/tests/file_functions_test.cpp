@@ -53,8 +53,8 @@ TEST(FileFunctionsTest, LinesAreSentEachWithCrLf) {
 bool PostFileForm(const std::string& file, const std::string& address,
                   const std::string& replyFile) {
   std::optional<bool> posted;
-  const harrowen::ServiceCall call =
-      harrowen::PostFileForm(file, address, replyFile, [&posted](bool ok) { posted = ok; });
+  const harrowen::ServiceCall call = harrowen::PostFileForm(
+      file, address, replyFile, [&posted](bool ok, const std::string&) { posted = ok; });
   EXPECT_TRUE(kxw::test::RunUntil([&] { return posted.has_value(); }));
   return posted.value_or(false);
 }

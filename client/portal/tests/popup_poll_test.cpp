@@ -94,7 +94,7 @@ TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
     fs::remove(poll->SendingFile());
   }
   EXPECT_TRUE(portal_->PollBodies().empty());
-  EXPECT_TRUE(trace.Has({"the post to", kxw::service::kPopupPollPath, "HTTP status 500"}));
+  EXPECT_TRUE(trace.Has({"the poll's post to", kxw::service::kPopupPollPath, "HTTP status 500"}));
 }
 
 TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
