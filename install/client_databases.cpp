@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "client/shell/guide_file_type.h"
-#include "client/shell/service_addresses.h"
-#include "client/shell/service_state.h"
+#include "client/base/guide_file_type.h"
+#include "client/base/service_addresses.h"
+#include "client/base/service_state.h"
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "install/shipped_files.h"

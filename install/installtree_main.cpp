@@ -11,7 +11,7 @@
 
 #include <QGuiApplication>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 #include "fetchwell/install_files.h"
 #include "install/client_databases.h"
 #include "install/reader_panels.h"

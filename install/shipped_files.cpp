@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 #include "common/codepage.h"
 
 namespace install {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 
 namespace harrowen {
 

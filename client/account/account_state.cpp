@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "client/account/account_check.h"
-#include "client/portal/file_functions.h"
+#include "client/requests/file_functions.h"
 #include "common/text_ops.h"
 
 namespace harrowen {

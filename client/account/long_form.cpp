@@ -17,7 +17,7 @@
 #include "client/account/account_check.h"
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
-#include "client/notices/web_address.h"
+#include "client/base/web_address.h"
 #include "client/portal/browser_events.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "client/account/account_files.h"
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 
 class QCheckBox;
 class QComboBox;

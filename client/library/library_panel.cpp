@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/base/web_address.h"
 #include "client/downloads/task_menu.h"
-#include "client/notices/web_address.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/shell.h"

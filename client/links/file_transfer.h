@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 
 namespace harrowen {
 

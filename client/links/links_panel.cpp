@@ -12,9 +12,9 @@
 
 #include <filesystem>
 
+#include "client/base/harrowen_texts.h"
 #include "client/links/file_transfer.h"
-#include "client/portal/file_functions.h"
-#include "client/shell/harrowen_texts.h"
+#include "client/requests/file_functions.h"
 #include "common/codepage.h"
 #include "platform/win/message_box.h"
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "client/links/links_file.h"
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 
 class QLineEdit;
 class QListWidget;

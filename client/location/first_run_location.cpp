@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "client/base/service_addresses.h"
+#include "client/base/service_state.h"
 #include "client/location/host_rewrite.h"
 #include "client/location/location_dialog.h"
 #include "client/location/server_lines.h"
-#include "client/shell/service_addresses.h"
-#include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "platform/db/database.h"
 #include "platform/win/message_box.h"

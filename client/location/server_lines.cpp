@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 
 namespace harrowen {
 namespace {

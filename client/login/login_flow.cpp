@@ -1,8 +1,8 @@
 #include "client/login/login_flow.h"
 
+#include "client/base/service_state.h"
 #include "client/login/login_log.h"
 #include "client/login/login_setup.h"
-#include "client/shell/service_state.h"
 #include "common/exception_text.h"
 #include "common/profile.h"
 #include "platform/win/message_box.h"

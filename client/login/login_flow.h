@@ -21,7 +21,7 @@
 
 #include "client/login/login_reply.h"
 #include "client/login/login_setup.h"
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 #include "platform/http/http_client.h"
 
 namespace harrowen {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 #include "common/codepage.h"
 #include "platform/http/query_value.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client/notices/web_address.h"
+#include "client/base/web_address.h"
 #include "platform/win/shell.h"
 
 namespace harrowen {

@@ -1,6 +1,6 @@
 #include "client/notices/portal_commands.h"
 
-#include "client/notices/web_address.h"
+#include "client/base/web_address.h"
 
 namespace harrowen {
 

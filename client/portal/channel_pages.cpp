@@ -8,8 +8,8 @@
 #include <QWebEnginePage>
 
 #include "client/portal/browser_events.h"
-#include "client/portal/channel_address.h"
 #include "client/portal/portal_log.h"
+#include "client/requests/channel_address.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
 

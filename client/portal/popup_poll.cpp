@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/portal/file_functions.h"
 #include "client/portal/portal_log.h"
+#include "client/requests/file_functions.h"
 #include "common/codepage.h"
 #include "common/exception_text.h"
 

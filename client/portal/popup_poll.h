@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "client/portal/popup_reply.h"
-#include "client/shell/service_requests.h"
+#include "client/requests/popup_reply.h"
+#include "client/requests/service_requests.h"
 
 namespace harrowen {
 

@@ -15,17 +15,17 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "client/base/service_addresses.h"
+#include "client/base/service_state.h"
 #include "client/location/host_rewrite.h"
 #include "client/portal/ad_panel.h"
-#include "client/portal/channel_address.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/guide_links.h"
 #include "client/portal/popup_poll.h"
 #include "client/portal/portal_log.h"
 #include "client/portal/title_protocol.h"
-#include "client/shell/service_addresses.h"
-#include "client/shell/service_state.h"
+#include "client/requests/channel_address.h"
 #include "common/exception_text.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"

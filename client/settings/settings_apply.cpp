@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 #include "swarmlet/swarmlet_interface.h"
 
 namespace harrowen {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "client/portal/file_functions.h"
+#include "client/requests/file_functions.h"
 #include "client/watcher/watcher_log.h"
 #include "common/ascii_case.h"
 #include "common/codepage.h"

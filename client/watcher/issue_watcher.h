@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 #include "client/watcher/new_issues.h"
 
 class QTemporaryDir;

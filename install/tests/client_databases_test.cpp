@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 #include "common/profile.h"
 #include "platform/db/database.h"
 #include "platform/win/registry.h"

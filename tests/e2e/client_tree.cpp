@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "client/base/service_state.h"
 #include "client/location/first_run_location.h"
-#include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"

@@ -20,7 +20,7 @@
 
 #include "client/account/long_form.h"
 #include "client/account/mang_user.h"
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
 #include "client/portal/channel_pages.h"

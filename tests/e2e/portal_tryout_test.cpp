@@ -19,7 +19,7 @@
 #include <string>
 
 #include "client/account/long_form.h"
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
 #include "client/notices/popup_ad_window.h"

@@ -26,7 +26,7 @@
 
 #include "client/account/long_form.h"
 #include "client/account/mang_user.h"
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 #include "client/frame/main_frame.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/frame/tests/texts_cut.h"

@@ -9,10 +9,10 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "client/base/service_addresses.h"
+#include "client/base/service_state.h"
 #include "client/location/location_dialog.h"
 #include "client/location/server_lines.h"
-#include "client/shell/service_addresses.h"
-#include "client/shell/service_state.h"
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "install/client_databases.h"

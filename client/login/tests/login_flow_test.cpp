@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "client/base/service_state.h"
 #include "client/login/login_panel.h"
 #include "client/settings/proxy_settings.h"
-#include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"

@@ -12,13 +12,13 @@
 
 #include <filesystem>
 
+#include "client/base/web_address.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
 #include "client/notices/portal_commands.h"
-#include "client/notices/web_address.h"
 #include "platform/adctl/adctl_interface.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/run_until.h"

@@ -13,14 +13,14 @@
 
 #include <set>
 
+#include "client/base/service_addresses.h"
+#include "client/base/service_state.h"
 #include "client/location/first_run_location.h"
 #include "client/portal/ad_panel.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/popup_poll.h"
 #include "client/portal/title_protocol.h"
-#include "client/shell/service_addresses.h"
-#include "client/shell/service_state.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/web/web_view.h"

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "client/downloads/bt_form.h"
+#include "client/base/service_state.h"
+#include "client/centre/bt_form.h"
 #include "client/location/first_run_location.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/portal_start.h"
 #include "client/shell/main_form.h"
-#include "client/shell/service_state.h"
 #include "client/shell/win_main.h"
 #include "client/watcher/issue_watcher.h"
 #include "common/codepage.h"

@@ -1,8 +1,8 @@
-#include "client/portal/popup_reply.h"
+#include "client/requests/popup_reply.h"
 
 #include <charconv>
 
-#include "client/notices/web_address.h"
+#include "client/base/web_address.h"
 #include "common/text_ops.h"
 
 namespace harrowen {

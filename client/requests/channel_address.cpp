@@ -1,4 +1,4 @@
-#include "client/portal/channel_address.h"
+#include "client/requests/channel_address.h"
 
 #include "common/text_ops.h"
 

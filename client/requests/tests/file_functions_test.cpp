@@ -1,12 +1,12 @@
 // The file functions that the poll and other windows share, on real files and a real server.
-#include "client/portal/file_functions.h"
+#include "client/requests/file_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "client/portal/channel_address.h"
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
+#include "client/requests/channel_address.h"
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"

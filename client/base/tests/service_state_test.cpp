@@ -1,5 +1,5 @@
 // The service state record on the databases that the install step creates.
-#include "client/shell/service_state.h"
+#include "client/base/service_state.h"
 
 #include <gtest/gtest.h>
 

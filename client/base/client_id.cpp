@@ -1,4 +1,4 @@
-#include "client/shell/client_id.h"
+#include "client/base/client_id.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

@@ -1,4 +1,4 @@
-#include "client/portal/file_functions.h"
+#include "client/requests/file_functions.h"
 
 #include <fstream>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The client identifier from a made-up system: mounts, disk links and network adapters in
 // folders of the test.
-#include "client/shell/client_id.h"
+#include "client/base/client_id.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/notices/web_address.h"
+#include "client/base/web_address.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "client/shell/install_paths.h"
+#include "client/base/install_paths.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "client/shell/guide_file_type.h"
+#include "client/base/guide_file_type.h"
 
 #include <filesystem>
 

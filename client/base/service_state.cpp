@@ -1,4 +1,4 @@
-#include "client/shell/service_state.h"
+#include "client/base/service_state.h"
 
 #include <algorithm>
 #include <string_view>

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "client/downloads/bt_form.h"
+#include "client/centre/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/profile.h"
 #include "install/client_databases.h"

@@ -1,4 +1,4 @@
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 
 #include "common/profile.h"
 

@@ -1,4 +1,4 @@
-#include "client/shell/service_requests.h"
+#include "client/requests/service_requests.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,10 +1,10 @@
 // Where Harrowen finds its install tree.
-#include "client/shell/install_paths.h"
+#include "client/base/install_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "client/shell/service_addresses.h"
+#include "client/base/service_addresses.h"
 #include "platform/win/registry.h"
 #include "tests/support/test_folder.h"
 
