@@ -108,7 +108,7 @@ void ChannelPages::OpenLinkPage(const std::string& address) {
   ShowLoading();
   if (!address.empty()) web::Cache().PurgeUrlCache(address);
   browserTag_ = currentChannel_;
-  CppWebBrowser1->setUrl(QUrl(QString::fromStdString(address)));
+  CppWebBrowser1->Navigate(address);
 }
 
 void ChannelPages::OpenTabPage(const std::string& pageAddress) {
@@ -147,12 +147,11 @@ void ChannelPages::Timer11Timer() {
     state_ = State::kFailed;
     return;
   }
-  CppWebBrowser1->stop();
   const std::string& host = pageHosts_[size_t(attempt_ - 1)];
   web::Cache().PurgeUrlCache(host);
   browserTag_ = currentChannel_;
   ++navigation_;
-  CppWebBrowser1->setUrl(QUrl(QString::fromStdString(host + pagePath_)));
+  CppWebBrowser1->Navigate(host + pagePath_);
 }
 
 void ChannelPages::NavigateError(const std::string& url, const std::string& cause) {

@@ -7,6 +7,7 @@
 #include "client/requests/file_functions.h"
 #include "common/codepage.h"
 #include "common/exception_text.h"
+#include "common/shared_log.h"
 
 namespace harrowen {
 namespace {
@@ -64,23 +65,15 @@ void PopupPoll::Timer3Timer() {
   if (!post_.Running()) RunStep([&] { fs::remove(setup_.replyFile); });
 }
 
-// Moves the usage log aside and adds its bytes to the sending file. The reader opens the log
-// only for the moment of one append, so once the log is renamed its next record goes into a
-// new one.
+// Moves the usage log aside and adds its bytes to the sending file. The reader's next record
+// goes into a new log; a record that it is still writing into the moved one waits there for
+// the next poll (shared_log.h).
 void PopupPoll::GatherUsageLog() {
   std::error_code error;
-  if (!fs::exists(setup_.usageLog, error)) return;
   const std::string intake = setup_.usageLog + ".take";
-  if (!fs::exists(intake, error)) {
-    fs::rename(setup_.usageLog, intake, error);
-    if (error) return;
-  }
-  std::ifstream in(intake, std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return;
-  in.close();
-  if (AppendBytes(SendingFile(), bytes)) fs::remove(intake, error);
+  if (!fs::exists(setup_.usageLog, error) && !fs::exists(intake, error)) return;
+  const std::optional<std::string> bytes = kxw::TakeSharedLog(setup_.usageLog, intake);
+  if (bytes && AppendBytes(SendingFile(), *bytes)) fs::remove(intake, error);
 }
 
 void PopupPoll::PostSendingFile(const std::string& address) {

@@ -45,6 +45,7 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   connect(page, &QWebEnginePage::loadStarted, this, [this] {
     ++generation_;
+    loading_ = true;
     httpError_ = false;
   });
   connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -58,7 +59,13 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
       const std::string url = page->url().toString().toStdString();
       page->toHtml([url](const QString& html) { Cache().Record(url, html.toStdString()); });
     }
+    loading_ = false;
     ReadDocument(ok && !httpError_);
+    if (pendingUrl_) {
+      const QUrl url = *pendingUrl_;
+      pendingUrl_.reset();
+      load(url);
+    }
   });
   connect(page, &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) {
@@ -174,7 +181,13 @@ void WebView::UpdateEngineVisibility() {
   if (page()->isVisible() != shows) page()->setVisible(shows);
 }
 
-void WebView::Navigate(const std::string& url) { load(QUrl(QString::fromStdString(url))); }
+void WebView::Navigate(const std::string& url) {
+  const QUrl address(QString::fromStdString(url));
+  if (!loading_) return load(address);
+  // Kept before the stop, whose end the engine may report at once.
+  pendingUrl_ = address;
+  stop();
+}
 
 bool WebView::IsErrorPage() const {
   return failed_ || bodyText_.find(kErrorPageText) != std::string::npos;

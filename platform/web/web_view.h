@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ class WebView : public QWebEngineView {
   // Marks the view gone first: its page, freed afterwards, may still answer a pending read.
   ~WebView() override;
 
+  // Loads `url`. A load still running is stopped first and the new one begins once the
+  // engine has reported the stopped one's end: the engine may leave a load begun before that
+  // unreported, its start and its end.
   void Navigate(const std::string& url);
 
   // The document as read when documentComplete was last emitted.
@@ -73,7 +77,9 @@ class WebView : public QWebEngineView {
   std::string url_, title_, bodyText_, bodyHtml_;
   bool failed_ = false;
   bool httpError_ = false;
-  int generation_ = 0;  // of navigations, so that a stale read is dropped
+  int generation_ = 0;              // of navigations, so that a stale read is dropped
+  bool loading_ = false;            // between the engine's start and end of a load
+  std::optional<QUrl> pendingUrl_;  // to load once the stopped load has ended
   QWidget* watchedWindow_ = nullptr;
   bool visibilityUpdatePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -22,9 +22,9 @@ HandOver HandOverToRunningInstance(NamedMutex& mutex,
   const auto deliver = [&] {
     const auto window = findWindow();
     if (!window) return false;
-    bool delivered = false;
-    SendWindowMessage(*window, message, -1, &delivered);
-    return delivered;
+    Delivery delivery = Delivery::kNone;
+    SendWindowMessage(*window, message, -1, &delivery);
+    return delivery == Delivery::kTaken;
   };
   return HandOverToRunningInstance(mutex, deliver, waitMs);
 }

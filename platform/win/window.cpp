@@ -145,6 +145,12 @@ void Window::ReadFrom(QLocalSocket* socket) {
   if (socket->bytesAvailable() < total) return;
   const QByteArray bytes = socket->read(total);
   socket->setProperty("kxwHandled", true);
+  // The sender learns at once that the message was taken, however long its handling takes.
+  if (header->flags & detail::kWantsReceipt) {
+    const std::string receipt = detail::EncodeReceipt();
+    socket->write(receipt.data(), static_cast<qint64>(receipt.size()));
+    socket->flush();
+  }
 
   WindowMessage message;
   message.message = header->message;

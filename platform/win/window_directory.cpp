@@ -115,6 +115,21 @@ class Connection {
   }
 
   std::optional<std::int64_t> ReadAnswer(const Deadline& deadline) {
+    return ReadAnswerHeader(detail::kAnswerMagic, deadline);
+  }
+  bool ReadReceipt(const Deadline& deadline) {
+    return ReadAnswerHeader(detail::kReceiptMagic, deadline).has_value();
+  }
+
+  // True while the window's end of the connection is still there.
+  bool PeerAlive() const {
+    pollfd p = {fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR));
+  }
+
+ private:
+  // An answer header with the given magic: its result.
+  std::optional<std::int64_t> ReadAnswerHeader(const char (&magic)[4], const Deadline& deadline) {
     detail::AnswerHeader answer;
     auto* bytes = reinterpret_cast<char*>(&answer);
     std::size_t done = 0;
@@ -128,18 +143,10 @@ class Connection {
         if (errno != EAGAIN || !WaitFor(POLLIN, deadline)) return std::nullopt;
       }
     }
-    if (std::memcmp(answer.magic, detail::kAnswerMagic, sizeof answer.magic) != 0)
-      return std::nullopt;
+    if (std::memcmp(answer.magic, magic, sizeof answer.magic) != 0) return std::nullopt;
     return answer.result;
   }
 
-  // True while the window's end of the connection is still there.
-  bool PeerAlive() const {
-    pollfd p = {fd_, POLLIN, 0};
-    return poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR));
-  }
-
- private:
   bool WaitFor(short events, const Deadline& deadline) {
     pollfd p = {fd_, events, 0};
     for (;;) {
@@ -236,19 +243,21 @@ bool TitleContains(std::string_view title, std::string_view text) {
 
 std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window,
                                               const WindowMessage& message, int timeoutMs,
-                                              bool* delivered) {
-  if (delivered) *delivered = false;
+                                              Delivery* delivery) {
+  if (delivery) *delivery = Delivery::kNone;
   if (message.data.size() > detail::kMaxData) return std::nullopt;
   if (auto local = detail::DispatchLocally(window.id, message)) {
-    if (delivered) *delivered = true;
+    if (delivery) *delivery = Delivery::kTaken;
     return local;
   }
   const Deadline deadline(timeoutMs);
   Connection connection;
   if (connection.Open(WindowSocketPath(window), deadline) != Connection::Status::kConnected ||
-      !connection.Write(detail::EncodeRequest(message, true), deadline))
+      !connection.Write(detail::EncodeRequest(message, true, true), deadline))
     return std::nullopt;
-  if (delivered) *delivered = true;
+  if (delivery) *delivery = Delivery::kWaiting;
+  if (!connection.ReadReceipt(deadline)) return std::nullopt;
+  if (delivery) *delivery = Delivery::kTaken;
   return connection.ReadAnswer(deadline);
 }
 

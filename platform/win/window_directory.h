@@ -56,14 +56,20 @@ std::optional<WindowInfo> FindWindow(std::string_view className, std::string_vie
 // character as it is.
 bool TitleContains(std::string_view title, std::string_view text);
 
+// How far a sent message got.
+enum class Delivery {
+  kNone,     // the window never got it
+  kWaiting,  // it waits in the window's connection, not yet read (the window may be hung)
+  kTaken,    // the window read it (and may still be handling it, or ended while doing so)
+};
+
 // Sends the message and waits for the window's answer: up to `timeoutMs`, or until the
 // answer comes or the window goes when it is negative. Nothing when there was no answer;
-// `delivered` then tells whether the window received the message (it may have ended while
-// handling it) or never got it. A window of this process, sent to from its own thread,
-// handles the message at once.
+// `delivery` then tells how far the message got. A window of this process, sent to from its
+// own thread, handles the message at once.
 std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window,
                                               const WindowMessage& message, int timeoutMs = -1,
-                                              bool* delivered = nullptr);
+                                              Delivery* delivery = nullptr);
 
 // Hands the message to the window and returns without waiting for it to be handled.
 bool PostWindowMessage(const WindowInfo& window, const WindowMessage& message);

@@ -6,24 +6,31 @@
 
 namespace win::detail {
 
-std::string EncodeRequest(const WindowMessage& message, bool wantsAnswer) {
+std::string EncodeRequest(const WindowMessage& message, bool wantsAnswer, bool wantsReceipt) {
   RequestHeader header = {};
   std::memcpy(header.magic, kRequestMagic, sizeof header.magic);
   header.message = message.message;
   header.wParam = message.wParam;
   header.lParam = message.lParam;
-  header.flags = wantsAnswer ? kWantsAnswer : 0;
+  header.flags = (wantsAnswer ? kWantsAnswer : 0) | (wantsReceipt ? kWantsReceipt : 0);
   header.length = static_cast<std::uint32_t>(message.data.size());
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   return bytes + message.data;
 }
 
-std::string EncodeAnswer(std::int64_t result) {
+namespace {
+
+std::string EncodeAnswerHeader(const char (&magic)[4], std::int64_t result) {
   AnswerHeader header = {};
-  std::memcpy(header.magic, kAnswerMagic, sizeof header.magic);
+  std::memcpy(header.magic, magic, sizeof header.magic);
   header.result = result;
   return std::string(reinterpret_cast<const char*>(&header), sizeof header);
 }
+
+}  // namespace
+
+std::string EncodeAnswer(std::int64_t result) { return EncodeAnswerHeader(kAnswerMagic, result); }
+std::string EncodeReceipt() { return EncodeAnswerHeader(kReceiptMagic, 0); }
 
 std::optional<RequestHeader> DecodeRequestHeader(const char* bytes) {
   RequestHeader header;

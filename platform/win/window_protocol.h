@@ -1,6 +1,8 @@
 // The bytes that travel on a window's socket; used by the directory and by the windows.
 // One connection carries one message: a request header and its data; a sent message is
-// answered by an answer header, a posted one is not.
+// answered by an answer header, a posted one is not. A sender that asks for it gets a receipt
+// (an answer header with the receipt's magic) as soon as the window has read the request,
+// before the window handles it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,9 @@ namespace win::detail {
 
 inline constexpr char kRequestMagic[4] = {'K', 'X', 'W', 'M'};
 inline constexpr char kAnswerMagic[4] = {'K', 'X', 'W', 'A'};
+inline constexpr char kReceiptMagic[4] = {'K', 'X', 'W', 'R'};
 inline constexpr std::uint32_t kWantsAnswer = 1;
+inline constexpr std::uint32_t kWantsReceipt = 2;
 inline constexpr std::uint32_t kMaxData = 1u << 20;
 
 struct RequestHeader {
@@ -33,8 +37,10 @@ struct AnswerHeader {
 };
 static_assert(sizeof(AnswerHeader) == 16);
 
-std::string EncodeRequest(const WindowMessage& message, bool wantsAnswer);
+std::string EncodeRequest(const WindowMessage& message, bool wantsAnswer,
+                          bool wantsReceipt = false);
 std::string EncodeAnswer(std::int64_t result);
+std::string EncodeReceipt();
 // Reads a request header; nothing when it is not one or announces too much data.
 std::optional<RequestHeader> DecodeRequestHeader(const char* bytes);
 

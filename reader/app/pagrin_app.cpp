@@ -4,7 +4,6 @@
 
 #include <QApplication>
 
-#include <chrono>
 #include <filesystem>
 
 #include "platform/win/file_types.h"
@@ -128,19 +127,18 @@ bool CPagrinApp::ForwardToRunningInstance(const std::string& path) {
   if (path.empty()) return false;
   const auto window = FindReaderWindow(pagrin::kReaderTitle);
   if (!window) return false;
-  bool delivered = false;
-  const auto sent = std::chrono::steady_clock::now();
-  if (win::SendWindowMessage(*window, win::CopyDataMessage(path), kProbeTimeoutMs, &delivered))
+  win::Delivery delivery = win::Delivery::kNone;
+  if (win::SendWindowMessage(*window, win::CopyDataMessage(path), kProbeTimeoutMs, &delivery))
     return true;
-  if (!delivered) return false;
-  // The reader ended on the message (as for "exit") before its time was up.
-  if (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(kProbeTimeoutMs))
-    return true;
-  // No answer in time: a reader still starting answers the probe (and then takes the path
+  // The reader took the path: it opens it, however long that takes on a busy machine (or
+  // ended on it, as for "exit").
+  if (delivery == win::Delivery::kTaken) return true;
+  if (delivery == win::Delivery::kNone) return false;
+  // Not read in time: a reader still starting answers the probe (and then takes the path
   // waiting for it); one that does not hangs. It is ended, and this start goes on as when
-  // no reader runs.
+  // no reader runs, as it does when the reader ended without reading the path.
   const win::ProbeResult probe = win::ProbeWindow(*window, kProbeTimeoutMs);
-  return probe == win::ProbeResult::kAnswered || probe == win::ProbeResult::kGone;
+  return probe == win::ProbeResult::kAnswered;
 }
 
 bool CPagrinApp::GoOnAfterHandOver(const std::string& path) {

@@ -48,10 +48,10 @@ class CPagrinApp {
   // The first window whose title contains `text` (Latin letters in any case).
   static std::optional<win::WindowInfo> FindReaderWindow(const std::string& text);
   // Sends a non-empty path to the running reader's window with WM_COPYDATA and waits for it
-  // to be handled; true when a window received it (also when the reader then ended, as for
-  // "exit"). Sends nothing for an empty path or no window. A reader that does not answer
-  // within kProbeTimeoutMs is probed: one that does not answer the probe either hangs and
-  // is ended (false).
+  // to be handled; true when a window took it (also when the reader is still opening it after
+  // kProbeTimeoutMs, or then ended, as for "exit"). Sends nothing for an empty path or no
+  // window. A reader that has not read the path within kProbeTimeoutMs is probed: one that
+  // does not answer the probe either hangs and is ended (false).
   static bool ForwardToRunningInstance(const std::string& path);
 
   CMainFrame* Frame() const { return frame_.get(); }

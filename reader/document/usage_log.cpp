@@ -1,13 +1,10 @@
 #include "reader/document/usage_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "common/shared_log.h"
 #include "reader/document/document_log.h"
 #include "reader/document/reader_settings.h"
 
@@ -29,23 +26,6 @@ std::string LocalTimeText(std::int64_t seconds, const char* format) {
   char text[64];
   const std::size_t length = std::strftime(text, sizeof text, format, &local);
   return std::string(text, length);
-}
-
-bool AppendToFile(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return false;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return close(fd) == 0 && ok;
 }
 
 std::int64_t UsageLog::SystemClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -95,7 +75,7 @@ void UsageLog::StorePendingPosition() {
 }
 
 void UsageLog::Append(std::string_view bytes) const {
-  if (!logFile_.empty() && !AppendToFile(logFile_, bytes)) {
+  if (!logFile_.empty() && !kxw::AppendToSharedLog(logFile_, bytes)) {
     qCDebug(lcDocument) << "the usage log" << logFile_.c_str() << "cannot be written";
   }
 }

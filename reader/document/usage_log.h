@@ -18,9 +18,6 @@ namespace pagrin {
 // The local time of `seconds` since the epoch, printed by strftime's `format`.
 std::string LocalTimeText(std::int64_t seconds, const char* format);
 
-// Appends the bytes to the file, creating it when missing; false when it cannot be written.
-bool AppendToFile(const std::string& path, std::string_view bytes);
-
 class UsageLog {
  public:
   // Seconds since the epoch; the local time of day is printed from it.

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/codepage.h"
+#include "common/shared_log.h"
 #include "common/text_ops.h"
 #include "reader/document/usage_log.h"
 #include "service/channel_routes.h"
@@ -198,10 +199,34 @@ TEST_F(PopupPollTest, ASilentOrFloodingServiceLeavesTheEventLoopFree) {
   }
 }
 
+// A poll that comes while the reader is in the middle of an append (the log open, its record
+// not yet written) leaves that record for the next poll instead of taking the file from under
+// it.
+TEST_F(PopupPollTest, ARecordBeingAppendedDuringThePollGoesOutWithTheNext) {
+  auto poll = MakePoll(600000);
+  WriteFile(log_, "PROT#1;");
+  {
+    kxw::SharedLogAppend append(log_);
+    PollOnce(*poll);
+    ASSERT_TRUE(append.Write("EXIT#2;"));
+  }
+  PollOnce(*poll);
+  std::string all;
+  for (const std::string& body : portal_->PollBodies()) all += body;
+  std::erase(all, '\r');  // the form's line end
+  std::erase(all, '\n');
+  EXPECT_EQ(all, "PROT#1;EXIT#2;");
+  EXPECT_FALSE(fs::exists(log_));
+  EXPECT_FALSE(fs::exists(log_ + ".take"));
+}
+
 // The reader writes records while the poll runs every few milliseconds; one post fails. The
 // service gets every record exactly once.
 TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
+  // The reader writes at least this many records, and goes on until the failed post has been
+  // seen, so that records are still coming while it fails.
   constexpr int kRecords = 400;
+  constexpr int kMostRecords = 20000;
   auto poll = MakePoll(15);
   std::atomic<bool> failSeen{false};
   std::atomic<int> written{0};
@@ -209,21 +234,27 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
     pagrin::UsageLog usage;
     usage.SetFiles(log_, (folder_ / "SetRead.ini").string());
     usage.StartDocument("PROT#晨报#2011-02-13#8#1016#600#2024-03-01#360;");
-    for (int i = 0; i < kRecords; ++i) {
+    int i = 0;
+    for (; i < kRecords || (!failSeen && i < kMostRecords); ++i) {
       usage.LogReadingAction("放大", i, "issue", i, 1, 2, 3);
-      if (i % 3 == 2 || i == kRecords - 1) usage.Flush();
-      written = i + 1;
+      if (i % 3 == 2) usage.Flush();
       if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    usage.Flush();
+    written = i;
   });
   poll->Start();
   // Once some records went out, the service fails one post.
-  ASSERT_TRUE(kxw::test::RunUntil([&] { return !portal_->PollBodies().empty(); }));
+  const bool someWentOut = kxw::test::RunUntil([&] { return !portal_->PollBodies().empty(); });
   const size_t before = PollRequests();
   server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
-  ASSERT_TRUE(kxw::test::RunUntil([&] { return PollRequests() > before; }));
+  const bool postFailed =
+      someWentOut && kxw::test::RunUntil([&] { return PollRequests() > before; });
   server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kGood);
+  failSeen = true;
   reader.join();
+  ASSERT_TRUE(someWentOut);
+  ASSERT_TRUE(postFailed);
   std::map<int, int> seen;
   int openings = 0;
   auto collect = [&] {
@@ -242,11 +273,11 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
       else if (fields[0] == "放大")
         ++seen[std::stoi(fields[4])];
     }
-    return int(seen.size()) == kRecords && !fs::exists(log_) && !fs::exists(poll->SendingFile());
+    return int(seen.size()) == written && !fs::exists(log_) && !fs::exists(poll->SendingFile());
   };
-  ASSERT_TRUE(kxw::test::RunUntil(collect));
+  ASSERT_TRUE(kxw::test::RunUntil(collect)) << seen.size() << " of " << written << " records";
   EXPECT_EQ(openings, 1);
-  for (int i = 0; i < kRecords; ++i) EXPECT_EQ(seen[i], 1) << "record " << i;
+  for (int i = 0; i < written; ++i) EXPECT_EQ(seen[i], 1) << "record " << i;
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "service/http_server.h"
 #include "tests/fixtures/pump_until.h"
 
@@ -54,6 +58,50 @@ TEST_F(WebViewTest, DocumentReadWhenComplete) {
   EXPECT_EQ(view_.BodyHtml().rfind("<body>", 0), 0u);
   EXPECT_FALSE(view_.IsErrorPage());
   EXPECT_EQ(errors_, 0);
+}
+
+// A navigation while the previous page still loads (its answer or its picture held back by
+// the server) is reported with its own document, as the channel pages navigate on a busy
+// machine.
+TEST_F(WebViewTest, NavigationWhileAPageStillLoadsIsReportedWithItsDocument) {
+  std::atomic<bool> release{false};
+  auto hold = [&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  server_.AddHandler("/held.htm", [&](const HttpRequest&) {
+    hold();
+    return Html("<body>第一页</body>");
+  });
+  server_.AddHandler("/picture.htm", [](const HttpRequest&) {
+    return Html("<body><img src=\"/held.png\">第一页</body>");
+  });
+  server_.AddHandler("/held.png", [&](const HttpRequest&) {
+    hold();
+    return HttpReply{404, "", "text/plain"};
+  });
+  server_.AddHandler("/b.htm", [](const HttpRequest&) { return Html("<body>第二页</body>"); });
+  auto asked = [&](const std::string& path) {
+    for (const HttpRequest& request : server_.Requests())
+      if (request.Path() == path) return true;
+    return false;
+  };
+  const struct {
+    const char* page;
+    const char* held;
+  } cases[] = {{"/held.htm", "/held.htm"}, {"/picture.htm", "/held.png"}};
+  for (const auto& c : cases) {
+    release = false;
+    view_.Navigate(server_.Url(c.page));
+    const bool holding = PumpUntil([&] { return asked(c.held); });
+    view_.Navigate(server_.Url("/b.htm?" + std::string(c.page)));
+    const bool second = PumpUntil([&] {
+      return view_.LocationUrl() == server_.Url("/b.htm?" + std::string(c.page)) && !view_.Failed();
+    });
+    release = true;
+    EXPECT_TRUE(holding) << c.page;
+    EXPECT_TRUE(second) << c.page;
+    EXPECT_NE(view_.BodyText().find("第二页"), std::string::npos) << c.page;
+  }
 }
 
 TEST_F(WebViewTest, FailedLoadsAreErrorPages) {

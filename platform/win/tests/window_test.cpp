@@ -7,8 +7,12 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/tests/foreign_user.h"
@@ -124,6 +128,46 @@ TEST_F(WindowTest, SentCopyDataArrivesIntactAndIsAnsweredBeforeTheSenderGoesOn) 
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, 7);
   EXPECT_EQ(seenWhenAnswered, path + std::string(1, '\0'));
+}
+
+// A send that gets no answer in time tells whether the window read the message: one that is
+// busy handling it is not one that hangs.
+TEST_F(WindowTest, ASendWithoutAnswerTellsWhetherTheWindowTookTheMessage) {
+  constexpr int kTimeoutMs = 300;
+  auto window = std::make_unique<win::Window>("Frame", "Reader");
+  std::atomic<bool> senderDone{false};
+  int handled = 0;
+  window->SetMessageHandler([&](const win::WindowMessage&) -> std::int64_t {
+    ++handled;
+    while (!senderDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 1;
+  });
+  const win::WindowInfo info = window->Info();
+  auto send = [&] {
+    win::Delivery delivery = win::Delivery::kNone;
+    const auto answer =
+        win::SendWindowMessage(info, win::CopyDataMessage("x"), kTimeoutMs, &delivery);
+    senderDone = true;
+    EXPECT_FALSE(answer);
+    return delivery;
+  };
+
+  // Busy handling it past the sender's time: taken.
+  win::Delivery delivery = win::Delivery::kNone;
+  WhileServing([&] { delivery = send(); });
+  EXPECT_EQ(delivery, win::Delivery::kTaken);
+  EXPECT_EQ(handled, 1);
+
+  // Not served meanwhile (as a hung program): waiting unread.
+  senderDone = false;
+  std::thread([&] { delivery = send(); }).join();
+  EXPECT_EQ(delivery, win::Delivery::kWaiting);
+  EXPECT_TRUE(PumpUntil([&] { return handled == 2; }));  // read once served again
+
+  // Gone: never got it.
+  window.reset();
+  senderDone = false;
+  EXPECT_EQ(send(), win::Delivery::kNone);
 }
 
 TEST_F(WindowTest, PostedCloseIsHandledLater) {
