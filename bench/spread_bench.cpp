@@ -19,6 +19,7 @@
 //
 // Options: --busy-loops N (default 8: the busy loops of the loaded cases); --stalls (only
 // part 5, for a quick look).
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -81,11 +82,15 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
 
-// The calling thread's time waiting on a run queue so far, in milliseconds.
+// The main thread's time waiting on a run queue so far, in milliseconds. The file stays
+// open (it names the thread that opened it): the heartbeat reads it every millisecond, and
+// opening it each time cost the main thread a sixth of its processor time.
 double RunQueueMilliseconds() {
-  std::ifstream in("/proc/thread-self/schedstat");
+  static const int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  char text[128] = {};
+  if (file < 0 || pread(file, text, sizeof text - 1, 0) <= 0) return 0.0;
   long long running = 0, waiting = 0;
-  in >> running >> waiting;
+  if (std::sscanf(text, "%lld %lld", &running, &waiting) != 2) return 0.0;
   return static_cast<double>(waiting) / 1e6;
 }
 
