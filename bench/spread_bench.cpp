@@ -5,15 +5,26 @@
 //   2. a page turn to a spread that the background worker rendered (drawn from its cache
 //      file), against a turn to one rendered on demand;
 //   3. the peak memory while turning through all 40 pages;
-//   4. the longest stall of the main thread (the longest time its event loop could not
+//   4. a pack arriving in order while the reader polls it (its one-second ticks): from the
+//      moment the leading part's last block is on disk to the first spread painted, quiet
+//      and with busy cores (the ticks fall anywhere in that time);
+//   5. the longest stall of the main thread (the longest time its event loop could not
 //      answer) during 50 turns 400 ms apart on a document just opened, and during a click
 //      zoom 0.45 s after a turn, with the animations off and on; the 50 turns again while
-//      eight threads of normal priority keep eight cores busy. Of the longest stall, the time
-//      the main thread waited for a processor while it could run (the system's run queue,
-//      /proc/thread-self/schedstat) is printed beside it: that part is the machine's load,
-//      not work of the reader.
+//      busy loops (`sh -c 'while :; do :; done'`, normal priority) keep cores busy. Of the
+//      longest stall, the time the main thread waited for a processor while it could run
+//      (the system's run queue, /proc/thread-self/schedstat) is printed beside it: that part
+//      is the machine's load, not work of the reader.
 // Each time is the median of several runs; the ratios are printed at the end.
+//
+// Options: --busy-loops N (default 8: the busy loops of the loaded cases); --stalls (only
+// part 5, for a quick look).
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -21,14 +32,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/pack_format.h"
 #include "platform/win/message_box.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/document/document_page_source.h"
@@ -68,11 +82,15 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
 
-// The calling thread's time waiting on a run queue so far, in milliseconds.
+// The main thread's time waiting on a run queue so far, in milliseconds. The file stays
+// open (it names the thread that opened it): the heartbeat reads it every millisecond, and
+// opening it each time cost the main thread a sixth of its processor time.
 double RunQueueMilliseconds() {
-  std::ifstream in("/proc/thread-self/schedstat");
+  static const int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  char text[128] = {};
+  if (file < 0 || pread(file, text, sizeof text - 1, 0) <= 0) return 0.0;
   long long running = 0, waiting = 0;
-  in >> running >> waiting;
+  if (std::sscanf(text, "%lld %lld", &running, &waiting) != 2) return 0.0;
   return static_cast<double>(waiting) / 1e6;
 }
 
@@ -95,25 +113,37 @@ void Settle(CPagrinView& view) {
   }
 }
 
-// Runs `work` while `cores` threads of normal priority spin, and returns its result.
-double WithBusyCores(int cores, const std::function<double()>& work) {
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> spinners;
-  for (int i = 0; i < cores; ++i) {
-    spinners.emplace_back([&stop] {
-      volatile std::uint64_t spins = 0;
-      while (!stop.load(std::memory_order_relaxed)) spins = spins + 1;
-    });
+// Runs `work` while `loops` busy loops (`sh -c 'while :; do :; done'`, each a process of
+// normal priority) spin, and returns its result. The loops end with the bench, however it
+// ends.
+double WithBusyLoops(int loops, const std::function<double()>& work) {
+  std::vector<pid_t> spinners;
+  for (int i = 0; i < loops; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid > 0) spinners.push_back(pid);
   }
-  const double result = work();
-  stop = true;
-  for (std::thread& spinner : spinners) spinner.join();
-  return result;
+  const auto stop = [&spinners] {
+    for (const pid_t pid : spinners) kill(pid, SIGKILL);
+    for (const pid_t pid : spinners) waitpid(pid, nullptr, 0);
+  };
+  try {
+    const double result = work();
+    stop();
+    return result;
+  } catch (...) {
+    stop();
+    throw;
+  }
 }
 
 class Bench {
  public:
-  Bench() {
+  explicit Bench(int busyLoops) : busyLoops_(busyLoops) {
     view_.resize(kViewSize.width(), kViewSize.height() + CPagrinView::kBottomRoom);
     view_.SetDocument(&document_);
     view_.SetAnimationDelay(0);  // the wipe would add 11 frames of 25 ms to a cached turn
@@ -133,8 +163,45 @@ class Bench {
     document_.OnOpenDocument(pack_);
     const Clock::time_point ready = Clock::now();
     document_.BufferingTimerProc();
+    loads_.push_back(Milliseconds(Clock::now() - ready));
     if (!document_.State().DocumentLoaded) throw std::runtime_error("the pack did not load");
     return Milliseconds(LastPaintOnceComplete(0) - ready);
+  }
+
+  // The pack written whole but for the leading part's last 16 KiB block (zero, as a download
+  // engine leaves a piece it has not received), opened; once the poll has ticked, after
+  // `phaseMs` the block is written: from then to the first spread painted complete.
+  double LeadingPartToFirstSpread(int run, int phaseMs) {
+    std::ifstream in(pack_, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    kxw::PackHeader header{};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const std::size_t blockStart =
+        (static_cast<std::size_t>(header.leadingLength) - 1) / 16384 * 16384;
+    const std::string block = bytes.substr(blockStart, 16384);
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(blockStart),
+              bytes.begin() + static_cast<std::ptrdiff_t>(blockStart + block.size()), '\0');
+    const fs::path path = root_ / "downloads" / ("晨报2011-02-13A0" + std::to_string(run) + ".KXW");
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    view_.StopSpreadWorkers();
+    document_.OnOpenDocument(path.string());
+    // The first tick (200 ms after the open) finds the pack not ready.
+    const Clock::time_point opened = Clock::now();
+    while (Clock::now() - opened < std::chrono::milliseconds(250 + phaseMs)) Pump();
+    if (document_.State().DocumentLoaded)
+      throw std::runtime_error("loaded before its leading part");
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(blockStart));
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    const Clock::time_point onDisk = Clock::now();
+    while (!document_.State().DocumentLoaded) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      if (Clock::now() - onDisk > std::chrono::seconds(30)) throw std::runtime_error("never ready");
+    }
+    return Milliseconds(LastPaintOnceComplete(0) - onDisk);
   }
 
   // The longest time the main thread's event loop could not answer while `scenario`
@@ -236,6 +303,65 @@ class Bench {
     return document_.State().Spreads[static_cast<std::size_t>(spread)]->images.fitCache.present;
   }
 
+  // The main thread's longest stalls, animations off (the work) and on (the frames); then
+  // the 50 turns with the animations on beside the busy loops.
+  void MeasureStalls() {
+    for (const int delay : {0, 25}) {
+      view_.SetAnimationDelay(delay);
+      view_.StopSpreadWorkers();
+      stalls_[delay ? 1 : 0][0] = StallDuringTurns(50, 400, -1);
+      Settle(view_);
+      view_.StopSpreadWorkers();
+      stalls_[delay ? 1 : 0][1] = StallDuringTurns(1, 400, 450);
+      if (view_.ZoomState() != 1) throw std::runtime_error("the click did not zoom");
+      view_.OnLeftButtonUp(view_.DownPoint());
+      view_.LeaveZoom();
+      Settle(view_);
+    }
+    view_.SetAnimationDelay(25);
+    view_.StopSpreadWorkers();
+    Settle(view_);
+    WithBusyLoops(busyLoops_, [&] {
+      busyStall_ = StallDuringTurns(50, 400, -1);
+      return 0.0;
+    });
+    busyProbes_ = probes_;
+    busyLongProbes_ = longProbes_;
+    Settle(view_);
+    view_.SetAnimationDelay(0);
+    view_.LeaveZoom();
+  }
+
+  void PrintStalls() const {
+    const auto stall = [](const Stall& s) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.1f ms (%.1f ms of it in the run queue)", s.ms,
+                    s.runQueueMs);
+      return std::string(text);
+    };
+    std::printf("  longest main-thread stall, 50 turns 400 ms apart: %s; animations on: %s\n",
+                stall(stalls_[0][0]).c_str(), stall(stalls_[1][0]).c_str());
+    std::printf(
+        "  longest main-thread stall, 50 turns, %d busy loops (animations on): %s; %d of "
+        "%d probes over 100 ms\n",
+        busyLoops_, stall(busyStall_).c_str(), busyLongProbes_, busyProbes_);
+    std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
+    std::printf(
+        "  longest main-thread stall, click zoom 0.45 s after a turn: %s; animations on: "
+        "%s\n",
+        stall(stalls_[0][1]).c_str(), stall(stalls_[1][1]).c_str());
+  }
+
+  void RunStallsOnly() {
+    OpenToFirstSpreadPainted();
+    Settle(view_);
+    MeasureStalls();
+    std::printf("\nspread_bench (stalls only): %d DjVu pages of %dx%d, view %dx%d\n", kPages,
+                kPageSize.width(), kPageSize.height(), kViewSize.width(), kViewSize.height());
+    PrintStalls();
+    view_.StopSpreadWorkers();
+  }
+
   void Run() {
     // Warm-up: the pages' bytes in the file cache, the libraries loaded.
     OpenToFirstSpreadPainted();
@@ -262,33 +388,20 @@ class Bench {
       }
     }
 
-    // The main thread's longest stalls, animations off (the work) and on (the frames).
-    Stall stalls[2][2] = {};
-    for (const int delay : {0, 25}) {
-      view_.SetAnimationDelay(delay);
-      view_.StopSpreadWorkers();
-      stalls[delay ? 1 : 0][0] = StallDuringTurns(50, 400, -1);
-      Settle(view_);
-      view_.StopSpreadWorkers();
-      stalls[delay ? 1 : 0][1] = StallDuringTurns(1, 400, 450);
-      if (view_.ZoomState() != 1) throw std::runtime_error("the click did not zoom");
-      view_.OnLeftButtonUp(view_.DownPoint());
-      view_.LeaveZoom();
-      Settle(view_);
-    }
-    // The 50 turns with the animations on, while eight other threads keep eight cores busy.
-    view_.SetAnimationDelay(25);
-    view_.StopSpreadWorkers();
-    Settle(view_);
-    Stall busyStall;
-    WithBusyCores(8, [&] {
-      busyStall = StallDuringTurns(50, 400, -1);
+    // The leading part arriving while the reader polls, its ticks at every phase.
+    std::vector<double> arrivalQuiet, arrivalBusy;
+    for (int run = 0; run < 5; ++run)
+      arrivalQuiet.push_back(LeadingPartToFirstSpread(run, run * 200));
+    WithBusyLoops(busyLoops_, [&] {
+      for (int run = 0; run < 5; ++run)
+        arrivalBusy.push_back(LeadingPartToFirstSpread(5 + run, run * 200));
       return 0.0;
     });
-    const int busyProbes = probes_, busyLongProbes = longProbes_;
+    view_.StopSpreadWorkers();
+    OpenToFirstSpreadPainted();
     Settle(view_);
-    view_.SetAnimationDelay(0);
-    view_.LeaveZoom();
+
+    MeasureStalls();
 
     // Memory while reading through the document from its first page.
     view_.JumpToSpread(0);
@@ -311,6 +424,20 @@ class Bench {
     std::printf("  two pages alone via PageSlot    %8.1f ms (median of %zu)\n", aloneMs,
                 alone.size());
     std::printf("  ratio                           %8.2f\n", firstMs / aloneMs);
+    std::printf("  of the first: the loading tick  %8.1f ms (median)\n", Median(loads_));
+    const auto range = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      char text[96];
+      std::snprintf(text, sizeof text, "median %.0f ms (%.0f to %.0f ms)", Median(values),
+                    values.front(), values.back());
+      return std::string(text);
+    };
+    std::printf("  leading part on disk to first spread painted, quiet: %s\n",
+                range(arrivalQuiet).c_str());
+    std::printf("  the same with %d busy loops:                    %s\n", busyLoops_,
+                range(arrivalBusy).c_str());
+    std::printf(
+        "  (the poll ticks once a second: up to 1,000 ms of each is the wait for a tick)\n");
     std::printf(
         "  turn to a background-rendered   %8.1f ms (median of %zu; the wipe adds 275 ms)\n",
         cachedMs, fromCache.size());
@@ -320,23 +447,7 @@ class Bench {
     std::printf("  peak memory turning all pages   %8.1f MiB (%.1f MiB before the first turn)\n",
                 peak, base);
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
-    const auto stall = [](const Stall& s) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.1f ms (%.1f ms of it in the run queue)", s.ms,
-                    s.runQueueMs);
-      return std::string(text);
-    };
-    std::printf("  longest main-thread stall, 50 turns 400 ms apart: %s; animations on: %s\n",
-                stall(stalls[0][0]).c_str(), stall(stalls[1][0]).c_str());
-    std::printf(
-        "  longest main-thread stall, 50 turns, eight busy cores (animations on): %s; %d of "
-        "%d probes over 100 ms\n",
-        stall(busyStall).c_str(), busyLongProbes, busyProbes);
-    std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
-    std::printf(
-        "  longest main-thread stall, click zoom 0.45 s after a turn: %s; animations on: "
-        "%s\n",
-        stall(stalls[0][1]).c_str(), stall(stalls[1][1]).c_str());
+    PrintStalls();
     view_.StopSpreadWorkers();
   }
 
@@ -356,9 +467,15 @@ class Bench {
   CPagrinDoc document_{(root_ / "reader").string()};
   CPagrinView view_;
   std::string pack_;
-  double longestTurn_ = 0;  // the longest turn itself, of the stall runs
-  int probes_ = 0;          // heartbeats of the last stall run
-  int longProbes_ = 0;      // of them, those that came over 100 ms after the one before
+  int busyLoops_;
+  std::vector<double> loads_;  // of each first spread: the poll tick that loads the document
+  double longestTurn_ = 0;     // the longest turn itself, of the stall runs
+  Stall stalls_[2][2] = {};    // [animations on][turns, click zoom]
+  Stall busyStall_;
+  int busyProbes_ = 0;
+  int busyLongProbes_ = 0;
+  int probes_ = 0;      // heartbeats of the last stall run
+  int longProbes_ = 0;  // of them, those that came over 100 ms after the one before
 
  public:
   ~Bench() {
@@ -377,8 +494,18 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
   try {
-    Bench bench;
-    bench.Run();
+    int busyLoops = 8;
+    bool stallsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--busy-loops" && i + 1 < argc) {
+        busyLoops = std::max(0, std::atoi(argv[++i]));
+      } else if (option == "--stalls") {
+        stallsOnly = true;
+      }
+    }
+    Bench bench(busyLoops);
+    stallsOnly ? bench.RunStallsOnly() : bench.Run();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "spread_bench: %s\n", error.what());
     return 1;

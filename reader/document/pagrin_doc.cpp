@@ -292,8 +292,9 @@ void CPagrinDoc::ResetTempFolder() {
   state_.BackgroundSpread = nullptr;
   state_.Spreads.clear();
   state_.TempFolder = pagrin::ReaderTempFolder();
-  pagrin::EmptyFolder(state_.TempFolder);
-  if (!state_.TempFolder.empty() && !pagrin::PrepareFolder(state_.TempFolder)) {
+  // The last document's cache files go on the sweeper's thread: deleting them here held the
+  // first spread of the next one up by tens of milliseconds.
+  if (!state_.TempFolder.empty() && !sweeper_.EmptyAndPrepare(state_.TempFolder)) {
     // The spreads are then drawn from their pages each time, without cache files.
     qCDebug(lcDocument) << "the temporary folder" << state_.TempFolder.c_str()
                         << "cannot be prepared";

@@ -19,6 +19,7 @@
 #include "reader/document/presence.h"
 #include "reader/document/reader_settings.h"
 #include "reader/document/reader_state.h"
+#include "reader/document/temp_folder.h"
 #include "reader/document/usage_log.h"
 #include "reader/render/tone.h"
 
@@ -144,6 +145,7 @@ class CPagrinDoc {
   pagrin::ReaderSettings settings_;
   pagrin::ReaderState state_;
   pagrin::UsageLog usage_;
+  pagrin::FolderSweeper sweeper_;
 
   std::string packPath_;
   std::string packFolder_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 
 #include "common/text_ops.h"
@@ -15,6 +16,15 @@ namespace {
 bool IsRealFolder(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a real folder stands directly inside `folder` (emptying leaves those in place).
+bool HoldsFolders(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && !entry.is_symlink(error)) return true;
+  }
+  return static_cast<bool>(error);
 }
 
 }  // namespace
@@ -47,6 +57,59 @@ bool PrepareFolder(const std::string& folder) {
 void EmptyFolder(const std::string& folder) {
   if (folder.empty() || !IsRealFolder(folder)) return;
   kxw::ClearFolder(folder);
+}
+
+FolderSweeper::FolderSweeper() : thread_(&FolderSweeper::Loop, this) {}
+
+FolderSweeper::~FolderSweeper() {
+  {
+    std::lock_guard guard(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+bool FolderSweeper::EmptyAndPrepare(const std::string& folder) {
+  if (folder.empty()) return false;
+  if (IsRealFolder(folder) && HoldsFolders(folder)) {
+    EmptyFolder(folder);
+  } else if (IsRealFolder(folder)) {
+    const std::string aside =
+        folder + ".old-" + std::to_string(getpid()) + "-" + std::to_string(++renamed_);
+    if (rename(folder.c_str(), aside.c_str()) == 0) {
+      {
+        std::lock_guard guard(mutex_);
+        waiting_.push_back(aside);
+      }
+      changed_.notify_all();
+    } else {
+      EmptyFolder(folder);
+    }
+  }
+  return PrepareFolder(folder);
+}
+
+void FolderSweeper::Wait() {
+  std::unique_lock guard(mutex_);
+  changed_.wait(guard, [this] { return waiting_.empty() && !running_; });
+}
+
+void FolderSweeper::Loop() {
+  std::unique_lock guard(mutex_);
+  for (;;) {
+    changed_.wait(guard, [this] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopping, nothing left
+    const std::string folder = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = true;
+    guard.unlock();
+    EmptyFolder(folder);
+    rmdir(folder.c_str());  // stays when something other than files was left in it
+    guard.lock();
+    running_ = false;
+    changed_.notify_all();
+  }
 }
 
 }  // namespace pagrin

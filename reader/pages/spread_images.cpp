@@ -1,7 +1,11 @@
 #include "reader/pages/spread_images.h"
 
 #include <QPainter>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "common/pack_format.h"
 #include "platform/jpeg/jpeg_files.h"
@@ -205,6 +209,80 @@ const DibImage& RenderPageRegion(PageSlot& page, ZoomUse use, float zoom,
   return view.region;
 }
 
+namespace {
+
+// The right page's fit image, rendered by a task on another thread while the caller draws
+// the left page. Whoever comes first takes the work: the task, or the caller once the left
+// page is drawn (the task then does nothing). The caller ends with Take or the destructor,
+// both of which wait for a task that has begun, so the page and the context outlive it.
+class AsidePage {
+ public:
+  AsidePage(PageSlot& page, const SpreadContext& context) : page_(page), context_(context) {
+    auto shared = state_;
+    if (!context.runAside([shared, &page, &context] { Render(*shared, page, context); })) {
+      state_->taken = true;
+      state_->mine = true;
+    }
+  }
+  // A run that ends early (cancelled) leaves the work to nobody, or waits for the task's.
+  ~AsidePage() {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->taken) state_->taken = state_->mine = true;
+    if (!state_->mine) state_->ended.wait(lock, [&] { return state_->done; });
+  }
+  AsidePage(const AsidePage&) = delete;
+  AsidePage& operator=(const AsidePage&) = delete;
+
+  // The page's image (once): the task's, once it has ended, or rendered here when it has
+  // not begun.
+  DibImage Take() {
+    bool here = false;
+    {
+      std::unique_lock lock(state_->mutex);
+      if (!state_->taken) state_->taken = state_->mine = true;
+      here = state_->mine;
+      if (!here) state_->ended.wait(lock, [&] { return state_->done; });
+    }
+    if (here) return RenderPageAtCurrentZoom(page_, context_);
+    if (state_->error) std::rethrow_exception(state_->error);
+    return std::move(state_->image);
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool taken = false;  // the work has an owner
+    bool mine = false;   // the caller's
+    bool done = false;   // the task's work has ended
+    DibImage image;
+    std::exception_ptr error;
+  };
+  static void Render(State& state, PageSlot& page, const SpreadContext& context) {
+    {
+      std::lock_guard lock(state.mutex);
+      if (state.taken) return;
+      state.taken = true;
+    }
+    try {
+      state.image = RenderPageAtCurrentZoom(page, context);
+    } catch (...) {
+      state.error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(state.mutex);
+      state.done = true;
+    }
+    state.ended.notify_all();
+  }
+
+  PageSlot& page_;
+  const SpreadContext& context_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
 bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages, const SpreadContext& context,
                              bool show, bool showIfDone) {
   if (images.fitDone) {
@@ -219,11 +297,24 @@ bool RenderSpreadCurrentZoom(SpreadImages& images, SpreadPages pages, const Spre
   if (Cancelled(context)) return false;
 
   CreateFitBuffer(images, context.view, false);
-  for (PageSlot& page : pages) {
-    const DibImage image = RenderPageAtCurrentZoom(page, context);
+  const auto drawPage = [&](PageSlot& page, const DibImage& image) {
     DrawImage(images.fitBuffer, image, QPoint(page.fit.fitX, page.fit.fitY));
     if (show && IsCurrent(context)) Display(context, images.fitBuffer);
+  };
+  if (context.runAside && Right(pages).opened && !Left(pages).renderedAtFit &&
+      !Right(pages).renderedAtFit) {
+    // Both pages to render: the right one beside the left, on another thread when one is
+    // idle. No safe point comes until both are drawn: whoever holds the spread at a safe
+    // point owns both pages, so no task may be drawing one of them then.
+    AsidePage aside(Right(pages), context);
+    drawPage(Left(pages), RenderPageAtCurrentZoom(Left(pages), context));
+    drawPage(Right(pages), aside.Take());
     if (Cancelled(context)) return false;
+  } else {
+    for (PageSlot& page : pages) {
+      drawPage(page, RenderPageAtCurrentZoom(page, context));
+      if (Cancelled(context)) return false;
+    }
   }
   if (context.writeCache) context.writeCache(images, SpreadImageKind::kFit);
   if (Cancelled(context)) return false;

@@ -6,7 +6,7 @@
 //
 // The renderers run on a spread worker's thread under the spread lock, or on the main
 // thread while no worker of the spread runs; they test the spread's cancel field after
-// every step and every page.
+// every step and every page (after both pages when the right one is drawn beside the left).
 #pragma once
 
 #include <QColor>
@@ -84,6 +84,9 @@ struct SpreadContext {
   // Run wherever the cancel field is tested (between steps and pages, no lock held): a
   // worker may wait there while the main thread uses the spread.
   std::function<void()> safePoint{};
+  // Hands a task to another thread that is idle now; false when none is (the caller then
+  // does the work itself). The fit image draws its right page so, beside the left one.
+  std::function<bool(std::function<void()>)> runAside{};
 };
 
 // The buffer makers. Each makes its buffer, filled with the background, unless one of the

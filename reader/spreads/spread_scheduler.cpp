@@ -73,6 +73,13 @@ WorkerEnvironment SpreadScheduler::Environment(int spreadIndex, bool foreground,
   environment.readyPostingEnabled = &state_.ReadyPostingEnabled;
   environment.ticket = {document_, turn_, spreadIndex, chains};
   environment.belowNormalPriority = !foreground;
+  // The spread on display draws its right page on the other thread when that is idle.
+  if (foreground) {
+    SpreadWorkerPool* pool = &pool_;
+    environment.runAside = [pool](std::function<void()> task) {
+      return pool->RunIfIdle(std::move(task));
+    };
+  }
   environment.stepZoom = &stepZoom_;
   SpreadHost* host = &host_;
   environment.postEnded = [host](const ReadyTicket& ticket, RunOutcome outcome) {

@@ -60,6 +60,7 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment) {
     context.isCurrentSpread = [&] {
       return environment.currentSpreadIndex->load() == spread.index;
     };
+    context.runAside = environment.runAside;
     context.display = [&](const QImage& buffer) {
       if (environment.display) environment.display(environment.ticket, buffer);
     };

@@ -47,6 +47,8 @@ struct WorkerEnvironment {
   // Background runs go below normal priority; the run of the spread on display, which the
   // reader waits for, does not.
   bool belowNormalPriority = true;
+  // Hands a task to an idle thread of the pool (none: the run does all its work itself).
+  std::function<bool(std::function<void()>)> runAside;
   // The step-zoom window asked for, composed at a safe point (none: never).
   StepZoomMailbox* stepZoom = nullptr;
   // These three are called on the worker's thread and must hand over to the main thread.

@@ -28,7 +28,7 @@ int PlaceOf(SpreadWorkerPool::Priority priority) {
 }  // namespace
 
 SpreadWorkerPool::SpreadWorkerPool(std::function<void()> warmUp) {
-  for (int i = 0; i < kThreads; ++i)
+  for (int i = 0; i <= kAside; ++i)
     places_[i].thread = std::thread(&SpreadWorkerPool::Loop, this, i, warmUp);
 }
 
@@ -75,6 +75,17 @@ bool SpreadWorkerPool::Run(std::function<void()> run, Priority priority) {
   return true;
 }
 
+bool SpreadWorkerPool::RunIfIdle(std::function<void()> task) {
+  {
+    std::lock_guard guard(mutex_);
+    Place& aside = places_[kAside];
+    if (aside.next || aside.busy) return false;
+    aside.next = std::move(task);
+  }
+  changed_.notify_all();
+  return true;
+}
+
 void SpreadWorkerPool::WaitUntilIdle() {
   std::unique_lock guard(mutex_);
   changed_.wait(guard, [this] {
@@ -93,7 +104,7 @@ int SpreadWorkerPool::ReadyThreads() const {
 }
 
 void SpreadWorkerPool::Loop(int index, std::function<void()> warmUp) {
-  if (index != 0) LowerThreadPriority();
+  if (index == 1) LowerThreadPriority();
   if (warmUp) warmUp();
   Place& place = places_[index];
   std::unique_lock guard(mutex_);

@@ -5,6 +5,9 @@
 // spread on display); thread 1 runs below normal priority and takes the others; a run goes
 // to the other thread when its own has a run waiting already.
 //
+// A third thread, at normal priority, takes only tasks handed to it while it is idle
+// (RunIfIdle): the spread on display draws its right page there beside the left one.
+//
 // Run is called on one thread (the main thread). A thread takes one run at a time and may
 // be given its next run while it is still leaving the last one (after the run has said
 // that it ended): the caller keeps the runs in hand to at most two.
@@ -31,9 +34,11 @@ class SpreadWorkerPool {
   // Hands the run to the thread of its priority, or to the other one when that already
   // has a run waiting; false when both have.
   bool Run(std::function<void()> run, Priority priority);
+  // Hands the task to the third thread when it has none, given or going; false otherwise.
+  bool RunIfIdle(std::function<void()> task);
   // Waits until no thread has a run, given or going.
   void WaitUntilIdle();
-  // Threads that have ended their warm-up.
+  // Threads (of the three) that have ended their warm-up.
   int ReadyThreads() const;
 
  private:
@@ -48,7 +53,8 @@ class SpreadWorkerPool {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
-  Place places_[kThreads];
+  static constexpr int kAside = kThreads;  // the third thread's place
+  Place places_[kThreads + 1];
 };
 
 }  // namespace pagrin

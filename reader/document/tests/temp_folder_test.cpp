@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/win/user_paths.h"
 #include "tests/support/test_folder.h"
@@ -70,6 +72,53 @@ TEST(TempFolder, AFolderThatIsALinkIsNeitherEmptiedNorUsed) {
   EXPECT_FALSE(fs::is_symlink(folder));
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+// The sweeper leaves the folder empty at once and deletes the old files on its own thread;
+// what emptying keeps (sub-folders) stays in place, and a link is replaced, not followed.
+TEST(TempFolder, TheSweeperEmptiesAtOnceAndDeletesTheOldFilesApart) {
+  struct Case {
+    const char* name;
+    bool subFolder;
+    bool link;
+  };
+  for (const Case& c : {Case{"files only", false, false}, Case{"a sub-folder", true, false},
+                        Case{"the folder is a link", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder outside;
+    WriteFile(outside / "keep.txt", "keep");
+    TempFolder temp;
+    ASSERT_EQ(setenv("KXW_TEMP_DIR", temp.path().c_str(), 1), 0);
+    const std::string folder = pagrin::ReaderTempFolder();
+    if (c.link) {
+      fs::create_directories(fs::path(folder).parent_path());
+      fs::create_directory_symlink(outside.path(), folder);
+    } else {
+      ASSERT_TRUE(pagrin::PrepareFolder(folder));
+      WriteFile(folder + "/FKXW0TMin.tmp", "cache");
+      WriteFile(folder + "/FKXW0Tmax.tmp", std::string(1 << 20, 'x'));
+      if (c.subFolder) {
+        fs::create_directory(folder + "/sub");
+        WriteFile(folder + "/sub/inner", "inner");
+      }
+    }
+    {
+      pagrin::FolderSweeper sweeper;
+      ASSERT_TRUE(sweeper.EmptyAndPrepare(folder));
+      EXPECT_TRUE(fs::is_directory(folder));
+      EXPECT_FALSE(fs::is_symlink(folder));
+      EXPECT_FALSE(fs::exists(folder + "/FKXW0TMin.tmp"));
+      EXPECT_FALSE(fs::exists(folder + "/FKXW0Tmax.tmp"));
+      EXPECT_EQ(fs::exists(folder + "/sub/inner"), c.subFolder);
+      sweeper.Wait();
+    }
+    // Nothing is left beside the folder, and nothing outside it was touched.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path()))
+      beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"FKXWTemp"});
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  }
 }
 
 }  // namespace

@@ -199,13 +199,14 @@ TEST_F(SchedulerTest, FastTurnsKeepTwoWorkersAndRenderTheLastTarget) {
 }
 
 // The runs of every spread, foreground and background, over many turns, go on the same two
-// threads, which were ready (their DjVu contexts made) before the first spread was shown.
+// threads, which were ready (their DjVu contexts made) before the first spread was shown, as
+// was the third, which draws only the right page of the spread on display.
 TEST_F(SchedulerTest, RunsOfEveryTurnGoOnTheSameTwoThreads) {
   Build(16);
   const auto ready = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (scheduler_.ReadyThreads() < 2 && std::chrono::steady_clock::now() < ready)
+  while (scheduler_.ReadyThreads() < 3 && std::chrono::steady_clock::now() < ready)
     std::this_thread::sleep_for(milliseconds(1));
-  ASSERT_EQ(scheduler_.ReadyThreads(), 2);
+  ASSERT_EQ(scheduler_.ReadyThreads(), 3);
   ShowFirst();
   Serve();
   for (const int target : {5, 2, 7, 1, 6}) {
