@@ -268,11 +268,18 @@ bool Engine::Impl::StatsWanted(std::chrono::steady_clock::time_point now) const 
 }
 
 void Engine::Impl::CountDownloaders(std::size_t count) {
+  bool had = false;
   {
     std::lock_guard lock(pump_mutex);
+    had = downloader_count > 0;
     downloader_count = count;
   }
   pump_wake.notify_one();
+  if (session && had != (count > 0)) {
+    lt::settings_pack pack;
+    PutTick(pack, count > 0);
+    session->apply_settings(std::move(pack));
+  }
 }
 
 void Engine::Impl::AskedForStats() {

@@ -72,7 +72,8 @@ struct Engine::Impl {
   void Pump();
   // Whether the pump asks for the session's counters; with `pump_mutex` held.
   bool StatsWanted(std::chrono::steady_clock::time_point now) const;
-  // Records how many downloaders there are (the counters are asked for while any is).
+  // Records how many downloaders there are: the counters are asked for, and the session
+  // ticks at its usual pace, while any is. With `mutex` held.
   void CountDownloaders(std::size_t count);
   // Records that someone reads the figures: the counters are asked for a while.
   void AskedForStats();
