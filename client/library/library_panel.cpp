@@ -1,5 +1,6 @@
 #include "client/library/library_panel.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,6 +92,7 @@ LibraryPanel::LibraryPanel(Place place, DownloadRecords& records, LibraryActions
   Grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
   gridLayout->addWidget(Grid);
   layout->addWidget(GridPanel, 1);
+  GridPanel->installEventFilter(this);
   BuildMenu();
   connect(Tree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* node) { FillLibraryGrid(node); });
@@ -174,23 +176,35 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
   }
   rows_ = std::move(*rows);
   const ViewColumns& columns = ColumnsOf(view->view);
-  const int width = GridPanel->width();
-  const bool dayView =
-      view->view == LibraryView::kOneDay || view->view == LibraryView::kDayAndBefore;
   Grid->setUpdatesEnabled(false);
   Grid->clearContents();
   Grid->setRowCount(rows_.empty() ? 1 : static_cast<int>(rows_.size()));
   for (int c = 0; c < 3; ++c)
     Grid->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(columns.headers[c])));
-  int widths[2] = {columns.widths[0], columns.widths[1]};
   for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
     const std::vector<std::string> cells = CellsOf(view->view, rows_[r]);
-    for (int c = 0; c < 3; ++c) {
-      const QString text = QString::fromStdString(cells[c]);
-      Grid->setItem(r, c, new QTableWidgetItem(text));
-      if (c < 2) widths[c] = std::max(widths[c], TextWidth(*Grid, text));
-    }
+    for (int c = 0; c < 3; ++c)
+      Grid->setItem(r, c, new QTableWidgetItem(QString::fromStdString(cells[c])));
   }
+  kept_ = node;
+  keptView_ = *view;
+  FitColumns();
+  Grid->setUpdatesEnabled(true);
+  return true;
+}
+
+// The grid's columns for the panel's width, again whenever the panel changes size (the
+// grid may be filled before its panel is laid out).
+void LibraryPanel::FitColumns() {
+  const ViewColumns& columns = ColumnsOf(keptView_.view);
+  const int width = GridPanel->width();
+  const bool dayView =
+      keptView_.view == LibraryView::kOneDay || keptView_.view == LibraryView::kDayAndBefore;
+  int widths[2] = {columns.widths[0], columns.widths[1]};
+  for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+    for (int c = 0; c < 2; ++c)
+      if (const QTableWidgetItem* item = Grid->item(r, c))
+        widths[c] = std::max(widths[c], TextWidth(*Grid, item->text()));
   // A first or second column whose texts do not fit its width grows into the last one, which
   // keeps room for its header.
   const int room = width - (dayView ? 201 : 210) + columns.widths[0] + columns.widths[1] -
@@ -205,10 +219,11 @@ bool LibraryPanel::FillLibraryGrid(QTreeWidgetItem* node) {
       static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >= GridPanel->height();
   const int grown = widths[0] + widths[1] - columns.widths[0] - columns.widths[1];
   Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) - grown + (scrolls ? 0 : 16)));
-  Grid->setUpdatesEnabled(true);
-  kept_ = node;
-  keptView_ = *view;
-  return true;
+}
+
+bool LibraryPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == GridPanel && event->type() == QEvent::Resize && kept_) FitColumns();
+  return QWidget::eventFilter(watched, event);
 }
 
 void LibraryPanel::Refill() {

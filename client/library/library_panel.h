@@ -67,8 +67,13 @@ class LibraryPanel : public QWidget {
   QWidget* GridPanel = nullptr;
   QMenu* Menu = nullptr;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildMenu();
+  // Sets the column widths of the kept view for the panel's width.
+  void FitColumns();
   const DownloadRecord* RecordOf(int row) const;
   void Inform(const char* text);
   void ExportWithIndex(const std::vector<DownloadRecord>& rows);

@@ -171,6 +171,7 @@ Handle Engine::Downloader_Initialize(const std::string& torrent_file,
   Handle handle = impl_->next_downloader++;
   if (impl_->next_downloader == 0) impl_->next_downloader = 1;
   impl_->downloaders[handle] = std::move(downloader);
+  impl_->CountDownloaders(impl_->downloaders.size());
   return handle;
 }
 
@@ -226,6 +227,7 @@ void Engine::Downloader_Release(Handle handle, bool delete_files) {
     impl_->session->remove_torrent(found->second->torrent, flags);
   }
   impl_->downloaders.erase(found);
+  impl_->CountDownloaders(impl_->downloaders.size());
 }
 
 // libtorrent sends the address as it is given: a blank in it would make the request line

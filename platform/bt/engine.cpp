@@ -13,6 +13,11 @@ namespace bt {
 
 namespace {
 
+// How often the session's counters are asked for while they are wanted, and how long they
+// are wanted after the figures were read.
+constexpr std::chrono::seconds kStatsPeriod{1};
+constexpr std::chrono::seconds kStatsAskedFor{10};
+
 // Positions of the session counters that the engine reports.
 struct Metrics {
   int received = lt::find_metric_idx("net.recv_payload_bytes");
@@ -153,6 +158,7 @@ void Engine::Shutdown() {
 
 KernelInfo Engine::GetKernelInfo() {
   std::uint16_t port = GetListenPort();
+  impl_->AskedForStats();
   std::lock_guard lock(impl_->stats_mutex);
   KernelInfo info = impl_->stats;
   info.listen_port = port;
@@ -192,6 +198,8 @@ void Engine::Impl::StartPump() {
     std::lock_guard lock(pump_mutex);
     pump_stop = false;
     alerts_waiting = false;
+    downloader_count = 0;
+    stats_asked_until = {};
   }
   session->set_alert_notify([this] {
     {
@@ -215,19 +223,30 @@ void Engine::Impl::StopPump() {
   pumped = nullptr;
 }
 
-// Takes the session's alerts as they come, and asks for its counters every second.
+// Takes the session's alerts as they come, and asks for its counters every second while they
+// are wanted. Otherwise it sleeps until an alert comes: an idle session wakes no one.
 void Engine::Impl::Pump() {
   auto next_stats = std::chrono::steady_clock::now();
+  bool measuring = false;
   std::vector<lt::alert*> alerts;
   std::unique_lock lock(pump_mutex);
   while (!pump_stop) {
-    pump_wake.wait_until(lock, next_stats, [this] { return pump_stop || alerts_waiting; });
+    const auto woken = [this] { return pump_stop || alerts_waiting; };
+    if (StatsWanted(std::chrono::steady_clock::now()))
+      pump_wake.wait_until(lock, next_stats, woken);
+    else
+      pump_wake.wait(lock,
+                     [&] { return woken() || StatsWanted(std::chrono::steady_clock::now()); });
     if (pump_stop) break;
     alerts_waiting = false;
+    const auto now = std::chrono::steady_clock::now();
+    const bool wanted = StatsWanted(now);
     lock.unlock();
-    if (std::chrono::steady_clock::now() >= next_stats) {
+    if (!wanted && measuring) PauseStats();
+    measuring = wanted;
+    if (wanted && now >= next_stats) {
       pumped->post_session_stats();
-      next_stats = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      next_stats = now + kStatsPeriod;
     }
     pumped->pop_alerts(&alerts);
     for (lt::alert* alert : alerts) {
@@ -242,6 +261,40 @@ void Engine::Impl::Pump() {
     }
     lock.lock();
   }
+}
+
+bool Engine::Impl::StatsWanted(std::chrono::steady_clock::time_point now) const {
+  return downloader_count > 0 || now < stats_asked_until;
+}
+
+void Engine::Impl::CountDownloaders(std::size_t count) {
+  bool had = false;
+  {
+    std::lock_guard lock(pump_mutex);
+    had = downloader_count > 0;
+    downloader_count = count;
+  }
+  pump_wake.notify_one();
+  if (session && had != (count > 0)) {
+    lt::settings_pack pack;
+    PutTick(pack, count > 0);
+    session->apply_settings(std::move(pack));
+  }
+}
+
+void Engine::Impl::AskedForStats() {
+  {
+    std::lock_guard lock(pump_mutex);
+    stats_asked_until = std::chrono::steady_clock::now() + kStatsAskedFor;
+  }
+  pump_wake.notify_one();
+}
+
+void Engine::Impl::PauseStats() {
+  std::lock_guard lock(stats_mutex);
+  stats.download_speed = 0;
+  stats.upload_speed = 0;
+  has_stats = false;
 }
 
 void Engine::Impl::TakeStats(const lt::session_stats_alert& alert) {

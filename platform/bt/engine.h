@@ -125,7 +125,9 @@ class Engine {
   // Ends the session (after PreShutdown, or doing it first) and waits until it is gone.
   // Opened torrent files stay open. Startup may follow.
   void Shutdown();
-  // Engine-wide figures; zeros while no session runs.
+  // Engine-wide figures; zeros while no session runs. They are measured every second while
+  // a downloader exists or the figures were read in the last ten seconds; read after a quiet
+  // spell, they are those of the last measure until the next one, a moment later.
   KernelInfo GetKernelInfo();
 
   // Torrent files.

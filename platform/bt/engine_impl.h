@@ -70,7 +70,16 @@ struct Engine::Impl {
   void StartPump();
   void StopPump();
   void Pump();
+  // Whether the pump asks for the session's counters; with `pump_mutex` held.
+  bool StatsWanted(std::chrono::steady_clock::time_point now) const;
+  // Records how many downloaders there are: the counters are asked for, and the session
+  // ticks at its usual pace, while any is. With `mutex` held.
+  void CountDownloaders(std::size_t count);
+  // Records that someone reads the figures: the counters are asked for a while.
+  void AskedForStats();
   void TakeStats(const lt::session_stats_alert& alert);
+  // Speeds are zero, and the next counters start a new measure.
+  void PauseStats();
 
   const EngineSettings settings;
 
@@ -103,6 +112,8 @@ struct Engine::Impl {
   std::condition_variable pump_wake;
   bool pump_stop = false;
   bool alerts_waiting = false;
+  std::size_t downloader_count = 0;
+  std::chrono::steady_clock::time_point stats_asked_until;
 
   std::mutex stats_mutex;
   KernelInfo stats;

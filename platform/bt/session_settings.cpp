@@ -38,7 +38,12 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
   // keeps calling a peer over uTP once uTP has reached it. A closed TCP connection is seen
   // at once, so the resumed downloader's next call is answered.
   pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+  PutTick(pack, false);
   return pack;
+}
+
+void PutTick(lt::settings_pack& pack, bool has_torrents) {
+  pack.set_int(lt::settings_pack::tick_interval, has_torrents ? 500 : 1000);
 }
 
 void PutChosen(lt::settings_pack& pack, const ChosenSettings& chosen,

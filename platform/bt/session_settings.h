@@ -27,6 +27,10 @@ struct ChosenSettings {
 libtorrent::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t listen_port,
                                         const std::string& identifier);
 
+// The session's tick: libtorrent's default while it has torrents, and half as often while it
+// has none (an idle session wakes only for it).
+void PutTick(libtorrent::settings_pack& pack, bool has_torrents);
+
 // Writes the chosen settings into `pack`; DHT only when the engine allows discovery.
 void PutChosen(libtorrent::settings_pack& pack, const ChosenSettings& chosen,
                const EngineSettings& engine);

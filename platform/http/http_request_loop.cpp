@@ -12,6 +12,12 @@
 
 namespace http {
 
+namespace {
+
+constexpr int kLongestWaitMs = 60 * 1000;
+
+}  // namespace
+
 struct RequestLoop::Impl {
   // Shared with the callers, under `mutex`.
   mutable std::mutex mutex;
@@ -134,7 +140,8 @@ void RequestLoop::Impl::Run() {
       active.erase(found);
       Deliver(id, transfer->Finish(code));
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    // New requests, cancels and the stop wake it; libcurl's own timers shorten the wait.
+    curl_multi_poll(multi, nullptr, 0, kLongestWaitMs, nullptr);
   }
 }
 

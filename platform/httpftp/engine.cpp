@@ -18,6 +18,11 @@ namespace httpftp {
 
 namespace {
 
+// The loop's longest sleep while transfers run (their speeds are measured each second), and
+// while none does (commands wake it; libcurl's own timers shorten both).
+constexpr int kMeasureWaitMs = 500;
+constexpr int kIdleWaitMs = 60 * 1000;
+
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -109,13 +114,17 @@ struct Engine::Impl {
         if (download) download->Done(multi, current_proxy, message->data.result);
       }
 
+      // Speeds are measured each second while a transfer runs; a stopped download's speed
+      // is zero already. Idle, the loop sleeps until a command wakes it.
       auto now = std::chrono::steady_clock::now();
       double seconds = std::chrono::duration<double>(now - last_measure).count();
-      if (seconds >= 1.0) {
+      if (running == 0) {
+        last_measure = now;
+      } else if (seconds >= 1.0) {
         for (auto& download : Snapshot()) download->MeasureSpeed(seconds);
         last_measure = now;
       }
-      curl_multi_poll(multi, nullptr, 0, 500, nullptr);
+      curl_multi_poll(multi, nullptr, 0, running > 0 ? kMeasureWaitMs : kIdleWaitMs, nullptr);
     }
     for (auto& download : Snapshot()) download->Stop(multi, kStopped);
   }

@@ -1,17 +1,20 @@
 // Every window and dialog of Harrowen as a user sees it on a screen of 1920 x 1080 and of
-// 1366 x 768: the installed tree logged in to the stand-in serving its samples, each window
-// opened by its button and photographed (into $KXW_SCREENSHOT_DIR when it names a folder).
-// Each shows no English word of Qt's own (a translation not loaded), no text cut short, no
-// white sheet where its content belongs, and lies within the screen.
+// 1366 x 768: the installed tree, first offline (its login refused), then logged in to the
+// stand-in serving its samples, each window opened by its button and photographed (into
+// $KXW_SCREENSHOT_DIR when it names a folder). Each shows no English word of Qt's own (a
+// translation not loaded), no text cut short, no white sheet where its content belongs, and lies
+// within the screen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -30,15 +33,23 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/frame/tests/texts_cut.h"
+#include "client/library/library_panel.h"
+#include "client/links/links_panel.h"
 #include "client/location/location_dialog.h"
+#include "client/login/login_flow.h"
+#include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
 #include "client/portal/channel_pages.h"
+#include "client/portal/channel_strip.h"
+#include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_dialog.h"
 #include "client/shell/main_form.h"
 #include "client/shell/win_main.h"
+#include "platform/web/web_view.h"
 #include "platform/win/tests/modal_dialogs.h"
+#include "service/login_routes.h"
 #include "tests/e2e/client_tree.h"
 #include "tests/support/run_until.h"
 
@@ -47,6 +58,9 @@ namespace {
 namespace fs = std::filesystem;
 using kxw::test::RunUntil;
 using namespace std::chrono_literals;
+
+// The channel that holds the user's links.
+constexpr int kLinksChannel = 2;
 
 // Words of Qt's own buttons and dialogs, as it shows them untranslated.
 const QStringList kQtWords = {"OK",
@@ -126,6 +140,9 @@ class ScreensTest : public ::testing::Test {
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
     unsetenv("KXW_MESSAGE_LOG");  // the message boxes show, to be looked at
     tree_.StartStandIn(/*samples=*/true);
+    ASSERT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +
+                        "&mode=refused"),
+              "ok\n");
     const char* keep = getenv("KXW_SCREENSHOT_DIR");
     shots_ = keep && *keep ? fs::path(keep) : tree_.Trace("screens");
     fs::create_directories(shots_);
@@ -176,6 +193,23 @@ class ScreensTest : public ::testing::Test {
     harrowen::Portal& portal = main.portal();
     bool started = false;
     QObject::connect(&portal, &harrowen::Portal::started, [&] { started = true; });
+
+    // The offline panel: the service refuses the login until 重试.
+    ASSERT_TRUE(RunUntil([&] { return main.Login().View().offlineShown; }, 60s));
+    auto* login = main.findChild<harrowen::LoginPanel*>();
+    ASSERT_TRUE(login);
+    // Its library on all issues fills the panel above the status text.
+    EXPECT_TRUE(RunUntil([&] {
+      const auto* library = login->Panel18->findChild<harrowen::LibraryPanel*>();
+      return library && library->isVisibleTo(&main) &&
+             library->height() > login->Panel18->height() / 2;
+    }));
+    Look(main, "offline");
+    EXPECT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +
+                        "&mode=good"),
+              "ok\n");
+    login->suiButton2->click();
+
     ASSERT_TRUE(
         RunUntil([&] { return started && forms.BT_Form->Core().ReportCounter == 1000; }, 120s));
     ASSERT_TRUE(RunUntil(
@@ -212,10 +246,48 @@ class ScreensTest : public ::testing::Test {
     EXPECT_TRUE(folderSeen);
     forms.Form3->hide();
 
-    // 用户登录.
+    // The links editor of the links channel.
+    portal.Panel3->Buttons()[kLinksChannel]->click();
+    harrowen::LinksPanel* links = nullptr;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          links = main.findChild<harrowen::LinksPanel*>();
+          return links && links->isVisibleTo(&main) && !links->Busy();
+        },
+        30s));
+    links->suiButton7->click();
+    // The first link's page in the channel browser below the editor.
+    ASSERT_FALSE(links->Links().empty());
+    const QString firstLink = QString::fromStdString(links->Links().front().address);
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          return portal.Pages->Browser().url().toString().startsWith(firstLink) &&
+                 portal.Pages->PageState() == harrowen::ChannelPages::State::kShown;
+        },
+        30s))
+        << portal.Pages->Browser().url().toString().toStdString();
+    Look(main, "links-editor");
+    links->suiButton12->click();
+    portal.Panel3->Buttons()[0]->click();
+
+    // 用户登录, its 注册 in the built-in browser window, then the account window after a login
+    // with the stand-in's account.
     portal.TopButtons.at("suiImageButton3")->click();
-    Look(*forms.LongForm, "login");
-    forms.LongForm->hide();
+    harrowen::TLongForm& account = *forms.LongForm;
+    Look(account, "login");
+    for (QPushButton* button : account.findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("注册")) button->click();
+    Look(*forms.Form2, "browser");
+    forms.Form2->close();
+    portal.TopButtons.at("suiImageButton3")->click();
+    ASSERT_TRUE(RunUntil([&] { return account.isVisible(); }));
+    account.AccountBox().setEditText("reader");
+    account.PasswordEdit().setText("reading");
+    for (QPushButton* button : account.findChildren<QPushButton*>())
+      if (button->text() == QStringLiteral("登录")) button->click();
+    ASSERT_TRUE(RunUntil([&] { return forms.MangUser->isVisible(); }, 30s));
+    Look(*forms.MangUser, "account");
+    forms.MangUser->hide();
 
     // The location dialog of the first run.
     forms.Form4->show();

@@ -140,6 +140,21 @@ TEST_F(LibraryPanelTest, LongTitlesWidenTheNameColumnAndTheStateKeepsItsHeader) 
   EXPECT_GE(panel.Grid->columnWidth(0), 80);
 }
 
+TEST_F(LibraryPanelTest, ColumnsFollowThePanelLaidOutAfterItWasFilled) {
+  // The offline panel is filled as offline mode begins, before the main window lays it out.
+  Add("T1", TodayText(), "广东");
+  LibraryPanel panel(LibraryPanel::Place::kMainWindow, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+  panel.resize(275, 480);  // the narrow main window's width
+  panel.show();
+  const QFontMetrics metrics = panel.Grid->fontMetrics();
+  EXPECT_GE(panel.Grid->columnWidth(2), metrics.horizontalAdvance(QStringLiteral("下载状态")));
+  int columns = 0;
+  for (int c = 0; c < 3; ++c) columns += panel.Grid->columnWidth(c);
+  EXPECT_GE(columns, panel.Grid->viewport()->width() - 16);
+  EXPECT_LE(columns, panel.Grid->viewport()->width());
+}
+
 TEST_F(LibraryPanelTest, ExportAndImportFoldersStartWhereTheLastExportWent) {
   Add("T1", TodayText(), "广东");
   kxw::test::WriteFile(fs::path(downloadDir_) / "T1.kxw", "x");
