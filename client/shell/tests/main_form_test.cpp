@@ -474,8 +474,10 @@ TEST_F(MainFormTest, AccountWindowTitleStartsTheProgramOfTheAccountReply) {
   for (int field = 3; field < 71; ++field) reply += "#_#";
   forms.Account->ApplyAccountReply(reply + "#_#Reg.exe");
   forms.MangUser->Browser().Navigate(service.Url(kxw::service::kProtocolPagePath));
-  ASSERT_TRUE(Pump([&] { return fs::exists(log); }));
-  EXPECT_EQ(ReadFile(log), std::string("1\n") + kxw::service::kProtocolTitle + "\n");
+  // The shell creates the log before the program writes its lines into it.
+  const std::string expected = std::string("1\n") + kxw::service::kProtocolTitle + "\n";
+  EXPECT_TRUE(Pump([&] { return fs::exists(log) && ReadFile(log).size() >= expected.size(); }));
+  EXPECT_EQ(ReadFile(log), expected);
 }
 
 TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "service/http_server.h"
@@ -64,18 +65,19 @@ TEST_F(WebViewTest, DocumentReadWhenComplete) {
 // the server) is reported with its own document, as the channel pages navigate on a busy
 // machine.
 TEST_F(WebViewTest, NavigationWhileAPageStillLoadsIsReportedWithItsDocument) {
-  std::atomic<bool> release{false};
-  auto hold = [&] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The server may still answer a late request of the engine after the test's body ends.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto hold = [release] {
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
-  server_.AddHandler("/held.htm", [&](const HttpRequest&) {
+  server_.AddHandler("/held.htm", [hold](const HttpRequest&) {
     hold();
     return Html("<body>第一页</body>");
   });
   server_.AddHandler("/picture.htm", [](const HttpRequest&) {
     return Html("<body><img src=\"/held.png\">第一页</body>");
   });
-  server_.AddHandler("/held.png", [&](const HttpRequest&) {
+  server_.AddHandler("/held.png", [hold](const HttpRequest&) {
     hold();
     return HttpReply{404, "", "text/plain"};
   });
@@ -90,14 +92,14 @@ TEST_F(WebViewTest, NavigationWhileAPageStillLoadsIsReportedWithItsDocument) {
     const char* held;
   } cases[] = {{"/held.htm", "/held.htm"}, {"/picture.htm", "/held.png"}};
   for (const auto& c : cases) {
-    release = false;
+    *release = false;
     view_.Navigate(server_.Url(c.page));
     const bool holding = PumpUntil([&] { return asked(c.held); });
     view_.Navigate(server_.Url("/b.htm?" + std::string(c.page)));
     const bool second = PumpUntil([&] {
       return view_.LocationUrl() == server_.Url("/b.htm?" + std::string(c.page)) && !view_.Failed();
     });
-    release = true;
+    *release = true;
     EXPECT_TRUE(holding) << c.page;
     EXPECT_TRUE(second) << c.page;
     EXPECT_NE(view_.BodyText().find("第二页"), std::string::npos) << c.page;
