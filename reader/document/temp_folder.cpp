@@ -1,8 +1,10 @@
 #include "reader/document/temp_folder.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -26,6 +28,24 @@ bool HoldsFolders(const std::string& folder) {
   }
   return static_cast<bool>(error);
 }
+
+// The number of the process that set `name` aside as a sibling of `base`
+// ("<base>.old-<pid>-<n>"), or 0 when `name` is no such sibling.
+pid_t SetAsideBy(const std::string& base, const std::string& name) {
+  const std::string prefix = base + ".old-";
+  if (name.rfind(prefix, 0) != 0) return 0;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
+    return 0;
+  try {
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool IsRunning(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
@@ -70,8 +90,26 @@ FolderSweeper::~FolderSweeper() {
   thread_.join();
 }
 
+void FolderSweeper::TakeLeftovers(const std::string& folder) {
+  const std::filesystem::path path(folder);
+  const std::string base = path.filename().string();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    const pid_t pid = SetAsideBy(base, entry.path().filename().string());
+    if (pid <= 0 || pid == getpid() || IsRunning(pid) || !IsRealFolder(entry.path().string()))
+      continue;
+    std::lock_guard guard(mutex_);
+    waiting_.push_back(entry.path().string());
+  }
+  changed_.notify_all();
+}
+
 bool FolderSweeper::EmptyAndPrepare(const std::string& folder) {
   if (folder.empty()) return false;
+  if (!leftoversTaken_) {
+    leftoversTaken_ = true;
+    TakeLeftovers(folder);
+  }
   if (IsRealFolder(folder) && HoldsFolders(folder)) {
     EmptyFolder(folder);
   } else if (IsRealFolder(folder)) {

@@ -26,7 +26,8 @@ void EmptyFolder(const std::string& folder);
 // Empties the render cache folder without making its caller wait for the deletion of large
 // files: the folder is renamed to a sibling of its own and made again, empty, at once; the
 // files of the renamed one are deleted on the sweeper's thread (and the folder with them when
-// nothing else is left in it). A folder that cannot be renamed is emptied in place.
+// nothing else is left in it). A folder that cannot be renamed is emptied in place. Folders
+// set aside by a reader that ended before its sweeper was done are deleted too, once.
 class FolderSweeper {
  public:
   FolderSweeper();
@@ -43,6 +44,8 @@ class FolderSweeper {
 
  private:
   void Loop();
+  // Hands over the folders beside `folder` that a reader no longer running set aside.
+  void TakeLeftovers(const std::string& folder);
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -50,6 +53,7 @@ class FolderSweeper {
   bool running_ = false;
   bool stopping_ = false;
   int renamed_ = 0;
+  bool leftoversTaken_ = false;
   std::thread thread_;  // last: started once the rest is ready
 };
 

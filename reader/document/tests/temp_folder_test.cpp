@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -119,6 +121,37 @@ TEST(TempFolder, TheSweeperEmptiesAtOnceAndDeletesTheOldFilesApart) {
     EXPECT_EQ(beside, std::vector<std::string>{"FKXWTemp"});
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
   }
+}
+
+// A reader that ended while its sweeper still deleted leaves its set-aside folder behind; the
+// next reader's sweeper deletes it, and leaves alone what a running reader set aside.
+TEST(TempFolder, TheSweeperDeletesWhatAnEndedReaderSetAside) {
+  TempFolder temp;
+  ASSERT_EQ(setenv("KXW_TEMP_DIR", temp.path().c_str(), 1), 0);
+  const std::string folder = pagrin::ReaderTempFolder();
+  ASSERT_TRUE(pagrin::PrepareFolder(folder));
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);  // its number now names no process
+  const struct {
+    std::string name;
+    bool stays;
+  } cases[] = {{"FKXWTemp.old-" + std::to_string(child) + "-1", false},
+               {"FKXWTemp.old-" + std::to_string(getppid()) + "-1", true},
+               {"FKXWTemp.old-note", true},
+               {"Other.old-" + std::to_string(child) + "-1", true}};
+  for (const auto& c : cases) {
+    fs::create_directory(fs::path(folder).parent_path() / c.name);
+    WriteFile(fs::path(folder).parent_path() / c.name / "cache", "x");
+  }
+  {
+    pagrin::FolderSweeper sweeper;
+    ASSERT_TRUE(sweeper.EmptyAndPrepare(folder));
+    sweeper.Wait();
+  }
+  for (const auto& c : cases)
+    EXPECT_EQ(fs::exists(fs::path(folder).parent_path() / c.name), c.stays) << c.name;
 }
 
 }  // namespace
