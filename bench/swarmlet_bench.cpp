@@ -8,7 +8,9 @@
 // one never paused, one stopped and resumed part way (StopRw, Resum_Rw); the same against
 // seeds that hold their connections (TCP only, and TCP and uTP with the closes lost), with a
 // new task's first piece and plain libtorrent as references; and one suspended and created
-// again by its piece window, whose tracker names its peer only once.
+// again by its piece window, whose tracker names its peer only once. Last, the time from
+// pages 1-2 to pages 3-4 of a 24-page pack whose task the piece window suspends between
+// them, against the same pack never suspended (`--pages`: that case alone).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -491,11 +493,85 @@ RecreateTimes MeasureRecreate(const fs::path& root, kxw::test::HttpServer& track
   return times;
 }
 
+// A 24-page pack laid out like the reader's: its leading part (header and directory) in the
+// first four pieces of 16 KiB, then the pages in order, three pieces each. Pages 1-2 are then
+// pieces 4-9 and pages 3-4 pieces 10-15: the suspension, which comes once pieces 0-11 are
+// there, falls between them.
+constexpr std::size_t kPackLead = 4;
+constexpr std::size_t kPiecesPerPage = 3;
+constexpr std::size_t kPackPages = 24;
+
+// Leading pieces that hold the leading part and the first `pages` pages.
+constexpr std::size_t PagesEnd(std::size_t pages) { return kPackLead + pages * kPiecesPerPage; }
+
+struct PagesTimes {
+  Seconds after;   // pages 1-2 on disk -> pages 3-4 on disk
+  bool suspended;  // the piece window suspended the task in between
+};
+
+// A Swarmlet task fetching the pack from `peer`, which the tracker names until pages 1-2 are
+// there and then no more.
+PagesTimes PagesThreeFour(const fs::path& torrent, const fs::path& folder,
+                          const std::string& content, const std::function<void()>& unlist) {
+  swarmlet::CSwarmletCtrl control(LoopbackSettings());
+  control.InitP2P(folder.string(), "", "", "0");
+  AddTask(control, torrent.string(), folder.string(), "BT");
+  const fs::path file = folder / "pack.bin";
+  PagesTimes times{std::nullopt, false};
+  if (Until(Clock::now(), [&] { return LeadingPieces(file, content) >= PagesEnd(2); })) {
+    const auto from = Clock::now();
+    unlist();
+    times.after = Until(from, [&] {
+      times.suspended = times.suspended || control.GetRwInfoVal("B_0").empty();
+      return LeadingPieces(file, content) >= PagesEnd(4);
+    });
+  }
+  control.ExitP2P("", "");
+  return times;
+}
+
+// Pages 3-4 after pages 1-2, served by a peer like the held seed over uTP (`client`: a
+// seed's client text keeps the task from being suspended; a reader's does not).
+PagesTimes MeasurePages(const fs::path& root, kxw::test::HttpServer& tracker,
+                        const std::string& client, unsigned salt) {
+  namespace t = swarmlet::test;
+  const std::string name = "pages-" + std::to_string(salt);
+  const fs::path source = root / (name + "-source");
+  HeldSeed peer(false, client);
+  const std::string announce = "/announce/" + name;
+  tracker.AddBody(announce, t::AnnounceReply(peer.relay.port()), "text/plain");
+  const std::string content =
+      t::RandomBytes((kPackLead + kPackPages * kPiecesPerPage) * kSmallPiece, salt);
+  const fs::path torrent =
+      t::MakeTorrent(source, {"pack.bin", content, kSmallPiece, tracker.Url(announce), ""});
+  peer.seed.Seed(torrent, source);
+  return PagesThreeFour(torrent, root / name, content,
+                        [&] { tracker.AddBody(announce, t::NoPeersReply(), "text/plain"); });
+}
+
+void PrintPages(const fs::path& root, kxw::test::HttpServer& tracker, unsigned salt) {
+  const PagesTimes suspended = MeasurePages(root, tracker, "Reader 1.0", salt);
+  const PagesTimes steady = MeasurePages(root, tracker, swarmlet::test::kSeedClient, salt + 1);
+  std::printf(
+      "24-page pack (pieces 0-3 leading part, page k in pieces 3k+1..3k+3: pages 1-2 = pieces "
+      "4-9, pages 3-4 = pieces 10-15; 16 KiB at 24 KiB/s): pages 1-2 -> 3-4 %9s (%s; target "
+      "12 s) | never suspended %9s | suspended - never suspended %+.3f s (the pause is 9 s)\n",
+      Text(suspended.after).c_str(), suspended.suspended ? "suspended" : "NOT suspended",
+      Text(steady.after).c_str(),
+      suspended.after && steady.after ? *suspended.after - *steady.after : 0.0);
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const fs::path root = fs::path(win::TempDir()) / ("swarmlet-bench-" + std::to_string(getpid()));
   fs::remove_all(root);
   const fs::path source = root / "source";
+  if (argc > 1 && std::string(argv[1]) == "--pages") {  // only the pack's pages 3-4
+    kxw::test::HttpServer tracker;
+    PrintPages(root, tracker, 80);
+    fs::remove_all(root);
+    return 0;
+  }
 
   const std::string content = swarmlet::test::RandomBytes(kFileSize, 64);
   kxw::test::HttpServer server;
@@ -546,6 +622,7 @@ int main(int argc, char** argv) {
       "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "
       "suspension to next piece %9s (pause + %.3f s)\n",
       Text(recreate.recreated).c_str(), recreate.recreated ? *recreate.recreated - 9.0 : 0.0);
+  PrintPages(root, server, 80);
   fs::remove_all(root);
   return 0;
 }
