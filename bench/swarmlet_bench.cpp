@@ -10,7 +10,8 @@
 // new task's first piece and plain libtorrent as references; and one suspended and created
 // again by its piece window, whose tracker names its peer only once. Last, the time from
 // pages 1-2 to pages 3-4 of a 24-page pack whose task the piece window suspends between
-// them, against the same pack never suspended (`--pages`: that case alone).
+// them, against the same pack never suspended, at four link speeds (`--pages`: that case
+// alone).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -333,8 +334,9 @@ ResumeTimes MeasureResume(const fs::path& root, kxw::test::HttpServer& tracker) 
 // holds one, behind a relay that loses the uTP closes sent to it: it keeps a closed uTP
 // connection for about a minute. `tcp_only`: it speaks no uTP at all.
 struct HeldSeed {
-  explicit HeldSeed(bool tcp_only, const std::string& client = swarmlet::test::kSeedClient)
-      : seed(kSeedRate, client) {
+  explicit HeldSeed(bool tcp_only, const std::string& client = swarmlet::test::kSeedClient,
+                    int rate = kSeedRate)
+      : seed(rate, client) {
     seed.NeverCallOut();
     seed.OneConnectionPerAddress();
     if (tcp_only) seed.TcpOnly();
@@ -530,14 +532,15 @@ PagesTimes PagesThreeFour(const fs::path& torrent, const fs::path& folder,
   return times;
 }
 
-// Pages 3-4 after pages 1-2, served by a peer like the held seed over uTP (`client`: a
-// seed's client text keeps the task from being suspended; a reader's does not).
+// Pages 3-4 after pages 1-2, served at `rate` bytes a second by a peer like the held seed
+// over uTP (`client`: a seed's client text keeps the task from being suspended; a reader's
+// does not).
 PagesTimes MeasurePages(const fs::path& root, kxw::test::HttpServer& tracker,
-                        const std::string& client, unsigned salt) {
+                        const std::string& client, int rate, unsigned salt) {
   namespace t = swarmlet::test;
   const std::string name = "pages-" + std::to_string(salt);
   const fs::path source = root / (name + "-source");
-  HeldSeed peer(false, client);
+  HeldSeed peer(false, client, rate);
   const std::string announce = "/announce/" + name;
   tracker.AddBody(announce, t::AnnounceReply(peer.relay.port()), "text/plain");
   const std::string content =
@@ -549,16 +552,36 @@ PagesTimes MeasurePages(const fs::path& root, kxw::test::HttpServer& tracker,
                         [&] { tracker.AddBody(announce, t::NoPeersReply(), "text/plain"); });
 }
 
-void PrintPages(const fs::path& root, kxw::test::HttpServer& tracker, unsigned salt) {
-  const PagesTimes suspended = MeasurePages(root, tracker, "Reader 1.0", salt);
-  const PagesTimes steady = MeasurePages(root, tracker, swarmlet::test::kSeedClient, salt + 1);
+// The least time pages 3-4 can take when the task is suspended between them: the nine
+// seconds before it is created again, and their six pieces on the link.
+double PagesFloor(int rate) {
+  return 9.0 + static_cast<double>(2 * kPiecesPerPage * kSmallPiece) / rate;
+}
+
+void PrintPages(const fs::path& root, kxw::test::HttpServer& tracker, int rate, unsigned salt) {
+  const PagesTimes suspended = MeasurePages(root, tracker, "Reader 1.0", rate, salt);
+  const PagesTimes steady =
+      MeasurePages(root, tracker, swarmlet::test::kSeedClient, rate, salt + 1);
   std::printf(
       "24-page pack (pieces 0-3 leading part, page k in pieces 3k+1..3k+3: pages 1-2 = pieces "
-      "4-9, pages 3-4 = pieces 10-15; 16 KiB at 24 KiB/s): pages 1-2 -> 3-4 %9s (%s; target "
-      "12 s) | never suspended %9s | suspended - never suspended %+.3f s (the pause is 9 s)\n",
-      Text(suspended.after).c_str(), suspended.suspended ? "suspended" : "NOT suspended",
+      "4-9, pages 3-4 = pieces 10-15; 16 KiB at %d KiB/s): pages 1-2 -> 3-4 %9s (%s; target "
+      "12 s; pause + their pieces on the link %.3f s) | never suspended %9s | suspended - "
+      "never suspended %+.3f s (the pause is 9 s)\n",
+      rate / 1024, Text(suspended.after).c_str(),
+      suspended.suspended ? "suspended" : "NOT suspended", PagesFloor(rate),
       Text(steady.after).c_str(),
       suspended.after && steady.after ? *suspended.after - *steady.after : 0.0);
+}
+
+// The pages case at the link speed of the other small-torrent cases, and at faster links up
+// to where the piece window, which suspends a task only when a tick finds it downloading
+// from a reader, may no longer see it downloading.
+void PrintPagesAtRates(const fs::path& root, kxw::test::HttpServer& tracker) {
+  unsigned salt = 80;
+  for (const int rate : {kSeedRate, 32 * 1024, 40 * 1024, 48 * 1024}) {
+    PrintPages(root, tracker, rate, salt);
+    salt += 2;
+  }
 }
 
 int main(int argc, char** argv) {
@@ -568,7 +591,7 @@ int main(int argc, char** argv) {
   const fs::path source = root / "source";
   if (argc > 1 && std::string(argv[1]) == "--pages") {  // only the pack's pages 3-4
     kxw::test::HttpServer tracker;
-    PrintPages(root, tracker, 80);
+    PrintPagesAtRates(root, tracker);
     fs::remove_all(root);
     return 0;
   }
@@ -622,7 +645,7 @@ int main(int argc, char** argv) {
       "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "
       "suspension to next piece %9s (pause + %.3f s)\n",
       Text(recreate.recreated).c_str(), recreate.recreated ? *recreate.recreated - 9.0 : 0.0);
-  PrintPages(root, server, 80);
+  PrintPagesAtRates(root, server);
   fs::remove_all(root);
   return 0;
 }
