@@ -14,14 +14,14 @@
 
 namespace {
 
-// Answers the next folder dialog: chooses `folder`, or cancels when it is empty.
+// Answers the next folder dialog: enters `folder` and chooses it, or cancels when it is
+// empty. (Selecting it in its parent's list would race the list's loading on its own thread.)
 void AnswerDialog(const std::string& folder) {
   QTimer::singleShot(50, [folder] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) return AnswerDialog(folder);  // not up yet
     if (folder.empty()) return dialog->reject();
     dialog->setDirectory(QString::fromStdString(folder));
-    dialog->selectFile(QString::fromStdString(folder));
     QMetaObject::invokeMethod(dialog, "accept");
   });
 }

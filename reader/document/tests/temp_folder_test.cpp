@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,29 @@ namespace fs = std::filesystem;
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
 
-TEST(TempFolder, LiesInTheUsersPrivateTemporaryFolder) {
+// Each test reads the reader's folders under a temporary folder of its own, and leaves the
+// variable as it found it, so that the tests do not depend on their order in one run.
+class TempFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* value = std::getenv("KXW_TEMP_DIR")) saved_ = value;
+    ASSERT_EQ(setenv("KXW_TEMP_DIR", temp_.path().c_str(), 1), 0);
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("KXW_TEMP_DIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("KXW_TEMP_DIR");
+    }
+  }
+
+  TempFolder temp_;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(TempFolderTest, LiesInTheUsersPrivateTemporaryFolder) {
   const std::string folder = pagrin::ReaderTempFolder();
   EXPECT_EQ(folder, win::TempDir() + "/FKXWTemp");
   ASSERT_TRUE(pagrin::PrepareFolder(folder));
@@ -28,7 +52,7 @@ TEST(TempFolder, LiesInTheUsersPrivateTemporaryFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(TempFolder, ASharedTemporaryFolderStillGivesAPrivateCacheFolder) {
+TEST_F(TempFolderTest, ASharedTemporaryFolderStillGivesAPrivateCacheFolder) {
   // A temporary folder made with the default mode, as users and scripts often name one.
   TempFolder shared;
   ASSERT_EQ(chmod(shared.path().c_str(), 0755), 0);
@@ -42,7 +66,7 @@ TEST(TempFolder, ASharedTemporaryFolderStillGivesAPrivateCacheFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(TempFolder, EmptyingDeletesFilesAndLinksButNothingOutsideTheFolder) {
+TEST_F(TempFolderTest, EmptyingDeletesFilesAndLinksButNothingOutsideTheFolder) {
   TempFolder outside;
   WriteFile(outside / "keep.txt", "keep");
   const std::string folder = pagrin::ReaderTempFolder();
@@ -61,7 +85,7 @@ TEST(TempFolder, EmptyingDeletesFilesAndLinksButNothingOutsideTheFolder) {
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
-TEST(TempFolder, AFolderThatIsALinkIsNeitherEmptiedNorUsed) {
+TEST_F(TempFolderTest, AFolderThatIsALinkIsNeitherEmptiedNorUsed) {
   TempFolder outside;
   WriteFile(outside / "keep.txt", "keep");
   const std::string folder = pagrin::ReaderTempFolder();
@@ -78,7 +102,7 @@ TEST(TempFolder, AFolderThatIsALinkIsNeitherEmptiedNorUsed) {
 
 // The sweeper leaves the folder empty at once and deletes the old files on its own thread;
 // what emptying keeps (sub-folders) stays in place, and a link is replaced, not followed.
-TEST(TempFolder, TheSweeperEmptiesAtOnceAndDeletesTheOldFilesApart) {
+TEST_F(TempFolderTest, TheSweeperEmptiesAtOnceAndDeletesTheOldFilesApart) {
   struct Case {
     const char* name;
     bool subFolder;
@@ -125,9 +149,7 @@ TEST(TempFolder, TheSweeperEmptiesAtOnceAndDeletesTheOldFilesApart) {
 
 // A reader that ended while its sweeper still deleted leaves its set-aside folder behind; the
 // next reader's sweeper deletes it, and leaves alone what a running reader set aside.
-TEST(TempFolder, TheSweeperDeletesWhatAnEndedReaderSetAside) {
-  TempFolder temp;
-  ASSERT_EQ(setenv("KXW_TEMP_DIR", temp.path().c_str(), 1), 0);
+TEST_F(TempFolderTest, TheSweeperDeletesWhatAnEndedReaderSetAside) {
   const std::string folder = pagrin::ReaderTempFolder();
   ASSERT_TRUE(pagrin::PrepareFolder(folder));
   const pid_t child = fork();
