@@ -241,6 +241,7 @@ struct HeldSeedTimes {
   Seconds first_piece;  // a new task: call, handshake, unchoke and one piece
   Seconds resumed;      // Swarmlet: StopRw, Resum_Rw
   Seconds plain;        // plain libtorrent, 1 s reconnect time, its peer named again
+  Seconds plain_first;  // plain libtorrent's first piece as a new torrent
 };
 
 struct RecreateTimes {
@@ -279,20 +280,39 @@ Seconds TimeToFirstPiece(const fs::path& torrent, const fs::path& folder, const 
   return at;
 }
 
-// Plain libtorrent in the same part: paused once kPauseAtPieces pieces are there, resumed
-// and given its peer again at once.
-Seconds PlainResume(const fs::path& torrent, const fs::path& folder, const std::string& name,
-                    const std::string& content, std::uint16_t peer) {
+// A plain libtorrent session with a 1 s reconnect time.
+lt::session PlainSession() {
   lt::settings_pack pack = swarmlet::test::LoopbackSessionSettings();
   pack.set_int(lt::settings_pack::min_reconnect_time, 1);
   pack.set_bool(lt::settings_pack::close_redundant_connections, false);
-  lt::session session(lt::session_params(std::move(pack)));
+  return lt::session(lt::session_params(std::move(pack)));
+}
+
+// `torrent` added to `session`, downloading in order into `folder`.
+lt::torrent_handle AddPlain(lt::session& session, const fs::path& torrent, const fs::path& folder) {
   lt::add_torrent_params params;
   params.ti = std::make_shared<lt::torrent_info>(torrent.string());
   params.save_path = folder.string();
   params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
   params.flags |= lt::torrent_flags::sequential_download;
-  lt::torrent_handle handle = session.add_torrent(std::move(params));
+  return session.add_torrent(std::move(params));
+}
+
+// Plain libtorrent's time to its first piece, its peer named by the tracker.
+Seconds PlainFirstPiece(const fs::path& torrent, const fs::path& folder, const std::string& name,
+                        const std::string& content) {
+  lt::session session = PlainSession();
+  const auto start = Clock::now();
+  AddPlain(session, torrent, folder);
+  return NextPiece(start, folder / name, content, 0);
+}
+
+// Plain libtorrent in the same part: paused once kPauseAtPieces pieces are there, resumed
+// and given its peer again at once.
+Seconds PlainResume(const fs::path& torrent, const fs::path& folder, const std::string& name,
+                    const std::string& content, std::uint16_t peer) {
+  lt::session session = PlainSession();
+  lt::torrent_handle handle = AddPlain(session, torrent, folder);
   const fs::path file = folder / name;
   if (!Until(Clock::now(), [&] { return LeadingPieces(file, content) >= kPauseAtPieces; }))
     return std::nullopt;
@@ -453,6 +473,9 @@ HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& t
   };
   times.first_piece = round("first.bin", [&](const fs::path& torrent) {
     return TimeToFirstPiece(torrent, root / "transmission-first", "first.bin", content);
+  });
+  times.plain_first = round("plain.bin", [&](const fs::path& torrent) {
+    return PlainFirstPiece(torrent, root / "transmission-plain", "plain.bin", content);
   });
   times.resumed = round("resumed.bin", [&](const fs::path& torrent) {
     return TimeToNextPiece(torrent, root / "transmission-resumed", "resumed.bin", content,
@@ -638,8 +661,9 @@ int main(int argc, char** argv) {
         held.resumed && held.first_piece ? *held.resumed - *held.first_piece : 0.0);
   }
   const HeldSeedTimes transmission = MeasureTransmission(root, server);
-  std::printf("  %-20s new task's first piece %9s | resumed: Swarmlet %9s\n", "transmission-cli",
-              Text(transmission.first_piece).c_str(), Text(transmission.resumed).c_str());
+  std::printf("  %-20s new task's first piece %9s (plain libtorrent %9s) | resumed: Swarmlet %9s\n",
+              "transmission-cli", Text(transmission.first_piece).c_str(),
+              Text(transmission.plain_first).c_str(), Text(transmission.resumed).c_str());
   const RecreateTimes recreate = MeasureRecreate(root, server);
   std::printf(
       "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "
