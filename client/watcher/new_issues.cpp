@@ -68,7 +68,8 @@ std::string StoredKey(std::string_view key) {
   std::string stored;
   for (char c : key)
     if (c != '\r' && c != '\n') stored += c;
-  return stored;
+  // The announced file is GBK: a character that GBK cannot hold comes back from it as "?".
+  return kxw::FromGbk(kxw::ToGbk(stored));
 }
 
 std::set<std::string> AnnouncedKeys(std::string_view text) {

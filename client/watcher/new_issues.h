@@ -48,7 +48,8 @@ WatchPage ParseWatchPage(std::string_view text);
 // The page copy's bytes as UTF-8: kept when they are valid UTF-8, else read as GBK.
 std::string PageTextAsUtf8(std::string_view bytes);
 
-// A key as it is stored and compared: without line breaks.
+// A key as it is stored and compared: without line breaks, and as it comes back from the
+// GBK of the announced file (a character that GBK cannot hold reads "?").
 std::string StoredKey(std::string_view key);
 
 // The keys of the announced file's text.

@@ -238,6 +238,20 @@ TEST_F(IssueWatcherTest, ChecksRunOneAtATimeAndAReloadAnnouncesNothing) {
   EXPECT_FALSE(watcher->Busy());
 }
 
+// serpopu.dat is GBK: a key with a character that GBK cannot hold is still announced once, and
+// its guide fetched once, however often the page is checked.
+TEST_F(IssueWatcherTest, KeyThatGbkCannotHoldIsAnnouncedOnce) {
+  cachedPage_ = "#____#K😀#_#晨报#_#c#_#" + Guide("1.KXG") + "#____#";
+  for (int check = 0; check < 2; ++check) {
+    auto watcher = MakeWatcher();
+    Check(*watcher);
+  }
+  EXPECT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(sounds_, 1);
+  EXPECT_EQ(opened_, std::vector<std::string>{"K😀.KXG=KXWDownFileType##**guide one"});
+  EXPECT_EQ(Announced(), "K?#_#;\r\n");
+}
+
 // A guide that comes with 1 GiB is cut at its limit and skipped; one that never comes holds
 // the check, not the event loop.
 TEST_F(IssueWatcherTest, GuidesThatNeverComeOrFloodLeaveTheEventLoopFree) {
