@@ -17,6 +17,8 @@ constexpr std::size_t kShortestInfoHash = 6;
 
 }  // namespace
 
+bool IsTorrentFetch(const FetchTexts& texts) { return kxw::ToAsciiLower(texts.Par1) == "yes"; }
+
 bool StallCounter::GivesUp(std::int64_t downloaded) {
   if (downloaded > last_downloaded_) {
     last_downloaded_ = downloaded;
@@ -52,8 +54,11 @@ void CSwarmletCtrl::StartFetch(const FetchTexts& texts) {
     DropFetch();
     fetch_.texts = texts;
     fetch_.pending = true;
-    fetch_.handle = StartHttpDownload(texts.strUrl, kxw::SanitiseFileName(texts.ToFile),
-                                      texts.strPath, texts.strDownTempFile);
+    // A torrent larger than the engine reads is never fetched whole.
+    const bool torrent = IsTorrentFetch(texts);
+    fetch_.handle =
+        StartHttpDownload(texts.strUrl, kxw::SanitiseFileName(texts.ToFile), texts.strPath,
+                          texts.strDownTempFile, torrent ? bt::kMaxTorrentFileBytes : -1);
     fetch_.saved_path = http_.Downloader_GetFilePath(fetch_.handle);
     fetch_timer_.start(kFetchPollMs);
   } catch (...) {
@@ -70,7 +75,7 @@ void CSwarmletCtrl::TorrentFetchTimerProc() {
   if (state == httpftp::kNotFound || state == httpftp::kFailed) return EndFetch(false);
   if (state == httpftp::kFinished) {
     fetch_.texts.Par1 = kxw::ToAsciiLower(fetch_.texts.Par1);
-    if (fetch_.texts.Par1 != "yes") return EndFetch(true);
+    if (!IsTorrentFetch(fetch_.texts)) return EndFetch(true);
     // The download is released first, so that its file is closed when it is read.
     http_.Downloader_Release(fetch_.handle, false);
     fetch_.handle = 0;

@@ -33,6 +33,9 @@ class StallCounter {
   std::int64_t last_downloaded_ = 0;
 };
 
+// True for a fetch of a torrent (its info hash is read when it has come).
+bool IsTorrentFetch(const FetchTexts& texts);
+
 struct SingleFetch {
   bool pending = false;  // started and not yet ended by an event
   FetchTexts texts;

@@ -112,10 +112,11 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   std::string AddHttpTask(const std::string& strUrl, const std::string& ToFile,
                           const std::string& Par1, const std::string& Par2, std::string* RetuPar1,
                           std::string* RetuPar2, std::string* RetuPar3, std::string* RetuPar4);
-  // Starts downloading `url` into folder/fileName, the URL itself as referring address;
-  // 0 when the engine does not take it.
+  // Starts downloading `url` into folder/fileName, the URL itself as referring address; a
+  // file larger than `maxBytes` fails (-1: any size). 0 when the engine does not take it.
   httpftp::Handle StartHttpDownload(const std::string& url, const std::string& fileName,
-                                    const std::string& folder, const std::string& stateFile);
+                                    const std::string& folder, const std::string& stateFile,
+                                    std::int64_t maxBytes = -1);
   // Adds each http(s) URL of a "#C#"-joined list as a web seed.
   void AddWebSeeds(bt::Handle handle, const std::string& webSeeds);
   // Wants pieces below `limit` and no others.

@@ -146,9 +146,10 @@ std::string CSwarmletCtrl::HttpDownFile(const std::string& strUrl, const std::st
 httpftp::Handle CSwarmletCtrl::StartHttpDownload(const std::string& url,
                                                  const std::string& fileName,
                                                  const std::string& folder,
-                                                 const std::string& stateFile) {
+                                                 const std::string& stateFile,
+                                                 std::int64_t maxBytes) {
   if (!kxw::IsDownloadUrl(kxw::TidyUrl(url))) return 0;
-  return http_.Downloader_Initialize(url, folder, fileName, {stateFile, url});
+  return http_.Downloader_Initialize(url, folder, fileName, {stateFile, url, maxBytes});
 }
 
 void CSwarmletCtrl::AddWebSeeds(bt::Handle handle, const std::string& webSeeds) {

@@ -32,6 +32,9 @@ enum State : int {
   kFailed = 8,  // a file or storage error stopped the torrent
 };
 
+// The largest torrent file the engine reads; a larger one is refused as unreadable.
+inline constexpr std::int64_t kMaxTorrentFileBytes = 10'000'000;
+
 // The identifier text that a host gives the engine when its settings name none.
 inline constexpr char kDefaultIdentifier[] = "{4B58572D-5032-5020-454E-47494E453230}";
 

@@ -6,6 +6,7 @@
 
 #include "common/codepage.h"
 #include "platform/bt/bt_log.h"
+#include "platform/bt/engine.h"
 
 namespace bt {
 
@@ -39,7 +40,8 @@ bool IsPlainName(const std::string& name) {
 }  // namespace
 
 std::optional<TorrentFile> LoadTorrent(const std::string& path) try {
-  const lt::load_torrent_limits limits;
+  lt::load_torrent_limits limits;
+  limits.max_buffer_size = static_cast<int>(kMaxTorrentFileBytes);
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
   char chunk[65536];

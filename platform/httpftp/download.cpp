@@ -123,7 +123,7 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   written_ = 0;
   downloaded = offset_;
   last_measured_ = offset_;
-  start_over_ = file_error_ = false;
+  start_over_ = file_error_ = too_large_ = false;
   status_ = 0;
 
   easy_ = curl_easy_init();
@@ -189,6 +189,11 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
   bool may_start_over = !started_over_;
   started_over_ = false;
   std::int64_t received = offset_ + written_;
+  if (too_large_) {
+    Fail("the file is larger than " + std::to_string(max_bytes) + " bytes");
+    Save();
+    return;
+  }
   if (result == CURLE_OK && !had_body && ftp) {  // an empty file, or all of it was here
     if (offset_ == 0 && !OpenFile(0)) {
       Fail("cannot create " + path_);
@@ -322,6 +327,10 @@ bool Download::BeginFtpBody() {
 // Opens the file for the body that starts at offset_, of a file of `size` bytes (-1 when
 // unknown).
 bool Download::OpenFile(std::int64_t size) {
+  if (max_bytes >= 0 && size > max_bytes) {
+    too_large_ = true;
+    return false;
+  }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset_ == 0 ? O_TRUNC : 0);
   fd_ = open(path_.c_str(), flags, 0644);
   if (fd_ < 0) {
@@ -340,6 +349,12 @@ size_t Download::OnBody(char* data, size_t size, size_t count, void* self) {
   auto& download = *static_cast<Download*>(self);
   size_t length = size * count;
   if (download.fd_ < 0 && (!download.ReceivingFtp() || !download.BeginFtpBody())) return 0;
+  if (download.max_bytes >= 0 &&
+      download.offset_ + download.written_ + static_cast<std::int64_t>(length) >
+          download.max_bytes) {
+    download.too_large_ = true;
+    return 0;
+  }
   for (size_t done = 0; done < length;) {
     ssize_t wrote = pwrite(download.fd_, data + done, length - done,
                            static_cast<off_t>(download.offset_ + download.written_));

@@ -45,6 +45,8 @@ class Download {
   // Whether the last command given to the download asked it to run; guarded by the
   // engine's mutex. A stop or resume that the worker has not taken yet counts.
   bool run_requested = false;
+  // A file larger than this fails (-1: any size); set before the engine takes the download.
+  std::int64_t max_bytes = -1;
 
   // Worker calls.
   // Begins a transfer: from the first byte when `from_start`, else after the bytes on disk.
@@ -83,6 +85,7 @@ class Download {
   curl_slist* headers_ = nullptr;
   int fd_ = -1;
   bool file_error_ = false;
+  bool too_large_ = false;     // the file is larger than max_bytes
   bool start_over_ = false;    // the server answered a different range than asked
   bool started_over_ = false;  // this transfer already started over once
   std::int64_t offset_ = 0;    // where the body being received starts in the file

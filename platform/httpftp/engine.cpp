@@ -210,6 +210,7 @@ Handle Engine::Downloader_Initialize(const std::string& url, const std::string& 
       std::make_shared<Download>(std::move(saved), acceptable ? options.state_file : std::string(),
                                  acceptable ? kRunning : kFailed);
   download->downloaded = 0;  // starts from the first byte whatever is on disk
+  download->max_bytes = options.max_bytes;
   return impl_->Add(std::move(download), Impl::Action::kStartFresh);
 }
 

@@ -35,6 +35,8 @@ inline constexpr char kDefaultReferer[] = "http://www.kxwsoft.com/";
 struct DownloadOptions {
   std::string state_file;  // where the download keeps its progress; empty = nowhere
   std::string referer;     // sent as Referer; empty = none
+  // A file larger than this fails as soon as it is announced or written past it; -1 = any.
+  std::int64_t max_bytes = -1;
 };
 
 class Engine {

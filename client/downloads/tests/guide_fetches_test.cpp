@@ -4,6 +4,7 @@
 // flagged executable that opens in the reader and never runs.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "client/downloads/guide_fetches.h"
@@ -11,6 +12,7 @@
 #include "client/downloads/task_menu.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "install/client_databases.h"
+#include "platform/bt/engine.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message.h"
 #include "service/loopback_swarm.h"
@@ -193,6 +195,25 @@ TEST_F(GuideFetchesTest, TorrentOfAnHttpsGuideIsTriedAtTheServersWithItsPath) {
   ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
   EXPECT_EQ(CountRequests(standin_, "/bt/none.KXT"), 1);
   EXPECT_EQ(messages_, std::vector<std::string>{kTorrentFetchFailed});
+}
+
+// A "torrent" that never ends is cut once it is larger than any torrent the engine reads: the
+// guide folder never holds more, and the request ends so that the next guide is taken.
+TEST_F(GuideFetchesTest, TorrentLargerThanTheEngineReadsIsCutAndGivenUp) {
+  standin_.SetBehaviour("/bt/endless.KXT", kxw::service::Behaviour::kHuge);
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/endless.KXT"), "T6"));
+  const std::string torrent = core_->Folders.guideFolder + "/晨报T6.KXT";
+  std::uintmax_t largest = 0;
+  RunUntil([&] {
+    std::error_code error;
+    if (const auto size = fs::file_size(torrent, error); !error) largest = std::max(largest, size);
+    return FetchEnded() || largest > bt::kMaxTorrentFileBytes;
+  });
+  EXPECT_LE(largest, bt::kMaxTorrentFileBytes);
+  ASSERT_TRUE(FetchEnded());
+  EXPECT_EQ(messages_, std::vector<std::string>{kTorrentFetchFailed});
+  EXPECT_FALSE(fs::exists(torrent));
+  EXPECT_FALSE(records_->FindByBookId("T6"));
 }
 
 TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFileType) {
