@@ -45,7 +45,7 @@ struct GuideFields {
   std::vector<std::string> f;
 };
 
-// The request's file names, built from the guide: nothing unless each is one plain name.
+// A state file's name, built from the guide: nothing unless it is one plain name.
 std::optional<std::string> PlainName(const std::string& name) {
   if (!IsPlainFileName(name)) return std::nullopt;
   return name;
@@ -135,7 +135,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
   try {
     const GuideFields f(fields);
     const std::string guideFolder = core_.Folders.guideFolder;
-    const auto torrentName = PlainName(f.title() + f.bookId() + ".KXT");
+    // The fetched file is named as the control saves it; the state file as it is given.
+    const auto torrentName = SavedFileName(f.title() + f.bookId() + ".KXT");
     const auto stateName = PlainName(f.title() + f.bookId() + ".sta");
     if (f.bookId().empty() || !torrentName || !stateName) return;
     const std::string torrent = guideFolder + "/" + *torrentName;
@@ -169,7 +170,7 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
   try {
     const GuideFields f(fields);
     const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
-    const auto editionName = PlainName(f.title() + f.date() + f.bookId() + ".KXH");
+    const auto editionName = SavedFileName(f.title() + f.date() + f.bookId() + ".KXH");
     const auto stateName = PlainName(f.title() + f.date() + f.bookId() + ".sta");
     if (f.bookId().empty() || !editionName || !stateName) return;
     const std::string edition = downloadDir + "/" + *editionName;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/codepage.h"
+#include "common/download_names.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -61,6 +62,13 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
+std::optional<std::string> SavedFileName(const std::string& name) {
+  if (!IsPlainFileName(name)) return std::nullopt;
+  std::string saved = kxw::SanitiseFileName(name);
+  if (saved.empty()) return std::nullopt;
+  return saved;
+}
+
 std::string UrlExtension(const std::string& url) {
   const std::string last = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
   const auto dot = last.rfind('.');
@@ -73,11 +81,11 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& downloadDir,
                                                      const std::string& stateFolder) {
   FileDownloadFiles files;
-  files.fileName = bookName + bookId + UrlExtension(url);
+  const auto fileName = SavedFileName(bookName + bookId + UrlExtension(url));
   const std::string stateName = bookName + bookId + ".sta";
-  if (!IsPlainFileName(files.fileName) || !IsPlainFileName(stateName) ||
-      !IsPlainFileName(bookName + bookId))
+  if (!fileName || !IsPlainFileName(stateName) || !IsPlainFileName(bookName + bookId))
     return std::nullopt;
+  files.fileName = *fileName;
   files.localFile = downloadDir + "/" + files.fileName;
   files.stateFile = stateFolder + "/" + stateName;
   files.date = IssueDateOf(bookName);

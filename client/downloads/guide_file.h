@@ -32,9 +32,13 @@ std::optional<std::vector<std::string>> ReadGuideFields(const std::string& path)
 // without "/", "\", "..", or a control character.
 bool IsPlainFileName(const std::string& name);
 
+// The name under which the download control saves a file asked for as `name` (it drops the
+// blanks at both ends), or nothing when `name` is not a plain file name or only blanks.
+std::optional<std::string> SavedFileName(const std::string& name);
+
 // The files of a file-download request, worked out from the guide's fields.
 struct FileDownloadFiles {
-  std::string fileName;   // BookName + BookID + the URL's extension
+  std::string fileName;   // BookName + BookID + the URL's extension, as the control saves it
   std::string localFile;  // downloadDir/fileName
   std::string stateFile;  // stateFolder/BookName BookID.sta
   std::string title;      // BookName without its last 10 characters

@@ -253,6 +253,25 @@ TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFile
   EXPECT_TRUE(messages_.empty());
 }
 
+// The download control drops the blanks at both ends of a file name: a torrent whose title
+// starts with a blank is added as a task from the file it was saved as.
+TEST_F(GuideFetchesTest, TorrentTitledWithABlankInFrontIsAddedFromTheFileAsSaved) {
+  kxw::test::WriteFile(data_ / "bt" / "b.pdf", kxw::service::RandomBytes(20 * 1024, 3));
+  const std::string hash =
+      kxw::service::AskStandIn(standin_.Url("/__standin/seed?file=/bt/b.pdf&torrent=/bt/b.KXT"),
+                               controlSecret_)
+          .body;
+  ASSERT_EQ(hash.size(), 41u) << hash;
+  auto fields = Fields(standin_.Url("/bt/b.KXT"), "T7");
+  fields[2] = " 晨报";
+  fetches_->StartTorrentGuide(fields);
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_TRUE(messages_.empty());
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(core_->Rows()[0][kColGuide]));
+  EXPECT_EQ(records_->FindByBookId("T7")->Url_FileName + "\n", hash);
+}
+
 TEST_F(GuideFetchesTest, DigitalEditionThatCannotBeFetchedLosesItsRecord) {
   kxw::test::TraceRecorder trace("harrowen.downloads");
   fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/none.KXH"), "E2"));

@@ -154,6 +154,30 @@ TEST_F(GuideOpenerTest, DownloadedProgramRunsOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(ReaderLog(), "");
 }
 
+// The download control drops the blanks at both ends of a file name: the issue is recorded,
+// listed and opened under the name it was saved with.
+TEST_F(GuideOpenerTest, IssueNamedWithABlankInFrontIsOpenedWhereItWasSaved) {
+  server_.AddBody("/p/b.KXW", "pack");
+  const std::string line = std::string(kTypeFileDownload) + "##**" + server_.Url("/p/b.KXW") +
+                           "##**##** 晨报2026-12-13##**B7##**北京##**报纸##**http://i/";
+  opener_->OpenGuideFile(Guide("b.KXG", line));
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  const std::string listed = DownloadDir() + "/" + core_->Rows()[0][kColFileName];
+  const std::string recorded = records_->FindByBookId("B7")->Locat_DownFileName;
+  EXPECT_EQ(listed, recorded);
+  ASSERT_TRUE(RunUntil(
+      [&] { return fs::is_regular_file(recorded) && kxw::test::ReadFile(recorded) == "pack"; },
+      std::chrono::seconds(10)));
+  core_->RunDownInfo("H_0#4*4#100#0#5;");  // the control's report of the finished task
+  ASSERT_EQ(records_->FindByBookId("B7")->DownStart, kDownFinished);
+
+  // Asked for again: read at once, not downloaded again.
+  opener_->OpenGuideFile(Guide("b.KXG", line));
+  EXPECT_TRUE(core_->Rows().empty());
+  EXPECT_TRUE(kxw::test::WaitUntil([&] { return ReaderLog() == recorded + "\n"; }));
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(GuideOpenerTest, QueueDropsAPathThatComesWhileBusy) {
   std::string pending = Guide("e.KXG", "bad line");
   const std::string second = Guide("a.KXG", FileLine("A1"));
