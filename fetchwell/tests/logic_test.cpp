@@ -283,6 +283,17 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
   }
 }
 
+// Start-up of a page whose one link is of no configured type: the page goes to the analysis
+// of `service` at once, and the links of its reply are downloaded as soon as they are listed.
+HxDownLogic& AnalyseAtOnce(LogicFixture& f, const HttpServer& service) {
+  f.Setting("QzrHxAutoDown", "1");
+  f.Setting("QZRHx", "1");
+  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
+  f.Setting("UpModi", "0");
+  f.HandOver({{"http://h/a.htm", "page"}});
+  return f.Make();
+}
+
 TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
   HttpServer service;
   service.AddBody("/QZRHx/analyse.asp",
@@ -291,12 +302,7 @@ TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
                   "</body></html>",
                   "text/html; charset=utf-8");
   LogicFixture f;
-  f.Setting("QzrHxAutoDown", "1");
-  f.Setting("QZRHx", "1");
-  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
-  f.Setting("UpModi", "0");
-  f.HandOver({{"http://h/a.htm", "page"}});
-  HxDownLogic& logic = f.Make();
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
   ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
   EXPECT_TRUE(f.messages.empty());
   EXPECT_EQ(logic.queue().size(), 2u);
@@ -312,6 +318,25 @@ TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
   EXPECT_TRUE(logic.repliesClosed());
   RunUntil([&] { return !logic.analysisPanelVisible(); }, std::chrono::seconds(10));
   EXPECT_FALSE(logic.analysisPanelVisible());
+}
+
+// A reply that opens a script element two hundred thousand times and never closes one is
+// read in one pass: the links after it are downloaded (each opening searching the rest of the
+// reply for its closing tag held the browser's window for many minutes).
+TEST(FetchwellAnalysis, AReplyOfManyUnclosedScriptElementsIsReadAndItsLinksDownloaded) {
+  std::string script;
+  for (int n = 0; n < 200000; ++n) script += "<script>";
+  HttpServer service;
+  service.AddBody("/QZRHx/analyse.asp",
+                  "<html><body>" + script +
+                      "#**#http://127.0.0.1:9/p/01.pdf##一版;http://127.0.0.1:9/p/02.pdf##二版;#**#"
+                      "</body></html>",
+                  "text/html; charset=utf-8");
+  LogicFixture f;
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
+  ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
+  ASSERT_EQ(logic.queue().size(), 2u);
+  EXPECT_EQ(f.Row(1).cells[kColLink], "http://127.0.0.1:9/p/02.pdf");
 }
 
 TEST(FetchwellAnalysis, FailuresAreLoggedAndOnlyTheFirstMarksThePage) {
