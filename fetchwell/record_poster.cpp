@@ -4,9 +4,11 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
+#include <memory>
 #include <utility>
 
 #include "common/codepage.h"
+#include "fetchwell/fetchwell_log.h"
 
 namespace fetchwell {
 
@@ -152,9 +154,21 @@ void RecordPoster::Post(const std::string& url, const std::string& record, Reply
   const std::string bytes = kxw::ToGbk(record);
   QNetworkReply* reply =
       network_.post(request, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  connect(reply, &QNetworkReply::finished, this, [reply, onReply = std::move(onReply)] {
+  auto tooLong = std::make_shared<bool>(false);
+  connect(reply, &QNetworkReply::downloadProgress, reply,
+          [reply, tooLong](qint64 received, qint64 declared) {
+            if (*tooLong || (received <= kReplyLimit && declared <= kReplyLimit)) return;
+            *tooLong = true;
+            qCDebug(lcFetchwell) << "a reply over the limit was dropped:" << reply->url();
+            reply->abort();
+          });
+  connect(reply, &QNetworkReply::finished, this, [reply, tooLong, onReply = std::move(onReply)] {
     reply->deleteLater();
     if (!onReply) return;
+    if (*tooLong) {
+      onReply({reply->url().toString().toStdString(), {}, {}, /*failed=*/true});
+      return;
+    }
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     ReplyPage page = ReadReplyPage(reply->url().toString().toStdString(), reply->readAll(),
                                    reply->header(QNetworkRequest::ContentTypeHeader).toString());

@@ -246,6 +246,10 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
   service.SetBehaviour("/QZRHx/refused.asp", kxw::service::Behaviour::kRefused);
   service.SetBehaviour("/QZRHx/slow.asp", kxw::service::Behaviour::kSlow);
   service.AddBody("/QZRHx/slow.asp", "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#", "text/html");
+  // A reply whose links come first, then more than a reply may hold.
+  service.AddBody("/QZRHx/huge.asp",
+                  "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#" + std::string(kReplyLimit, ' '),
+                  "text/html");
   const struct {
     std::string address;
     bool waitsForTheLimit;  // answered only after the wait's limit
@@ -255,6 +259,8 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
       {service.Url("/QZRHx/refused.asp"), false,
        "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
       {service.Url("/QZRHx/slow.asp"), true, "Tessaly网络蜘蛛没有及时应答！"},
+      {service.Url("/QZRHx/huge.asp"), false,
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
   };
   for (const auto& c : cases) {
     LogicFixture f;
