@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/pack_reader.h"
 #include "common/profile.h"
+#include "common/text_ops.h"
 #include "fetchwell/tests/logic_harness.h"
 #include "service/http_server.h"
 #include "tests/support/test_folder.h"
@@ -573,6 +574,31 @@ TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePac
   EXPECT_NE(
       std::string(page->begin(), page->end()).find("####" + kxw::ToGbk(f.RowFile(0)) + "####"),
       std::string::npos);
+}
+
+// A reply may list a file whose name GBK cannot hold: the reader, which reads the pack's page
+// paths as GBK, still finds the file.
+TEST(FetchwellPack, AFileNamedOutsideGbkIsFoundThroughThePack) {
+  HttpServer service;
+  service.AddBody("/QZRHx/analyse.asp",
+                  "<html><body>#**#http://127.0.0.1:9/p/한국.pdf##한국;"
+                  "http://127.0.0.1:9/p/02.pdf##二版;#**#</body></html>",
+                  "text/html; charset=utf-8");
+  LogicFixture f;
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
+  ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
+  f.StopQueueTimers();
+  Arrived(f, 0);
+  logic.Timer5Timer();
+  auto pack = kxw::PackReader::Open(logic.indexPath());
+  ASSERT_TRUE(pack);
+  const auto page = pack->ReadPage(0);
+  ASSERT_TRUE(page);
+  const auto fields = kxw::SplitText(std::string(page->begin(), page->end()), "####");
+  ASSERT_GE(fields.size(), 2u);
+  const std::string readerPath = kxw::FromGbk(fields[1]);
+  EXPECT_EQ(readerPath, f.RowFile(0));
+  EXPECT_EQ(ReadFile(readerPath), "%PDF-1.4 a page\n");
 }
 
 TEST(FetchwellQueue, AFileThatIsNotOfItsTypeIsSkippedWithThePlaceholder) {
