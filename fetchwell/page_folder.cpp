@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -55,7 +56,10 @@ std::string MakePageFolder(const std::string& downloadRoot, const std::string& t
 std::string QueueFileName(int row, const std::string& linkFileName) {
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%03d_", row);
-  std::string name = prefix + linkFileName;
+  // The pack names its pages in GBK: a character that GBK cannot hold (it reads back as "?")
+  // becomes "_" here, so that the name the reader reads from the pack is the file's.
+  std::string name = prefix + kxw::FromGbk(kxw::ToGbk(linkFileName));
+  std::replace(name.begin(), name.end(), '?', '_');
   if (name.size() > kMaxQueueFileName) {
     std::string extension = FileExtension(name);
     if (extension.size() > 16) extension.clear();

@@ -27,8 +27,8 @@ inline constexpr std::size_t kLongestDerivedSuffix = sizeof(".lid.part") - 1;
 inline constexpr std::size_t kMaxQueueFileName = 255 - kLongestDerivedSuffix;
 
 // The queue file name of row `row` (from 1): "%03d_" + the link's file name made one plain
-// name inside the folder, its stem cut on a character boundary so that the name keeps its
-// extension and fits kMaxQueueFileName.
+// name inside the folder, characters that GBK cannot hold made "_", its stem cut on a character
+// boundary so that the name keeps its extension and fits kMaxQueueFileName.
 std::string QueueFileName(int row, const std::string& linkFileName);
 
 // The document type that mupdfurl.INI gives the page address, or empty when no section's

@@ -11,12 +11,16 @@
 
 namespace fetchwell {
 
+// The most of a reply that is read (an analysis reply lists at most a thousand links): a longer
+// reply is dropped unread and counts as one that never came.
+inline constexpr qint64 kReplyLimit = qint64{4} << 20;
+
 // The page a request returned, as a browser shows it.
 struct ReplyPage {
   std::string url;       // the address the page came from
   std::string title;     // the document's title
   std::string bodyText;  // the text of its body (tags removed, entities decoded)
-  bool failed = false;   // the server could not be reached: the browser's error page
+  bool failed = false;   // the server could not be reached or sent too much: an error page
 };
 
 // Reads a returned body: HTML gives its title and body text; other types are their text.

@@ -6,6 +6,7 @@
 #include "common/codepage.h"
 #include "common/pack_reader.h"
 #include "common/profile.h"
+#include "common/text_ops.h"
 #include "fetchwell/tests/logic_harness.h"
 #include "service/http_server.h"
 #include "tests/support/test_folder.h"
@@ -246,6 +247,10 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
   service.SetBehaviour("/QZRHx/refused.asp", kxw::service::Behaviour::kRefused);
   service.SetBehaviour("/QZRHx/slow.asp", kxw::service::Behaviour::kSlow);
   service.AddBody("/QZRHx/slow.asp", "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#", "text/html");
+  // A reply whose links come first, then more than a reply may hold.
+  service.AddBody("/QZRHx/huge.asp",
+                  "#**#http://127.0.0.1:9/p/09.pdf##九版;#**#" + std::string(kReplyLimit, ' '),
+                  "text/html");
   const struct {
     std::string address;
     bool waitsForTheLimit;  // answered only after the wait's limit
@@ -255,6 +260,8 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
       {service.Url("/QZRHx/refused.asp"), false,
        "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
       {service.Url("/QZRHx/slow.asp"), true, "Tessaly网络蜘蛛没有及时应答！"},
+      {service.Url("/QZRHx/huge.asp"), false,
+       "上传连接Tessaly网络蜘蛛失败，请检查网络通道是否正常！"},
   };
   for (const auto& c : cases) {
     LogicFixture f;
@@ -283,6 +290,17 @@ TEST(FetchwellAnalysis, AnAnalysisThatGetsNoAnswerFallsBackToThePagesLinks) {
   }
 }
 
+// Start-up of a page whose one link is of no configured type: the page goes to the analysis
+// of `service` at once, and the links of its reply are downloaded as soon as they are listed.
+HxDownLogic& AnalyseAtOnce(LogicFixture& f, const HttpServer& service) {
+  f.Setting("QzrHxAutoDown", "1");
+  f.Setting("QZRHx", "1");
+  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
+  f.Setting("UpModi", "0");
+  f.HandOver({{"http://h/a.htm", "page"}});
+  return f.Make();
+}
+
 TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
   HttpServer service;
   service.AddBody("/QZRHx/analyse.asp",
@@ -291,12 +309,7 @@ TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
                   "</body></html>",
                   "text/html; charset=utf-8");
   LogicFixture f;
-  f.Setting("QzrHxAutoDown", "1");
-  f.Setting("QZRHx", "1");
-  f.Setting("QZRHxSendUrl", service.Url("/QZRHx/analyse.asp"));
-  f.Setting("UpModi", "0");
-  f.HandOver({{"http://h/a.htm", "page"}});
-  HxDownLogic& logic = f.Make();
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
   ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
   EXPECT_TRUE(f.messages.empty());
   EXPECT_EQ(logic.queue().size(), 2u);
@@ -312,6 +325,25 @@ TEST(FetchwellAnalysis, AReplyWithTwoLinksStartsDownloadingWithoutTheQuestion) {
   EXPECT_TRUE(logic.repliesClosed());
   RunUntil([&] { return !logic.analysisPanelVisible(); }, std::chrono::seconds(10));
   EXPECT_FALSE(logic.analysisPanelVisible());
+}
+
+// A reply that opens a script element two hundred thousand times and never closes one is
+// read in one pass: the links after it are downloaded (each opening searching the rest of the
+// reply for its closing tag held the browser's window for many minutes).
+TEST(FetchwellAnalysis, AReplyOfManyUnclosedScriptElementsIsReadAndItsLinksDownloaded) {
+  std::string script;
+  for (int n = 0; n < 200000; ++n) script += "<script>";
+  HttpServer service;
+  service.AddBody("/QZRHx/analyse.asp",
+                  "<html><body>" + script +
+                      "#**#http://127.0.0.1:9/p/01.pdf##一版;http://127.0.0.1:9/p/02.pdf##二版;#**#"
+                      "</body></html>",
+                  "text/html; charset=utf-8");
+  LogicFixture f;
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
+  ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
+  ASSERT_EQ(logic.queue().size(), 2u);
+  EXPECT_EQ(f.Row(1).cells[kColLink], "http://127.0.0.1:9/p/02.pdf");
 }
 
 TEST(FetchwellAnalysis, FailuresAreLoggedAndOnlyTheFirstMarksThePage) {
@@ -542,6 +574,31 @@ TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePac
   EXPECT_NE(
       std::string(page->begin(), page->end()).find("####" + kxw::ToGbk(f.RowFile(0)) + "####"),
       std::string::npos);
+}
+
+// A reply may list a file whose name GBK cannot hold: the reader, which reads the pack's page
+// paths as GBK, still finds the file.
+TEST(FetchwellPack, AFileNamedOutsideGbkIsFoundThroughThePack) {
+  HttpServer service;
+  service.AddBody("/QZRHx/analyse.asp",
+                  "<html><body>#**#http://127.0.0.1:9/p/한국.pdf##한국;"
+                  "http://127.0.0.1:9/p/02.pdf##二版;#**#</body></html>",
+                  "text/html; charset=utf-8");
+  LogicFixture f;
+  HxDownLogic& logic = AnalyseAtOnce(f, service);
+  ASSERT_TRUE(RunUntil([&] { return !logic.queue().empty(); }));
+  f.StopQueueTimers();
+  Arrived(f, 0);
+  logic.Timer5Timer();
+  auto pack = kxw::PackReader::Open(logic.indexPath());
+  ASSERT_TRUE(pack);
+  const auto page = pack->ReadPage(0);
+  ASSERT_TRUE(page);
+  const auto fields = kxw::SplitText(std::string(page->begin(), page->end()), "####");
+  ASSERT_GE(fields.size(), 2u);
+  const std::string readerPath = kxw::FromGbk(fields[1]);
+  EXPECT_EQ(readerPath, f.RowFile(0));
+  EXPECT_EQ(ReadFile(readerPath), "%PDF-1.4 a page\n");
 }
 
 TEST(FetchwellQueue, AFileThatIsNotOfItsTypeIsSkippedWithThePlaceholder) {
