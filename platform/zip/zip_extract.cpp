@@ -201,28 +201,44 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
   return result;
 }
 
-// Moves the staged tree over `folder`. Files replaced are first moved aside into `backup`;
-// a failure moves them back and removes what was moved in. Folders made stay (empty).
+// Moves the staged tree over `folder`, its folders first (so that a stored folder is made
+// even when it holds no file). Files replaced are first moved aside into `backup`; a failure
+// moves them back and removes what was moved in. Folders made stay (empty).
 bool MoveInto(const fs::path& staging, const fs::path& folder, const fs::path& backup,
               std::vector<std::string>& installed) {
   std::error_code error;
   const fs::path root = fs::canonical(folder, error);
   if (error) return false;
-  std::vector<std::string> files;
+  std::vector<std::string> files, folders;
   for (auto it = fs::recursive_directory_iterator(staging, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error) && !it->is_symlink(error))
-      files.push_back(it->path().lexically_relative(staging).generic_string());
+    if (it->is_symlink(error)) continue;
+    const std::string relative = it->path().lexically_relative(staging).generic_string();
+    if (it->is_regular_file(error)) {
+      files.push_back(relative);
+    } else if (it->is_directory(error)) {
+      folders.push_back(relative);
+    }
   }
   if (error) return false;
 
   // Every target must resolve inside the folder (a link already in the folder could lead
-  // elsewhere) and must not be a folder.
-  for (const std::string& file : files) {
-    const fs::path target = folder / file;
-    const fs::path resolved = fs::weakly_canonical(target, error);
-    if (error || !IsInside(resolved, root)) return false;
-    if (fs::is_directory(fs::symlink_status(target, error))) return false;
+  // elsewhere); a file's must not be a folder, and a folder's must not be anything else.
+  for (const auto* names : {&files, &folders}) {
+    for (const std::string& name : *names) {
+      const fs::path target = folder / name;
+      const fs::path resolved = fs::weakly_canonical(target, error);
+      if (error || !IsInside(resolved, root)) return false;
+      const fs::file_status status = fs::symlink_status(target, error);
+      if (names == &files ? fs::is_directory(status)
+                          : fs::exists(status) && !fs::is_directory(status))
+        return false;
+    }
+  }
+  for (const std::string& name : folders) {
+    const fs::path target = folder / name;
+    fs::create_directories(target, error);
+    if (error || !IsInside(fs::canonical(target, error), root) || error) return false;
   }
 
   struct Move {

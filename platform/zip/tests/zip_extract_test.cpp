@@ -55,6 +55,7 @@ class ZipExtractTest : public ::testing::Test {
 TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
   const auto result = ExtractAll(Archive({{"keep.txt", "new"},
                                           {"sub/", "", 040755},
+                                          {"empty/", "", 040755},
                                           {"sub/data.txt", "new data"},
                                           {"deep\\er/file.bin", std::string("\0\1\2", 3)},
                                           {ToGbk("数据/说明.txt"), "gbk"},
@@ -68,6 +69,7 @@ TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
   EXPECT_EQ(kxw::test::ReadFile(install_ / "deep" / "er" / "file.bin"), std::string("\0\1\2", 3));
   EXPECT_EQ(kxw::test::ReadFile(install_ / "数据" / "说明.txt"), "gbk");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "标题.txt"), "utf8");
+  EXPECT_TRUE(fs::is_directory(install_ / "empty"));  // a stored folder that holds no file
   struct stat updater {};
   ASSERT_EQ(stat((install_ / "UpDataKXW.Exe").c_str(), &updater), 0);
   EXPECT_NE(updater.st_mode & S_IXUSR, 0u);
@@ -222,13 +224,26 @@ TEST_F(ZipExtractTest, AStopRequestInstallsNothing) {
   EXPECT_EQ(World(), before);
 }
 
-TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideRefusesTheArchive) {
+// A file or a stored folder that would land through a link in the folder, or a stored folder
+// where a file stands, refuses the archive before anything is changed.
+TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideOrAFileInTheWayRefusesTheArchive) {
   fs::create_directory_symlink(outside_, install_ / "away");
+  const struct Case {
+    const char* what;
+    MemberSpec member;
+  } cases[] = {
+      {"a file through the link", {"away/x", "evil"}},
+      {"a folder through the link", {"away/made/", "", 040755}},
+      {"a folder over a file", {"keep.txt/", "", 040755}},
+  };
   const auto before = World();
-  const auto result =
-      ExtractAll(Archive({{"keep.txt", "new"}, {"away/x", "evil"}}), install_.string(), kPassword);
-  EXPECT_EQ(result.error, ExtractError::kInstall);
-  EXPECT_EQ(World(), before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result =
+        ExtractAll(Archive({{"a.txt", "new"}, c.member}), install_.string(), kPassword);
+    EXPECT_EQ(result.error, ExtractError::kInstall);
+    EXPECT_EQ(World(), before);
+  }
 }
 
 TEST_F(ZipExtractTest, AFailureWhileMovingInPutsBackWhatWasReplaced) {
