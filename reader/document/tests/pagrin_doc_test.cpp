@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -20,11 +19,13 @@
 #include "reader/document/temp_folder.h"
 #include "reader/document/tests/pack_maker.h"
 #include "reader/render/image_memory.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kxw::test::BytesReadSoFar;
 using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
@@ -329,16 +330,6 @@ TEST_F(DocumentTest, APageFilePackServesItsFilesFromThePacksFolder) {
   EXPECT_EQ(doc_.CountDownloadedPages(), 3);
   EXPECT_TRUE(doc_.IsSpreadDownloaded(1));
   EXPECT_TRUE(doc_.AllPagesDownloaded());
-}
-
-// Bytes this process has read from files so far (the kernel's count of its reads).
-std::int64_t BytesReadSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
 }
 
 // The pages of a hostile pack of page files carry megabytes after their job texts. Finding
