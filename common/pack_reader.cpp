@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/codepage.h"
@@ -116,6 +118,11 @@ bool PackReader::IsPageRangeValid(std::size_t index) const {
 }
 
 std::optional<std::vector<std::uint8_t>> PackReader::ReadPage(std::size_t index) const {
+  return ReadPageStart(index, SIZE_MAX);
+}
+
+std::optional<std::vector<std::uint8_t>> PackReader::ReadPageStart(std::size_t index,
+                                                                   std::size_t maxBytes) const {
   if (!IsPageRangeValid(index)) return std::nullopt;
   const PageEntry& entry = entries_[index];
   FileHandle file(path_);
@@ -123,13 +130,15 @@ std::optional<std::vector<std::uint8_t>> PackReader::ReadPage(std::size_t index)
   const std::int64_t end = static_cast<std::int64_t>(entry.dataOffset) + entry.dataLength;
   if (end > file.Size()) return std::nullopt;
 
-  std::vector<std::uint8_t> page(kPagePrefixLength + static_cast<std::size_t>(entry.dataLength));
+  const std::size_t dataLength =
+      std::min(static_cast<std::size_t>(entry.dataLength),
+               maxBytes > kPagePrefixLength ? maxBytes - kPagePrefixLength : 0);
+  std::vector<std::uint8_t> page(kPagePrefixLength + dataLength);
   std::memcpy(page.data(), entry.prefix, kPagePrefixLength);
   std::uint8_t* data = page.data() + kPagePrefixLength;
-  if (!ReadAt(file.fd(), data, static_cast<std::size_t>(entry.dataLength), entry.dataOffset)) {
-    return std::nullopt;
-  }
-  ScrambleInto(data, data, static_cast<std::size_t>(entry.dataLength), PageParameter(entry));
+  if (!ReadAt(file.fd(), data, dataLength, entry.dataOffset)) return std::nullopt;
+  ScrambleInto(data, data, dataLength, PageParameter(entry));
+  page.resize(std::min(page.size(), maxBytes));
   return page;
 }
 

@@ -46,6 +46,9 @@ class PackReader {
   // The bytes of page `index`: its prefix followed by its unscrambled data. Nothing when the
   // index is out of range, its range is not valid, or the data is not (yet) in the file.
   std::optional<std::vector<std::uint8_t>> ReadPage(std::size_t index) const;
+  // The same bytes, cut after `maxBytes` (prefix included); the same cases give nothing.
+  std::optional<std::vector<std::uint8_t>> ReadPageStart(std::size_t index,
+                                                         std::size_t maxBytes) const;
 
  private:
   std::string path_;

@@ -14,11 +14,18 @@
 namespace jpeg {
 namespace {
 
+// A progressive file codes its picture in a handful of scans (ten from the usual encoders).
+// One of thousands of tiny scans costs a pass over every block of the picture per scan, all
+// inside the library's start of the decompression: such a file is refused.
+constexpr int kMaxScans = 500;
+
 // Everything a library run touches lives here, outside the function that calls setjmp, so
 // that nothing of value sits in that function's locals when the library jumps back.
 struct DecodeJob {
   ErrorTrap trap;
   jpeg_decompress_struct info;
+  jpeg_progress_mgr progress{};
+  bool readingRows = false;  // the scans are read; the stop is asked between rows
   FILE* file = nullptr;
   RowOrder order = RowOrder::kTopDown;
   bool headerOnly = false;
@@ -80,6 +87,15 @@ bool DataCanHoldPicture(const jpeg_decompress_struct& info, std::int64_t fileByt
   return fileBytes * 8 >= blocks;
 }
 
+// Called by the library as it reads the scans: too many scans, or a stop, end the decode.
+void WatchScans(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  const auto* job = static_cast<const DecodeJob*>(info->client_data);
+  const std::function<bool()>& stop = job->options->stop;
+  if (info->input_scan_number > kMaxScans || (!job->readingRows && stop && stop()))
+    (*common->err->error_exit)(common);
+}
+
 bool RunDecode(DecodeJob* job) {
   if (setjmp(job->trap.jump)) return false;
   jpeg_create_decompress(&job->info);
@@ -100,12 +116,16 @@ bool RunDecode(DecodeJob* job) {
   if (eighths == 0) return false;
   job->info.scale_num = static_cast<unsigned>(eighths);
   job->info.scale_denom = 8;
+  job->info.client_data = job;
+  job->progress.progress_monitor = &WatchScans;
+  job->info.progress = &job->progress;
   jpeg_start_decompress(&job->info);
   const int width = static_cast<int>(job->info.output_width);
   const int height = static_cast<int>(job->info.output_height);
   if (!AllocatePicture(*job, width, height)) return false;
   if (ink) job->inkRow.resize(static_cast<std::size_t>(width) * 4);
   const bool inverted = job->info.saw_Adobe_marker;
+  job->readingRows = true;
   while (job->info.output_scanline < job->info.output_height) {
     if (options.stop && job->info.output_scanline % 16 == 0 && options.stop()) return false;
     const int y = static_cast<int>(job->info.output_scanline);

@@ -53,7 +53,8 @@ int ChooseScaleEighths(int width, int height, int wantedWidth, int wantedHeight,
 // Decodes the file, with rows in the order asked for, at the scale the options give.
 // Grayscale, colour, CMYK (plain or inverted as Adobe writes it) and progressive files are
 // read. A file that ends before its picture does, a corrupt header, data that cannot hold
-// the picture (see ReadJpegSize), a picture too large even at 1/8, or a stop gives false.
+// the picture (see ReadJpegSize), a picture too large even at 1/8, a progressive file of
+// more than 500 scans, or a stop (asked while the scans are read too) gives false.
 bool DecodeJpegFile(const std::string& path, RowOrder order, DecodedJpeg& picture,
                     const DecodeOptions& options = {});
 

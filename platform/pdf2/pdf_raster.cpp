@@ -24,6 +24,9 @@ std::optional<GooString> Password(const std::string& text) {
 
 bool UsableResolution(double dpi) { return std::isfinite(dpi) && dpi > 0.0; }
 
+// poppler's abort check: the caller's stop.
+bool AskStop(void* stop) { return (*static_cast<const std::function<bool()>*>(stop))(); }
+
 }  // namespace
 
 struct PdfRasterDocument::Engine {
@@ -79,7 +82,8 @@ PageSize PdfRasterDocument::DrawnSize(int page) const {
 }
 
 QImage PdfRasterDocument::RenderSlice(int page, int rotation, double hDpi, double vDpi, int x,
-                                      int y, int width, int height) {
+                                      int y, int width, int height,
+                                      const std::function<bool()>& stop) {
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxSlicePixels ||
       !UsableResolution(hDpi) || !UsableResolution(vDpi)) {
     return {};
@@ -90,10 +94,14 @@ QImage PdfRasterDocument::RenderSlice(int page, int rotation, double hDpi, doubl
   PDFDoc& document = *engine_->document;
   if (engine_->pagesWithFonts.insert(page).second) RegisterPageFontFallbacks(document, page);
   SplashOutputDev& device = engine_->Device();
+  // A page's content can be made to take hours (forms drawing forms): it is drawn only as
+  // long as no stop is asked for.
   document.displayPageSlice(&device, page, hDpi, vDpi, rotation, /*useMediaBox=*/false,
-                            /*crop=*/true, /*printing=*/true, x, y, width, height);
+                            /*crop=*/true, /*printing=*/true, x, y, width, height,
+                            stop ? &AskStop : nullptr,
+                            stop ? const_cast<std::function<bool()>*>(&stop) : nullptr);
   std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
-  if (!bitmap || !bitmap->getDataPtr()) return {};
+  if (!bitmap || !bitmap->getDataPtr() || (stop && stop())) return {};
 
   QImage image(width, height, QImage::Format_BGR888);
   if (image.isNull()) return {};

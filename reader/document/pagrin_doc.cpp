@@ -21,6 +21,9 @@ constexpr int kFirstTickMs = 200;
 constexpr int kTickMs = 1000;
 // How long after the last turn the reading position is stored.
 constexpr int kPositionDelayMs = 500;
+// How much of a page job text is read: its path ends well before (no file name or path
+// of this system is longer than 4 KiB).
+constexpr std::size_t kMaxJobTextBytes = 64 * 1024;
 
 // The file part of a path, trimmed of blanks.
 std::string TrimmedFilePart(const std::string& path) {
@@ -346,11 +349,18 @@ bool CPagrinDoc::IsPageFilePresent(const std::string& pagePath) const {
 
 std::string CPagrinDoc::GetPageFilePath(int pageIndex) const {
   if (!pack_ || pageIndex < 0 || header_.documentType == kxw::kDjvuInPack) return {};
-  const auto page = pack_->ReadPage(static_cast<std::size_t>(pageIndex));
+  // A job text is a few hundred bytes: only its start is read, however long the page's
+  // range, so that a hostile page costs no more than a real one (this runs on every poll).
+  const std::size_t index = static_cast<std::size_t>(pageIndex);
+  const auto page = pack_->ReadPageStart(index, kMaxJobTextBytes);
   if (!page) return {};
   const std::string text(page->begin(), page->end());
   const std::vector<std::string> parts = kxw::SplitText(text, kxw::kJobFieldSeparator);
-  if (parts.size() < 2) return {};
+  const bool whole =
+      page->size() ==
+      kxw::kPagePrefixLength + static_cast<std::size_t>(pack_->entries()[index].dataLength);
+  // In a cut text the path is only known when its closing separator was read.
+  if (parts.size() < (whole ? 2u : 3u)) return {};
   std::string path = kxw::FromGbk(parts[1]);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;

@@ -3,6 +3,7 @@
 // the engine object's destruction included. Only the first page of a page file is shown; a
 // file without pages keeps size 0.
 #include <algorithm>
+#include <functional>
 
 #include "platform/pdf2/quillrend.h"
 #include "reader/pages/page_sources.h"
@@ -13,6 +14,20 @@ namespace {
 
 PageImage WhitePage(const QRect& visible) {
   return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}), PageOutcome::kOk};
+}
+
+// What a render whose spread was cancelled gives: the drawing stopped, nothing to show.
+PageImage StoppedPage(const QRect& visible) {
+  return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
+          PageOutcome::kUndecodable};
+}
+
+// The stop that both engines ask while they draw (a page's content can be made to take
+// hours): the spread's cancel field; none without one.
+std::function<bool()> CancelledOf(const PageRenderRequest& request) {
+  const std::atomic<std::int32_t>* cancel = request.cancel;
+  if (cancel == nullptr) return {};
+  return [cancel] { return cancel->load() != 0; };
 }
 
 // What both PDF sources share: the page file opened in an engine object under the PDF lock,
@@ -61,8 +76,11 @@ class PopplerSource final : public PdfEngineSource<PdfPageRenderer> {
     if (!engine_) return WhitePage(request.visible);
     std::lock_guard lock(pdfLock_);
     // Draws only the visible slice, at the exact scale; white when the page cannot be drawn.
-    return {engine_->RenderArea(1, request.full.width(), request.full.height(), request.visible),
-            PageOutcome::kOk};
+    const std::function<bool()> cancelled = CancelledOf(request);
+    DibImage image = engine_->RenderArea(1, request.full.width(), request.full.height(),
+                                         request.visible, cancelled);
+    if (cancelled && cancelled()) return StoppedPage(request.visible);
+    return {std::move(image), PageOutcome::kOk};
   }
 
  private:
@@ -83,6 +101,7 @@ class QuillrendSource final : public PdfEngineSource<pdf2::Cquillrend> {
     const QRect& visible = request.visible;
     const QSize& full = request.full;
     if (!engine_) return WhitePage(visible);
+    const std::function<bool()> cancelled = CancelledOf(request);
     QImage whole;
     {
       std::lock_guard lock(pdfLock_);
@@ -92,9 +111,10 @@ class QuillrendSource final : public PdfEngineSource<pdf2::Cquillrend> {
       if (width > 0.0 && height > 0.0) {
         // The whole page at the larger of the two scales, then reduced to the full size.
         const double scale = std::max(full.width() / width, full.height() / height);
-        whole = engine_->renderBitmap(1, scale * 100.0);
+        whole = engine_->renderBitmap(1, scale * 100.0, cancelled);
       }
     }
+    if (cancelled && cancelled()) return StoppedPage(visible);
     if (whole.isNull()) return WhitePage(visible);
     DibImage page(std::move(whole));
     if (page.width() != full.width() || page.height() != full.height()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QRect>
+#include <functional>
 #include <string>
 
 #include "platform/pdf2/pdf_raster.h"
@@ -35,15 +36,16 @@ class PdfPageRenderer {
   // The slice (x, y, width, height) of the page drawn at horizontal and vertical
   // percentages (100 gives 72 dots per inch, one pixel per point), turned by `rotation`
   // degrees beyond the page's own turn: a 24-bit image of the slice's size. Null when
-  // nothing can be drawn.
+  // nothing can be drawn or `stop`, asked while the page is drawn, said so.
   DibImage RenderSlice(int page, int rotation, double horizontalPercent, double verticalPercent,
-                       int x, int y, int width, int height);
+                       int x, int y, int width, int height, const std::function<bool()>& stop = {});
 
   // The rectangle `visible` of the page drawn to measure fullWidth x fullHeight pixels: a
   // 24-bit image of the rectangle's size. A plain white image of that size when the page
-  // cannot be drawn (no such page, an empty box, a full size below 1). Null only for an
-  // empty rectangle.
-  DibImage RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible);
+  // cannot be drawn (no such page, an empty box, a full size below 1) or its drawing was
+  // stopped. Null only for an empty rectangle.
+  DibImage RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible,
+                      const std::function<bool()>& stop = {});
 
   const std::string& path() const { return path_; }
 

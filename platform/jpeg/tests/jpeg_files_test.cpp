@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "platform/jpeg/tests/jpeg_fixtures.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/test_folder.h"
 
 namespace jpeg {
 namespace {
 
+using kxw::test::BytesReadSoFar;
 using test::JpegKind;
 
 constexpr int kWidth = 30;  // 90 bytes of pixels, so each row carries 2 bytes of filling
@@ -293,6 +295,39 @@ TEST_F(JpegFilesTest, APictureIsDecodedAtTheScaleAskedForAndCanBeStopped) {
     EXPECT_FALSE(DecodeJpegFile(path, RowOrder::kTopDown, picture, options));
     EXPECT_EQ(asked, 3);
   }
+}
+
+// A hostile progressive file repeats a scan thousands of times; each costs a pass over every
+// block of the picture, all read before the first row comes out.
+TEST_F(JpegFilesTest, AFileOfCountlessScansIsRefusedAndStopsWhileItsScansAreRead) {
+  const std::string progressive =
+      EncodeTestJpeg(test::QuarterPicture(512, 512), JpegKind::kProgressive);
+  const struct {
+    int repeats;
+    bool decodes;
+  } cases[] = {{0, true}, {100, true}, {2000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.repeats);
+    const std::string path =
+        Write("scans.jpg", test::WithRepeatedFirstScan(progressive, c.repeats));
+    DecodedJpeg picture;
+    EXPECT_EQ(DecodeJpegFile(path, RowOrder::kTopDown, picture), c.decodes);
+  }
+
+  // A stop is heard before the scans have been read.
+  const std::string many = test::WithRepeatedFirstScan(progressive, 400);
+  const std::string path = Write("many.jpg", many);
+  const std::int64_t before = BytesReadSoFar();
+  std::int64_t readWhenAsked = -1;
+  DecodeOptions options;
+  options.stop = [&] {
+    if (readWhenAsked < 0) readWhenAsked = BytesReadSoFar() - before;
+    return true;
+  };
+  DecodedJpeg picture;
+  EXPECT_FALSE(DecodeJpegFile(path, RowOrder::kTopDown, picture, options));
+  EXPECT_GE(readWhenAsked, 0);
+  EXPECT_LT(readWhenAsked, static_cast<std::int64_t>(many.size() / 2));
 }
 
 }  // namespace

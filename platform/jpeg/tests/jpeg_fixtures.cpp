@@ -94,4 +94,29 @@ std::string WithDeclaredSize(std::string jpeg, int width, int height) {
   return jpeg;
 }
 
+std::string WithRepeatedFirstScan(const std::string& jpeg, int times) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(jpeg[at]); };
+  // Segments from the start-of-image marker on; a scan's coded data runs to the next
+  // marker that is neither a stuffed 0xFF nor a restart marker.
+  std::string firstScan;
+  std::size_t at = 2;
+  while (at + 1 < jpeg.size() && byte(at) == 0xFF) {
+    if (byte(at + 1) == 0xD9) {
+      std::string repeated = jpeg.substr(0, at);
+      for (int i = 0; i < times; ++i) repeated += firstScan;
+      return repeated + jpeg.substr(at);
+    }
+    if (at + 3 >= jpeg.size()) break;
+    std::size_t end = at + 2 + (static_cast<std::size_t>(byte(at + 2)) << 8 | byte(at + 3));
+    if (byte(at + 1) == 0xDA) {
+      while (end + 1 < jpeg.size() &&
+             !(byte(end) == 0xFF && byte(end + 1) != 0 && (byte(end + 1) & 0xF8) != 0xD0))
+        ++end;
+      if (firstScan.empty()) firstScan = jpeg.substr(at, end - at);
+    }
+    at = end;
+  }
+  return jpeg;
+}
+
 }  // namespace jpeg::test

@@ -22,4 +22,8 @@ std::string EncodeTestJpeg(const QImage& picture, JpegKind kind);
 // that of the original picture (as in a damaged or hostile file).
 std::string WithDeclaredSize(std::string jpeg, int width, int height);
 
+// The progressive JPEG file with its first scan repeated `times` more times before its end,
+// as in a hostile file (reading each scan visits every block of the picture).
+std::string WithRepeatedFirstScan(const std::string& jpeg, int times);
+
 }  // namespace jpeg::test

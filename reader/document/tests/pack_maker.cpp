@@ -43,13 +43,15 @@ std::string MakeInsidePack(const std::filesystem::path& pack,
 }
 
 std::string MakePageFilePack(const std::filesystem::path& pack,
-                             const std::vector<std::string>& pageFiles) {
+                             const std::vector<std::string>& pageFiles,
+                             const std::string& jobTail) {
   listrel::PackWriter writer("PDF", "", "");
   writer.SetOutput(pack.string(), 360);
   std::vector<std::string> jobs;
   for (const std::string& file : pageFiles) {
     const std::string job = pack.string() + ".job" + std::to_string(jobs.size());
-    WriteBytes(job, kxw::ToGbk("QZRDoSys,0123456789abcdef####" + file + "####qzrsystem\r\n"));
+    WriteBytes(job,
+               kxw::ToGbk("QZRDoSys,0123456789abcdef####" + file + "####qzrsystem\r\n") + jobTail);
     writer.AddFile(job);
     jobs.push_back(job);
   }

@@ -19,9 +19,10 @@ std::string MakeInsidePack(const std::filesystem::path& pack,
                            const std::vector<std::size_t>& pageSizes, int zoom = 360);
 
 // A pack of page files ("PDF" type) naming `pageFiles` (full paths, not created here) through
-// job files, as the web page download control writes it.
+// job files, as the web page download control writes it; `jobTail` follows each job text.
 std::string MakePageFilePack(const std::filesystem::path& pack,
-                             const std::vector<std::string>& pageFiles);
+                             const std::vector<std::string>& pageFiles,
+                             const std::string& jobTail = "");
 
 kxw::PackHeader ReadHeader(const std::string& pack);
 // Rewrites the header in place.

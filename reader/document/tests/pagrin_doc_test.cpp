@@ -19,11 +19,13 @@
 #include "reader/document/temp_folder.h"
 #include "reader/document/tests/pack_maker.h"
 #include "reader/render/image_memory.h"
+#include "tests/support/bytes_read.h"
 #include "tests/support/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kxw::test::BytesReadSoFar;
 using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
@@ -328,6 +330,31 @@ TEST_F(DocumentTest, APageFilePackServesItsFilesFromThePacksFolder) {
   EXPECT_EQ(doc_.CountDownloadedPages(), 3);
   EXPECT_TRUE(doc_.IsSpreadDownloaded(1));
   EXPECT_TRUE(doc_.AllPagesDownloaded());
+}
+
+// The pages of a hostile pack of page files carry megabytes after their job texts. Finding
+// their files, which every poll does on the main thread, reads only the texts.
+TEST_F(DocumentTest, PageFilesAreFoundWithoutReadingLongPagesWhole) {
+  const std::string dir = downloads_.path().string();
+  const std::string tail(2 << 20, 'x');
+  const std::string pack = pagrin::test::MakePageFilePack(
+      downloads_ / "Index.KXW", {"D:\\Down\\p1.pdf", "D:\\Down\\p2.pdf", "D:\\Down\\p3.pdf"}, tail);
+  for (const char* name : {"p1.pdf", "p2.pdf", "p3.pdf"}) {
+    WriteFile(dir + "/" + name, "%PDF-1.4");
+    WriteFile(dir + "/" + name + ".lid", "down end id file\r\n");
+  }
+  doc_.OnOpenDocument(pack);
+  RunPoll();
+  ASSERT_TRUE(doc_.State().DocumentLoaded);
+
+  const std::int64_t before = BytesReadSoFar();
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(doc_.CountDownloadedPages(), 3);
+  EXPECT_EQ(doc_.GetPageFilePath(1), "D:/Down/p2.pdf");
+  const auto page = doc_.ReadPageData(2);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(std::string(page->bytes.begin(), page->bytes.end()), dir + "/p3.pdf");
+  EXPECT_LT(BytesReadSoFar() - before, std::int64_t{1} << 20);
 }
 
 // A pack that can never be read is reported to the view once, and the poll ends.

@@ -182,6 +182,31 @@ TEST_F(PageSlotTest, AJpegPageRendersAZoomedPartAndStopsWhenCancelled) {
   EXPECT_EQ(stopped.image.bitsPerPixel(), 1);
 }
 
+// A PDF page's content can take hours to draw (forms drawing forms); a render whose spread is
+// cancelled stops drawing and gives a blank page.
+TEST_F(PageSlotTest, APdfPageStopsDrawingWhenCancelled) {
+  fx::PdfPage busy;
+  for (int i = 0; i < 200; ++i) busy.content += "0 0 1 rg 20 20 260 360 re f\n";
+  const std::string file = Pdf("busy.pdf", {busy});
+  for (const int type : {kPdf, kQuill}) {
+    SCOPED_TRACE(type);
+    PageSlot slot;
+    Fill(slot, type, file);
+    std::atomic<std::int32_t> cancel{0};
+    slot.cancel = &cancel;
+    ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    const QSize full(300, 400);
+    const PageImage drawn = slot.Render(QRect(QPoint(0, 0), full), full);
+    ASSERT_EQ(drawn.outcome, PageOutcome::kOk);
+    EXPECT_TRUE(NearColour(drawn.image.image().pixel(150, 200), qRgb(0, 0, 255)));
+
+    cancel = 1;
+    const PageImage stopped = slot.Render(QRect(QPoint(0, 0), full), full);
+    EXPECT_EQ(stopped.outcome, PageOutcome::kUndecodable);
+    EXPECT_EQ(stopped.image.bitsPerPixel(), 1);
+  }
+}
+
 TEST_F(PageSlotTest, TypesWithoutPageSourceOpenAndShowNothing) {
   const std::string jpegFile = Jpeg("q.jpg", jpeg::test::QuarterPicture(64, 64), JpegKind::kColour);
   for (const int type : {521, 621, 0, 999}) {
