@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/markup_escape.h"
+
 namespace kxw::service {
 namespace {
 
@@ -13,8 +15,8 @@ HttpReply AccountPage(const std::string& title, const PortalState& account) {
                        "</title></head><body style=\"margin:8px;font:14px sans-serif;"
                        "background:#f4f8fc\"><h3 style=\"color:#1c3c78\">" +
                        title + "</h3><p>本服务只有一个帐号：帐号 " +
-                       EscapeHtml(account.accountName) + "，密码 " +
-                       EscapeHtml(account.accountPassword) + "。</p></body></html>",
+                       kxw::EscapeMarkup(account.accountName) + "，密码 " +
+                       kxw::EscapeMarkup(account.accountPassword) + "。</p></body></html>",
                    "text/html; charset=utf-8"};
 }
 

@@ -38,9 +38,6 @@ struct PortalState {
   void SetPollReply(std::string reply);
 };
 
-// The text with "<", ">", "&" and '"' written as HTML entities.
-std::string EscapeHtml(const std::string& text);
-
 // Registers the routes; the state lives as long as the server. Channel, tab and ad pages that
 // the server already has (registered before) keep their content; the channel and tab pages
 // all take the page-host switch below. Control requests under

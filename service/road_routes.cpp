@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/markup_escape.h"
 #include "common/text_ops.h"
 #include "service/channel_routes.h"
 #include "service/portal_routes.h"
@@ -44,7 +45,7 @@ std::string GuideLinks(const fs::path& folder) {
   std::string list = "<p>点击刊名下载，下载中就可以在阅读器里翻阅。</p><ul id=\"guides\">";
   for (const std::string& name : names)
     list += "<li><a href=\"/" + std::string(kGuideFolder) + "/" + name + "\">" +
-            EscapeHtml(GuideTitle(folder / name)) + "</a></li>";
+            kxw::EscapeMarkup(GuideTitle(folder / name)) + "</a></li>";
   return list + "</ul>";
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/ascii_case.h"
+#include "common/markup_escape.h"
 #include "platform/win/command_line.h"
 #include "platform/win/process_start.h"
 #include "platform/win/registry.h"
@@ -47,29 +48,6 @@ bool WriteIfDifferent(const fs::path& path, const std::string& content, bool& ch
   if (error) return false;
   changed = true;
   return true;
-}
-
-std::string XmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // One argument of a desktop entry's Exec key: quoted when it holds a reserved character,
@@ -168,13 +146,13 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
       "  <mime-type type=\"" +
-      XmlEscaped(type.mimeType) +
+      kxw::EscapeMarkup(type.mimeType) +
       "\">\n"
       "    <comment>" +
-      XmlEscaped(type.typeName) +
+      kxw::EscapeMarkup(type.typeName) +
       "</comment>\n"
       "    <glob pattern=\"*" +
-      XmlEscaped(kxw::ToAsciiLower(type.extension)) +
+      kxw::EscapeMarkup(kxw::ToAsciiLower(type.extension)) +
       "\"/>\n"
       "  </mime-type>\n"
       "</mime-info>\n";

@@ -7,12 +7,12 @@ namespace kxw::test {
 
 struct GetReply {
   long status = 0;  // 0 when no answer came
-  std::string body;
-  std::string headers;
+  std::string body{};
+  std::string headers{};
 };
 
 struct GetOptions {
-  std::string range;                  // a byte range ("4096-"), none when empty
+  std::string range{};                // a byte range ("4096-"), none when empty
   bool follow = false;                // follow redirections
   const std::string* post = nullptr;  // a POST with this body instead of a GET
 };

@@ -386,8 +386,8 @@ TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
   EXPECT_EQ(core.ReportCounter, 0);  // a resumption: no reader starts
   EXPECT_FALSE(main.Timer5.isActive());
   ASSERT_TRUE(Pump([&] {
-    return core.Rows().empty() || core.Rows()[0][harrowen::kColState] != "正在下载" &&
-                                      core.Rows()[0][harrowen::kColState] != "";
+    return core.Rows().empty() || (core.Rows()[0][harrowen::kColState] != "正在下载" &&
+                                   core.Rows()[0][harrowen::kColState] != "");
   }));
   ASSERT_EQ(core.Rows().size(), 1u);
   EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
