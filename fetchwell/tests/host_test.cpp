@@ -63,6 +63,8 @@ class FetchwellHost : public ::testing::Test {
     root_ = kxw::test::MakeTempFolder("fetchwell-host-");
     fs::create_directories(root_ / "service");
     kxw::service::RegisterServiceRoutes(standin_, root_ / "service");
+    // An earlier case's settings file would keep the addresses of its own stand-in.
+    fs::remove(install_ + "/HxDown.INI");
     ASSERT_EQ(fetchwell::WriteInstallFiles(install_, StandInHost()), "");
     placeholder_ = ReadFile(install_ + "/System/HxSkip.pdf");
     const std::string ini = install_ + "/HxDown.INI";
