@@ -142,6 +142,9 @@ void TBT_Form::PageControl1Change(int index) {
 void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {
   setGeometry(4000, mainWindow.y() + mainWindow.height(), mainWindow.width(), 15);
   setWindowTitle(QStringLiteral("正在初始化 下载中心_我的刊物......"));
+  // Shown, but never on the screen: window managers pull a window placed off the screen back
+  // onto it, and the placeholder stood in a corner of the desktop during the login.
+  setAttribute(Qt::WA_DontShowOnScreen, true);
   show();
 }
 
@@ -155,6 +158,7 @@ void TBT_Form::SetupTaskGrid() { core_->SetupTaskGrid(); }
 
 void TBT_Form::Timer2Ended() {
   hide();
+  setAttribute(Qt::WA_DontShowOnScreen, false);
   resize(kWidth, kHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move((screen->geometry().width() - width()) / 2, (screen->geometry().height() - height()) / 2);

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "client/centre/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
@@ -72,11 +73,17 @@ TEST_F(BtFormTest, SetUpEndsHiddenCentredAndCaptioned) {
   main.setGeometry(100, 100, 281, 556);
   form_->ShowInitPlaceholder(main);
   EXPECT_TRUE(form_->isVisible());
+  // The placeholder never reaches the screen, where a window manager would keep it in view.
+  EXPECT_FALSE(form_->windowHandle() && form_->windowHandle()->isVisible());
   EXPECT_EQ(form_->windowTitle(), "正在初始化 下载中心_我的刊物......");
   form_->SetupTaskGrid();
   ASSERT_TRUE(RunUntil([this] { return !form_->isVisible(); }));
   EXPECT_EQ(form_->size(), QSize(647, 415));
   EXPECT_EQ(form_->windowTitle(), "下载中心_我的刊物");
+  // Shown by the user later, it is on the screen.
+  form_->show();
+  ASSERT_NE(form_->windowHandle(), nullptr);
+  EXPECT_TRUE(form_->windowHandle()->isVisible());
 }
 
 TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
