@@ -129,6 +129,9 @@ void MainFrame::Apply(const QRect& local) {
     } else {
       window_.setWindowFlags(flags);
     }
+    // Leaving the top-most band puts the window above every other window, not back in its
+    // old place under the windows opened while it was a strip (the reader among them).
+    if (!state_.TopMost) window_.raise();
   }
   window_.setGeometry(local.translated(screen->geometry().topLeft()));
 }
