@@ -43,11 +43,10 @@ spec="$PWD/$build/cpu_slots.json"
 cat > "$spec" <<EOF
 {"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": $slots}]}]}
 EOF
-# A case that fails is run once more; its first failure stays in the log above the second run.
-# Qt ends the threads of its pool (it paints large areas on them) without joining them, and
-# the leak check at a process's exit has, rarely, reported the 152 bytes of data of such a
-# thread while it was still ending: a child process then failed its test for a leak that is
-# not one.
+# A case that fails is run once more; its first failure stays in the log above the second run,
+# and a case that fails twice fails the run. Races at a process's end that lie outside our code
+# have failed single cases (Qt ended its pooled threads unjoined, and the leak check at exit
+# reported a thread's data: the programs now end those threads themselves, win::EndPooledThreads).
 ctest --test-dir "$build" -j "$slots" --resource-spec-file "$spec" \
   --output-on-failure --repeat until-pass:2
 phase_done tests

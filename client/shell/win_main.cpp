@@ -28,6 +28,7 @@
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
+#include "platform/win/pooled_threads.h"
 #include "platform/win/qt_translations.h"
 #include "platform/win/user_paths.h"
 
@@ -246,6 +247,7 @@ int WinMain(int argc, char** argv) {
     } catch (...) {
       win::ShowMessage({"", "", win::MessageButtons::kOk, win::MessageIcon::kError});
     }
+    win::EndPooledThreads();
   }
   // The windows have left the directory: a new start never finds this one as the instance.
   return exitCode;

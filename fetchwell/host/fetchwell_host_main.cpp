@@ -22,6 +22,7 @@
 #include "fetchwell/host/page_links.h"
 #include "fetchwell/page_records.h"
 #include "platform/web/web_view.h"
+#include "platform/win/pooled_threads.h"
 #include "platform/win/user_paths.h"
 
 namespace {
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
   if (auto* form = com::As<IQZRHxDownWindow>(control.get()); form && form->Window())
     form->Window()->setParent(nullptr);
   control.reset();  // the control stops its work and fires OnDestroy
+  win::EndPooledThreads();
   for (const char* suffix : {"Max", "Min", "Cls", "Full", "Dsp"})
     std::filesystem::remove(pageTextFile + suffix);
   return result;

@@ -8,6 +8,7 @@
 
 #include "platform/win/file_types.h"
 #include "platform/win/instance_handover.h"
+#include "platform/win/pooled_threads.h"
 #include "platform/win/qt_translations.h"
 #include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
@@ -104,6 +105,7 @@ int CPagrinApp::ExitInstance() {
   printJob_.reset();
   frame_.reset();
   document_.reset();
+  if (qtApp_) win::EndPooledThreads();
   qtApp_.reset();
   mutex_.reset();
   return exitCode_;
