@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/pooled_threads.h"
+
 namespace kxw::test {
 namespace {
 
@@ -10,9 +12,11 @@ QApplication* application = nullptr;
 
 // Makes the application before the first test, so that fixtures may make widgets. It lives
 // until the process ends: objects that tests leave to Qt's statics may still need it then.
+// After the last test the pooled threads end, as at the end of the programs.
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { Application(); }
+  void TearDown() override { win::EndPooledThreads(); }
 };
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
