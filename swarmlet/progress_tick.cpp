@@ -37,7 +37,7 @@ std::string CSwarmletCtrl::BuildProgressText() {
   std::string text;
   for (std::size_t slot = 0; slot < table_.bt.size(); ++slot) {
     const BtTask& task = table_.bt[slot];
-    if (task.handle == 0 && !task.recreate_failed) continue;
+    if (task.handle == 0 && !task.recreate_failed && !task.stopped_while_suspended) continue;
     AppendEntry(text, [&] { return BtTaskEntry(slot, table_.bt[slot]); });
   }
   for (std::size_t slot = 0; slot < table_.http.size(); ++slot) {
@@ -51,10 +51,10 @@ std::string CSwarmletCtrl::BuildProgressText() {
 std::string CSwarmletCtrl::BtTaskEntry(std::size_t slot, BtTask& task) {
   BtProgress progress;
   progress.slot = slot;
-  if (task.handle == 0) {  // created afresh after a suspension, it could not start
+  if (task.handle == 0) {  // stopped while suspended, or it could not start again
     progress.downloaded = task.bytes_at_suspension;
     progress.percent = BtPercent(progress.downloaded, task.total_size);
-    progress.state = bt::kFailed;
+    progress.state = task.stopped_while_suspended ? bt::kPaused : bt::kFailed;
     return BtEntry(progress);
   }
   progress.downloaded = bt_.Downloader_GetDownloadedBytes(task.handle);

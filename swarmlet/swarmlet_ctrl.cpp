@@ -113,6 +113,7 @@ std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
   for (BtTask& task : table_.bt) {
     task.restart_counter = 0;
     task.recreate_failed = false;
+    task.stopped_while_suspended = false;
     SuspendBtTask(task);
   }
   if (bt_enabled_) {

@@ -20,6 +20,10 @@ std::int32_t CSwarmletCtrl::StopRw(const std::string& nHande) {
     if (!task) return kNoSuchTask;
     if (task->handle != 0 && !bt_.Downloader_IsPaused(task->handle)) {
       bt_.Downloader_Pause(task->handle);
+    } else if (task->handle == 0 && task->restart_counter != 0) {
+      // Suspended by the piece window: it stays stopped until it is resumed.
+      task->restart_counter = 0;
+      task->stopped_while_suspended = true;
     }
   } else {
     HttpTask* task = table_.FindHttp(ref.slot);
@@ -36,6 +40,9 @@ std::int32_t CSwarmletCtrl::Resum_Rw(const std::string& nHande) {
     if (!task) return kNoSuchTask;
     if (task->handle != 0 && bt_.Downloader_IsPaused(task->handle)) {
       bt_.Downloader_Resume(task->handle);
+    } else if (task->handle == 0 && task->stopped_while_suspended) {
+      task->stopped_while_suspended = false;
+      RecreateBtTask(*task);
     }
   } else {
     HttpTask* task = table_.FindHttp(ref.slot);
@@ -62,6 +69,7 @@ std::int32_t CSwarmletCtrl::EndTask(const std::string& id, bool delete_files) {
     if (!task) return kNoSuchTask;
     task->restart_counter = 0;
     task->recreate_failed = false;
+    task->stopped_while_suspended = false;
     if (task->handle != 0) bt_.Downloader_Release(task->handle, delete_files);
     task->handle = 0;
   } else {

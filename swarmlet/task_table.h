@@ -36,6 +36,7 @@ struct BtTask {
   std::string save_folder;               // the folder used
   std::string third_text;                // kept for re-creating the task
   bool recreate_failed = false;          // re-creating it after a suspension failed
+  bool stopped_while_suspended = false;  // stopped in the pause: re-created by a resume
 };
 
 struct HttpTask {

@@ -3,7 +3,10 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "common/download_names.h"
 #include "platform/bt/bt_log.h"
@@ -107,13 +110,74 @@ std::vector<lt::tcp::endpoint> Engine::Impl::KnownPeers(const Downloader& downlo
   return known == known_peers.end() ? std::vector<lt::tcp::endpoint>() : known->second;
 }
 
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp{path, -1, 0};
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    stamp.size = st.st_size;
+    stamp.modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  }
+  return stamp;
+}
+
+namespace {
+
+// How long a release waits for the downloader's files to be written out.
+constexpr std::chrono::seconds kFlushWait{3};
+
+std::vector<FileStamp> StampFiles(const Downloader& downloader) {
+  std::vector<FileStamp> stamps;
+  for (lt::file_index_t file : downloader.files)
+    stamps.push_back(StampOf(downloader.info->files().file_path(file, downloader.save_folder)));
+  return stamps;
+}
+
+bool Unchanged(const std::vector<FileStamp>& stamps) {
+  if (stamps.empty()) return false;
+  for (const FileStamp& stamp : stamps)
+    if (stamp.size < 0 || !(StampOf(stamp.path) == stamp)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool Engine::Impl::FlushAndWait(const lt::torrent_handle& torrent) {
+  std::unique_lock lock(flush_mutex);
+  flush_waits[torrent] = false;
+  try {
+    torrent.flush_cache();
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "a downloader was not flushed:" << error.what();
+    flush_waits.erase(torrent);
+    return false;
+  }
+  const bool flushed = flush_done.wait_for(lock, kFlushWait, [&] { return flush_waits[torrent]; });
+  flush_waits.erase(torrent);
+  if (!flushed) qCDebug(lcBt) << "a released downloader's files were not written out in time";
+  return flushed;
+}
+
+void Engine::Impl::TakeFlushed(const lt::torrent_handle& torrent) {
+  {
+    std::lock_guard lock(flush_mutex);
+    auto waiting = flush_waits.find(torrent);
+    if (waiting == flush_waits.end()) return;
+    waiting->second = true;
+  }
+  flush_done.notify_all();
+}
+
+// The files are stamped only once the session has written out all it received: a write
+// after the stamp would look like a change made by someone else.
 void Engine::Impl::RememberPieces(const Downloader& downloader) {
-  LeftPieces left{downloader.save_folder, downloader.info->name(), {}};
+  LeftPieces left{downloader.save_folder, downloader.info->name(), {}, {}};
   try {
     left.have = downloader.torrent.status(lt::torrent_handle::query_pieces).pieces;
   } catch (const std::exception& error) {
     qCDebug(lcBt) << "no pieces of a downloader:" << error.what();
   }
+  if (!left.have.none_set() && FlushAndWait(downloader.torrent))
+    left.files = StampFiles(downloader);
   std::lock_guard lock(mutex);
   if (left.have.none_set())
     left_pieces.erase(downloader.info->info_hashes());
@@ -121,15 +185,22 @@ void Engine::Impl::RememberPieces(const Downloader& downloader) {
     left_pieces[downloader.info->info_hashes()] = std::move(left);
 }
 
+// A file changed, cut short or gone since the release makes the torrent check its files
+// before it reports anything, as a torrent that left nothing does.
 void Engine::Impl::PutLeftState(const Downloader& downloader, lt::add_torrent_params& params) {
   std::lock_guard lock(mutex);
   const lt::info_hash_t hash = downloader.info->info_hashes();
   if (auto known = known_peers.find(hash); known != known_peers.end()) params.peers = known->second;
   auto left = left_pieces.find(hash);
-  if (left != left_pieces.end() && left->second.save_folder == downloader.save_folder &&
-      left->second.top_name == downloader.info->name() &&
-      left->second.have.size() == downloader.info->num_pieces())
+  if (left == left_pieces.end() || left->second.save_folder != downloader.save_folder ||
+      left->second.top_name != downloader.info->name() ||
+      left->second.have.size() != downloader.info->num_pieces())
+    return;
+  if (Unchanged(left->second.files))
     params.have_pieces = left->second.have;
+  else
+    qCDebug(lcBt).noquote() << "files changed since their torrent was released, checked again:"
+                            << QString::fromStdString(downloader.info->name());
 }
 
 void Engine::Impl::RememberPeers(const Downloader& downloader) {
@@ -209,9 +280,12 @@ bool Engine::Downloader_IsPaused(Handle handle) {
              [](Downloader& d) { return bool(d.torrent.flags() & lt::torrent_flags::paused); });
 }
 
+// Released keeping its files, the downloader stops first, so that nothing is written to
+// them once their pieces are recorded.
 void Engine::Downloader_Release(Handle handle, bool delete_files) {
   if (auto downloader = impl_->Find(handle); downloader && !delete_files) {
     impl_->RememberPeers(*downloader);
+    Tell(downloader, [](Downloader& d) { d.torrent.pause(); });
     impl_->RememberPieces(*downloader);
   }
   std::lock_guard lock(impl_->mutex);

@@ -254,9 +254,10 @@ void Engine::Impl::Pump() {
         TakeStats(*stats_alert);
       else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert))
         FlushFiles(finished->handle);
-      else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert))
+      else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        TakeFlushed(flushed->handle);
         DropExecuteBits(flushed->handle);
-      else if (lcBt().isDebugEnabled())
+      } else if (lcBt().isDebugEnabled())
         TraceError(*alert);
     }
     lock.lock();

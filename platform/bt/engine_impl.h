@@ -24,6 +24,17 @@ namespace bt {
 
 namespace lt = libtorrent;
 
+// A file as it lies on disk: its size and modification time (nanoseconds).
+struct FileStamp {
+  std::string path;
+  std::int64_t size = -1;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path`; a size of -1 when there is none.
+FileStamp StampOf(const std::string& path);
+
 struct Downloader {
   lt::torrent_handle torrent;
   std::shared_ptr<const lt::torrent_info> info;  // the engine's own copy, with renames
@@ -60,9 +71,15 @@ struct Engine::Impl {
   void RememberPeers(const Downloader& downloader);
   // The known peers of the downloader's torrent. Takes `mutex`.
   std::vector<lt::tcp::endpoint> KnownPeers(const Downloader& downloader);
-  // Records the pieces that the downloader has on disk, before it is released keeping its
-  // files. Takes `mutex`.
+  // Records the pieces that the downloader has on disk, with the size and modification time
+  // of each of its files once everything it received is written, before it is released
+  // keeping its files. The downloader is paused. Takes `mutex`.
   void RememberPieces(const Downloader& downloader);
+  // Asks the session to write out what waits for the torrent's files and waits (a short
+  // while at most) until it has; false when it has not.
+  bool FlushAndWait(const lt::torrent_handle& torrent);
+  // Records a cache_flushed_alert for FlushAndWait; on the pump's thread.
+  void TakeFlushed(const lt::torrent_handle& torrent);
   // What the torrent added again starts from: the known peers of the downloader's torrent,
   // and the pieces its predecessor left in the same place. Takes `mutex`.
   void PutLeftState(const Downloader& downloader, lt::add_torrent_params& params);
@@ -93,12 +110,14 @@ struct Engine::Impl {
   // with them.
   std::map<lt::info_hash_t, std::vector<lt::tcp::endpoint>> known_peers;
   // The pieces that the last downloader of each torrent had when it was released keeping
-  // its files, with where they lie: the torrent added again there takes them without
-  // checking its files, and calls its known peers at once.
+  // its files, with where they lie and how its files looked then: the torrent added again
+  // there takes them without checking its files, and calls its known peers at once, as
+  // long as no file has changed since. Otherwise it checks its files first.
   struct LeftPieces {
     std::string save_folder;
     std::string top_name;  // the file's (or top folder's) name
     lt::typed_bitfield<lt::piece_index_t> have;
+    std::vector<FileStamp> files;  // empty: the files were not seen written out
   };
   std::map<lt::info_hash_t, LeftPieces> left_pieces;
   std::map<TorrentHandle, TorrentFile> torrents;
@@ -114,6 +133,11 @@ struct Engine::Impl {
   bool alerts_waiting = false;
   std::size_t downloader_count = 0;
   std::chrono::steady_clock::time_point stats_asked_until;
+
+  // Torrents whose flush FlushAndWait waits for; true once it has come.
+  std::mutex flush_mutex;
+  std::condition_variable flush_done;
+  std::map<lt::torrent_handle, bool> flush_waits;
 
   std::mutex stats_mutex;
   KernelInfo stats;

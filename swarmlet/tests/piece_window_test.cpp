@@ -10,6 +10,7 @@
 #include "service/loopback_swarm.h"
 #include "swarmlet/tests/control_harness.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace swarmlet::test {
 namespace {
@@ -99,10 +100,12 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
 }
 
 // A task created again after its suspension calls the peer its predecessor was connected
-// to, though that peer never calls out and the tracker names it no more.
+// to, though that peer never calls out and the tracker names it no more, and takes the
+// pieces that its predecessor left.
 TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsThePeersItKnew) {
   Swarm swarm(server_, folder_ / "source", "issue.KXW", kRealPeerClient, 5);
   swarm.peer.NeverCallOut();
+  kxw::test::TraceRecorder trace("kxw.bt");
   host_.Start(downloads_.string(), "", "0");
   ASSERT_EQ(AddTask(*host_, swarm.torrent.string(), "", "", "", "BT").id, "B_0");
   ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
@@ -112,6 +115,34 @@ TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsThePeersItKnew) {
   swarm.peer.SetUploadLimit(0);
   ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
   EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), swarm.content);
+  // It took the pieces it had kept as they were, without checking its file.
+  EXPECT_FALSE(trace.Has("checked again"));
+}
+
+// A task stopped while its piece window has it suspended stays stopped: it is not created
+// again when the pause ends, it shows as paused with what it had, and a resume starts it.
+TEST_F(SwarmletPieceWindowTest, ATaskStoppedInThePauseStaysStoppedUntilResumed) {
+  Swarm swarm(server_, folder_ / "source", "stopped.KXW", kRealPeerClient, 6);
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, swarm.torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Left("B_0"); }));
+  EXPECT_EQ(host_->StopRw("B_0"), 1);
+  const std::size_t stopped = host_.log().reports.size();
+
+  // Well past the pause (six ticks of 1.5 s), it is still stopped.
+  ASSERT_TRUE(host_.WaitForReports(5));
+  for (std::size_t index = stopped; index < host_.log().reports.size(); ++index) {
+    const auto entry = host_.log().Entry("B_0", index);
+    ASSERT_EQ(entry.size(), 5u) << host_.log().reports[index].text;
+    EXPECT_EQ(entry[1], "192 KB");  // the twelve pieces it had when it was suspended
+    EXPECT_EQ(entry[4], "4");
+  }
+  EXPECT_EQ(host_->GetRwInfoVal("B_0"), "");
+
+  EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
+  swarm.peer.SetUploadLimit(0);
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
+  EXPECT_EQ(ReadFile(downloads_ / "stopped.KXW"), swarm.content);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -151,36 +152,64 @@ TEST_F(BtEngineTest, OnlyWantedLeadingPiecesAreFetched) {
   EXPECT_EQ(ReadFile(file), content);
 }
 
-// Added again into the place where it left its pieces, a downloader takes them as they were
-// and checks no file, so it is at work as soon as it is added: a byte changed on disk
-// meanwhile goes unnoticed, where a check would have found that piece bad.
-TEST_F(BtEngineTest, ADownloaderAddedAgainTakesThePiecesItLeft) {
-  const std::string content = RandomBytes(8 * kPiece, 4);
-  const fs::path torrent = MakeTorrent(source_.path(), "left.kxw", {{"", content}}, true);
-  Handle handle = 0;
-  {
-    SeedSession seed;  // gone before the downloader is added again
-    seed.Seed(torrent, source_.path());
+// Added again into the place where it left its pieces, a downloader takes them as they were,
+// at once, while its file is as it left it; a file changed or cut short since makes it check
+// the file first, and it reports only the pieces that are sound.
+TEST_F(BtEngineTest, ADownloaderAddedAgainTakesThePiecesItLeftWhileItsFileIsUnchanged) {
+  const struct {
+    const char* change;
+    std::function<void(const fs::path&, const std::string&)> make;
+    int sound_pieces;
+    int state;
+  } cases[] = {
+      {"unchanged", [](const fs::path&, const std::string&) {}, 6, kFinished},
+      {"a byte changed",
+       [](const fs::path& file, const std::string& content) {
+         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+         out.seekp(100);
+         out.put(static_cast<char>(content[100] ^ 0x5a));
+       },
+       5, kDownloading},
+      {"cut short",
+       [](const fs::path& file, const std::string&) { fs::resize_file(file, 3 * kPiece + 77); }, 3,
+       kDownloading},
+  };
+  unsigned salt = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::string name = "left" + std::to_string(salt) + ".kxw";
+    const std::string content = RandomBytes(8 * kPiece, salt++);
+    const fs::path torrent = MakeTorrent(source_.path(), name, {{"", content}}, true);
+    const fs::path file = target_ / name;
+    Handle handle = 0;
+    {
+      SeedSession seed;  // gone before the downloader is added again
+      seed.Seed(torrent, source_.path());
+      handle = Add(torrent, 6);
+      ASSERT_TRUE(WaitUntil([&] {
+        seed.ConnectTo(engine_.GetListenPort());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return engine_.Downloader_GetState(handle) == kFinished;
+      }));
+      engine_.Downloader_Release(handle, false);
+    }
+    // A change made within the file clock's last tick would leave the time unchanged.
+    const auto written = fs::last_write_time(file);
+    WaitUntil(
+        [&] { return fs::file_time_type::clock::now() > written + std::chrono::milliseconds(20); });
+    c.make(file, content);
+
+    kxw::test::TraceRecorder trace("kxw.bt");
     handle = Add(torrent, 6);
     ASSERT_TRUE(WaitUntil([&] {
-      seed.ConnectTo(engine_.GetListenPort());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return engine_.Downloader_GetState(handle) == kFinished;
+      const int state = engine_.Downloader_GetState(handle);
+      return state != kQueued && state != kChecking;
     }));
-    engine_.Downloader_Release(handle, false);
+    EXPECT_EQ(trace.Has("checked again"), c.sound_pieces != 6);
+    EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{c.sound_pieces} * kPiece);
+    EXPECT_EQ(engine_.Downloader_GetState(handle), c.state);
+    engine_.Downloader_Release(handle, true);
   }
-  {
-    std::fstream file(target_ / "left.kxw", std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(100);
-    file.put(static_cast<char>(content[100] ^ 0x5a));
-  }
-  handle = Add(torrent, 6);
-  ASSERT_TRUE(WaitUntil([&] {
-    const int state = engine_.Downloader_GetState(handle);
-    return state != kQueued && state != kChecking;
-  }));
-  EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{6} * kPiece);
-  EXPECT_EQ(engine_.Downloader_GetState(handle), kFinished);
 }
 
 // A downloader paused while it holds every piece it wants, resumed, and then given more
