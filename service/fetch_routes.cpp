@@ -26,11 +26,12 @@ std::optional<fs::path> InsideData(const fs::path& dataFolder, const std::string
   return dataFolder / relative;
 }
 
-// The piece size a seed request asks for: 16 KiB when it names none, else a power of two
-// from 16 KiB to 16 MiB; nothing for any other text.
+// The piece size a seed request asks for: 0 (the one a publisher's tool would choose for
+// the file) when it names none, else a power of two from 16 KiB to 16 MiB; nothing for any
+// other text.
 std::optional<int> PieceSize(const std::string& text) {
   constexpr int kSmallest = 16 * 1024, kLargest = 16 * 1024 * 1024;
-  if (text.empty()) return kSmallest;
+  if (text.empty()) return 0;
   int size = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
   if (error != std::errc() || end != text.data() + text.size() || size < kSmallest ||

@@ -5,7 +5,8 @@
 //   GET /announce                         the tracker: names the stand-in's seed
 //   GET /__standin/seed?file=/a/b.pdf&torrent=/a/b.KXT[&comment=TEXT][&piece=BYTES]
 //                                         makes a torrent of the data folder's file (tracker:
-//                                         this stand-in; pieces of 16 KiB unless `piece`
+//                                         this stand-in; pieces of the size a publisher's
+//                                         tool would choose for the file unless `piece`
 //                                         names a power of two from 16 KiB to 16 MiB), writes
 //                                         it at `torrent` in the data folder and seeds the
 //                                         file; answers its info hash

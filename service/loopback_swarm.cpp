@@ -8,6 +8,7 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -37,13 +38,25 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
+int PublisherPieceSize(std::int64_t size) {
+  constexpr std::int64_t kLargeFile = 2 << 20;
+  constexpr int kLargeFilePiece = 256 * 1024;
+  lt::file_storage storage;
+  storage.add_file("file", std::max<std::int64_t>(size, 1));
+  const int chosen = lt::create_torrent(storage, 0, lt::create_torrent::v1_only).piece_length();
+  return size > kLargeFile ? std::max(chosen, kLargeFilePiece) : chosen;
+}
+
 fs::path MakeTorrent(const fs::path& folder, const TorrentSpec& spec) {
   fs::create_directories(folder);
   std::ofstream(folder / spec.name, std::ios::binary)
       .write(spec.content.data(), static_cast<std::streamsize>(spec.content.size()));
   lt::file_storage storage;
   lt::add_files(storage, (folder / spec.name).string());
-  lt::create_torrent maker(storage, spec.piece_size, lt::create_torrent::v1_only);
+  const int pieceSize = spec.piece_size > 0
+                            ? spec.piece_size
+                            : PublisherPieceSize(static_cast<std::int64_t>(spec.content.size()));
+  lt::create_torrent maker(storage, pieceSize, lt::create_torrent::v1_only);
   if (!spec.announce_url.empty()) maker.add_tracker(spec.announce_url);
   if (!spec.comment.empty()) maker.set_comment(spec.comment.c_str());
   lt::set_piece_hashes(maker, folder.string());

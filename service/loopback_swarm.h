@@ -16,12 +16,16 @@
 namespace kxw::service {
 
 struct TorrentSpec {
-  std::string name;     // the single file's name
-  std::string content;  // its bytes
-  int piece_size = 16 * 1024;
-  std::string announce_url;  // tracker; empty: none
+  std::string name;            // the single file's name
+  std::string content;         // its bytes
+  int piece_size = 16 * 1024;  // 0: PublisherPieceSize of the content
+  std::string announce_url;    // tracker; empty: none
   std::string comment;
 };
+
+// The piece size that a publisher's tool chooses for a file of `size` bytes: libtorrent's
+// own choice, and never below 256 KiB for a file of more than 2 MiB.
+int PublisherPieceSize(std::int64_t size);
 
 // Writes the content into folder/name and the torrent beside it (v1 only); returns the
 // torrent's path.

@@ -2,6 +2,7 @@
 // through its control requests (which need the secret its starter gave it), and its end.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <libtorrent/torrent_info.hpp>
 
 #include <string>
 
@@ -20,6 +21,10 @@ namespace {
 using kxw::test::Get;
 using kxw::test::ReadFile;
 using Reply = kxw::test::GetReply;
+
+int PieceLength(const std::filesystem::path& torrent) {
+  return libtorrent::torrent_info(torrent.string()).piece_length();
+}
 
 // A stand-in process on a free port serving folder/"data", started as its starters start
 // it: with a secret file of its own (unless `withSecret` is false); ended with the object.
@@ -265,6 +270,30 @@ TEST(StandInTest, SeedsTorrentsOfItsDataFolderAndNamesTheSeedAsTracker) {
       standIn.Control("/__standin/seed?file=/bt/a.pdf&torrent=/bt/b.KXT&piece=32768");
   EXPECT_EQ(large.status, 200);
   EXPECT_NE(large.body, seeded.body);
+  EXPECT_EQ(PieceLength(folder / "data" / "bt" / "b.KXT"), 32768);
+}
+
+// Unless a request names the piece size, a torrent has the pieces that a publisher's tool
+// would choose for its file: libtorrent's choice, never below 256 KiB for a file of more than
+// a few MiB, so that a download that wants a few pieces at a time is not held to a crawl.
+TEST(StandInTest, SeedsAFileInPiecesOfThePublishersSize) {
+  const struct {
+    std::size_t size;
+    int piece;
+  } cases[] = {{40'000, 16 * 1024}, {2'000'000, 16 * 1024}, {6'000'000, 256 * 1024}};
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "bt");
+  StandIn standIn(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string name = std::to_string(c.size);
+    kxw::test::WriteFile(folder / "data" / "bt" / (name + ".pdf"), std::string(c.size, 'p'));
+    EXPECT_EQ(
+        standIn.Control("/__standin/seed?file=/bt/" + name + ".pdf&torrent=/bt/" + name + ".KXT")
+            .status,
+        200);
+    EXPECT_EQ(PieceLength(folder / "data" / "bt" / (name + ".KXT")), c.piece);
+  }
 }
 
 TEST(StandInTest, RefusesABadCommandLine) {
