@@ -50,6 +50,17 @@ std::int64_t SizeOnDisk(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
 }
 
+// A transfer silent for this long has stalled: it ends, and continues where the file ends.
+constexpr long kStallSeconds = 20;
+// Continued tries in a row that may bring no byte before the download fails.
+constexpr int kFruitlessTries = 2;
+
+// Results of a transfer that stalled or broke off midway: the server may have more.
+bool BrokeOff(CURLcode result) {
+  return result == CURLE_OPERATION_TIMEDOUT || result == CURLE_PARTIAL_FILE ||
+         result == CURLE_RECV_ERROR || result == CURLE_GOT_NOTHING;
+}
+
 std::string UrlPart(const std::string& url, CURLUPart part, unsigned int flags) {
   std::string result;
   CURLU* parsed = curl_url();
@@ -138,8 +149,8 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
   curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);  // a transfer silent for a minute fails
-  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);  // a silent transfer ends
+  curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // An empty proxy also keeps curl from taking one from the environment.
   curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.address.c_str());
   if (!proxy.user_name.empty()) {
@@ -177,6 +188,7 @@ void Download::Stop(CURLM* multi, State new_state) {
   }
   speed = 0;
   started_over_ = false;
+  fruitless_tries_ = 0;
   if (state != kFinished) state = new_state;
 }
 
@@ -222,6 +234,16 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
           : status_ == 404 || status_ == 410) {
     state = kNotFound;
     return;
+  }
+  if (BrokeOff(result) && !file_error_) {
+    fruitless_tries_ = written_ > 0 ? 0 : fruitless_tries_ + 1;
+    if (fruitless_tries_ <= kFruitlessTries) {
+      qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
+                                   << "broke off:" << curl_easy_strerror(result)
+                                   << "; it continues after" << received << "bytes";
+      Start(multi, proxy, false);
+      return;
+    }
   }
   // An FTP server that cannot continue where the file ends gives the whole file.
   if (ftp && (result == CURLE_FTP_COULDNT_USE_REST || result == CURLE_BAD_DOWNLOAD_RESUME))

@@ -1,13 +1,18 @@
 #include "platform/httpftp/engine.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/httpftp/httpftp_log.h"
 #include "service/http_server.h"
@@ -31,6 +36,82 @@ std::string RandomBytes(std::size_t size, unsigned seed = 7) {
   for (char& c : bytes) c = static_cast<char>(generator());
   return bytes;
 }
+
+// A server on 127.0.0.1 whose first answer breaks off after half the body: it stops sending
+// and keeps the connection open, or it closes the connection. Every later request gets the
+// rest of the body as the range it asks for; the ranges asked for are kept.
+class BreakingServer {
+ public:
+  BreakingServer(std::string body, bool keeps_connection)
+      : body_(std::move(body)), keeps_connection_(keeps_connection) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 4);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~BreakingServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    for (int fd : held_) close(fd);
+    close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/issue"; }
+  std::vector<std::string> Ranges() {
+    std::lock_guard lock(mutex_);
+    return ranges_;
+  }
+
+ private:
+  void Serve() {
+    for (int fd; (fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(got));
+      }
+      const std::size_t range = request.find("Range: bytes=");
+      std::size_t from = 0;
+      if (range != std::string::npos) from = std::stoul(request.substr(range + 13));
+      {
+        std::lock_guard lock(mutex_);
+        ranges_.push_back(range == std::string::npos ? "" : std::to_string(from) + "-");
+      }
+      const std::string size = std::to_string(body_.size());
+      std::string reply;
+      if (from == 0) {
+        reply = "HTTP/1.1 200 OK\r\nContent-Length: " + size + "\r\nETag: \"e\"\r\n\r\n" +
+                body_.substr(0, body_.size() / 2);
+      } else {
+        reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) +
+                "-" + std::to_string(body_.size() - 1) + "/" + size +
+                "\r\nContent-Length: " + std::to_string(body_.size() - from) +
+                "\r\nETag: \"e\"\r\n\r\n" + body_.substr(from);
+      }
+      send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      if (from == 0 && keeps_connection_)
+        held_.push_back(fd);
+      else
+        close(fd);
+    }
+  }
+
+  const std::string body_;
+  const bool keeps_connection_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  std::vector<int> held_;
+  std::mutex mutex_;
+  std::vector<std::string> ranges_;
+};
 
 // An engine, a server and a download folder with its state file.
 class HttpEngineTest : public ::testing::Test {
@@ -187,6 +268,26 @@ TEST_F(HttpEngineTest, StopsAndResumesEndInTheStateOfTheLastCall) {
     EXPECT_EQ(ReadFile(Target()), body);
     engine_.Downloader_Release(handle, true);
     ASSERT_TRUE(WaitUntil([&] { return !fs::exists(Target()); }));
+  }
+}
+
+// A transfer that breaks off midway, its server silent on an open connection or gone,
+// continues with a range request after the bytes on disk, and the file comes out whole.
+TEST_F(HttpEngineTest, ATransferThatBreaksOffContinuesWithARangeRequest) {
+  const std::string body = RandomBytes(300 * 1024, 13);
+  for (const bool keeps_connection : {true, false}) {
+    SCOPED_TRACE(keeps_connection ? "stops sending" : "closes the connection");
+    fs::remove(Target());
+    BreakingServer server(body, keeps_connection);
+    const Handle handle = engine_.Downloader_Initialize(server.Url(), folder_.path().string(),
+                                                        "issue.kxw", {StateFile(), ""});
+    ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) != kRunning; },
+                          std::chrono::seconds(90)));
+    EXPECT_EQ(engine_.Downloader_GetState(handle), kFinished);
+    EXPECT_TRUE(ReadFile(Target()) == body);
+    EXPECT_EQ(server.Ranges(),
+              (std::vector<std::string>{"", std::to_string(body.size() / 2) + "-"}));
+    engine_.Downloader_Release(handle, false);
   }
 }
 
