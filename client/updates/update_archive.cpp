@@ -42,6 +42,8 @@ const char* ExtractErrorText(kxw::zip::ExtractError error) {
       return "the extracted files could not be moved into the folder";
     case ExtractError::kNotEncrypted:
       return "a file member is not encrypted";
+    case ExtractError::kNoEncryptionHeader:
+      return "a file member carries no encryption header for the password to open";
     case ExtractError::kTooLarge:
       return "the members hold more than the limit or the free space";
     case ExtractError::kStopped:

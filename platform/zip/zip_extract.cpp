@@ -112,8 +112,29 @@ class TreeRemover {
   fs::path path_;
 };
 
+// What an encrypted member's stored data holds besides the member's own bytes: the header
+// that only the password decrypts to its check value (the traditional method's 12 bytes; the
+// AES methods' salt and password check) and the AES methods' authentication code. Nothing for
+// a method that cannot be decrypted here.
+std::optional<zip_uint64_t> EncryptionOverhead(zip_uint16_t method) {
+  switch (method) {
+    case ZIP_EM_TRAD_PKWARE:
+      return 12;
+    case ZIP_EM_AES_128:
+      return 8 + 2 + 10;
+    case ZIP_EM_AES_192:
+      return 12 + 2 + 10;
+    case ZIP_EM_AES_256:
+      return 16 + 2 + 10;
+    default:
+      return std::nullopt;
+  }
+}
+
 // Lists the members, each checked for its name, type and encryption, and their declared
-// total size.
+// total size. A file member must carry its encryption header: libzip reads a member whose
+// stored data is empty without decrypting anything, so such a member, flagged encrypted,
+// would open with any password.
 ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64_t& total) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return ExtractError::kOpen;
@@ -129,9 +150,11 @@ ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64
       zip_stat_t stat;
       zip_stat_init(&stat);
       if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-          !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
+          !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
         return ExtractError::kRead;
       if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
+      const auto overhead = EncryptionOverhead(stat.encryption_method);
+      if (!overhead || stat.comp_size < *overhead) return ExtractError::kNoEncryptionHeader;
       entry.size = stat.size;
       if (total + entry.size < total) return ExtractError::kTooLarge;
       total += entry.size;

@@ -2,12 +2,14 @@
 //
 // Every member is checked before anything is written: a name that is absolute, holds a ".."
 // part, is a link or a special file, or would land outside the folder refuses the whole
-// archive, and so does a file member that is not encrypted (only what the password opens is
-// taken) or members that together hold more than the caller's limit or the free space of the
-// folder's file system. A member is never read past the size its entry declares. The members are
-// extracted into a staging folder beside the destination (inside it when nothing can be made beside
-// it) and moved in only when every member extracted whole; a failure while moving puts back what
-// was replaced. A failed archive therefore leaves the destination as it was.
+// archive, and so does a file member that is not encrypted or carries no encryption header
+// (only what the password opens is taken: each member's header must decrypt to its check
+// value and its data to its check value) or members that together hold more than the caller's limit
+// or the free space of the folder's file system. A member is never read past the size its entry
+// declares. The members are extracted into a staging folder beside the destination (inside it when
+// nothing can be made beside it) and moved in only when every member extracted whole; a failure
+// while moving puts back what was replaced. A failed archive therefore leaves the destination as it
+// was.
 //
 // Names are read as stored: UTF-8 when the archive marks them so, else code page 936.
 // Executable bits stored by a Unix zipper are kept; other modes come from the umask.
@@ -26,14 +28,15 @@ namespace kxw::zip {
 
 enum class ExtractError {
   kNone,
-  kOpen,          // not a readable zip archive
-  kUnsafeMember,  // a name or member type that could write outside the folder
-  kRead,          // a member did not decrypt or decompress (wrong password, damage)
-  kWrite,         // the staging folder could not be written
-  kInstall,       // the extracted files could not be moved into the folder
-  kNotEncrypted,  // a file member is stored without encryption
-  kTooLarge,      // the members hold more than the limit or the free space
-  kStopped,       // the caller asked the extraction to stop
+  kOpen,                // not a readable zip archive
+  kUnsafeMember,        // a name or member type that could write outside the folder
+  kRead,                // a member did not decrypt or decompress (wrong password, damage)
+  kWrite,               // the staging folder could not be written
+  kInstall,             // the extracted files could not be moved into the folder
+  kNotEncrypted,        // a file member is stored without encryption
+  kNoEncryptionHeader,  // a file member flagged encrypted lacks the header the password opens
+  kTooLarge,            // the members hold more than the limit or the free space
+  kStopped,             // the caller asked the extraction to stop
 };
 
 struct ExtractLimits {

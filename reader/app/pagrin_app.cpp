@@ -8,8 +8,10 @@
 
 #include "platform/win/file_types.h"
 #include "platform/win/instance_handover.h"
+#include "platform/win/message_box.h"
 #include "platform/win/pooled_threads.h"
 #include "platform/win/qt_translations.h"
+#include "platform/win/user_paths.h"
 #include "reader/app/command_line_print.h"
 #include "reader/app/main_frame.h"
 #include "reader/app/pack_file_type.h"
@@ -45,19 +47,25 @@ int CPagrinApp::Run(int argc, char** argv) {
 bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   const pagrin::ReaderCommandLine command = pagrin::ParseReaderCommandLine(args);
 
-  // One reader per user. The mutex decides at once, also between starts that race; a mutex
-  // that cannot be made at all leaves this start the first.
+  // One reader per user. The mutex decides at once, also between starts that race. Without
+  // it (a runtime folder that another user could have made) a second reader could run beside
+  // this one: no start then.
   mutex_ = std::make_unique<win::NamedMutex>(pagrin::kInstanceMutexName);
+  if (mutex_->state() == win::NamedMutex::State::kFailed) {
+    MakeQtApplication();
+    win::ShowMessage({pagrin::kAppTitle,
+                      QString::fromUtf8(pagrin::kRuntimeFolderUnsafe)
+                          .arg(QString::fromStdString(win::RuntimeDirPath()))
+                          .toStdString(),
+                      win::MessageButtons::kOk, win::MessageIcon::kError});
+    exitCode_ = 1;
+    return false;
+  }
   if (mutex_->state() == win::NamedMutex::State::kAlreadyExists &&
       !GoOnAfterHandOver(pagrin::FullPath(command.fileName)))
     return false;
 
-  // Qt takes no arguments of the command line: they are document paths.
-  qtArgv_ = {programName_.data(), nullptr};
-  qtApp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_.data());
-  setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
-  QApplication::setApplicationName(QString::fromUtf8(pagrin::kAppTitle));
-  win::InstallQtChineseTranslations(*qtApp_);
+  MakeQtApplication();
 
   recent_.Load();
   // The document type, at every start; before the frame's window can be found, so that a
@@ -97,6 +105,15 @@ bool CPagrinApp::InitInstance(const std::vector<std::string>& args) {
   frame_->ToolBar()->ShowFirstRunTips(3);
   frame_->setWindowTitle(QString::fromUtf8(pagrin::kReaderTitle));
   return true;
+}
+
+void CPagrinApp::MakeQtApplication() {
+  // Qt takes no arguments of the command line: they are document paths.
+  qtArgv_ = {programName_.data(), nullptr};
+  qtApp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_.data());
+  setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
+  QApplication::setApplicationName(QString::fromUtf8(pagrin::kAppTitle));
+  win::InstallQtChineseTranslations(*qtApp_);
 }
 
 int CPagrinApp::ExitInstance() {

@@ -1,5 +1,6 @@
 // Pagrin's application: one instance per user (a second start hands its path to the running
-// reader and ends without a window), the document type's registration, the recent-file list,
+// reader and ends without a window; without a runtime folder of this user's own there is no
+// start), the document type's registration, the recent-file list,
 // and the document and frame it owns.
 #pragma once
 
@@ -33,7 +34,8 @@ class CPagrinApp {
   // The whole program: InitInstance, the event loop when it succeeded, ExitInstance.
   int Run(int argc, char** argv);
 
-  // Start-up; false when the program is to end at once (a second start, or a document the
+  // Start-up; false when the program is to end at once (a second start, a runtime folder
+  // that does not belong to this user alone (exit code 1, after a message), or a document the
   // command line names that cannot be opened). A print form of the command line ("/p",
   // "/pt") prints the document's first spread once shown and then ends the program (exit
   // code 0 when a page was printed, else 1).
@@ -61,6 +63,7 @@ class CPagrinApp {
   // A second start: hands the path over; true when instead this start is to go on as the
   // first (the running reader ended before its window took the path).
   bool GoOnAfterHandOver(const std::string& path);
+  void MakeQtApplication();
 
   std::unique_ptr<win::NamedMutex> mutex_;
   int qtArgc_ = 1;

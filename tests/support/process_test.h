@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,54 @@ class ProcessTest : public ::testing::Test {
   }
   // The message log's text: one line a message shown, "title<TAB>text".
   std::string MessageLog() const { return ReadFile(messages_); }
+
+  // Starts `program` once for each way in which someone else can have made its runtime folder
+  // first in the shared temporary folder: open to others, or a link to a folder of theirs. The
+  // program is given no runtime folder of its own, so it takes the one named after its user id
+  // there; `check` then gets the way's name, the process and that folder. The folder linked to
+  // must stay empty.
+  void StartWithForeignRuntimeFolders(
+      const std::string& program,
+      const std::function<void(const char* way, pid_t pid, const std::string& runtime)>& check) {
+    namespace fs = std::filesystem;
+    const std::string temp = (folder_ / "tmp").string();
+    const std::string runtime = temp + "/kxw-" + std::to_string(geteuid());
+    const std::string elsewhere = (folder_ / "elsewhere").string();
+    fs::create_directories(elsewhere);
+    const struct {
+      const char* name;
+      std::function<void()> make;
+    } ways[] = {
+        {"open to others",
+         [&] {
+           fs::create_directories(runtime);
+           fs::permissions(runtime, fs::perms::all);
+         }},
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, runtime); }},
+    };
+    const std::vector<const char*> names = {"KXW_RUNTIME_DIR", "XDG_RUNTIME_DIR", "TMPDIR"};
+    std::vector<std::optional<std::string>> own;
+    for (const char* name : names)
+      own.push_back(getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
+    for (const auto& way : ways) {
+      fs::remove_all(runtime);
+      fs::create_directories(temp);
+      way.make();
+      fs::remove(messages_);
+      unsetenv("KXW_RUNTIME_DIR");
+      unsetenv("XDG_RUNTIME_DIR");
+      setenv("TMPDIR", temp.c_str(), 1);
+      const pid_t pid = processes_.Start(program, {});
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (own[i])
+          setenv(names[i], own[i]->c_str(), 1);
+        else
+          unsetenv(names[i]);
+      }
+      check(way.name, pid, runtime);
+      EXPECT_TRUE(fs::is_empty(elsewhere)) << way.name;
+    }
+  }
 
   TempFolder folder_;
   const std::string trace_;

@@ -99,53 +99,19 @@ TEST_F(HarrowenProcessTest, SecondStartWithoutPathTellsTheUserAndChangesNothing)
   CloseFirst(first);
 }
 
-// The runtime folder in the shared temporary folder, made first by someone else: one open to
-// others, or a link to a folder of theirs. The start refuses with the message and never runs
-// without its guard.
+// The runtime folder in the shared temporary folder, made first by someone else: the start
+// refuses with the message and never runs without its guard.
 TEST_F(HarrowenProcessTest, ForeignRuntimeFolderRefusesTheStart) {
-  const std::string temp = (folder_ / "tmp").string();
-  const std::string runtime = temp + "/kxw-" + std::to_string(geteuid());
-  const std::string elsewhere = (folder_ / "elsewhere").string();
-  std::filesystem::create_directories(elsewhere);
-  const struct {
-    const char* name;
-    std::function<void()> make;
-  } cases[] = {
-      {"open to others",
-       [&] {
-         std::filesystem::create_directories(runtime);
-         std::filesystem::permissions(runtime, std::filesystem::perms::all);
-       }},
-      {"a link", [&] { std::filesystem::create_directory_symlink(elsewhere, runtime); }},
-  };
-  const std::string ownRuntime = getenv("KXW_RUNTIME_DIR"), ownXdg = getenv("XDG_RUNTIME_DIR");
-  const char* ownTemp = getenv("TMPDIR");
-  const std::optional<std::string> ownTempDir =
-      ownTemp ? std::optional<std::string>(ownTemp) : std::nullopt;
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(runtime);
-    std::filesystem::create_directories(temp);
-    c.make();
-    std::filesystem::remove(messages_);
-    unsetenv("KXW_RUNTIME_DIR");
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", temp.c_str(), 1);
-    const pid_t pid = processes_.Start(harrowen_, {});
-    setenv("KXW_RUNTIME_DIR", ownRuntime.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", ownXdg.c_str(), 1);
-    if (ownTempDir)
-      setenv("TMPDIR", ownTempDir->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 1)) << c.name;
-    EXPECT_EQ(MessageLog(),
-              "提示\t本软件的运行文件夹 " + runtime +
-                  " 不是只属于当前用户的文件夹（可能已被其他用户抢先建立），"
-                  "无法保证只运行一个本软件，程序不能启动！请删除该文件夹后再启动。\n")
-        << c.name;
-    EXPECT_EQ(MainWindows(), 0u) << c.name;
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.name;
-  }
+  StartWithForeignRuntimeFolders(
+      harrowen_, [&](const char* way, pid_t pid, const std::string& runtime) {
+        EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 1)) << way;
+        EXPECT_EQ(MessageLog(),
+                  "提示\t本软件的运行文件夹 " + runtime +
+                      " 不是只属于当前用户的文件夹（可能已被其他用户抢先建立），"
+                      "无法保证只运行一个本软件，程序不能启动！请删除该文件夹后再启动。\n")
+            << way;
+        EXPECT_EQ(MainWindows(), 0u) << way;
+      });
 }
 
 TEST_F(HarrowenProcessTest, FourRacingStartsMakeOneInstanceAndLoseNoPath) {

@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using kxw::test::ReadFile;
 using kxw::test::RunUntil;
+using kxw::zip::test::HollowMember;
 using kxw::zip::test::MemberSpec;
 using kxw::zip::test::Snapshot;
 
@@ -137,6 +138,27 @@ TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalSti
   EXPECT_EQ(UpdaterLog(), "");
   EXPECT_TRUE(trace.Has({"was not extracted", "could write outside the folder"}));
   EXPECT_TRUE(trace.Has({"was not extracted", "did not decrypt"}));
+}
+
+// An archive made without the password: members flagged encrypted that store nothing, so
+// that no encryption header is there to be checked. Whatever their names, it installs
+// nothing and no updater runs.
+TEST_F(UpdateFlowTest, MembersWithoutAnEncryptionHeaderInstallNothingAndThePortalStillStarts) {
+  for (const char* name : {"PicData.mdb", "ReadTree.TXT", kDataUpdater})
+    kxw::test::WriteFile(install_ / name, "old");
+  ASSERT_TRUE(kxw::zip::test::WriteRawArchive(
+      (data_ / "up" / "hollow.zip").string(),
+      {HollowMember("PicData.mdb"), HollowMember("ReadTree.TXT"), HollowMember(kDataUpdater),
+       HollowMember("System/old.ini", true)}));
+  const auto install = Snapshot(install_);
+  kxw::test::TraceRecorder trace("harrowen.updates");
+  MakeFlow();
+  flow_->StartDataUpdate(standin_.Url("/up/hollow.zip"));
+  ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
+  EXPECT_EQ(Snapshot(install_), install);
+  EXPECT_EQ(UpdaterLog(), "");
+  EXPECT_EQ(offline_, 0);
+  EXPECT_TRUE(trace.Has({"was not extracted", "no encryption header"}));
 }
 
 TEST_F(UpdateFlowTest, DataUpdateThatCannotBeDownloadedLeadsToOfflineMode) {

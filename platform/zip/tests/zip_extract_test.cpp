@@ -19,6 +19,7 @@ namespace kxw::zip {
 namespace {
 
 namespace fs = std::filesystem;
+using test::HollowMember;
 using test::MemberSpec;
 using test::Snapshot;
 using test::WriteArchive;
@@ -60,10 +61,12 @@ TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
                                           {"deep\\er/file.bin", std::string("\0\1\2", 3)},
                                           {ToGbk("数据/说明.txt"), "gbk"},
                                           {"标题.txt", "utf8", 0100644, true},
+                                          {"sub/empty.txt", ""},
                                           {"UpDataKXW.Exe", "#!/bin/sh\n", 0100755}}),
                                  install_.string(), kPassword);
   ASSERT_TRUE(result.ok());
-  EXPECT_EQ(result.files.size(), 6u);
+  EXPECT_EQ(result.files.size(), 7u);
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "empty.txt"), "");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "new");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "data.txt"), "new data");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "deep" / "er" / "file.bin"), std::string("\0\1\2", 3));
@@ -131,6 +134,31 @@ TEST_F(ZipExtractTest, WrongPasswordDamageOrNoArchiveInstallNothing) {
     EXPECT_FALSE(ExtractAll((folder_ / name).string(), install_.string(), kPassword).ok());
     EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "old");
     EXPECT_FALSE(fs::exists(install_ / "more.txt"));
+  }
+}
+
+// Members flagged encrypted whose stored data is empty: no encryption header is there for
+// the password to decrypt and check, so they would open with any password. The archive is
+// refused whatever the password.
+TEST_F(ZipExtractTest, MembersWithoutAnEncryptionHeaderInstallNothing) {
+  const struct Case {
+    const char* what;
+    std::vector<test::RawMember> members;
+  } cases[] = {
+      {"traditional",
+       {HollowMember("keep.txt"), HollowMember("sub/data.txt"), HollowMember("new.txt")}},
+      {"AES", {HollowMember("keep.txt", true)}},
+  };
+  const auto before = World();
+  const std::string archive = (folder_ / "a.zip").string();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::WriteRawArchive(archive, c.members));
+    for (const char* password : {kPassword, "any other"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + password);
+      EXPECT_EQ(ExtractAll(archive, install_.string(), password).error,
+                ExtractError::kNoEncryptionHeader);
+      EXPECT_EQ(World(), before);
+    }
   }
 }
 

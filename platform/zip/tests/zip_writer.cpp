@@ -53,7 +53,67 @@ zip_int64_t ZerosSource(void* state, void* data, zip_uint64_t length, zip_source
   }
 }
 
+void Put16(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 2; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+void Put32(std::string& bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+// The fields that the local header and the central entry share, from "version needed" on.
+std::string SharedFields(const RawMember& member, const std::string& extra) {
+  std::string bytes;
+  Put16(bytes, 20);                   // version needed
+  Put16(bytes, 1);                    // flags: encrypted
+  Put16(bytes, member.aes ? 99 : 0);  // method: AES, or stored
+  Put16(bytes, 0);                    // time
+  Put16(bytes, 0x21);                 // date: 1980-01-01
+  Put32(bytes, member.crc);
+  Put32(bytes, static_cast<std::uint32_t>(member.data.size()));
+  Put32(bytes, member.size);
+  Put16(bytes, static_cast<std::uint32_t>(member.name.size()));
+  Put16(bytes, static_cast<std::uint32_t>(extra.size()));
+  return bytes;
+}
+
 }  // namespace
+
+bool WriteRawArchive(const std::string& path, const std::vector<RawMember>& members) {
+  std::string archive, directory;
+  for (const RawMember& member : members) {
+    // AES-256 ("AE-2", vendor "AE", strength 3) over stored data.
+    const std::string extra = member.aes ? std::string(
+                                               "\x01\x99\x07\x00\x02\x00"
+                                               "AE"
+                                               "\x03\x00\x00",
+                                               11)
+                                         : "";
+    const auto offset = static_cast<std::uint32_t>(archive.size());
+    const std::string shared = SharedFields(member, extra);
+    archive += "PK\3\4" + shared + member.name + extra + member.data;
+    directory += "PK\1\2";
+    Put16(directory, 3 << 8 | 20);  // made by a Unix zipper
+    directory += shared;
+    Put16(directory, 0);  // comment length
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, 0100644u << 16);
+    Put32(directory, offset);
+    directory += member.name + extra;
+  }
+  const auto directoryAt = static_cast<std::uint32_t>(archive.size());
+  archive += directory + "PK\5\6";
+  Put16(archive, 0);
+  Put16(archive, 0);
+  Put16(archive, static_cast<std::uint32_t>(members.size()));
+  Put16(archive, static_cast<std::uint32_t>(members.size()));
+  Put32(archive, static_cast<std::uint32_t>(directory.size()));
+  Put32(archive, directoryAt);
+  Put16(archive, 0);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+  return static_cast<bool>(out);
+}
 
 bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& members,
                   const std::string& password) {

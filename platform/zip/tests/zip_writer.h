@@ -29,6 +29,26 @@ struct MemberSpec {
 bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& members,
                   const std::string& password);
 
+// A member written byte by byte, as a hostile archive would hold it: flagged encrypted
+// (traditional, or AES-256 with its extra field) yet storing `data` as it stands, with the
+// sizes and check value that its entries declare.
+struct RawMember {
+  std::string name;
+  std::string data;  // the stored bytes, encryption header included when there is one
+  bool aes = false;
+  std::uint32_t size = 0;  // the declared size once extracted
+  std::uint32_t crc = 0;
+};
+
+// A member flagged encrypted that stores nothing at all: no encryption header, no data.
+inline RawMember HollowMember(std::string name, bool aes = false) {
+  return {std::move(name), "", aes, 0, 0};
+}
+
+// Writes a stored (uncompressed) archive of such members, made by a Unix zipper (mode
+// 0100644). False when the file cannot be written.
+bool WriteRawArchive(const std::string& path, const std::vector<RawMember>& members);
+
 // Every entry under `folder` by relative path: a file with its content, a link as "-> " and
 // its target, a folder as its path with a trailing "/" and an empty text.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 // Whole Pagrin processes under the offscreen platform: the single instance, the hand-over of a
-// path, "exit", closing, probing and ending a reader, and a sender of another user id.
+// path, "exit", closing, probing and ending a reader, a sender of another user id, and a
+// runtime folder made by someone else.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -195,6 +196,21 @@ TEST_F(PagrinProcessTest, PrintCommandsPrintTheFirstSpreadAndEnd) {
   unsetenv("KXW_PRINTER_PDF_FILE");
   // A file that is not there prints nothing and ends at once.
   EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(pagrin_, {"/p", "/no/such.KXW"})), 1));
+}
+
+// The runtime folder in the shared temporary folder, made first by someone else: without its
+// single-instance guard the reader does not start, and says why.
+TEST_F(PagrinProcessTest, ForeignRuntimeFolderRefusesTheStart) {
+  StartWithForeignRuntimeFolders(
+      pagrin_, [&](const char* way, pid_t pid, const std::string& runtime) {
+        EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 1)) << way;
+        EXPECT_EQ(MessageLog(),
+                  "Tessaly\t阅读器的运行文件夹 " + runtime +
+                      " 不是只属于当前用户的文件夹（可能已被其他用户抢先建立），"
+                      "无法保证只运行一个阅读器，阅读器不能启动！请删除该文件夹后再启动。\n")
+            << way;
+        EXPECT_TRUE(ReaderWindows().empty()) << way;
+      });
 }
 
 TEST_F(PagrinProcessTest, ProcessOfAnotherUserCannotHandAPath) {
