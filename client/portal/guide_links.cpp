@@ -1,17 +1,35 @@
 #include "client/portal/guide_links.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
 #include <filesystem>
+#include <optional>
 
+#include "client/base/harrowen_texts.h"
+#include "client/portal/portal_log.h"
 #include "common/ascii_case.h"
 #include "platform/web/web_view.h"
+#include "platform/win/message.h"
 #include "platform/win/user_paths.h"
 
 namespace harrowen {
 
 namespace fs = std::filesystem;
+
+// A guide being saved under a name of its own while the page answers for the click.
+struct GuideLinks::Pending {
+  QPointer<QWebEngineDownloadRequest> download;
+  QString url;
+  std::string part;               // the file being saved
+  std::string path;               // the guide's own name, once taken
+  std::optional<QUrl> clickedOn;  // the page's answer: the link's document, or empty
+  bool finished = false;
+  bool saved = false;
+};
 
 std::string GuideLinkFolder() {
   const std::string temp = win::TempDir();
@@ -25,9 +43,12 @@ bool IsGuideFileName(const std::string& name) {
   return kxw::ToAsciiLower(name.substr(name.size() - kExtension.size())) == kExtension;
 }
 
-GuideLinks::GuideLinks(QWebEngineProfile& profile, std::string folder,
-                       std::function<void(const std::string&)> handOver, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)), handOver_(std::move(handOver)) {
+std::string ForeignGuideQuestion(const std::string& title, const std::string& site) {
+  return "网站 " + site + " 要求下载《" + title + "》。\n该网站不是本服务的网站，是否下载？";
+}
+
+GuideLinks::GuideLinks(QWebEngineProfile& profile, std::string folder, Hooks hooks, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), hooks_(std::move(hooks)) {
   connect(&profile, &QWebEngineProfile::downloadRequested, this, &GuideLinks::Requested);
 }
 
@@ -35,29 +56,98 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
   const std::string name = download->suggestedFileName().toStdString();
   std::error_code error;
   if (!folder_.empty()) fs::create_directories(folder_, error);
-  if (folder_.empty() || error || !IsGuideFileName(name)) {
+  web::WebView* view = web::WebView::OfPage(download->page());
+  if (folder_.empty() || error || !IsGuideFileName(name) || !view) {
     download->cancel();
     return;
   }
-  // Only the user's own click takes a guide: a page may not push one by itself.
-  web::WebView* view = web::WebView::OfPage(download->page());
-  if (!view || !view->TakeUserClickedLink(download->url())) {
-    qWarning("a guide that no click of the user asked for was refused: %s",
-             download->url().toString().toUtf8().constData());
-    download->cancel();
+  // The guide is saved while the page is asked whether the user clicked its link: the request
+  // must be accepted at once.
+  auto pending = std::make_shared<Pending>();
+  pending->download = download;
+  pending->url = download->url().toString();
+  pending->part = name + "." + std::to_string(download->id()) + ".part";
+  pending->path = folder_ + "/" + name;
+  download->setDownloadDirectory(QString::fromStdString(folder_));
+  download->setDownloadFileName(QString::fromStdString(pending->part));
+  pending->part = folder_ + "/" + pending->part;
+  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, pending] {
+    if (!pending->download || !pending->download->isFinished()) return;
+    pending->finished = true;
+    pending->saved = pending->download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+    Settle(pending);
+  });
+  download->accept();
+  view->TakeUserClickedLink(download->url(), [self = QPointer(this), pending](const QUrl& page) {
+    pending->clickedOn = page;
+    if (page.isEmpty() && pending->download && !pending->finished) pending->download->cancel();
+    if (self) self->Settle(pending);
+  });
+}
+
+void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
+  if (!pending->finished || !pending->clickedOn) return;
+  std::error_code error;
+  if (pending->clickedOn->isEmpty()) {
+    qCDebug(lcPortal) << "a guide that no click of the user asked for was refused:" << pending->url;
+    fs::remove(pending->part, error);
+    return;
+  }
+  if (!pending->saved) {
+    qCDebug(lcPortal) << "a guide was not saved:" << pending->url;
+    fs::remove(pending->part, error);
     return;
   }
   // A guide of the same name saved earlier has been handed over already: the new one
   // replaces it rather than getting a name of its own.
-  const std::string path = folder_ + "/" + name;
-  fs::remove(path, error);
-  download->setDownloadDirectory(QString::fromStdString(folder_));
-  download->setDownloadFileName(QString::fromStdString(name));
-  connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
-    if (!download->isFinished()) return;
-    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) handOver_(path);
-  });
-  download->accept();
+  fs::remove(pending->path, error);
+  fs::rename(pending->part, pending->path, error);
+  if (error) {
+    qCDebug(lcPortal) << "a guide could not be kept:" << pending->path.c_str()
+                      << error.message().c_str();
+    fs::remove(pending->part, error);
+    return;
+  }
+  const QUrl page = *pending->clickedOn;
+  if (IsServiceHost(page)) {
+    if (hooks_.handOver) hooks_.handOver(pending->path);
+    return;
+  }
+  const std::string site = page.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
+                                         QUrl::RemoveQuery | QUrl::RemoveFragment)
+                               .toString()
+                               .toStdString();
+  // Asked outside the download's own signal, which the question's event loop would hold.
+  QTimer::singleShot(0, this, [this, path = pending->path, site] { Ask(path, site); });
+}
+
+void GuideLinks::Ask(const std::string& path, const std::string& site) {
+  const std::string title = hooks_.guideTitle ? hooks_.guideTitle(path) : std::string();
+  const bool yes = !title.empty() && hooks_.messages &&
+                   hooks_.messages->ShowMessage(
+                       {kHintTitle, ForeignGuideQuestion(title, site), win::MessageButtons::kYesNo,
+                        win::MessageIcon::kQuestion}) == win::MessageAnswer::kYes;
+  if (!yes) {
+    qCDebug(lcPortal) << "a guide of another site was not taken:" << site.c_str() << path.c_str();
+    std::error_code error;
+    fs::remove(path, error);
+    return;
+  }
+  if (hooks_.handOver) hooks_.handOver(path);
+}
+
+bool GuideLinks::IsServiceHost(const QUrl& page) const {
+  if (!hooks_.serviceHosts || page.host().isEmpty()) return false;
+  auto port = [](const QUrl& url) {
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                           : 80);
+  };
+  for (const std::string& host : hooks_.serviceHosts()) {
+    const QUrl service(QString::fromStdString(host));
+    if (!service.host().isEmpty() && service.host() == page.host() && port(service) == port(page))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace harrowen

@@ -181,11 +181,25 @@ void Portal::BuildPanels() {
   }
   connect(Panel3, &ChannelStrip::buttonClicked, this, &Portal::suiImageButtonCurrClick);
   connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
-  guideLinks_ = std::make_unique<GuideLinks>(*web::Profile(), GuideLinkFolder(),
-                                             [this](const std::string& path) {
-                                               if (host_.queueGuide)
-                                                 host_.queueGuide(path, kGuideLinkDelayMs);
-                                             });
+  GuideLinks::Hooks guideHooks;
+  guideHooks.handOver = [this](const std::string& path) {
+    if (host_.queueGuide) host_.queueGuide(path, kGuideLinkDelayMs);
+  };
+  guideHooks.serviceHosts = [this] { return ServiceHosts(); };
+  guideHooks.guideTitle = host_.guideTitle;
+  guideHooks.messages = host_.messages;
+  guideLinks_ =
+      std::make_unique<GuideLinks>(*web::Profile(), GuideLinkFolder(), std::move(guideHooks));
+}
+
+std::vector<std::string> Portal::ServiceHosts() const {
+  std::vector<std::string> hosts;
+  if (host_.loginHosts) hosts = *host_.loginHosts;
+  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  for (const std::string& host : FallbackPageHosts(installDir)) hosts.push_back(host);
+  if (Pages)
+    for (const std::string& host : Pages->PageHosts()) hosts.push_back(host);
+  return hosts;
 }
 
 void Portal::Enter() {

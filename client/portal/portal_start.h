@@ -28,6 +28,10 @@ namespace web {
 class WebView;
 }
 
+namespace win {
+class MessageView;
+}
+
 namespace harrowen {
 
 class AdPanel;
@@ -64,6 +68,12 @@ struct PortalHost {
   // A guide path queued for the guide opener: the command line's 12 s later, a guide saved
   // from a link of a page at once.
   std::function<void(const std::string& path, int delayMs)> queueGuide;
+  // For guides clicked in a page: the login hosts (may be null; the page hosts are the
+  // portal's own), the title in a guide file, and the question about a guide from
+  // another site.
+  const std::vector<std::string>* loginHosts = nullptr;
+  std::function<std::string(const std::string& path)> guideTitle;
+  win::MessageView* messages = nullptr;
   // The command line's arguments after the program (may be null).
   const std::vector<std::string>* arguments = nullptr;
   // The window's height remembered as the one to restore after docking, and the tray tip.
@@ -157,6 +167,8 @@ class Portal : public QObject {
   void ShowStripPicture(int channel);
   // The ad panel (Timer1), the pop-up poll (Timer3) and the reload of channel 0 (Timer8).
   void StartPeriodicTimers();
+  // The hosts of the service's own pages: the login hosts and the channel pages' hosts.
+  std::vector<std::string> ServiceHosts() const;
 
   PortalHost host_;
   std::unique_ptr<GuideLinks> guideLinks_;  // made with the panels

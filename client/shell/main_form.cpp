@@ -17,6 +17,7 @@
 #include "client/base/web_address.h"
 #include "client/centre/bt_form.h"
 #include "client/downloads/guide_fetches.h"
+#include "client/downloads/guide_file.h"
 #include "client/downloads/guide_opener.h"
 #include "client/downloads/resume_downloads.h"
 #include "client/downloads/task_menu.h"
@@ -271,6 +272,12 @@ void TMainForm::CreatePortal() {
     PendingGuidePath = path;
     Timer9.start(delayMs);
   };
+  host.loginHosts = &LoginHosts;
+  host.guideTitle = [](const std::string& path) {
+    const auto fields = harrowen::ReadGuideFields(path);
+    return fields ? (*fields)[3] : std::string();
+  };
+  host.messages = &messages_;
   host.arguments = &CommandArguments;
   host.runCommand = [this](const std::string& sender) { Commands.Run(sender); };
   host.rememberHeight = [this] { Frame->RememberHeight(height()); };

@@ -3,17 +3,19 @@
 #include <QAuthenticator>
 #include <QChildEvent>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
-#include <algorithm>
-
 #include "platform/web/url_cache.h"
+#include "platform/web/web_log.h"
 
 namespace web {
 namespace {
@@ -28,11 +30,41 @@ constexpr char kReadDocument[] =
     "[document.title, document.body ? document.body.innerText : '',"
     " document.body ? document.body.outerHTML : '']";
 
-// How long after the user's press a link navigation still counts as the user's click.
-constexpr auto kClickWindow = std::chrono::seconds(2);
-// How long a clicked link's download may take to be asked for: the server answers first, and
-// a loaded machine or a slow server may take a while.
-constexpr auto kClickedLinkLife = std::chrono::seconds(60);
+// Kept in every document, in a script world of the program's own: the links that the user
+// clicked (an event that the browser made, not the page's script), with the address of the
+// document and the time. A frame of the page's own site keeps them in the page's list.
+constexpr char kClickRecorder[] = R"(
+(function() {
+  if (window.kxwUserClicks) return;
+  var own = window.kxwUserClicks = [];
+  window.addEventListener('click', function(event) {
+    var target = event.target;
+    if (!event.isTrusted || !target || !target.closest) return;
+    var link = target.closest('a[href], area[href]');
+    if (!link || typeof link.href !== 'string') return;
+    var clicks = own;
+    try { if (window.top.kxwUserClicks) clicks = window.top.kxwUserClicks; } catch (e) {}
+    clicks.push({href: link.href, page: location.href, at: Date.now()});
+    if (clicks.length > 20) clicks.shift();
+  }, true);
+})();
+)";
+
+// Takes the click on a link to the address given: the address of its document, else ''.
+// A download may come well after the click (a slow server, a loaded machine): a minute counts.
+constexpr char kTakeClick[] = R"(
+(function(asked) {
+  var clicks = window.kxwUserClicks || [];
+  var href = new URL(asked[0]).href;
+  for (var i = clicks.length - 1; i >= 0; --i) {
+    if (clicks[i].href !== href || Date.now() - clicks[i].at > 60000) continue;
+    var page = clicks[i].page;
+    clicks.splice(i, 1);
+    return page;
+  }
+  return '';
+})
+)";
 
 }  // namespace
 
@@ -67,16 +99,8 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
       load(url);
     }
   });
-  connect(page, &QWebEnginePage::newWindowRequested, this,
-          [this](QWebEngineNewWindowRequest& request) {
-            emit newWindowRequested(request.requestedUrl().toString());
-          });
-  connect(page, &QWebEnginePage::navigationRequested, this,
-          [this](QWebEngineNavigationRequest& request) {
-            if (request.navigationType() == QWebEngineNavigationRequest::LinkClickedNavigation &&
-                UserActedJustNow())
-              clickedLinks_.push_back({request.url(), std::chrono::steady_clock::now()});
-          });
+  connect(page, &QWebEnginePage::newWindowRequested, this, &WebView::NewWindowAsked);
+  RecordUserClicks();
   connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
           [](const QUrl&, QAuthenticator* authenticator, const QString&) {
             authenticator->setUser(QString::fromStdString(CurrentProxy().user));
@@ -111,19 +135,34 @@ WebView* WebView::OfPage(QWebEnginePage* page) {
   return page ? qobject_cast<WebView*>(QWebEngineView::forPage(page)) : nullptr;
 }
 
-bool WebView::UserActedJustNow() const {
-  return std::chrono::steady_clock::now() - userInput_ < kClickWindow;
+void WebView::RecordUserClicks() {
+  QWebEngineScript script;
+  script.setName(QStringLiteral("kxw-user-clicks"));
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(QString::fromLatin1(kClickRecorder));
+  page()->scripts().insert(script);
 }
 
-bool WebView::TakeUserClickedLink(const QUrl& url) {
-  // The link was clicked when its navigation began; its download comes once the server has
-  // answered, which may be well after the click itself.
-  const auto found = std::find_if(clickedLinks_.begin(), clickedLinks_.end(),
-                                  [&](const ClickedLink& link) { return link.url == url; });
-  if (found == clickedLinks_.end()) return false;
-  const bool clicked = std::chrono::steady_clock::now() - found->at < kClickedLinkLife;
-  clickedLinks_.erase(found);
-  return clicked;
+void WebView::TakeUserClickedLink(const QUrl& url, std::function<void(const QUrl& page)> answer) {
+  const QString asked = QString::fromUtf8(
+      QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact));
+  page()->runJavaScript(
+      QString::fromLatin1(kTakeClick) + "(" + asked + ")", QWebEngineScript::ApplicationWorld,
+      [answer = std::move(answer)](const QVariant& page) { answer(QUrl(page.toString())); });
+}
+
+void WebView::NewWindowAsked(const QWebEngineNewWindowRequest& request) {
+  // One window for each press or key of the user: the engine tells a request made while the
+  // user acts from one that a timer or a second call makes.
+  const QString url = request.requestedUrl().toString();
+  if (!request.isUserInitiated() || !inputSinceWindow_) {
+    qCDebug(lcWeb) << "a new window that no input of the user asked for was refused:" << url;
+    return;
+  }
+  inputSinceWindow_ = false;
+  emit newWindowRequested(url);
 }
 
 bool WebView::eventFilter(QObject* watched, QEvent* event) {
@@ -143,10 +182,7 @@ bool WebView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::TouchBegin:
       // The user's own input inside the page (the engine's child widget).
-      if (watched != this) {
-        userInput_ = std::chrono::steady_clock::now();
-        clickedLinks_.clear();
-      }
+      if (watched != this) inputSinceWindow_ = true;
       break;
     default:
       break;

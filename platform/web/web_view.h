@@ -14,11 +14,12 @@
 
 #include <QWebEngineView>
 
-#include <chrono>
+class QWebEngineNewWindowRequest;
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace web {
 
@@ -48,10 +49,12 @@ class WebView : public QWebEngineView {
   // Whether the engine is told that the page shows.
   bool ShownToEngine() const;
 
-  // True, once, when `url` is the address of a link that the user clicked in this view a
-  // moment ago (with the mouse or the keyboard). A navigation that the page started by itself
-  // (script, refresh, a frame's address) never counts.
-  bool TakeUserClickedLink(const QUrl& url);
+  // Asks the page whether the user clicked a link to `url` in it a moment ago (with the mouse
+  // or the keyboard), and takes that click: `answer` gets the address of the document that
+  // held the link, or an empty address. A link that the page's script clicks, and a navigation
+  // that the page starts by itself (script, refresh, a frame's address, a script run during a
+  // press), never count; nor does a click in a frame of another site than its page.
+  void TakeUserClickedLink(const QUrl& url, std::function<void(const QUrl& page)> answer);
   // The view that shows `page`, when it is one of these views.
   static WebView* OfPage(QWebEnginePage* page);
 
@@ -59,7 +62,9 @@ class WebView : public QWebEngineView {
   // The document of the last navigation is complete and read (or the load failed).
   void documentComplete(const QString& url);
   void navigateError(const QString& url);
-  // The page asked for a new window (a link with a target, window.open); none is opened.
+  // The page asked for a new window (a link with a target, window.open) for the user's press or
+  // key, the first time since that input; none is opened. Other requests are refused and
+  // traced.
   void newWindowRequested(const QString& url);
 
  protected:
@@ -72,7 +77,9 @@ class WebView : public QWebEngineView {
   void UpdateEngineVisibilityLater();
   void UpdateEngineVisibility();
   void WatchWindow();
-  bool UserActedJustNow() const;
+  // Records the links that the user clicks, where the page's scripts cannot reach.
+  void RecordUserClicks();
+  void NewWindowAsked(const QWebEngineNewWindowRequest& request);
 
   std::string url_, title_, bodyText_, bodyHtml_;
   bool failed_ = false;
@@ -83,12 +90,7 @@ class WebView : public QWebEngineView {
   QWidget* watchedWindow_ = nullptr;
   bool visibilityUpdatePending_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::chrono::steady_clock::time_point userInput_;  // the last press of the user
-  struct ClickedLink {
-    QUrl url;
-    std::chrono::steady_clock::time_point at;  // when its navigation began
-  };
-  std::vector<ClickedLink> clickedLinks_;  // links clicked since, not yet taken
+  bool inputSinceWindow_ = false;  // a press of the user since the last new window
 };
 
 // The proxy of every web view's requests. SOCKS 4 is not offered by the browser engine.

@@ -46,6 +46,7 @@
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
+#include "client/portal/channel_pages.h"
 #include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_dialog.h"
@@ -75,6 +76,8 @@
 #include "tests/support/opened_addresses.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
+#include "tests/support/user_click.h"
 
 namespace {
 
@@ -455,6 +458,42 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   EXPECT_EQ(form2.windowTitle(), harrowen::kForm2Caption);
   ASSERT_TRUE(form2.Browser());
   EXPECT_TRUE(Pump([&] { return form2.Browser()->LocationUrl().ends_with("/reg"); }));
+}
+
+// A channel page opens the desktop's browser only for the user's click, once for it: windows
+// that its timer asks for open nothing.
+TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::test::HttpServer service;
+  kxw::service::RegisterLoginRoutes(service, folder_.path());
+  service.AddBody("/pushy.htm",
+                  "<html><body style=\"margin:0\"><a href=\"/asked.htm\" target=\"_blank\" "
+                  "style=\"position:absolute;left:0;top:0;width:200px;height:40px\">open</a>"
+                  "<script>setInterval(function() { window.open('/timer.htm'); }, 100);</script>"
+                  "</body></html>",
+                  "text/html");
+  InstallLoginTree(service.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  ASSERT_TRUE(PortalStarts(main));
+  ASSERT_FALSE(main.OwnBrowser);
+  // The stand-in has no channel pages: the portal's attempts end before the page is shown.
+  harrowen::ChannelPages& pages = *main.portal().Pages;
+  ASSERT_TRUE(Pump([&] { return pages.PageState() == harrowen::ChannelPages::State::kFailed; }));
+  kxw::test::TraceRecorder trace("kxw.web");
+  kxw::test::OpenedAddresses desktop;
+  web::WebView& browser = *main.portal().CppWebBrowser1;
+  browser.parentWidget()->show();
+  browser.Navigate(service.Url("/pushy.htm"));
+  ASSERT_TRUE(Pump([&] { return trace.Starting("").size() >= 3; }));
+  EXPECT_TRUE(trace.Has({"refused", QString::fromStdString(service.Url("/timer.htm"))}));
+  EXPECT_TRUE(desktop.opened.empty());
+
+  kxw::test::UserClick(browser, {100, 20});
+  ASSERT_TRUE(Pump([&] { return !desktop.opened.empty(); }));
+  const auto refusedBefore = trace.Starting("").size();
+  ASSERT_TRUE(Pump([&] { return trace.Starting("").size() >= refusedBefore + 3; }));
+  EXPECT_EQ(desktop.opened, std::vector<std::string>{service.Url("/asked.htm")});
 }
 
 // A page of the service in the account window whose title holds the protocol mark starts the

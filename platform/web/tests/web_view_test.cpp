@@ -1,5 +1,5 @@
 // The web view against real page servers on 127.0.0.1: documents read when complete, failed
-// loads, the browser's error text, new-window requests and the proxy.
+// loads, the browser's error text, new-window requests for the user's input and the proxy.
 #include "platform/web/web_view.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +12,12 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "service/http_server.h"
 #include "tests/fixtures/pump_until.h"
+#include "tests/support/trace_recorder.h"
+#include "tests/support/user_click.h"
 
 namespace {
 
@@ -134,17 +137,50 @@ TEST_F(WebViewTest, FailedLoadsAreErrorPages) {
   EXPECT_FALSE(view_.IsErrorPage());
 }
 
-TEST_F(WebViewTest, NewWindowRequestsAreReportedNotOpened) {
+// A page gets a new window only for the user's press or key, one for each: what a timer or
+// the page's script asks for by itself, and a second window of the same press, are refused and
+// traced. None is opened: the request is reported.
+TEST_F(WebViewTest, NewWindowsOnlyForTheUsersInputOneEach) {
   server_.AddHandler("/n.htm", [](const HttpRequest&) {
-    return Html("<body><a id=\"l\" href=\"/next.htm?id=5\" target=\"_blank\">x</a></body>");
+    return Html(
+        "<body style=\"margin:0\">"
+        "<a id=\"l\" href=\"/next.htm?id=5\" target=\"_blank\" style=\"position:absolute;"
+        "left:0;top:0;width:200px;height:40px\">x</a>"
+        "<p id=\"two\" style=\"position:absolute;left:0;top:100px;width:200px;height:40px;"
+        "margin:0\">two</p>"
+        "<script>"
+        "setTimeout(function() { window.open('/timer.htm'); }, 50);"
+        "document.getElementById('two').addEventListener('mousedown', function() {"
+        "  window.open('/press1.htm'); window.open('/press2.htm'); });"
+        "document.addEventListener('keydown', function() { window.open('/key.htm'); });"
+        "</script></body>");
   });
+  kxw::test::TraceRecorder trace("kxw.web");
   std::vector<std::string> requested;
   QObject::connect(&view_, &web::WebView::newWindowRequested,
                    [&](const QString& url) { requested.push_back(url.toStdString()); });
+  view_.resize(400, 300);
+  view_.show();
   ASSERT_TRUE(Load(server_.Url("/n.htm")));
-  view_.page()->runJavaScript("window.open('/next.htm?id=5')");
-  ASSERT_TRUE(PumpUntil([&] { return !requested.empty(); }));
-  EXPECT_EQ(requested.front(), server_.Url("/next.htm?id=5"));
+  auto refused = [&](const std::string& path) {
+    return PumpUntil([&] {
+      return trace.Has({"refused", QString::fromStdString(server_.Url(path))});
+    });
+  };
+  EXPECT_TRUE(refused("/timer.htm"));
+  view_.page()->runJavaScript("window.open('/script.htm')");
+  EXPECT_TRUE(refused("/script.htm"));
+  EXPECT_TRUE(requested.empty());
+
+  kxw::test::UserClick(view_, {100, 20});
+  ASSERT_TRUE(PumpUntil([&] { return requested.size() == 1; }));
+  kxw::test::UserClick(view_, {100, 120});
+  EXPECT_TRUE(refused("/press2.htm"));
+  kxw::test::UserKey(view_, Qt::Key_B, "b");
+  ASSERT_TRUE(PumpUntil([&] { return requested.size() == 3; }));
+  EXPECT_EQ(requested,
+            (std::vector<std::string>{server_.Url("/next.htm?id=5"), server_.Url("/press1.htm"),
+                                      server_.Url("/key.htm")}));
   EXPECT_EQ(view_.LocationUrl(), server_.Url("/n.htm"));
 }
 

@@ -1,0 +1,4 @@
+#include "platform/web/web_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcWeb, "kxw.web", QtInfoMsg)
