@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -12,8 +13,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -331,6 +334,13 @@ void TQZRHxDown::ShowLog() {
 bool TQZRHxDown::AskUseSpider(bool& dontAsk) {
   TQZRHxDownAbout prompt(this);
   prompt.CheckBox1->setChecked(dontAsk);
+  // Centred on the screen (a dialog is otherwise placed over its owner, or by the window
+  // manager): the position is given before it shows, so that window managers keep it.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    prompt.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, prompt.size(),
+                                           screen->availableGeometry()));
+  }
   prompt.exec();
   dontAsk = prompt.CheckBox1->isChecked();
   return prompt.answer();
@@ -338,11 +348,14 @@ bool TQZRHxDown::AskUseSpider(bool& dontAsk) {
 
 std::optional<std::string> TQZRHxDown::AskLink(const std::string& title, const std::string& prompt,
                                                const std::string& initial) {
-  bool ok = false;
-  const QString text =
-      QInputDialog::getText(this, Q(title), Q(prompt), QLineEdit::Normal, Q(initial), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+  QInputDialog box(this);
+  box.setWindowTitle(Q(title));
+  box.setLabelText(Q(prompt));
+  box.setTextValue(Q(initial));
+  box.setOkButtonText(QStringLiteral("确定"));
+  box.setCancelButtonText(QStringLiteral("取消"));
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return box.textValue().toStdString();
 }
 
 bool TQZRHxDown::eventFilter(QObject* watched, QEvent* event) {

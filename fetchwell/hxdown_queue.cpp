@@ -76,6 +76,12 @@ void HxDownLogic::StartQueue() {
   try {
     const DownloadRoots roots = ReadDownloadRoots(env_.installDir);
     downloadFolder_ = MakePageFolder(roots.downloadRoot, page_.title);
+    // Each page path the pack will store must fit its field, folder and all.
+    const std::size_t room = QueueNameRoom(downloadFolder_);
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      queue_[i].cells[kColFileName] =
+          QueueFileName(static_cast<int>(i) + 1, GetUrlFileName(queue_[i].cells[kColLink]), room);
+    }
     engineFolder_ = roots.engineFolder;
     trail += "D1";
     if (!swarmlet_) throw std::runtime_error("no download control");

@@ -1,20 +1,32 @@
 #include "fetchwell/link_list.h"
 
+#include <QByteArray>
 #include <algorithm>
 #include <set>
 
 #include "common/ascii_case.h"
+#include "common/codepage.h"
 #include "common/download_names.h"
 #include "common/text_ops.h"
 
 namespace fetchwell {
+
+std::string DecodeUrlName(const std::string& name) {
+  if (name.find('%') == std::string::npos) return name;
+  const QByteArray bytes = QByteArray::fromPercentEncoding(QByteArray::fromStdString(name));
+  if (bytes.isValidUtf8()) return bytes.toStdString();
+  // Not UTF-8: GBK when the bytes read back the same through it (nothing became "?").
+  const std::string gbk = bytes.toStdString();
+  const std::string text = kxw::FromGbk(gbk);
+  return kxw::ToGbk(text) == gbk ? text : name;
+}
 
 std::string GetUrlFileName(const std::string& link) {
   if (link.empty()) return {};
   const auto parts = kxw::SplitText(link, "/");
   if (parts.empty()) return {};
   const auto name = kxw::SplitText(parts.back(), "?");
-  return name.empty() ? std::string() : name.front();
+  return name.empty() ? std::string() : DecodeUrlName(name.front());
 }
 
 std::string FileExtension(const std::string& fileName) {

@@ -19,7 +19,12 @@ struct LinkRow {
   bool ticked = true;     // the row's check box
 };
 
-// The text after the link's last "/", cut before its first "?"; empty when there is none.
+// A name taken from an address with its percent escapes decoded: as UTF-8 when the bytes are
+// UTF-8, else as GBK (the code page of the pages the control serves); left as it stands when
+// they are neither.
+std::string DecodeUrlName(const std::string& name);
+// The text after the link's last "/", cut before its first "?", decoded (DecodeUrlName);
+// empty when there is none.
 std::string GetUrlFileName(const std::string& link);
 // The extension of a file name, from its last "." with the dot; empty without a ".".
 std::string FileExtension(const std::string& fileName);

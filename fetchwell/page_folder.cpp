@@ -53,22 +53,42 @@ std::string MakePageFolder(const std::string& downloadRoot, const std::string& t
   return folder;
 }
 
-std::string QueueFileName(int row, const std::string& linkFileName) {
+std::string QueueFileName(int row, const std::string& linkFileName, std::size_t maxGbkBytes) {
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%03d_", row);
   // The pack names its pages in GBK: a character that GBK cannot hold (it reads back as "?")
-  // becomes "_" here, so that the name the reader reads from the pack is the file's.
+  // becomes "_" here, so that the name the reader reads from the pack is the file's. Every
+  // character left takes one GBK byte when it is ASCII, else two.
   std::string name = prefix + kxw::FromGbk(kxw::ToGbk(linkFileName));
   std::replace(name.begin(), name.end(), '?', '_');
-  if (name.size() > kMaxQueueFileName) {
-    std::string extension = FileExtension(name);
-    if (extension.size() > 16) extension.clear();
-    std::size_t cut = kMaxQueueFileName - extension.size();
-    // Back to the first byte of a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name = name.substr(0, cut) + extension;
+  std::string extension = FileExtension(name);
+  if (extension.size() > 16) extension.clear();
+  const std::string_view stem(name.data(), name.size() - extension.size());
+  // The stem keeps as many whole characters as both limits leave beside the extension (its
+  // UTF-8 length is never below its GBK length).
+  std::size_t utf8Room = kMaxQueueFileName - std::min(kMaxQueueFileName, extension.size());
+  std::size_t gbkRoom = maxGbkBytes - std::min(maxGbkBytes, extension.size());
+  std::size_t kept = 0;
+  while (kept < stem.size()) {
+    std::size_t next = kept + 1;
+    while (next < stem.size() && (static_cast<unsigned char>(stem[next]) & 0xC0) == 0x80) ++next;
+    const std::size_t gbk = static_cast<unsigned char>(stem[kept]) < 0x80 ? 1 : 2;
+    if (next - kept > utf8Room || gbk > gbkRoom) break;
+    utf8Room -= next - kept;
+    gbkRoom -= gbk;
+    kept = next;
   }
-  return kxw::SanitiseFileName(name);
+  return kxw::SanitiseFileName(std::string(stem.substr(0, kept)) + extension);
+}
+
+std::size_t QueueNameRoom(const std::string& folder) {
+  const std::size_t used = kxw::ToGbk(folder + "/").size();
+  return used + kMinNameRoom <= kMaxPagePath ? kMaxPagePath - used : kMaxPagePath;
+}
+
+std::string PagePathInPack(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  return kxw::ToGbk(path).size() <= kMaxPagePath ? path : name;
 }
 
 std::string LookupPdfMode(const std::string& modeFile, const std::string& pageUrl) {

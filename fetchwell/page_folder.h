@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/pack_format.h"
+
 namespace fetchwell {
 
 // The title cut to 40 GBK bytes on a character boundary, trimmed of blanks and control
@@ -26,10 +28,26 @@ std::string MakePageFolder(const std::string& downloadRoot, const std::string& t
 inline constexpr std::size_t kLongestDerivedSuffix = sizeof(".lid.part") - 1;
 inline constexpr std::size_t kMaxQueueFileName = 255 - kLongestDerivedSuffix;
 
+// The longest page path the pack holds (GBK bytes): its page-path fields keep their zero.
+inline constexpr std::size_t kMaxPagePath = sizeof(kxw::PackHeader::pageText) - 1;
+// A folder that leaves a queue file name less room than this ("1000_", an extension of up to
+// 16 bytes and some of the name) has its pages named in the pack without it.
+inline constexpr std::size_t kMinNameRoom = 32;
+
 // The queue file name of row `row` (from 1): "%03d_" + the link's file name made one plain
 // name inside the folder, characters that GBK cannot hold made "_", its stem cut on a character
-// boundary so that the name keeps its extension and fits kMaxQueueFileName.
-std::string QueueFileName(int row, const std::string& linkFileName);
+// boundary so that the name keeps its extension, fits kMaxQueueFileName and takes at most
+// `maxGbkBytes` in GBK. The row number keeps the names of one queue apart.
+std::string QueueFileName(int row, const std::string& linkFileName,
+                          std::size_t maxGbkBytes = kMaxPagePath);
+
+// The GBK bytes a queue file name in `folder` may take so that the folder, "/" and the name
+// fit the pack's page-path field; kMaxPagePath when that leaves less than kMinNameRoom.
+std::size_t QueueNameRoom(const std::string& folder);
+
+// The page path the pack stores for a file of `folder`: the full path when it fits the pack's
+// field, else the name alone (the reader looks for a page file in its pack's folder).
+std::string PagePathInPack(const std::string& folder, const std::string& name);
 
 // The document type that mupdfurl.INI gives the page address, or empty when no section's
 // fragment occurs in it.

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/codepage.h"
+#include "fetchwell/page_folder.h"
 #include "listrel/listrel_interface.h"
 
 namespace fetchwell {
@@ -71,10 +72,9 @@ std::string BuildDocumentPack(_DListrel& writer, const std::string& folder,
   std::error_code ignored;
   for (const std::string& name : queueFileNames) {
     if (name.empty()) continue;
-    const std::string pageFile = folder + "/" + name;
-    const std::string jobFile = pageFile + "tmp";
+    const std::string jobFile = folder + "/" + name + "tmp";
     std::filesystem::remove(jobFile, ignored);
-    WriteOneLine(jobFile, JobFileLine(pageFile));
+    WriteOneLine(jobFile, JobFileLine(PagePathInPack(folder, name)));
     writer.AddSingFileName(jobFile, {}, {});
     jobFiles.push_back(jobFile);
   }

@@ -27,7 +27,8 @@ std::string JobFileLine(const std::string& pageFile);
 bool CopyPlaceholder(const std::string& placeholder, const std::string& pageFile);
 
 // Writes folder/Index.KXW of `documentType` listing one job file per queue file (in order;
-// empty names are left out) through the writer, then deletes the job files. The writer must
+// empty names are left out; each names its file as PagePathInPack does) through the writer,
+// then deletes the job files. The writer must
 // have had InitOCX for this run. Answers the pack's path.
 std::string BuildDocumentPack(_DListrel& writer, const std::string& folder,
                               const std::vector<std::string>& queueFileNames);

@@ -153,6 +153,12 @@ void PackWriter::Log(const std::string& text, bool blankLineBefore) {
   log_ += text;
 }
 
+void PackWriter::LogFailedPage(std::size_t index) {
+  char line[64];
+  std::snprintf(line, sizeof line, "提取第%zu页失败!", index + 1);
+  Log(line, true);
+}
+
 void PackWriter::ReadPages() {
   Log("正在开始提取所有页面内容......", false);
   const std::size_t count = fileNames_.size();
@@ -177,9 +183,7 @@ void PackWriter::ReadPages() {
     // A page that is missing, too short, or would push the pack past the format's 32-bit
     // offsets takes no room: it stays an empty page at the current offset.
     if (!readable || offset + dataLength > std::numeric_limits<std::int32_t>::max()) {
-      char line[64];
-      std::snprintf(line, sizeof line, "提取第%zu页失败!", i + 1);
-      Log(line, true);
+      LogFailedPage(i);
       continue;
     }
     std::memcpy(entry.prefix, pageBuffer_.data(), kxw::kPagePrefixLength);
@@ -206,6 +210,18 @@ std::string PackWriter::PageTextOf(const std::string& jobFilePath) const {
   return parts.size() >= 2 ? parts[1] : std::string();
 }
 
+void PackWriter::StorePagePath(char* field, std::size_t width, std::size_t index) {
+  const std::string path = PageTextOf(fileNames_[index]);
+  // The reader tests this page file by the path stored here: a cut path names no file, and
+  // the reader would wait for it for ever. Such a pack is not written.
+  if (path.size() >= width) {
+    LogFailedPage(index);
+    pathRefused_ = true;
+    return;
+  }
+  StoreRaw(field, width, path);
+}
+
 void PackWriter::BuildHeader() {
   header_ = kxw::PackHeader{};
   directoryHead_ = kxw::PackDirectoryHead{};
@@ -224,10 +240,9 @@ void PackWriter::BuildHeader() {
   header_.documentType = directoryHead_.documentType = documentType;
 
   if (documentType != kxw::kDjvuInPack) {
-    if (count >= 1) StoreRaw(header_.pageText, sizeof header_.pageText, PageTextOf(fileNames_[0]));
+    if (count >= 1) StorePagePath(header_.pageText, sizeof header_.pageText, 0);
     if (count >= 2) {
-      StoreRaw(directoryHead_.secondPageText, sizeof directoryHead_.secondPageText,
-               PageTextOf(fileNames_[1]));
+      StorePagePath(directoryHead_.secondPageText, sizeof directoryHead_.secondPageText, 1);
     }
   }
 
@@ -276,7 +291,7 @@ void PackWriter::WritePack() {
   kxw::ScrambleInto(block.data(), block.data(), block.size(),
                     header_.directoryBase - kxw::kDirectoryKeyOffset);
 
-  bool ok = !writeFailed_ && lseek(temporaryFd_, 0, SEEK_SET) == 0 &&
+  bool ok = !writeFailed_ && !pathRefused_ && lseek(temporaryFd_, 0, SEEK_SET) == 0 &&
             WriteAll(temporaryFd_, &header_, sizeof header_) &&
             WriteAll(temporaryFd_, block.data(), block.size());
   if (ok) {

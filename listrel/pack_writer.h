@@ -27,7 +27,9 @@ class PackWriter {
   bool AddFile(std::string path);
 
   // Reads the pages, builds the header and writes the pack; answers the log of the run.
-  // The pack appears under its name only once it has been written whole.
+  // The pack appears under its name only once it has been written whole. A page file's path
+  // that the header must hold (the first two job files') and that does not fit its field
+  // whole is refused: that page's failure line, then the creation failure, and no pack.
   std::string Run();
 
   // The document type and entry code of a type word (already upper-cased).
@@ -47,6 +49,11 @@ class PackWriter {
 
   // Appends "\r\n" (or "\r\n\r\n" when `blankLineBefore`), the time and two blanks, and `text`.
   void Log(const std::string& text, bool blankLineBefore);
+  // Logs that the page at `index` (from 0) could not be taken.
+  void LogFailedPage(std::size_t index);
+  // Stores the page file's path of the job file at `index` in a header field; a path that
+  // does not fit the field whole refuses the pack.
+  void StorePagePath(char* field, std::size_t width, std::size_t index);
   std::string PageTextOf(const std::string& jobFilePath) const;
 
   std::string typeWord_;
@@ -64,6 +71,7 @@ class PackWriter {
   std::string temporaryPath_;
   int temporaryFd_ = -1;
   bool writeFailed_ = false;
+  bool pathRefused_ = false;  // a page path did not fit its field: no pack is written
   std::int64_t totalLength_ = 0;
   std::string log_;
   std::mt19937 random_;

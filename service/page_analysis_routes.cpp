@@ -1,6 +1,9 @@
 #include "service/page_analysis_routes.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -139,16 +142,9 @@ std::vector<std::string> AddressesIn(const std::string& text) {
   return found;
 }
 
-bool OnThisMachine(const std::string& url) {
-  const std::string origin = kxw::ToAsciiLower(Origin(url));
-  for (const char* host : {"http://127.0.0.1", "http://localhost"})
-    if (origin == host || origin.rfind(std::string(host) + ":", 0) == 0) return true;
-  return false;
-}
-
 // The page at `url` as UTF-8, when it is on this machine and answers.
 std::string FetchPage(const std::string& url) {
-  if (!OnThisMachine(url)) return {};
+  if (!IsOnThisMachine(url)) return {};
   http::Client client;
   client.SetTimeouts(std::chrono::seconds(3), std::chrono::seconds(10));
   const http::Response response = client.Get(url);
@@ -184,12 +180,51 @@ std::string AnalysisReply(const std::string& record) {
          "#**#</body></html>";
 }
 
-struct SharedRecords {
-  std::mutex mutex;
-  std::string kept;  // GBK, each record followed by CR LF
+// The latest shared records (GBK), within kMaxSharedRecords and kMaxSharedBytes.
+class SharedRecords {
+ public:
+  void Keep(std::string record) {
+    std::lock_guard lock(mutex_);
+    if (record.size() > kMaxSharedBytes) return;
+    bytes_ += record.size();
+    records_.push_back(std::move(record));
+    while (records_.size() > kMaxSharedRecords || bytes_ > kMaxSharedBytes) {
+      bytes_ -= records_.front().size();
+      records_.pop_front();
+    }
+  }
+  std::string Text() const {
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const std::string& record : records_) text += record + "\r\n";
+    return text;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::string> records_;
+  std::size_t bytes_ = 0;
 };
 
+// The curl URL handle's part as text, empty when it has none.
+std::string UrlPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || !text) return {};
+  std::string value = text;
+  curl_free(text);
+  return value;
+}
+
 }  // namespace
+
+bool IsOnThisMachine(const std::string& url) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return false;
+  const std::string host = kxw::ToAsciiLower(UrlPart(parsed.get(), CURLUPART_HOST));
+  return kxw::ToAsciiLower(UrlPart(parsed.get(), CURLUPART_SCHEME)) == "http" &&
+         (host == "127.0.0.1" || host == "localhost");
+}
 
 std::vector<FoundLink> FindPageLinks(const std::string& pageUrl, const std::string& html) {
   std::vector<FoundLink> links;
@@ -219,10 +254,12 @@ void RegisterPageAnalysisRoutes(HttpServer& server) {
   });
   auto shared = std::make_shared<SharedRecords>();
   server.AddHandler(kLinkSharingPath, [shared](const HttpRequest& request) {
-    std::lock_guard lock(shared->mutex);
-    if (request.method != "POST") return HttpReply{200, shared->kept, "text/plain; charset=gb2312"};
-    shared->kept += request.body + "\r\n";
+    if (request.method != "POST") return HttpReply{405, "POST only\n", "text/plain"};
+    shared->Keep(request.body);
     return Gbk("OK", "text/plain");
+  });
+  server.AddHandler(kSharedRecordsPath, [shared](const HttpRequest&) {
+    return HttpReply{200, shared->Text(), "text/plain; charset=gb2312"};
   });
 }
 

@@ -6,10 +6,13 @@
 //                             "#**#" link "##" text ";" ... "#**#": the links of the page at the
 //                             record's address (fetched when it is on this machine) and the
 //                             web addresses written in the page's text, each once
-//   POST /QZRHx/share.asp     the shared-links record; kept, answered "OK"
-//   GET  /QZRHx/share.asp     the records shared so far, each followed by CR LF (GBK)
+//   POST /QZRHx/share.asp     the shared-links record; kept, answered "OK". Only the latest
+//                             records are kept (kMaxSharedRecords, kMaxSharedBytes)
+//   GET  /__standin/shared    a control request (it needs the stand-in's secret): the records
+//                             kept, oldest first, each followed by CR LF (GBK)
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,10 @@ namespace kxw::service {
 
 inline constexpr char kPageAnalysisPath[] = "/QZRHx/analyse.asp";
 inline constexpr char kLinkSharingPath[] = "/QZRHx/share.asp";
+inline constexpr char kSharedRecordsPath[] = "/__standin/shared";
+// What the stand-in keeps of the shared records; the oldest go first.
+inline constexpr std::size_t kMaxSharedRecords = 200;
+inline constexpr std::size_t kMaxSharedBytes = 4 * 1024 * 1024;
 
 struct FoundLink {
   std::string url;
@@ -28,6 +35,10 @@ struct FoundLink {
 // The links of an HTML page (UTF-8) that came from `pageUrl`, made absolute, each once, with
 // their texts as a browser shows them (tags removed, blanks folded).
 std::vector<FoundLink> FindPageLinks(const std::string& pageUrl, const std::string& html);
+
+// Whether the analysis may fetch the page at `url`: an http address whose host, as a URL
+// parser reads it, is this machine (127.0.0.1 or localhost).
+bool IsOnThisMachine(const std::string& url);
 
 void RegisterPageAnalysisRoutes(HttpServer& server);
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "fetchwell/tests/logic_harness.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
+#include "platform/win/tests/modal_dialogs.h"
 
 namespace fetchwell::test {
 namespace {
@@ -164,6 +166,39 @@ TEST(FetchwellControl, TheFewLinksQuestionIsAskedWithChineseButtons) {
   buttons.sort();
   EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
   EXPECT_EQ(logic.queue().size(), 1u);  // "否": the link is downloaded
+}
+
+// The prompt of a page without links shows centred on the screen, and the input box of a
+// link added by hand reads 确定 and 取消, as the system's other boxes do.
+TEST(FetchwellControl, ThePromptIsCentredAndTheInputBoxSpeaksChinese) {
+  LogicFixture f;
+  f.HandOver({{"http://127.0.0.1:9/p/index.htm", "目录"}});  // no link of a configured type
+  HxDownLogic& logic = f.Make();
+  TQZRHxDown form(logic);
+  logic.SetPrompts(&form);  // as the control does
+  QRect shownAt, screenArea;
+  win::test::WithNextModalDialog([&](QDialog& dialog) {
+    shownAt = dialog.geometry();
+    screenArea = dialog.screen()->availableGeometry();
+    auto* prompt = dynamic_cast<TQZRHxDownAbout*>(&dialog);
+    if (prompt)
+      prompt->Button2->click();  // "否"
+    else
+      dialog.reject();
+  });
+  ASSERT_TRUE(RunUntil([&] { return shownAt.isValid(); }));
+  EXPECT_LE((shownAt.center() - screenArea.center()).manhattanLength(), 2)
+      << shownAt.x() << "," << shownAt.y() << " on " << screenArea.width() << "x"
+      << screenArea.height();
+
+  QStringList texts;
+  win::test::ReadNextModalDialog(texts);
+  form.Button2->click();
+  EXPECT_TRUE(texts.contains(QStringLiteral("确定"))) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("取消"))) << texts.join("|").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("注意：只能增加一个.pdf文件的下载链接！")))
+      << texts.join("|").toStdString();
+  logic.SetPrompts(nullptr);
 }
 
 TEST(FetchwellControl, RegistrationRecordsAControlWithItsKeys) {

@@ -302,9 +302,9 @@ TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksS
   // The stand-in kept the shared record.
   kxw::test::HttpRequest read;
   read.method = "GET";
-  read.target = kxw::service::kLinkSharingPath;
+  read.target = kxw::service::kSharedRecordsPath;
   const std::string shared =
-      kxw::FromGbk(standin_.HandlerOf(kxw::service::kLinkSharingPath)(read).body);
+      kxw::FromGbk(standin_.HandlerOf(kxw::service::kSharedRecordsPath)(read).body);
   EXPECT_EQ(shared, "共享链接数据*Q#Z#R*" + page + "#*#http://" + StandInHost() + "#*#晚报*Q#Z#R*" +
                         standin_.Url("/p/01.pdf") + "##头版;*Q#Z#R*\r\n");
 }

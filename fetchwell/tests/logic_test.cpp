@@ -1,6 +1,7 @@
 // The control's work without a window: start-up, links, analysis, queue, watchdog and pack.
 #include <gtest/gtest.h>
 
+#include <QUrl>
 #include <filesystem>
 
 #include "common/codepage.h"
@@ -8,6 +9,7 @@
 #include "common/profile.h"
 #include "common/text_ops.h"
 #include "fetchwell/tests/logic_harness.h"
+#include "reader/document/readiness.h"
 #include "service/http_server.h"
 #include "tests/support/test_folder.h"
 
@@ -534,9 +536,10 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
 }
 
 // Downloads the links through the control, three at once, until OnDownFileEnd.
-HxDownLogic& DownloadAll(LogicFixture& f, const std::vector<Link>& links) {
+HxDownLogic& DownloadAll(LogicFixture& f, const std::vector<Link>& links,
+                         const std::string& title = "晨报") {
   f.Setting("DownThread", "3");
-  f.HandOver(links, /*autoexec=*/true);
+  f.HandOver(links, /*autoexec=*/true, title);
   HxDownLogic& logic = f.Make();
   EXPECT_TRUE(RunUntil(
       [&] { return !f.recorder.events.empty() && f.recorder.events.back() == "OnDownFileEnd"; },
@@ -574,6 +577,56 @@ TEST(FetchwellQueue, AFileOfTheLongestNameArrivesWithItsMarkerAndItsPageInThePac
   EXPECT_NE(
       std::string(page->begin(), page->end()).find("####" + kxw::ToGbk(f.RowFile(0)) + "####"),
       std::string::npos);
+}
+
+// Links named with 100 Chinese characters under a title of 40 bytes, its download folder
+// shallow, deep, or too deep for any name beside it: the reader's own readiness test opens the
+// pack once the files are there, and the folder shows the names the addresses spell.
+TEST(FetchwellPack, LongChineseNamesOpenInTheReaderWhateverTheFolder) {
+  const std::string pdf = "%PDF-1.4 a page\n";
+  std::string hundred;
+  for (int i = 0; i < 10; ++i) hundred += "人民日报新闻版面要闻";
+  const std::string title = "人民日报第一版要闻国内国际财经体育文化教";  // 40 GBK bytes
+  std::string deep = "\\MyData", deeper = "\\MyData";
+  for (int i = 0; i < 5; ++i) deep += "\\下载文件夹" + std::to_string(i);       // 60 bytes more
+  for (int i = 0; i < 12; ++i) deeper += "\\下载的文件夹" + std::to_string(i);  // 168 bytes more
+  const struct {
+    const char* what;
+    std::string downloadRoot;  // TBPath of TB.INI
+  } cases[] = {{"the default folder", "\\MyData"},
+               {"a deep folder", deep},
+               {"a folder leaving no room", deeper}};
+  for (const auto& c : cases) {
+    HttpServer server;
+    std::vector<Link> links;
+    std::vector<std::string> names;
+    for (int n = 1; n <= 3; ++n) {
+      names.push_back("第" + std::to_string(n) + "版" + hundred + ".pdf");
+      const std::string path =
+          "/p/" + QUrl::toPercentEncoding(QString::fromStdString(names.back())).toStdString();
+      server.AddBody(path, pdf, "application/pdf");
+      links.push_back({server.Url(path), "版面"});
+    }
+    LogicFixture f;
+    kxw::WriteProfileString(f.installDir + "/TB.INI", "MAIN", "TBPath", c.downloadRoot);
+    HxDownLogic& logic = DownloadAll(f, links, title);
+    ASSERT_TRUE(RunUntil([&] { return !logic.indexPath().empty(); })) << c.what;
+    const pagrin::Readiness readiness =
+        pagrin::CheckPackReadiness(logic.indexPath(), logic.downloadFolder());
+    EXPECT_TRUE(readiness.ready) << c.what << " " << logic.indexPath();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      const std::string& name = f.Row(i).cells[kColFileName];
+      EXPECT_EQ(f.Row(i).cells[kColState], kStateFinished) << c.what << i;
+      EXPECT_EQ(ReadFile(f.RowFile(i)), pdf) << c.what << i;
+      // The real name, cut on a character boundary, keeping its number and extension.
+      EXPECT_EQ(
+          name.rfind("00" + std::to_string(i + 1) + "_第" + std::to_string(i + 1) + "版人民", 0),
+          0u)
+          << c.what << " " << name;
+      EXPECT_TRUE(name.ends_with(".pdf")) << c.what << " " << name;
+      EXPECT_EQ(kxw::FromGbk(kxw::ToGbk(name)), name) << c.what;
+    }
+  }
 }
 
 // A reply may list a file whose name GBK cannot hold: the reader, which reads the pack's page

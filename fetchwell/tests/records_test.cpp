@@ -171,11 +171,18 @@ TEST(LinkFilter, FileNamesAndExtensions) {
     const char* link;
     const char* name;
     const char* ext;
-  } cases[] = {{"http://h/a/b.pdf?x=1&y=2", "b.pdf", ".pdf"},
-               {"http://h/a/", "", ""},
-               {"", "", ""},
-               {"http://h/a/b.tar.gz", "b.tar.gz", ".gz"},
-               {"http://h/a/readme", "readme", ""}};
+  } cases[] = {
+      {"http://h/a/b.pdf?x=1&y=2", "b.pdf", ".pdf"},
+      {"http://h/a/", "", ""},
+      {"", "", ""},
+      {"http://h/a/b.tar.gz", "b.tar.gz", ".gz"},
+      {"http://h/a/readme", "readme", ""},
+      // Names decode as UTF-8, else as GBK; bytes of neither stay as they came.
+      {"http://h/p/%E6%8A%A5%E7%BA%B8%20%E7%AC%AC1%E7%89%88.pdf", "报纸 第1版.pdf", ".pdf"},
+      {"http://h/p/%B1%A8%D6%BD.pdf?x=%E6", "报纸.pdf", ".pdf"},
+      {"http://h/p/%FF%FF.pdf", "%FF%FF.pdf", ".pdf"},
+      {"http://h/p/a%2Epdf", "a.pdf", ".pdf"},
+      {"http://h/p/100%25.pdf", "100%.pdf", ".pdf"}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetUrlFileName(c.link), c.name) << c.link;
     EXPECT_EQ(FileExtension(GetUrlFileName(c.link)), c.ext) << c.link;
@@ -221,6 +228,53 @@ TEST(PageFolder, QueueFileNamesStayInsideTheFolder) {
   EXPECT_EQ(QueueFileName(1, "01.pdf"), "001_01.pdf");
   EXPECT_EQ(QueueFileName(12, "a\\..\\b.pdf"), "012_a_.._b.pdf");
   EXPECT_EQ(QueueFileName(1000, "x.pdf"), "1000_x.pdf");
+  EXPECT_EQ(QueueFileName(3, GetUrlFileName("http://h/a%2Fb%00.pdf")), "003_a_b_.pdf");
+}
+
+// A name is cut to the room the folder leaves in the pack's page-path field (GBK bytes) and
+// to what a file name may hold on disk (UTF-8 bytes), on a character boundary, keeping its
+// number and extension.
+TEST(PageFolder, QueueFileNamesFitTheRoomTheFolderLeaves) {
+  std::string chinese;
+  for (int i = 0; i < 150; ++i) chinese += "版";
+  const struct {
+    std::string link;
+    std::size_t room;
+    std::string name;
+  } cases[] = {
+      {chinese + ".pdf", 20, "001_版版版版版版.pdf"},         // 4 + 12 + 4 GBK bytes
+      {chinese + ".pdf", 21, "001_版版版版版版.pdf"},         // never half a character
+      {"ab" + chinese + ".pdf", 21, "001_ab版版版版版.pdf"},  // 4 + 2 + 10 + 4
+      {chinese + ".pdf", kMaxPagePath, "001_" + chinese.substr(0, 3 * 79) + ".pdf"},
+      {std::string(300, 'a') + ".pdf", 60, "001_" + std::string(52, 'a') + ".pdf"},
+      {std::string(300, 'a') + ".pdf", 1000, "001_" + std::string(238, 'a') + ".pdf"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = QueueFileName(1, c.link, c.room);
+    EXPECT_EQ(name, c.name) << c.room;
+    EXPECT_LE(kxw::ToGbk(name).size(), c.room);
+    EXPECT_LE(name.size(), kMaxQueueFileName);
+  }
+}
+
+TEST(PageFolder, APagePathThePackStoresFitsItsField) {
+  const std::string shallow = "/home/u/KXW/MyData/晨报/2026_12_14";
+  std::string deep = "/home/u/KXW/MyData";
+  for (int i = 0; i < 14; ++i) deep += "/很深的文件夹";
+  ASSERT_GT(kxw::ToGbk(deep).size() + kMinNameRoom, kMaxPagePath);
+  const std::size_t room = QueueNameRoom(shallow);
+  EXPECT_EQ(room, kMaxPagePath - kxw::ToGbk(shallow + "/").size());
+  std::string chinese;
+  for (int i = 0; i < 150; ++i) chinese += "版";
+  const std::string name = QueueFileName(1, chinese + ".pdf", room);
+  EXPECT_EQ(PagePathInPack(shallow, name), shallow + "/" + name);
+  EXPECT_EQ(kxw::ToGbk(PagePathInPack(shallow, name)).size(), kMaxPagePath);
+  // A folder that leaves too little room: the pack names the file alone, which the reader
+  // looks for in the pack's folder.
+  EXPECT_EQ(QueueNameRoom(deep), kMaxPagePath);
+  const std::string deepName = QueueFileName(1, chinese + ".pdf", QueueNameRoom(deep));
+  EXPECT_EQ(PagePathInPack(deep, deepName), deepName);
+  EXPECT_LE(kxw::ToGbk(deepName).size(), kMaxPagePath);
 }
 
 TEST(PageFolder, PdfModeComesFromTheFirstMatchingSection) {

@@ -177,17 +177,50 @@ TEST_F(ListrelTest, JobFilesNameTheFirstTwoPageFiles) {
   EXPECT_STREQ(reader->header().pageText, "");
 }
 
-TEST_F(ListrelTest, LongPageTextIsCutOnACharacterBoundary) {
-  std::string path = "/dl/";
-  for (int i = 0; i < 120; ++i) path += "页";  // 240 GBK bytes
-  WriteFile(folder_ / "j", kxw::ToGbk("d####" + path + "####1"));
-  const std::string out = (folder_ / "o.KXW").string();
-  Pack("PDF", {(folder_ / "j").string()}, out);
-  auto reader = PackReader::Open(out);
-  ASSERT_TRUE(reader);
-  std::string stored = kxw::LoadTextField(reader->header().pageText, 200);
-  EXPECT_EQ(kxw::ToGbk(stored).size(), 198u);  // 4 + 97 characters of 2 bytes
-  EXPECT_EQ(stored.find('?'), std::string::npos);
+// The reader tests the first two page files by the paths in the header's fields: a path that
+// does not fit whole is refused with the pack, never cut into a path that names no file.
+TEST_F(ListrelTest, APagePathThatDoesNotFitItsFieldRefusesThePack) {
+  auto pathOf = [](int characters) {
+    std::string path = "/dl/";  // 4 bytes, then 2 GBK bytes a character
+    for (int i = 0; i < characters; ++i) path += "页";
+    return path + ".pdf";
+  };
+  struct Case {
+    const char* what;
+    std::string first, second;
+    int refusedPage;  // 0: the pack is written
+  };
+  const Case cases[] = {
+      {"both fit, the longest whole", pathOf(95), pathOf(95), 0},  // 199 bytes
+      {"the first is one byte too long", pathOf(96), "/dl/p2.pdf", 1},
+      {"the second is one byte too long", "/dl/p1.pdf", pathOf(96), 2},
+      {"the second is far too long", "/dl/p1.pdf", pathOf(120), 2},
+  };
+  const std::string failure = "创建文件失败,制作失败,请检查要保存的文件名是否正确!.";
+  for (const Case& c : cases) {
+    WriteFile(folder_ / "j1", kxw::ToGbk("d####" + c.first + "####1"));
+    WriteFile(folder_ / "j2", kxw::ToGbk("d####" + c.second + "####2"));
+    const std::string out = (folder_ / "o.KXW").string();
+    std::filesystem::remove(out);
+    const std::string log =
+        Pack("PDF", {(folder_ / "j1").string(), (folder_ / "j2").string()}, out);
+    if (c.refusedPage == 0) {
+      auto reader = PackReader::Open(out);
+      ASSERT_TRUE(reader) << c.what << log;
+      EXPECT_EQ(kxw::LoadTextField(reader->header().pageText, 200), c.first) << c.what;
+      EXPECT_EQ(kxw::LoadTextField(reader->directoryHead().secondPageText, 200), c.second)
+          << c.what;
+      EXPECT_EQ(log.find("失败"), std::string::npos) << c.what << log;
+      continue;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    const std::string pageFailure = "提取第" + std::to_string(c.refusedPage) + "页失败!";
+    EXPECT_NE(log.find(pageFailure), std::string::npos) << c.what << log;
+    ASSERT_GE(log.size(), failure.size()) << c.what;
+    EXPECT_EQ(log.substr(log.size() - failure.size()), failure) << c.what;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+      EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(ListrelTest, UnwritableOutputLeavesNothingBehind) {

@@ -1,8 +1,14 @@
 // The stand-in's page analysis and link sharing, as the web page download control posts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "common/codepage.h"
 #include "service/page_analysis_routes.h"
+#include "service/service_routes.h"
+#include "service/standin_control.h"
+#include "service/tests/http_get.h"
 
 namespace {
 
@@ -41,6 +47,13 @@ TEST(PageAnalysisRoutes, TheReplyListsThePagesLinksAndTheAddressesInItsText) {
   EXPECT_NE(text.find("#**#" + entries + "#**#"), std::string::npos) << text;
 }
 
+HttpRequest Read(const std::string& path) {
+  HttpRequest read;
+  read.method = "GET";
+  read.target = path;
+  return read;
+}
+
 TEST(PageAnalysisRoutes, ASharedRecordIsKeptForReadingBack) {
   HttpServer server;
   kxw::service::RegisterPageAnalysisRoutes(server);
@@ -49,10 +62,85 @@ TEST(PageAnalysisRoutes, ASharedRecordIsKeptForReadingBack) {
       "共享链接数据*Q#Z#R*http://h/a.htm#*#http://h#*#晨报*Q#Z#R*"
       "http://h/1.pdf##一版;*Q#Z#R*";
   EXPECT_EQ(handler(Post(kxw::service::kLinkSharingPath, record)).body, "OK");
-  HttpRequest read;
-  read.method = "GET";
-  read.target = kxw::service::kLinkSharingPath;
-  EXPECT_EQ(kxw::FromGbk(handler(read).body), record + "\r\n");
+  const auto shared = server.HandlerOf(kxw::service::kSharedRecordsPath);
+  EXPECT_EQ(kxw::FromGbk(shared(Read(kxw::service::kSharedRecordsPath)).body), record + "\r\n");
+  // The sharing address itself takes posts only: it hands out nothing.
+  const auto reply = handler(Read(kxw::service::kLinkSharingPath));
+  EXPECT_EQ(reply.status, 405);
+  EXPECT_EQ(reply.body.find("http://h/1.pdf"), std::string::npos);
+}
+
+// Posts of any size and number keep the store within its bounds: the latest records stay.
+TEST(PageAnalysisRoutes, TheSharedStoreKeepsOnlyTheLatestRecords) {
+  HttpServer server;
+  kxw::service::RegisterPageAnalysisRoutes(server);
+  const auto share = server.HandlerOf(kxw::service::kLinkSharingPath);
+  const auto shared = server.HandlerOf(kxw::service::kSharedRecordsPath);
+  const auto post = [&](const std::string& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.target = kxw::service::kLinkSharingPath;
+    request.body = body;
+    return share(request).body;
+  };
+  for (std::size_t i = 0; i < kxw::service::kMaxSharedRecords + 50; ++i)
+    EXPECT_EQ(post("record " + std::to_string(i)), "OK");
+  std::string kept = shared(Read(kxw::service::kSharedRecordsPath)).body;
+  EXPECT_EQ(kept.rfind("record 50\r\n", 0), 0u);
+  EXPECT_TRUE(
+      kept.ends_with("record " + std::to_string(kxw::service::kMaxSharedRecords + 49) + "\r\n"));
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'),
+            static_cast<std::ptrdiff_t>(kxw::service::kMaxSharedRecords));
+
+  // Records of a MiB each, the most a post may carry.
+  const std::size_t mib = 1024 * 1024;
+  const int posts = static_cast<int>(2 * kxw::service::kMaxSharedBytes / mib);
+  for (int i = 0; i < posts; ++i) post(std::string(mib - 8, static_cast<char>('a' + i)));
+  kept = shared(Read(kxw::service::kSharedRecordsPath)).body;
+  EXPECT_LE(kept.size(), kxw::service::kMaxSharedBytes + 2 * kxw::service::kMaxSharedRecords);
+  EXPECT_GE(kept.size(), kxw::service::kMaxSharedBytes - mib);
+  EXPECT_EQ(kept[kept.size() - 3], static_cast<char>('a' + posts - 1));
+}
+
+// The records are read back only by a control request, which needs the stand-in's secret.
+TEST(PageAnalysisRoutes, ReadingTheSharedRecordsNeedsTheSecret) {
+  HttpServer server;
+  const std::string secret = kxw::service::NewControlSecret();
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), secret);
+  const std::string record = "共享链接数据*Q#Z#R*http://h/a.htm#*#http://h#*#晨报*Q#Z#R*";
+  const std::string body = kxw::ToGbk(record);
+  kxw::test::GetOptions post;
+  post.post = &body;
+  EXPECT_EQ(kxw::test::Get(server.Url(kxw::service::kLinkSharingPath), post).status, 200);
+  EXPECT_EQ(kxw::test::Get(server.Url(kxw::service::kLinkSharingPath)).status, 405);
+  EXPECT_EQ(kxw::test::Get(server.Url(kxw::service::kSharedRecordsPath)).status, 403);
+  EXPECT_EQ(kxw::service::AskStandIn(server.Url(kxw::service::kSharedRecordsPath), "0").status,
+            403);
+  const auto read = kxw::service::AskStandIn(server.Url(kxw::service::kSharedRecordsPath), secret);
+  EXPECT_EQ(read.status, 200);
+  EXPECT_EQ(kxw::FromGbk(read.body), record + "\r\n");
+}
+
+// Only an address whose host a URL parser reads as this machine is fetched for the analysis.
+TEST(PageAnalysisRoutes, OnlyAddressesOfThisMachineAreFetched) {
+  const struct {
+    const char* url;
+    bool local;
+  } cases[] = {
+      {"http://127.0.0.1:8080/page.htm", true},
+      {"http://localhost/page.htm", true},
+      {"HTTP://LocalHost:80/a?b=c", true},
+      {"http://localhost:8080@127.0.0.2:8080/page.htm", false},
+      {"http://127.0.0.1:8080@example.com/page.htm", false},
+      {"http://127.0.0.1.example.com/page.htm", false},
+      {"http://localhost.example.com:8080/page.htm", false},
+      {"https://127.0.0.1/page.htm", false},
+      {"ftp://127.0.0.1/page.htm", false},
+      {"http://127.0.0.2/page.htm", false},
+      {"127.0.0.1/page.htm", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kxw::service::IsOnThisMachine(c.url), c.local) << c.url;
 }
 
 }  // namespace
