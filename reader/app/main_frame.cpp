@@ -194,7 +194,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 void CMainFrame::ChooseFileToOpen() {
-  const std::string file = pagrin::ChooseDocumentFile(this, pagrin::kOpenFilter);
+  const std::string file = pagrin::ChooseDocumentFile(
+      this, pagrin::kOpenFilter, document_ ? document_->DownloadFolder() : std::string());
   if (!file.empty()) emit openFileRequested(QString::fromStdString(file));
 }
 

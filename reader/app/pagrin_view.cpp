@@ -129,7 +129,7 @@ void CPagrinView::SetWaitPanelSize(int width, int height) {
 void CPagrinView::BeginWaiting(const pagrin::WaitPanelContent& content) {
   if (clipHandler_ && clipHandler_->IsClipping()) clipHandler_->LeaveClipping();
   bInZoon_.reset();
-  waitPanels_.BeginWaiting(content.configFile, content.query);
+  waitPanels_.BeginWaiting(content.configFile, content.query, content.offerReturn);
   emit navigationDisabled();
 }
 
@@ -316,6 +316,11 @@ void CPagrinView::PostSpreadImage(const pagrin::ReadyTicket& ticket, const QImag
     currentFit_ = image;
     const WipeDirection wipe = wipeOnArrival_;
     wipeOnArrival_ = WipeDirection::kNone;
+    if (clickZoomWaiting_ && State().ZoomState == 1) {
+      // A click zoom waits for its window: the stand-in grows from the new image.
+      Display(InterimClickZoom());
+      return;
+    }
     if (State().ZoomState != 0) return;
     if (wipe == WipeDirection::kNone) {
       Display(image);

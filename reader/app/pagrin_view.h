@@ -100,6 +100,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void StepZoomIn();
   void StepZoomOut();
   bool IsStepZoomWaiting() const { return stepZoomWaiting_; }
+  // A click zoom shows its stand-in while the maximum-zoom image is on its way.
+  bool IsClickZoomWaiting() const { return clickZoomWaiting_; }
 
   // Waits (at most 4.5 s) for the current spread's worker to finish its maximum-zoom image;
   // true when the image is ready.
@@ -207,10 +209,13 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   // Zoom.
   void ClickZoomIn(QPoint point);
   // The click-zoom window from the maximum-zoom image (or the pages); shown with its scroll
-  // bars. ShowInterimClickZoom: the fit image enlarged around the click, shown while the
-  // worker still draws the maximum-zoom image.
+  // bars. InterimClickZoom: the fit image enlarged around the click, shown while the
+  // worker still draws the maximum-zoom image (and grown again from the spread's image when
+  // it comes). ShownFit: the current spread's fit image as far as it has come, or what the
+  // view shows while none of it has.
   void ShowClickZoomWindow(const QImage& animateFrom = QImage());
   QImage InterimClickZoom() const;
+  QImage ShownFit() const;
   void ClickZoomOut(QPoint point);
   // The current spread's fit image: as last shown while its worker runs, else completed.
   QImage CurrentFit();

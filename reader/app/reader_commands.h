@@ -38,6 +38,8 @@ class ReaderCommands {
   virtual void SendClippingToPanel() = 0;
   // The document's open operation on a path the user chose.
   virtual void OpenDocument(const std::string& path) = 0;
+  // Where the open dialog starts: the client's download folder (empty: Qt's choice).
+  virtual std::string DownloadFolder() const = 0;
 
   // SetRead.ini as read at the last open (the file keys absolute).
   virtual const ReaderSettings& Settings() const = 0;

@@ -124,6 +124,10 @@ void ReaderHookup::OpenDocument(const std::string& path) {
   if (open_) open_(path);
 }
 
+std::string ReaderHookup::DownloadFolder() const {
+  return view_.Document() ? view_.Document()->DownloadFolder() : std::string();
+}
+
 const pagrin::ReaderSettings& ReaderHookup::Settings() const {
   return view_.Document() ? view_.Document()->Settings() : NoSettings();
 }

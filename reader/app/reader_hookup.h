@@ -43,6 +43,7 @@ class ReaderHookup : public QObject,
   void StartClipping(pagrin::ClipShape shape) override;
   void SendClippingToPanel() override;
   void OpenDocument(const std::string& path) override;
+  std::string DownloadFolder() const override;
   const pagrin::ReaderSettings& Settings() const override;
   pagrin::OpenIssue Issue() const override;
   void SetZoomAnimation(const std::string& bInZoon) override;

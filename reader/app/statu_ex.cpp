@@ -183,13 +183,14 @@ void CStatuEx::resizeEvent(QResizeEvent* event) {
   LayOutButtons();
 }
 
+// Without a document the counters stay empty: "第 版" without a number tells nothing.
 QString CStatuEx::CurrentCounterText() const {
-  if (slider_.count() <= 1) return QStringLiteral("第   版");
+  if (slider_.count() < 1) return {};
   return QStringLiteral("第 %1 版").arg(dragIndex_.value_or(slider_.index()) + 1);
 }
 
 QString CStatuEx::CountCounterText() const {
-  if (slider_.count() <= 1) return QStringLiteral("共   版");
+  if (slider_.count() < 1) return {};
   return QStringLiteral("共 %1 版").arg(slider_.count());
 }
 

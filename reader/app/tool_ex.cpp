@@ -196,7 +196,8 @@ void CToolEx::ShowClipMenu() {
 }
 
 void CToolEx::OpenFile() {
-  const std::string file = pagrin::ChooseDocumentFile(this, kOpenFilter);
+  const std::string file = pagrin::ChooseDocumentFile(
+      this, kOpenFilter, commands_ ? commands_->DownloadFolder() : std::string());
   if (!file.empty() && commands_) commands_->OpenDocument(file);
 }
 

@@ -98,7 +98,7 @@ void CPagrinView::ClickZoomIn(QPoint point) {
     clickZoomWaiting_ = true;
     const QImage interim = InterimClickZoom();
     if (ZoomAnimationOn()) {
-      AnimateZoomIn(currentFit_, zoom, clickPoint_, interim);
+      AnimateZoomIn(ShownFit(), zoom, clickPoint_, interim);
     } else {
       Display(interim);
     }
@@ -136,19 +136,28 @@ void CPagrinView::ShowClickZoomWindow(const QImage& animateFrom) {
   QGuiApplication::restoreOverrideCursor();
 }
 
+QImage CPagrinView::ShownFit() const {
+  // Before the first image of the spread has come (a turn's spread drawn from its cache
+  // file), the image on screen stands in: never a blank view.
+  if (currentFit_.cacheKey() == blankBuffer_.cacheKey() && !displayBuffer_.isNull())
+    return displayBuffer_;
+  return currentFit_;
+}
+
 QImage CPagrinView::InterimClickZoom() const {
   const float zoom = State().MaxZoomFactor;
   const QSize view(State().ViewWidth, State().ViewHeight);
-  if (currentFit_.isNull() || view.isEmpty() || zoom <= 0.0f) return currentFit_;
+  const QImage source = ShownFit();
+  if (source.isNull() || view.isEmpty() || zoom <= 0.0f) return source;
   // The part of the fit image that the zoomed window will show.
-  const QRectF source(zoomOffset_.x() / zoom, zoomOffset_.y() / zoom, view.width() / zoom,
-                      view.height() / zoom);
+  const QRectF part(zoomOffset_.x() / zoom, zoomOffset_.y() / zoom, view.width() / zoom,
+                    view.height() / zoom);
   QImage interim(view, QImage::Format_RGB32);
   interim.fill(QColor(247, 243, 247));
   {
     QPainter painter(&interim);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), currentFit_, source);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), source, part);
   }
   return interim;
 }

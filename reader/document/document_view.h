@@ -14,6 +14,10 @@ struct SpreadRecord;
 struct WaitPanelContent {
   std::string configFile;
   std::string query;
+  // A document is open or on its way: the panel's close button returns to it. Without one
+  // (after the new-document command, or a start without a path) there is nothing to return
+  // to and the button is not offered.
+  bool offerReturn = true;
 };
 
 // Why a pack cannot be shown.

@@ -10,6 +10,7 @@
 #include "reader/document/c_numbers.h"
 #include "reader/document/document_log.h"
 #include "reader/document/document_name.h"
+#include "reader/document/download_folder.h"
 #include "reader/document/presence.h"
 #include "reader/document/readiness.h"
 #include "reader/document/reading_state.h"
@@ -394,6 +395,8 @@ bool CPagrinDoc::PrepareToClose() {
   return !loading_;
 }
 
+std::string CPagrinDoc::DownloadFolder() const { return pagrin::DownloadFolderOf(readerFolder_); }
+
 pagrin::WaitPanelContent CPagrinDoc::WaitPanelContent() const {
-  return {settings_.FirstConfig, "BN=" + bn_ + "&BD=" + bd_ + "&BI=" + bi_};
+  return {settings_.FirstConfig, "BN=" + bn_ + "&BD=" + bd_ + "&BI=" + bi_, !packPath_.empty()};
 }

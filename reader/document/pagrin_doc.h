@@ -112,6 +112,9 @@ class CPagrinDoc {
   const pagrin::ReaderSettings& Settings() const { return settings_; }
   const std::string& PackPath() const { return packPath_; }
   const std::string& PackFolder() const { return packFolder_; }
+  // The folder the client downloads issues to (empty when it does not exist): the open
+  // dialog starts there.
+  std::string DownloadFolder() const;
   const std::string& PublicationName() const { return bn_; }  // BN
   const std::string& IssueDate() const { return bd_; }        // BD
   const std::string& IssueId() const { return bi_; }          // BI

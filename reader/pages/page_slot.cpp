@@ -37,9 +37,19 @@ PageImage PageSlot::Render(const QRect& visible, const QSize& full) {
     const ToneSettings paper = source_->TakesPageTone() ? tone : ToneSettings{};
     return {DibImage::Blank(visible.width(), visible.height(), paper), openOutcome_};
   }
+  if (givenUp.load()) {
+    return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
+            PageOutcome::kGivenUp};
+  }
   PageImage image = source_->Render({visible, full, tone, cancel});
   if (image.outcome == PageOutcome::kUndecodable && !(cancel && cancel->load() != 0)) {
     qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType << "cannot be drawn";
+  }
+  if (image.outcome == PageOutcome::kGivenUp) {
+    givenUp = true;
+    qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType
+                     << "given up: its drawing took more than" << kPageDrawingBound.count()
+                     << "ms of processor time";
   }
   return image;
 }

@@ -49,6 +49,9 @@ class PageSlot {
   // The spread's cancel field: a long render (a JPEG page's decoding) asked to stop gives a
   // blank page at once. None: renders run to their end.
   const std::atomic<std::int32_t>* cancel = nullptr;
+  // The page's drawing took more than kPageDrawingBound once: from then on it is a white
+  // page at once, at every size, for as long as the document is open (a release keeps it).
+  std::atomic<bool> givenUp{false};
 
   // Written by the opener.
   ToneSettings tone;        // from the page's data
@@ -70,8 +73,8 @@ class PageSlot {
   // The rectangle `visible` of the page scaled to `full` pixels, as an image of the
   // rectangle's size. For DjVu pages (type 121) the rectangle's vertical edges count from
   // the page's bottom edge, for all other types from its top. A page whose opener failed
-  // gives a blank image (with the opener's outcome); a type without a page source none.
-  // Not before Open.
+  // gives a blank image (with the opener's outcome), a page given up a white one
+  // (kGivenUp); a type without a page source none. Not before Open.
   PageImage Render(const QRect& visible, const QSize& full);
 
   // The fitted layout from the page size (LayOutFit of the render layouts).
@@ -81,7 +84,7 @@ class PageSlot {
   void LayOutZoomed(ZoomUse use, float zoom, const ViewMetrics& view);
 
   // Frees the decoded page and every image, and clears the layouts and marks; the page
-  // index, type and side stay. Ready to be opened again.
+  // index, type, side and given-up mark stay. Ready to be opened again.
   void Release();
 
  private:

@@ -20,6 +20,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,13 @@ enum class PageOutcome {
   kNotAvailable,  // no data for the page: not downloaded, no page file, no page at all
   kUndecodable,   // the data cannot be decoded: damaged, cut off or of another format
   kNoPageSource,  // a page type that shows nothing
+  kGivenUp,       // drawing it took more than kPageDrawingBound: given up, a white page shown
 };
+
+// The most processor time the drawing of one page may take: far above any real page (a
+// full page of the service's issues draws in a fraction of a second), so that a page made
+// to draw for hours (forms drawing forms) is given up, and frees its thread and the PDF lock.
+inline constexpr std::chrono::milliseconds kPageDrawingBound{3000};
 
 struct PageImage {
   DibImage image;  // null when there is nothing to draw

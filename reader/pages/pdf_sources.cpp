@@ -2,8 +2,12 @@
 // second renderer Cquillrend (type 421). Every call into either engine holds the PDF lock,
 // the engine object's destruction included. Only the first page of a page file is shown; a
 // file without pages keeps size 0.
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "platform/pdf2/quillrend.h"
 #include "reader/pages/page_sources.h"
@@ -16,19 +20,43 @@ PageImage WhitePage(const QRect& visible) {
   return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}), PageOutcome::kOk};
 }
 
-// What a render whose spread was cancelled gives: the drawing stopped, nothing to show.
-PageImage StoppedPage(const QRect& visible) {
-  return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
-          PageOutcome::kUndecodable};
+// The processor time this thread has used.
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return {};
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// The stop that both engines ask while they draw (a page's content can be made to take
-// hours): the spread's cancel field; none without one.
-std::function<bool()> CancelledOf(const PageRenderRequest& request) {
-  const std::atomic<std::int32_t>* cancel = request.cancel;
-  if (cancel == nullptr) return {};
-  return [cancel] { return cancel->load() != 0; };
-}
+// The stop that both engines ask every few drawing operations while they draw (a page's
+// content can be made to take hours): the spread's cancel field, or the page's drawing
+// bound spent.
+class DrawingStop {
+ public:
+  explicit DrawingStop(const PageRenderRequest& request)
+      : cancel_(request.cancel), start_(ThreadProcessorTime()) {}
+
+  bool operator()() {
+    if (cancel_ && cancel_->load() != 0) return true;
+    if (!overBound_ && ThreadProcessorTime() - start_ > kPageDrawingBound) overBound_ = true;
+    return overBound_;
+  }
+  // What a stopped drawing gives in place of the page: a white page, and why it stopped
+  // (a cancelled spread shows nothing of it anyway).
+  std::optional<PageImage> Stopped(const QRect& visible) const {
+    const bool cancelled = cancel_ && cancel_->load() != 0;
+    if (!cancelled && !overBound_) return std::nullopt;
+    return PageImage{DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
+                     cancelled ? PageOutcome::kUndecodable : PageOutcome::kGivenUp};
+  }
+  std::function<bool()> AsFunction() {
+    return [this] { return (*this)(); };
+  }
+
+ private:
+  const std::atomic<std::int32_t>* cancel_;
+  std::chrono::nanoseconds start_;
+  bool overBound_ = false;
+};
 
 // What both PDF sources share: the page file opened in an engine object under the PDF lock,
 // the size of its first page, and the object's destruction under the lock (poppler's shared
@@ -76,10 +104,10 @@ class PopplerSource final : public PdfEngineSource<PdfPageRenderer> {
     if (!engine_) return WhitePage(request.visible);
     std::lock_guard lock(pdfLock_);
     // Draws only the visible slice, at the exact scale; white when the page cannot be drawn.
-    const std::function<bool()> cancelled = CancelledOf(request);
+    DrawingStop stop(request);
     DibImage image = engine_->RenderArea(1, request.full.width(), request.full.height(),
-                                         request.visible, cancelled);
-    if (cancelled && cancelled()) return StoppedPage(request.visible);
+                                         request.visible, stop.AsFunction());
+    if (std::optional<PageImage> stopped = stop.Stopped(request.visible)) return *stopped;
     return {std::move(image), PageOutcome::kOk};
   }
 
@@ -101,7 +129,7 @@ class QuillrendSource final : public PdfEngineSource<pdf2::Cquillrend> {
     const QRect& visible = request.visible;
     const QSize& full = request.full;
     if (!engine_) return WhitePage(visible);
-    const std::function<bool()> cancelled = CancelledOf(request);
+    DrawingStop stop(request);
     QImage whole;
     {
       std::lock_guard lock(pdfLock_);
@@ -111,10 +139,10 @@ class QuillrendSource final : public PdfEngineSource<pdf2::Cquillrend> {
       if (width > 0.0 && height > 0.0) {
         // The whole page at the larger of the two scales, then reduced to the full size.
         const double scale = std::max(full.width() / width, full.height() / height);
-        whole = engine_->renderBitmap(1, scale * 100.0, cancelled);
+        whole = engine_->renderBitmap(1, scale * 100.0, stop.AsFunction());
       }
     }
-    if (cancelled && cancelled()) return StoppedPage(visible);
+    if (std::optional<PageImage> stopped = stop.Stopped(visible)) return *stopped;
     if (whole.isNull()) return WhitePage(visible);
     DibImage page(std::move(whole));
     if (page.width() != full.width() || page.height() != full.height()) {

@@ -54,6 +54,8 @@ void FirstGG::OnCloseButton() {
   close();
 }
 
+void FirstGG::OfferReturn(bool offered) { closeButton_->setVisible(offered); }
+
 _DKXFFirstGG_OCX* FirstGG::Control() const { return com::As<_DKXFFirstGG_OCX>(control_.get()); }
 
 void FirstGG::resizeEvent(QResizeEvent* event) {

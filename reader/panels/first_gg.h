@@ -31,6 +31,9 @@ class FirstGG : public QWidget {
 
   // The close button: tells the control and destroys the panel.
   void OnCloseButton();
+  // Shows or hides the close button ("× 关闭 返回阅读"), which is offered only while there
+  // is a document to return to.
+  void OfferReturn(bool offered);
 
   // The advertising control, or null when it could not be created.
   _DKXFFirstGG_OCX* Control() const;

@@ -11,8 +11,9 @@ class QWidget;
 
 namespace pagrin {
 
-// Shows the dialog with the name filter (Qt's form, UTF-8); the file chosen, or empty.
-std::string ChooseDocumentFile(QWidget* parent, const char* filter);
+// Shows the dialog with the name filter (Qt's form, UTF-8), in `folder` when it is not empty
+// (the download folder); the file chosen, or empty.
+std::string ChooseDocumentFile(QWidget* parent, const char* filter, const std::string& folder);
 
 // The dialog's file list as shown: the file system model with its type column ("文件夹",
 // "KXW 文件") and its date column in the Chinese locale.

@@ -48,9 +48,11 @@ void WaitPanelHost::CentreWaitPanel() {
   if (panel_) panel_->setGeometry(CentredRect());
 }
 
-void WaitPanelHost::BeginWaiting(const std::string& configFile, const std::string& query) {
+void WaitPanelHost::BeginWaiting(const std::string& configFile, const std::string& query,
+                                 bool offerReturn) {
   CloseWaitPanel();
   ShowWaitPanel(FirstGG::kWaiting, configFile, "", query);
+  if (panel_) panel_->OfferReturn(offerReturn);
   view_->setEnabled(false);
 }
 

@@ -34,8 +34,9 @@ class WaitPanelHost : public QObject {
   // view; the frame calls it when it moves).
   void CentreWaitPanel();
 
-  // A document is being opened: a new panel in waiting mode, the view disabled.
-  void BeginWaiting(const std::string& configFile, const std::string& query);
+  // A document is being opened: a new panel in waiting mode, the view disabled. Its close
+  // button is offered only when there is a document to return to.
+  void BeginWaiting(const std::string& configFile, const std::string& query, bool offerReturn);
   // The document is ready: the view enabled and focused, the panel gone.
   void OnDocumentReady();
 

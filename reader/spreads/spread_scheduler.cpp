@@ -123,6 +123,13 @@ void SpreadScheduler::StopAllWorkers() {
   ++document_;
   state_.ReadyPostingEnabled = false;
   stepZoom_.Clear();
+  // Every run is told to stop before any is waited for: a run still drawing a page would
+  // hold the PDF lock that the release of another spread's pages takes.
+  for (const auto& spread : state_.Spreads) {
+    if (!spread->gate.IsRunning()) continue;
+    spread->cancel = 1;
+    spread->gate.Resume();
+  }
   for (const auto& spread : state_.Spreads) {
     const bool ran = spread->gate.IsRunning() || spread->state.load() != kSpreadNew;
     StopSpreadWorker(*spread);

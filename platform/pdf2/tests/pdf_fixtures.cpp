@@ -22,10 +22,35 @@ QString Number(double value) { return QString::number(value, 'g', 17); }
 
 }  // namespace
 
+PdfPage FormsDrawingFormsPage(int levels, int fanOut) {
+  PdfPage page;
+  page.forms.push_back("0 0 1 rg 20 20 260 360 re f");
+  for (int level = 1; level < levels; ++level) {
+    std::string draw;
+    for (int i = 0; i < fanOut; ++i) draw += "/X" + std::to_string(level - 1) + " Do\n";
+    page.forms.push_back(draw);
+  }
+  for (int i = 0; i < fanOut; ++i) page.content += "/X" + std::to_string(levels - 1) + " Do\n";
+  return page;
+}
+
 std::string MakePdf(const std::vector<PdfPage>& pages) {
   std::vector<std::string> objects;  // object n at index n - 1
   std::string kids;
   for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  // The forms follow the pages' objects, page by page.
+  std::vector<int> firstForm;
+  int next = 3 + 2 * static_cast<int>(pages.size());
+  for (const PdfPage& page : pages) {
+    firstForm.push_back(next);
+    next += static_cast<int>(page.forms.size());
+  }
+  const auto formNames = [&](std::size_t page, std::size_t count) {
+    std::string names;
+    for (std::size_t j = 0; j < count; ++j)
+      names += "/X" + std::to_string(j) + " " + std::to_string(firstForm[page] + j) + " 0 R ";
+    return names;
+  };
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
                     " >>");
@@ -34,10 +59,20 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
     std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + page.mediaBox;
     if (!page.cropBox.empty()) dict += " /CropBox " + page.cropBox;
     if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
-    dict += " /Resources << /Font << " + page.fonts + " >> >>";
+    dict += " /Resources << /Font << " + page.fonts + " >>";
+    if (!page.forms.empty()) dict += " /XObject << " + formNames(i, page.forms.size()) + ">>";
+    dict += " >>";
     dict += " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>";
     objects.push_back(dict);
     objects.push_back(Stream(page.content));
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    for (std::size_t j = 0; j < pages[i].forms.size(); ++j) {
+      const std::string& data = pages[i].forms[j];
+      objects.push_back("<< /Type /XObject /Subtype /Form /BBox " + pages[i].mediaBox +
+                        " /Resources << /XObject << " + formNames(i, j) + ">> >> /Length " +
+                        std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
   }
 
   std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";

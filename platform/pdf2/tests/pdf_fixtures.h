@@ -16,6 +16,9 @@ struct PdfPage {
   int rotate = 0;       // none when 0
   std::string fonts = "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   std::string content;
+  // Form XObjects named /X0, /X1, ... in the page's resources; each form may draw the forms
+  // before it (by the same names) and the page any of them.
+  std::vector<std::string> forms;
 };
 
 // A complete PDF file holding the pages (a file without pages for an empty list).
@@ -25,6 +28,11 @@ std::string MakePdf(const std::vector<PdfPage>& pages);
 // the bottom left, a blue one at the top right, a green triangle, a diagonal line and the
 // word "Pagrin" in Helvetica.
 PdfPage ShapesPage();
+
+// A 300 x 400 point page of forms drawing forms: each of `levels` forms draws the one
+// below it `fanOut` times, the lowest fills a rectangle, so the page fills fanOut^levels
+// rectangles from a file of a few kilobytes (a drawing that takes minutes).
+PdfPage FormsDrawingFormsPage(int levels, int fanOut);
 
 // Where ChinesePage draws its four characters, in points from the bottom-left corner of
 // its 300 x 120 point page: each in a 48 x 48 square.

@@ -34,6 +34,7 @@ class FakeReaderCommands : public ReaderCommands {
   }
   void SendClippingToPanel() override { calls.push_back("send clip"); }
   void OpenDocument(const std::string& path) override { calls.push_back("open " + path); }
+  std::string DownloadFolder() const override { return {}; }
   const ReaderSettings& Settings() const override { return settings; }
   OpenIssue Issue() const override { return issue; }
   void SetZoomAnimation(const std::string& value) override { calls.push_back("BInZoon " + value); }

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
@@ -294,11 +295,18 @@ TEST_F(MainFrameTest, AWholePackIsReadBesideThePoll) {
   EXPECT_TRUE(document_.State().DocumentLoaded);
 }
 
-// The open shortcut's dialog speaks Chinese: its type and date columns too, whatever the
-// system's locale.
-TEST_F(MainFrameTest, TheOpenDialogListsTypesAndDatesInChinese) {
+// The open shortcut's dialog starts in the client's download folder (the install folder's
+// settings file names it) and speaks Chinese: its type and date columns too, whatever the
+// system's locale, and wide enough for their texts.
+TEST_F(MainFrameTest, TheOpenDialogStartsInTheDownloadFolderAndListsTypesAndDatesInChinese) {
   ASSERT_TRUE(win::InstallQtChineseTranslations(*qApp));  // as the program does at its start
+  kxw::test::TempFolder install;
   kxw::test::TempFolder downloads;
+  fs::create_directories(install / "Reader");
+  fs::create_directories(install / "System");
+  kxw::test::WriteFile(
+      install / "System" / "SysData.dat",
+      kxw::ToGbk("[登录配置]\r\n本地文件夹=" + downloads.path().string() + "\\\r\n"));
   std::filesystem::create_directory(downloads / "报纸");
   const std::string pack = (downloads / "晨报.KXW").string();
   kxw::test::WriteFile(pack, "pack");
@@ -307,31 +315,48 @@ TEST_F(MainFrameTest, TheOpenDialogListsTypesAndDatesInChinese) {
   ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 5)),
                                QFileDevice::FileModificationTime));
   file.close();
+  CPagrinDoc document((install / "Reader").string());
+  CMainFrame frame(&document);
+  frame.show();
+  Pump();
 
+  std::string folder;
   std::map<std::string, std::vector<std::string>> rows;  // name: type, date
+  std::map<std::string, std::vector<int>> cut;           // name: how much of the type, date is cut
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
-    dialog->setDirectory(QString::fromStdString(downloads.path().string()));
+    folder = dialog->directory().absolutePath().toStdString();
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     const auto rowCount = [&] { return list->model()->rowCount(list->rootIndex()); };
     PumpUntil([&] { return rowCount() >= 2; });
     for (int row = 0; row < rowCount(); ++row) {
       const auto text = [&](int column) {
-        return list->model()->index(row, column, list->rootIndex()).data().toString().toStdString();
+        return list->model()->index(row, column, list->rootIndex()).data().toString();
       };
-      rows[text(0)] = {text(2), text(3)};
+      const auto shortOf = [&](int column) {
+        return list->fontMetrics().horizontalAdvance(text(column)) -
+               list->header()->sectionSize(column);
+      };
+      rows[text(0).toStdString()] = {text(2).toStdString(), text(3).toStdString()};
+      cut[text(0).toStdString()] = {shortOf(2), shortOf(3)};
     }
     dialog->reject();
   });
-  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+  for (QShortcut* shortcut : frame.findChildren<QShortcut*>())
     if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_O)) emit shortcut->activated();
 
+  EXPECT_EQ(folder, fs::weakly_canonical(downloads.path()).string());
   ASSERT_EQ(rows.count("报纸"), 1u);
   EXPECT_EQ(rows["报纸"][0], "文件夹");
   ASSERT_EQ(rows.count("晨报.KXW"), 1u);
   EXPECT_EQ(rows["晨报.KXW"][0], "KXW 文件");
   EXPECT_EQ(rows["晨报.KXW"][1].substr(0, 10), "2026/12/13") << rows["晨报.KXW"][1];
+  // Each text fits its column with room for the cell's margins.
+  for (const auto& [name, shorts] : cut) {
+    EXPECT_LT(shorts[0], -8) << name << " type";
+    EXPECT_LT(shorts[1], -8) << name << " date";
+  }
 }
 
 }  // namespace

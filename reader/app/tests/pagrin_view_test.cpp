@@ -19,7 +19,9 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/reader_state.h"
 #include "reader/spreads/tests/djvu_pack.h"
+#include "reader/spreads/tests/pdf_pack.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace pagrin::test {
 namespace {
@@ -270,6 +272,37 @@ TEST_F(ViewTest, AClickZoomRightAfterATurnShowsTheMaximumZoomImageOnceItIsReady)
   ExpectShowsSpread(1);
 }
 
+// A click zoom at once after a turn to a spread drawn from its cache file, before that image
+// has come: what the view showed stands in, enlarged, never a blank view; once the spread's
+// image comes, the stand-in grows from it while the maximum-zoom image is still on its way
+// (its worker held at its cache file).
+TEST_F(ViewTest, AClickZoomBeforeTheTurnedSpreadHasComeShowsAnImageScaledNeverABlankView) {
+  Open();
+  ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
+  CacheLockHolder holder;
+  const QPoint click = PageCentre(0);
+  view_.OnRightButtonDown(QPoint(750, 100));
+  ASSERT_EQ(Current(), 1);
+  view_.OnLeftButtonDown(click);
+  view_.OnLeftButtonUp(click);
+  ASSERT_EQ(view_.ZoomState(), 1);
+  EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.3) << "a blank view";
+
+  const SpreadRecord& spread = *State().CurrentSpread;
+  ASSERT_TRUE(PumpUntil([&] { return spread.state.load() == kSpreadCaching; }));
+  Pump(50);
+  // The clicked point stays in place: it shows the new spread's left page.
+  EXPECT_TRUE(ShowsPage(view_.DisplayBuffer().pixel(click), 2));
+  EXPECT_GT(PageShare(view_.DisplayBuffer()), 0.8);
+
+  EXPECT_FALSE(holder.Release());
+  Settle(view_);
+  const QImage maxZoom = view_.MaxZoomImage();
+  ASSERT_FALSE(maxZoom.isNull());
+  EXPECT_EQ(view_.DisplayBuffer().pixel(QPoint(450, 300)),
+            maxZoom.pixel(QPoint(450, 300) + view_.ZoomOffset()));
+}
+
 TEST_F(ViewTest, DraggingMovesTheZoomedSpreadInsideItsCanvas) {
   Open();
   LeftClick(QPoint(100, 100));
@@ -431,6 +464,51 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
   for (const auto& spread : State().Spreads)
     EXPECT_FALSE(view_.Scheduler()->IsWorkerRunning(*spread));
+}
+
+// A PDF page made to draw for hours (forms drawing forms, a few kilobytes) is given up once
+// its drawing has taken its bound of processor time: the spread shows it white beside the
+// other page, the trace names it, and no worker runs any more. A zoom does not draw it again.
+TEST_F(ViewTest, APageThatDrawsForeverIsGivenUpAndTheOtherPageIsShown) {
+  kxw::test::TraceRecorder trace("pagrin.pages");
+  const std::string pack =
+      WritePdfPack(downloads_ / "Index.KXW",
+                   {pdf2::test::FormsDrawingFormsPage(8, 10), pdf2::test::ShapesPage()});
+  ASSERT_TRUE(OpenAndLoad(doc_, pack));
+  // Far more than the bound, even for a sanitized build on a busy machine; far less than the
+  // page's own drawing.
+  const auto start = std::chrono::steady_clock::now();
+  const auto atRest = [&] {
+    QApplication::processEvents();
+    return view_.Scheduler()->IsAtRest() && State().Spreads[0]->images.maxZoomReady;
+  };
+  while (!atRest() && std::chrono::steady_clock::now() - start < std::chrono::seconds(90)) Pump(20);
+  ASSERT_TRUE(atRest()) << "the page was not given up";
+  Pump(20);
+  EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
+  EXPECT_TRUE(State().Spreads[0]->pages[0].givenUp.load());
+  EXPECT_TRUE(trace.Has(QStringList{"page 0 ", "given up"})) << "the trace names the page";
+  EXPECT_FALSE(trace.Has(QStringLiteral("page 1 ")));
+
+  // The placeholder: white where the page's blue rectangles would be; the right page drawn.
+  const QImage shown = Screenshot(view_);
+  const PageLayout& left = State().CurrentSpread->pages[0].fit;
+  const PageLayout& right = State().CurrentSpread->pages[1].fit;
+  EXPECT_EQ(shown.pixel(left.fitX + left.fitWidth / 2, left.fitY + left.fitHeight / 2),
+            qRgb(255, 255, 255));
+  int coloured = 0;
+  for (int y = right.fitY; y < right.fitY + right.fitHeight; y += 4) {
+    for (int x = right.fitX; x < right.fitX + right.fitWidth; x += 4) {
+      const QColor colour = QColor::fromRgb(shown.pixel(x, y));
+      if (colour.saturation() > 128) ++coloured;
+    }
+  }
+  EXPECT_GT(coloured, 50) << "the right page is shown";
+
+  LeftClick(QPoint(left.fitX + left.fitWidth / 2, left.fitY + left.fitHeight / 2));
+  Settle(view_);
+  EXPECT_EQ(view_.ZoomState(), 1);
+  EXPECT_EQ(trace.Starting(QStringLiteral("page 0 ")).size(), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/tests/pack_maker.h"
 #include "reader/panels/desktop_open.h"
+#include "reader/panels/first_gg.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "tests/support/test_folder.h"
 
@@ -95,7 +97,7 @@ class HookupTest : public ::testing::Test {
 TEST_F(HookupTest, TheToolBarTurnsSpreadsAndTheStatusStripFollows) {
   // Waiting for a document: no navigation, empty counters.
   EXPECT_FALSE(Bar().Button(toolbar::kNext)->isEnabled());
-  EXPECT_EQ(Strip().CurrentCounterText(), QString::fromUtf8("第   版"));
+  EXPECT_EQ(Strip().CurrentCounterText(), QString());
 
   Open();
   EXPECT_TRUE(Bar().Button(toolbar::kNext)->isEnabled());
@@ -156,7 +158,7 @@ TEST_F(HookupTest, ARectangleClipIsSavedAsABitmapInTheClipFolder) {
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(View().isEnabled());
   EXPECT_FALSE(Bar().Button(toolbar::kNext)->isEnabled());
-  EXPECT_EQ(Strip().CurrentCounterText(), QString::fromUtf8("第   版"));
+  EXPECT_EQ(Strip().CurrentCounterText(), QString());
 
   panel->findChild<QPushButton*>(QStringLiteral("accept"))->click();
   ASSERT_TRUE(PumpUntil([&] { return !frame_.Hookup().IsClipping(); }));
@@ -261,6 +263,43 @@ TEST_F(HookupTest, APackThatCannotBeShownIsToldInTheReadersMessage) {
     EXPECT_EQ(message.icon, win::MessageIcon::kInformation);
     EXPECT_EQ(message.buttons, win::MessageButtons::kOk);
   }
+}
+
+// The new-document command closes the document: the wait panel offers no way back to a
+// reading that is gone, and the status strip shows no counters without numbers.
+TEST_F(HookupTest, AfterTheNewDocumentCommandNothingOffersAReturnOrShowsEmptyCounters) {
+  const auto closeButton = [&] {
+    const FirstGG* panel = View().WaitPanels().Panel();
+    return panel ? panel->findChild<QPushButton*>(QStringLiteral("closeButton")) : nullptr;
+  };
+  // A start without a path: nothing to return to either.
+  ASSERT_NE(closeButton(), nullptr);
+  EXPECT_FALSE(closeButton()->isVisible());
+  EXPECT_EQ(Strip().CurrentCounterText(), QString());
+  EXPECT_EQ(Strip().CountCounterText(), QString());
+
+  Open();
+  ExpectStripAt(0);
+  for (QShortcut* shortcut : frame_.findChildren<QShortcut*>())
+    if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_N)) emit shortcut->activated();
+  Pump(50);
+  ASSERT_NE(closeButton(), nullptr);
+  EXPECT_FALSE(closeButton()->isVisible());
+  EXPECT_EQ(Strip().CurrentCounterText(), QString());
+  EXPECT_EQ(Strip().CountCounterText(), QString());
+
+  // A pack on its way: the panel may be closed to look at the reader meanwhile.
+  const std::string pack = WriteDjVuPack(downloads_ / "晨报2011-02-14A01.KXW",
+                                         MakeDjVuPages(2, QSize(600, 800), sources_.path()), 200);
+  doc_.OnOpenDocument(pack);
+  View().BeginWaiting();  // as the application does at its start, with the path given
+  ASSERT_NE(closeButton(), nullptr);
+  EXPECT_TRUE(closeButton()->isVisible());
+  // A document of one spread counts it.
+  ASSERT_TRUE(PumpUntil([&] { return doc_.State().DocumentLoaded; }));
+  Settle(View());
+  EXPECT_EQ(Strip().CurrentCounterText(), QString::fromUtf8("第 1 版"));
+  EXPECT_EQ(Strip().CountCounterText(), QString::fromUtf8("共 1 版"));
 }
 
 }  // namespace

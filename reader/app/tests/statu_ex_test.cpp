@@ -35,7 +35,7 @@ class StatusStripTest : public test::BarsTest {
 
 TEST_F(StatusStripTest, TheCountersAndTheThumbFollowThePageTurns) {
   ASSERT_EQ(strip_->width(), 1003);
-  EXPECT_EQ(strip_->CountCounterText(), QStringLiteral("共   版"));
+  EXPECT_EQ(strip_->CountCounterText(), QString());
   EXPECT_FALSE(strip_->Button(1002)->isEnabled());
   EXPECT_FALSE(strip_->NoticeTimerActive());
 
@@ -49,7 +49,7 @@ TEST_F(StatusStripTest, TheCountersAndTheThumbFollowThePageTurns) {
   EXPECT_EQ(strip_->Slider().thumbX(), static_cast<int>(350 + 14 + 3 * 25 - 10.5));
 
   strip_->ResetStrip();
-  EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第   版"));
+  EXPECT_EQ(strip_->CurrentCounterText(), QString());
   EXPECT_FALSE(strip_->Button(1003)->isEnabled());
   EXPECT_FALSE(strip_->NoticeTimerActive());
 }
@@ -84,10 +84,10 @@ TEST_F(StatusStripTest, DraggingTheThumbJumpsByItsDistance) {
   EXPECT_EQ(strip_->Slider().index(), 2);
 }
 
-TEST_F(StatusStripTest, OneSpreadShowsNoNumbersAndTheSliderRests) {
+TEST_F(StatusStripTest, OneSpreadIsCountedAndTheSliderRests) {
   strip_->OnDocumentReady(1);
-  EXPECT_EQ(strip_->CountCounterText(), QStringLiteral("共   版"));
-  EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第   版"));
+  EXPECT_EQ(strip_->CountCounterText(), QStringLiteral("共 1 版"));
+  EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第 1 版"));
   QTest::mouseClick(strip_, Qt::LeftButton, {}, QPoint(600, 10));
   QTest::mouseClick(strip_, Qt::LeftButton, {}, OnThumb());
   EXPECT_TRUE(commands_.calls.empty());

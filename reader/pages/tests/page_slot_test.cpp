@@ -207,6 +207,37 @@ TEST_F(PageSlotTest, APdfPageStopsDrawingWhenCancelled) {
   }
 }
 
+// A page made to draw for hours (forms drawing forms, a few kilobytes) is given up once its
+// drawing has taken its bound of processor time: a white page, and from then on at once at
+// every size, also after the slot was released and opened again.
+TEST_F(PageSlotTest, APdfPageThatDrawsForeverIsGivenUpAfterItsBound) {
+  const std::string file = Pdf("forms.pdf", {fx::FormsDrawingFormsPage(8, 10)});
+  for (const int type : {kPdf, kQuill}) {
+    SCOPED_TRACE(type);
+    kxw::test::TraceRecorder trace("pagrin.pages");
+    PageSlot slot;
+    Fill(slot, type, file);
+    std::atomic<std::int32_t> cancel{0};
+    slot.cancel = &cancel;
+    ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    const QSize full(300, 400);
+    const PageImage first = slot.Render(QRect(QPoint(0, 0), full), full);
+    EXPECT_EQ(first.outcome, PageOutcome::kGivenUp);
+    ASSERT_EQ(first.image.width(), 300);
+    EXPECT_EQ(first.image.image().pixel(150, 200), qRgb(255, 255, 255));
+    EXPECT_TRUE(slot.givenUp.load());
+
+    slot.Release();
+    ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    const PageImage again = slot.Render(QRect(100, 100, 200, 300), QSize(900, 1200));
+    EXPECT_EQ(again.outcome, PageOutcome::kGivenUp);
+    EXPECT_EQ(again.image.width(), 200);
+    // Given up once: the page was not drawn again.
+    EXPECT_EQ(trace.Starting(QStringLiteral("page 0 ")).size(), 1) << "the trace names the page";
+    EXPECT_TRUE(trace.Has(QStringList{"page 0 ", "given up"}));
+  }
+}
+
 TEST_F(PageSlotTest, TypesWithoutPageSourceOpenAndShowNothing) {
   const std::string jpegFile = Jpeg("q.jpg", jpeg::test::QuarterPicture(64, 64), JpegKind::kColour);
   for (const int type : {521, 621, 0, 999}) {

@@ -97,7 +97,7 @@ TEST_F(WaitPanelTest, MessageModeShowsItsTextWithTheAdPage) {
 }
 
 TEST_F(WaitPanelTest, WaitingDisablesTheViewButNotThePanelsCloseButton) {
-  host_->BeginWaiting("", "BN=a&BD=b&BI=c");
+  host_->BeginWaiting("", "BN=a&BD=b&BI=c", true);
   FirstGG* panel = host_->Panel();
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(view_->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(WaitPanelTest, WaitingDisablesTheViewButNotThePanelsCloseButton) {
 
   // Waiting again replaces the panel.
   QPointer<FirstGG> old = panel;
-  host_->BeginWaiting("", "");
+  host_->BeginWaiting("", "", true);
   EXPECT_TRUE(old.isNull());
 
   close = host_->Panel()->findChild<QPushButton*>(QStringLiteral("closeButton"));
@@ -115,7 +115,7 @@ TEST_F(WaitPanelTest, WaitingDisablesTheViewButNotThePanelsCloseButton) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(host_->Panel(), nullptr);
 
-  host_->BeginWaiting("", "");
+  host_->BeginWaiting("", "", true);
   host_->OnDocumentReady();
   EXPECT_TRUE(view_->isEnabled());
   EXPECT_EQ(host_->Panel(), nullptr);
@@ -127,7 +127,7 @@ class PanelView : public pagrin::DocumentView {
   explicit PanelView(WaitPanelHost& host) : host_(host) {}
   void SetWaitPanelSize(int width, int height) override { host_.SetPanelSize(width, height); }
   void BeginWaiting(const pagrin::WaitPanelContent& c) override {
-    host_.BeginWaiting(c.configFile, c.query);
+    host_.BeginWaiting(c.configFile, c.query, c.offerReturn);
   }
   void ClearDisplay() override {}
   void SetWaitProgress(int value, const std::string& text) override {
