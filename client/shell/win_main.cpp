@@ -24,6 +24,7 @@
 #include "client/portal/title_protocol.h"
 #include "client/shell/main_form.h"
 #include "client/shell/shell_forms.h"
+#include "platform/web/engine_language.h"
 #include "platform/web/web_view.h"
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
@@ -182,6 +183,7 @@ HarrowenForms::~HarrowenForms() {
 void PrepareApplication(QApplication& app) {
   setlocale(LC_NUMERIC, "C");              // numbers are read and written in the C locale
   win::InstallQtChineseTranslations(app);  // Qt's buttons and dialogs speak Chinese
+  web::UseChineseLanguage();               // and so do the pages of the embedded browsers
   // The windows' font 宋体 is a Song (Ming) face: its Latin letters are half as wide as its
   // Chinese ones, which the windows' design sizes count on.
   QFont::insertSubstitutions(QStringLiteral("宋体"), {QStringLiteral("AR PL UMing CN"),

@@ -14,6 +14,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <algorithm>
+
+#include "platform/web/silent_page.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_log.h"
 
@@ -72,7 +75,7 @@ WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
   // The browser's widget that takes the input is a child made with the page: its presses are
   // watched.
   installEventFilter(this);
-  auto* page = new QWebEnginePage(Profile(), this);
+  auto* page = new SilentPage(Profile(), this);
   setPage(page);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   connect(page, &QWebEnginePage::loadStarted, this, [this] {

@@ -1,7 +1,8 @@
 // The embedded web view as the client uses it: navigate to an address, learn when the
 // document is complete (with its title, body text and body HTML read at that moment) or when
 // the load failed, and hear of the page's requests for a new window, which never open one.
-// Pages load through the program's profile (url_cache.h) and the proxy set by SetProxy.
+// Pages load through the program's profile (url_cache.h) and the proxy set by SetProxy; they
+// are silent (silent_page.h).
 //
 // The engine sees the page as visible only while some of the view shows on the screen: a view
 // that is hidden, has no room in its window (the client's collapsed strip) or whose window is

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/win/file_columns.h"
+
 namespace win {
 
 std::string StartFolder(const std::string& folder) {
@@ -20,6 +22,7 @@ std::string BrowseForFolder(const std::string& prompt, QWidget* owner,
                      QString::fromStdString(StartFolder(startFolder)));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  UseChineseFileColumns(dialog);
   // Centred on its owner's screen, its frame within it (Qt would centre it on the owner, which
   // may sit at the screen's edge).
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
@@ -30,6 +33,17 @@ std::string BrowseForFolder(const std::string& prompt, QWidget* owner,
     place.moveCenter(screen->availableGeometry().center());
     dialog.move(place.topLeft());
   }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+}
+
+std::string ChooseFileToSave(QWidget* owner, const std::string& startPath,
+                             const std::string& filter) {
+  QFileDialog dialog(owner, {}, QString::fromStdString(startPath), QString::fromStdString(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseChineseFileColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? std::string() : chosen.front().toStdString();

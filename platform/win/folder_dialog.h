@@ -1,4 +1,5 @@
-// The shell's folder picker: a modal dialog that lists folders only.
+// The shell's folder picker (a modal dialog that lists folders only) and the save dialog, both
+// Qt's own dialogs in Chinese (file_columns.h).
 #pragma once
 
 #include <string>
@@ -12,6 +13,11 @@ namespace win {
 // empty text when cancelled.
 std::string BrowseForFolder(const std::string& prompt, QWidget* owner = nullptr,
                             const std::string& startFolder = {});
+
+// Asks for a file to save, over `owner`, starting at `startPath` (a folder with a proposed
+// name), with `filter` in Qt's form ("name (*.KXW);;..."); the chosen path, or an empty text.
+std::string ChooseFileToSave(QWidget* owner, const std::string& startPath,
+                             const std::string& filter);
 
 // The folder a file or folder dialog starts in: `folder` when it exists, else the home folder.
 std::string StartFolder(const std::string& folder);

@@ -8,6 +8,8 @@
 namespace win {
 
 bool InstallQtChineseTranslations(QCoreApplication& app) {
+  // What Qt words by the default locale (dates, the browser engine's language) is Chinese too.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // "qt" is the catalogue of every Qt module's texts; it loads the module files it names.
   auto* translator = new QTranslator(&app);
   if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),

@@ -7,7 +7,8 @@ class QCoreApplication;
 namespace win {
 
 // Installs Qt's simplified-Chinese translations from Qt's translations folder into `app`
-// (they stay installed for the application's life). False when they are not installed.
+// (they stay installed for the application's life), and makes simplified Chinese the default
+// locale. False when the translations are not installed.
 bool InstallQtChineseTranslations(QCoreApplication& app);
 
 }  // namespace win

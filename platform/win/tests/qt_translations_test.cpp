@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QTreeView>
+
+#include <filesystem>
 
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/tests/modal_dialogs.h"
+#include "tests/fixtures/pump_until.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -44,6 +50,32 @@ TEST(QtTranslations, QtsOwnButtonsAndDialogsSpeakChinese) {
   ASSERT_FALSE(texts.isEmpty());
   const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
   for (const QString& text : texts) EXPECT_FALSE(text.contains(english)) << text.toStdString();
+}
+
+// The folder dialog's list of folders: Qt words its type and date columns by the system's
+// locale ("Folder", "14 Dec 2026 13:05:28"), which the programs show in Chinese.
+TEST(QtTranslations, TheFolderDialogListsFoldersInChinese) {
+  ASSERT_TRUE(win::InstallQtChineseTranslations(kxw::test::Application()));
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "往期");
+  QStringList cells;
+  win::test::WithNextModalDialog([&cells](QDialog& dialog) {
+    const auto views = dialog.findChildren<QTreeView*>();
+    for (const QTreeView* view : views) {
+      if (!view->isVisible()) continue;
+      kxw::test::PumpUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; });
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0; r < view->model()->rowCount(root); ++r)
+        for (int c = 0; c < view->model()->columnCount(root); ++c)
+          if (!view->isColumnHidden(c)) cells << view->model()->index(r, c, root).data().toString();
+    }
+    dialog.reject();
+  });
+  win::BrowseForFolder("请选择文件夹:", nullptr, folder.path().string());
+  ASSERT_TRUE(cells.contains(QStringLiteral("往期"))) << cells.join('|').toStdString();
+  EXPECT_TRUE(cells.contains(QStringLiteral("文件夹"))) << cells.join('|').toStdString();
+  const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+  for (const QString& cell : cells) EXPECT_FALSE(cell.contains(english)) << cell.toStdString();
 }
 
 }  // namespace
