@@ -8,10 +8,11 @@
 // one never paused, one stopped and resumed part way (StopRw, Resum_Rw); the same against
 // seeds that hold their connections (TCP only, and TCP and uTP with the closes lost), with a
 // new task's first piece and plain libtorrent as references; and one suspended and created
-// again by its piece window, whose tracker names its peer only once. Last, the time from
-// pages 1-2 to pages 3-4 of a 24-page pack whose task the piece window suspends between
-// them, against the same pack never suspended, at four link speeds (`--pages`: that case
-// alone).
+// again by its piece window, whose tracker names its peer only once, served by a libtorrent
+// peer and by transmission-cli over TCP only and with uTP (`--suspension`: those cases
+// alone). Last, the time from pages 1-2 to pages 3-4 of a 24-page pack whose task the piece
+// window suspends between them, against the same pack never suspended, at four link speeds
+// (`--pages`: that case alone).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -422,6 +423,53 @@ std::uint16_t FreePort() {
 // rate: a task stopped and resumed at once, and a new task's first piece. It may call a
 // peer back once it has learnt its port: it is not kept from calling out. Nothing when the
 // program is not installed.
+// Runs transmission-cli seeding `torrent` (content in `folder`) on `port`, at the small
+// torrents' upload rate, with no discovery; uTP on as it ships unless `utp` is false. Its
+// answer runs while it seeds; nothing when the program is not installed.
+std::optional<Seconds> WithTransmission(const fs::path& config, const fs::path& folder,
+                                        const fs::path& torrent, std::uint16_t port, bool utp,
+                                        const std::function<Seconds()>& measure) {
+  fs::create_directories(config);
+  std::ofstream(config / "settings.json")
+      << "{\"dht-enabled\": false, \"lpd-enabled\": false, \"pex-enabled\": false, "
+         "\"port-forwarding-enabled\": false, \"utp-enabled\": "
+      << (utp ? "true" : "false")
+      << ", \"bind-address-ipv4\": \"127.0.0.1\", \"bind-address-ipv6\": \"::1\", "
+         "\"rpc-enabled\": false}\n";
+  std::string configArg = config.string(), folderArg = folder.string(),
+              portArg = std::to_string(port), rate = std::to_string(kSeedRate / 1024),
+              torrentArg = torrent.string();
+  char* argv[] = {const_cast<char*>("transmission-cli"),
+                  const_cast<char*>("-g"),
+                  configArg.data(),
+                  const_cast<char*>("-w"),
+                  folderArg.data(),
+                  const_cast<char*>("-p"),
+                  portArg.data(),
+                  const_cast<char*>("-u"),
+                  rate.data(),
+                  const_cast<char*>("-M"),
+                  torrentArg.data(),
+                  nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const bool started = posix_spawnp(&pid, "transmission-cli", &quiet, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&quiet);
+  if (!started) return std::nullopt;
+  Pump(3.0);  // it checks its data and starts seeding
+  const Seconds result = measure();
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return result;
+}
+
+// transmission-cli as the seed, with uTP on as it ships, no discovery, at the same upload
+// rate: a task stopped and resumed at once, and a new task's first piece. It may call a
+// peer back once it has learnt its port: it is not kept from calling out. Nothing when the
+// program is not installed.
 HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& tracker) {
   namespace t = swarmlet::test;
   HeldSeedTimes times;
@@ -430,46 +478,13 @@ HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& t
   const auto round = [&](const std::string& name,
                          const std::function<Seconds(const fs::path&)>& measure) -> Seconds {
     const std::uint16_t port = FreePort();
-    const fs::path config = source / (name + ".config");
-    fs::create_directories(config);
-    std::ofstream(config / "settings.json")
-        << "{\"dht-enabled\": false, \"lpd-enabled\": false, \"pex-enabled\": false, "
-           "\"port-forwarding-enabled\": false, \"utp-enabled\": true, "
-           "\"bind-address-ipv4\": \"127.0.0.1\", \"bind-address-ipv6\": \"::1\", "
-           "\"rpc-enabled\": false}\n";
     const std::string announce = "/announce/transmission/" + name;
     tracker.AddBody(announce, t::AnnounceReply(port), "text/plain");
     const fs::path torrent =
         t::MakeTorrent(source, {name, content, kSmallPiece, tracker.Url(announce), ""});
-    std::string configArg = config.string(), folderArg = source.string(),
-                portArg = std::to_string(port), rate = std::to_string(kSeedRate / 1024),
-                torrentArg = torrent.string();
-    char* argv[] = {const_cast<char*>("transmission-cli"),
-                    const_cast<char*>("-g"),
-                    configArg.data(),
-                    const_cast<char*>("-w"),
-                    folderArg.data(),
-                    const_cast<char*>("-p"),
-                    portArg.data(),
-                    const_cast<char*>("-u"),
-                    rate.data(),
-                    const_cast<char*>("-M"),
-                    torrentArg.data(),
-                    nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool started =
-        posix_spawnp(&pid, "transmission-cli", &quiet, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (!started) return std::nullopt;
-    Pump(3.0);  // it checks its data and starts seeding
-    const Seconds result = measure(torrent);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return result;
+    return WithTransmission(source / (name + ".config"), source, torrent, port, true,
+                            [&] { return measure(torrent); })
+        .value_or(std::nullopt);
   };
   times.first_piece = round("first.bin", [&](const fs::path& torrent) {
     return TimeToFirstPiece(torrent, root / "transmission-first", "first.bin", content);
@@ -490,6 +505,20 @@ HeldSeedTimes MeasureTransmission(const fs::path& root, kxw::test::HttpServer& t
   return times;
 }
 
+// Waits for the piece window to suspend task B_0, then for the piece after the twelve it
+// had (the suspension comes when twelve pieces are there); `next` gets the seconds from the
+// suspension to that piece. Answers the moment of the suspension.
+Clock::time_point SuspendedThenNextPiece(swarmlet::CSwarmletCtrl& control, const fs::path& file,
+                                         const std::string& content, Seconds& next) {
+  const auto from = Clock::now();
+  if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
+    return Clock::now();  // never suspended: nothing to measure
+  const auto suspended = Clock::now();
+  Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
+  next = NextPiece(suspended, file, content, 12);
+  return suspended;
+}
+
 // A task suspended by its piece window and created again nine seconds later, served by a
 // peer (no seed by its client text) like the held seed over uTP, named by the tracker once.
 RecreateTimes MeasureRecreate(const fs::path& root, kxw::test::HttpServer& tracker) {
@@ -505,17 +534,37 @@ RecreateTimes MeasureRecreate(const fs::path& root, kxw::test::HttpServer& track
   TimeToNextPiece(recreatedTorrent, root / "recreated", "recreated.bin", recreated,
                   [&](swarmlet::CSwarmletCtrl& control) {
                     tracker.AddBody("/announce/peer", t::NoPeersReply(), "text/plain");
-                    const auto from = Clock::now();
-                    if (!Until(from, [&] { return control.GetRwInfoVal("B_0").empty(); }))
-                      return Clock::now();  // never suspended: nothing to measure
-                    const auto suspended = Clock::now();
-                    Until(suspended, [&] { return !control.GetRwInfoVal("B_0").empty(); });
-                    // The suspension comes when twelve pieces are there: the next is the 13th.
-                    times.recreated =
-                        NextPiece(suspended, root / "recreated" / "recreated.bin", recreated, 12);
-                    return suspended;
+                    return SuspendedThenNextPiece(control, root / "recreated" / "recreated.bin",
+                                                  recreated, times.recreated);
                   });
   return times;
+}
+
+// A task suspended by its piece window and created again, served by transmission-cli (a
+// real peer by its client text) over TCP only or with uTP on, named by the tracker once:
+// seconds from the suspension to the next piece.
+Seconds MeasureTransmissionRecreate(const fs::path& root, kxw::test::HttpServer& tracker,
+                                    bool utp) {
+  namespace t = swarmlet::test;
+  const std::string name = utp ? "recreated-utp.bin" : "recreated-tcp.bin";
+  const fs::path source = root / "transmission-recreate";
+  const std::string content = t::RandomBytes(kSmallSize, utp ? 72 : 71);
+  const std::uint16_t port = FreePort();
+  const std::string announce = "/announce/transmission-recreate/" + name;
+  tracker.AddBody(announce, t::AnnounceReply(port), "text/plain");
+  const fs::path torrent =
+      t::MakeTorrent(source, {name, content, kSmallPiece, tracker.Url(announce), ""});
+  Seconds recreated;
+  WithTransmission(source / (name + ".config"), source, torrent, port, utp, [&]() -> Seconds {
+    TimeToNextPiece(torrent, root / ("transmission-" + name), name, content,
+                    [&](swarmlet::CSwarmletCtrl& control) {
+                      tracker.AddBody(announce, t::NoPeersReply(), "text/plain");
+                      return SuspendedThenNextPiece(control, root / ("transmission-" + name) / name,
+                                                    content, recreated);
+                    });
+    return recreated;
+  });
+  return recreated;
 }
 
 // A 24-page pack laid out like the reader's: its leading part (header and directory) in the
@@ -607,11 +656,33 @@ void PrintPagesAtRates(const fs::path& root, kxw::test::HttpServer& tracker) {
   }
 }
 
+// Suspension by the piece window -> next piece, against a libtorrent peer and against
+// transmission-cli over TCP and with uTP.
+void PrintSuspension(const fs::path& root, kxw::test::HttpServer& tracker) {
+  const RecreateTimes recreate = MeasureRecreate(root, tracker);
+  const Seconds tcp = MeasureTransmissionRecreate(root, tracker, false);
+  const Seconds utp = MeasureTransmissionRecreate(root, tracker, true);
+  const auto row = [](const char* peer, const Seconds& next) {
+    std::printf("  %-38s %9s (pause + %.3f s; target: pause + 1.5 s)\n", peer, Text(next).c_str(),
+                next ? *next - 9.0 : 0.0);
+  };
+  std::printf("Suspended by the piece window (the pause is 9 s): suspension to next piece\n");
+  row("libtorrent peer (TCP and uTP, held)", recreate.recreated);
+  row("transmission-cli, TCP only", tcp);
+  row("transmission-cli, TCP and uTP", utp);
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const fs::path root = fs::path(win::TempDir()) / ("swarmlet-bench-" + std::to_string(getpid()));
   fs::remove_all(root);
   const fs::path source = root / "source";
+  if (argc > 1 && std::string(argv[1]) == "--suspension") {  // only suspension -> next piece
+    kxw::test::HttpServer tracker;
+    PrintSuspension(root, tracker);
+    fs::remove_all(root);
+    return 0;
+  }
   if (argc > 1 && std::string(argv[1]) == "--pages") {  // only the pack's pages 3-4
     kxw::test::HttpServer tracker;
     PrintPagesAtRates(root, tracker);
@@ -664,11 +735,7 @@ int main(int argc, char** argv) {
   std::printf("  %-20s new task's first piece %9s (plain libtorrent %9s) | resumed: Swarmlet %9s\n",
               "transmission-cli", Text(transmission.first_piece).c_str(),
               Text(transmission.plain_first).c_str(), Text(transmission.resumed).c_str());
-  const RecreateTimes recreate = MeasureRecreate(root, server);
-  std::printf(
-      "Suspended by the piece window (a TCP and uTP peer as above; the pause is 9 s): "
-      "suspension to next piece %9s (pause + %.3f s)\n",
-      Text(recreate.recreated).c_str(), recreate.recreated ? *recreate.recreated - 9.0 : 0.0);
+  PrintSuspension(root, server);
   PrintPagesAtRates(root, server);
   fs::remove_all(root);
   return 0;

@@ -151,7 +151,9 @@ class Engine {
   // name, no session, or the torrent is already added). A torrent added again after its
   // downloader was released keeping its files calls the peers that downloader had called,
   // at once, without waiting for a tracker; added again into the same folder under the same
-  // name, it takes the pieces that downloader had without checking the files.
+  // name, it takes the pieces that downloader had without checking the files, as long as
+  // every file has the size and modification time it had at the release (else it checks
+  // them first).
   Handle Downloader_Initialize(const std::string& torrent_file, const std::string& save_folder,
                                const std::string& file_name = {});
   // Fetches pieces in order.
@@ -160,7 +162,8 @@ class Engine {
   void Downloader_Resume(Handle handle);
   void Downloader_Pause(Handle handle);
   bool Downloader_IsPaused(Handle handle);
-  // Removes the downloader; `delete_files` also deletes its downloaded files.
+  // Removes the downloader; `delete_files` also deletes its downloaded files. Keeping them,
+  // it stops first and waits (a few seconds at most) until what it received is written.
   void Downloader_Release(Handle handle, bool delete_files);
   // Adds a web seed: an http or https URL serving the torrent's file (or its folder).
   // Blanks around it are dropped and blanks inside it sent encoded.

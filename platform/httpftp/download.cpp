@@ -52,8 +52,6 @@ std::int64_t SizeOnDisk(const std::string& path) {
 
 // A transfer silent for this long has stalled: it ends, and continues where the file ends.
 constexpr long kStallSeconds = 20;
-// Continued tries in a row that may bring no byte before the download fails.
-constexpr int kFruitlessTries = 2;
 
 // Results of a transfer that stalled or broke off midway: the server may have more.
 bool BrokeOff(CURLcode result) {
@@ -188,7 +186,6 @@ void Download::Stop(CURLM* multi, State new_state) {
   }
   speed = 0;
   started_over_ = false;
-  fruitless_tries_ = 0;
   if (state != kFinished) state = new_state;
 }
 
@@ -235,15 +232,12 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     state = kNotFound;
     return;
   }
-  if (BrokeOff(result) && !file_error_) {
-    fruitless_tries_ = written_ > 0 ? 0 : fruitless_tries_ + 1;
-    if (fruitless_tries_ <= kFruitlessTries) {
-      qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
-                                   << "broke off:" << curl_easy_strerror(result)
-                                   << "; it continues after" << received << "bytes";
-      Start(multi, proxy, false);
-      return;
-    }
+  if (BrokeOff(result) && written_ > 0 && !file_error_) {  // this try brought bytes
+    qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
+                                 << "broke off:" << curl_easy_strerror(result)
+                                 << "; it continues after" << received << "bytes";
+    Start(multi, proxy, false);
+    return;
   }
   // An FTP server that cannot continue where the file ends gives the whole file.
   if (ftp && (result == CURLE_FTP_COULDNT_USE_REST || result == CURLE_BAD_DOWNLOAD_RESUME))

@@ -56,7 +56,7 @@ class Download {
   void Stop(CURLM* multi, State new_state);
   // The transfer has ended with `result`; settles the state, starts over once when the
   // server's answer to a Range request cannot be used, or continues after the bytes on disk
-  // when the transfer stalled or broke off (as long as the tries bring bytes).
+  // when the transfer stalled or broke off after bringing bytes.
   void Done(CURLM* multi, const Proxy& proxy, CURLcode result);
   // Updates `speed` from the bytes received since the last call, `seconds` ago.
   void MeasureSpeed(double seconds);
@@ -89,7 +89,6 @@ class Download {
   bool too_large_ = false;     // the file is larger than max_bytes
   bool start_over_ = false;    // the server answered a different range than asked
   bool started_over_ = false;  // this transfer already started over once
-  int fruitless_tries_ = 0;    // continued tries in a row that brought no byte
   std::int64_t offset_ = 0;    // where the body being received starts in the file
   std::int64_t written_ = 0;   // body bytes written at offset_
   std::int64_t last_measured_ = 0;
