@@ -1,7 +1,8 @@
 // Torrent and digital-edition requests against the stand-in of the service: the torrent
 // tried again at the next BitTorrent server, downloaded from the stand-in's seed; the
 // digital edition recorded and opened through its file type; the request guard; an issue
-// flagged executable that opens in the reader and never runs.
+// flagged executable that opens in the reader and never runs; an issue saved as its guide
+// names it, whatever the torrent calls its file.
 #include <sys/stat.h>
 
 #include <algorithm>
