@@ -9,6 +9,7 @@
 #include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_file.h"
 #include "client/downloads/guide_opener.h"
+#include "client/downloads/task_menu.h"
 #include "common/ascii_case.h"
 #include "common/exception_text.h"
 #include "common/text_ops.h"
@@ -136,7 +137,7 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
     const GuideFields f(fields);
     const std::string guideFolder = core_.Folders.guideFolder;
     // The fetched file is named as the control saves it; the state file as it is given.
-    const auto torrentName = SavedFileName(f.title() + f.bookId() + ".KXT");
+    const auto torrentName = SavedFileName(f.title() + f.bookId() + kTorrentExtension);
     const auto stateName = PlainName(f.title() + f.bookId() + ".sta");
     if (f.bookId().empty() || !torrentName || !stateName) return;
     const std::string torrent = guideFolder + "/" + *torrentName;
@@ -144,7 +145,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
 
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
-      win::OpenDocument(row->Locat_DownFileName);
+      // An issue opens in the reader, whatever its file is called.
+      if (host_.readerCommand) StartReader(host_.readerCommand(), row->Locat_DownFileName);
       if (host_.armAfterRead) host_.armAfterRead();
       return;
     }
@@ -199,8 +201,9 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
 void GuideFetches::TorrentFetched(const FetchEnd& end) {
   RemoveFile(end.strDownTempFile);
   std::string fileName, infoHash;
-  const bool added = core_.AddBtTask(end.strPath + "/" + end.ToFile, "", core_.DownloadDir,
-                                     FetchWebSeeds, kUnknown, kUnknown, &fileName, &infoHash);
+  const bool added =
+      core_.AddBtTask(end.strPath + "/" + end.ToFile, TorrentIssueFileName(end.ToFile),
+                      core_.DownloadDir, FetchWebSeeds, kUnknown, kUnknown, &fileName, &infoHash);
   RequestGuard.clear();
   if (!added) {
     qCDebug(lcDownloads, "the torrent %s/%s was not added as a task", end.strPath.c_str(),

@@ -1,8 +1,9 @@
 // The torrent and digital-edition requests: a guide of either kind names a file that must be
 // fetched first, through the Swarmlet control's single-file fetch. A fetched torrent becomes
-// a BitTorrent task of the download centre; a torrent that cannot be fetched is tried again
-// at each of the service's BitTorrent servers in turn. A fetched digital edition (".KXH") is
-// recorded finished and opened through its file type.
+// a BitTorrent task of the download centre, its issue saved under the name the guide gives it
+// (title and BookID, as a pack) and opened in the reader; a torrent that cannot be fetched is
+// tried again at each of the service's BitTorrent servers in turn. A fetched digital edition
+// (".KXH") is recorded finished and opened through its file type.
 //
 // One fetch at a time: the request guard refuses another request until the running one has
 // ended with one of the control's two events, or could not start.
@@ -38,6 +39,7 @@ struct FetchHost {
   std::function<void()> armAfterRead;        // the after-read timer (Timer5)
   std::function<std::string()> downloadDir;  // DownloadDir
   std::function<std::vector<std::string>()> btBases;  // the BtBaseCount server bases
+  std::function<std::string()> readerCommand;         // ReaderCommand (program, one blank)
 };
 
 // The six texts of a fetch, as the control hands them back in its end event.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/download_names.h"
 #include "common/text_ops.h"
@@ -35,6 +36,14 @@ bool HasGuideExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".kxg";
+}
+
+bool HasPackExtension(const std::string& path) {
+  return kxw::ToAsciiUpper(std::filesystem::path(path).extension().string()) == kPackExtension;
+}
+
+std::string TorrentIssueFileName(const std::string& torrent) {
+  return std::filesystem::path(torrent).filename().stem().string() + kPackExtension;
 }
 
 std::optional<std::vector<std::string>> ReadGuideFields(const std::string& path) {

@@ -21,8 +21,21 @@ inline constexpr char kTypeRunFile[] = "KXWDownFileType_SzbExe";
 inline constexpr char kTypeDigitalEdition[] = "KXWDownFileType_HtmFile";
 inline constexpr char kTypeTorrent[] = "KXWDownFileType_TB";
 
+// The reader's document packs, and the torrents fetched for issues.
+inline constexpr char kPackExtension[] = ".KXW";
+inline constexpr char kTorrentExtension[] = ".KXT";
+
 // True when the path's extension is ".kxg" in any letter case.
 bool HasGuideExtension(const std::string& path);
+
+// True when the path's extension is ".KXW" in any letter case: a pack, which the reader opens.
+bool HasPackExtension(const std::string& path);
+
+// The name under which the issue of a torrent is saved, as its guide names it: the title and
+// BookID, which name the torrent file fetched for it (`torrent`, its path or name), with the
+// pack's extension. The torrent's own name for its file is never taken: it would choose the
+// file's type, and with it the program that opens the file.
+std::string TorrentIssueFileName(const std::string& torrent);
 
 // The first line's fields, at least nine (missing ones empty, fields after the ninth kept),
 // or nothing when the file cannot be read or the line does not split into 4 to 13 fields.

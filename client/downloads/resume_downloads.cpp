@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTorrentExtension[] = ".KXT";
-
 bool SameLetters(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
@@ -28,6 +26,19 @@ bool SameLetters(const std::string& a, const std::string& b) {
 std::string InfoHashOf(DownloadCore& core, const std::string& torrent) {
   if (!core.Control()) return {};
   return core.Control()->GetINFOHASH(torrent, nullptr, "", "", nullptr, nullptr);
+}
+
+// The name under which a resumed torrent's issue goes on: the one its record holds when that
+// is a pack's (what the fetch named it), else the guide's, which the record then takes.
+std::string ResumedIssueName(DownloadRecords& records, const std::string& hash,
+                             const std::string& torrent, const std::string& folder) {
+  const std::string guideName = TorrentIssueFileName(torrent);
+  const auto record = records.FindByInfoHash(hash);
+  if (!record) return guideName;
+  const std::string recorded = fs::path(record->Locat_DownFileName).filename().string();
+  if (HasPackExtension(recorded)) return recorded;
+  records.SetTorrentFetched(record->BookID, hash, folder + "/" + guideName);
+  return guideName;
 }
 
 }  // namespace
@@ -98,9 +109,11 @@ int ResumeTorrents(DownloadCore& core, DownloadRecords& records, std::time_t now
         fs::remove(torrent, error);
         continue;
       }
-      std::string folder = records.FolderOfTorrent(InfoHashOf(core, torrent));
+      const std::string hash = InfoHashOf(core, torrent);
+      std::string folder = records.FolderOfTorrent(hash);
       if (folder.empty()) folder = core.DownloadDir;
-      core.AddBtTask(torrent, "", folder, "", kUnknown, kUnknown, nullptr, nullptr);
+      core.AddBtTask(torrent, ResumedIssueName(records, hash, torrent, folder), folder, "",
+                     kUnknown, kUnknown, nullptr, nullptr);
     }
     return static_cast<int>(torrents.size());
   } catch (...) {

@@ -2,7 +2,8 @@
 // file-download guide copy left in the guide folder goes to the guide branch again (a copy
 // whose issue is complete on disk opens at once, a program only after the user's yes), and
 // every torrent there is added again as a BitTorrent task when its issue is unfinished or
-// finished within the day window, else deleted.
+// finished within the day window, else deleted. A torrent's issue goes on under the pack's name
+// its record holds, else under the name its guide gave it (never the torrent's own).
 //
 // Main thread only (inside the download centre's Timer1).
 #pragma once

@@ -467,7 +467,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
         const auto count = std::clamp<std::size_t>(
             static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0, BtBases.size());
         return std::vector<std::string>(BtBases.begin(), BtBases.begin() + count);
-      }};
+      },
+      [this] { return ReaderCommand; }};
   guideFetches_ =
       std::make_unique<harrowen::GuideFetches>(fetchHost, centre->Records(), centre->Core());
   harrowen::GuideHost host;

@@ -69,7 +69,8 @@ TEST(DownloadResumeTest, KilledClientResumesItsHttpAndBitTorrentDownloads) {
                                                 kTorrentId + "##**北京##**报纸##**"));
   ASSERT_NO_FATAL_FAILURE(tree.HandOver(torrentGuide, kTorrentId));
   const std::string httpFile = tree.DownloadDir() + "/" + kResumedBookName + kHttpId + ".KXW";
-  const std::string btFile = tree.DownloadDir() + "/t17.pdf";
+  // The torrent's issue is named as its guide names it, not as the torrent names its file.
+  const std::string btFile = tree.DownloadDir() + "/晨报" + kTorrentId + ".KXW";
   ASSERT_TRUE(WaitUntil(
       [&] {
         return BytesInPlace(httpFile, httpSource) >= 300'000 &&

@@ -46,7 +46,7 @@ TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsTheP
                                          "##**2026-12-13##**晨报##**" + kTorrentBookId +
                                          "##**北京##**报纸##**http://i/"));
   ASSERT_NO_FATAL_FAILURE(tree.HandOver(guide, kTorrentBookId));
-  const std::string local = tree.DownloadDir() + "/t18.KXW";
+  const std::string local = tree.DownloadDir() + "/晨报" + kTorrentBookId + ".KXW";
 
   // The reader starts on the file being downloaded and renders its first spread.
   ASSERT_TRUE(kxw::test::WaitForReaderOn(tree, 1, local));

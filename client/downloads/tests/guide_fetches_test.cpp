@@ -1,7 +1,8 @@
 // Torrent and digital-edition requests against the stand-in of the service: the torrent
 // tried again at the next BitTorrent server, downloaded from the stand-in's seed; the
 // digital edition recorded and opened through its file type; the request guard; an issue
-// flagged executable that opens in the reader and never runs.
+// flagged executable that opens in the reader and never runs; an issue saved as its guide
+// names it, whatever the torrent calls its file.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -40,10 +41,16 @@ class GuideFetchesTest : public DownloadsTest {
     fs::create_directories(data_ / "ed");
     kxw::service::RegisterServiceRoutes(standin_, data_, controlSecret_);
     StartCentre(0);
+    // The reader notes each document it is started on, and opens the pack type too.
+    kxw::test::WriteFile(reader_, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+    chmod(reader_.c_str(), 0700);
+    ASSERT_TRUE(win::RegisterFileTypeInTable(
+        {".KXW", "KXW.Doc", "Tessaly文档", "", "", reader_.string(), false}));
     FetchHost host;
     host.armAfterRead = [this] { ++afterRead_; };
     host.downloadDir = [this] { return DownloadDir(); };
     host.btBases = [this] { return bases_; };
+    host.readerCommand = [this] { return reader_.string() + " "; };
     fetches_ = std::make_unique<GuideFetches>(host, *records_, *core_);
     shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
@@ -61,6 +68,29 @@ class GuideFetchesTest : public DownloadsTest {
     return {url, "2026-12-13", "晨报", id, "北京", "报纸", "http://i/", seeds};
   }
   bool FetchEnded() { return fetches_->RequestGuard.empty(); }
+  // The documents the reader was started on or opened, one line each.
+  std::string ReaderLog() const { return ReadFile(reader_.string() + ".log"); }
+  // Waits until the stand-in's torrent of `issue` (in its folder "bt") has been asked for by
+  // the guide of BookID `id` and its issue downloaded whole.
+  ::testing::AssertionResult Downloaded(const std::string& issue, const std::string& id,
+                                        const std::string& source) {
+    const std::string hash =
+        kxw::service::AskStandIn(
+            standin_.Url("/__standin/seed?file=/bt/" + issue + "&torrent=/bt/" + id + ".KXT"),
+            controlSecret_)
+            .body;
+    if (hash.size() != 41) return ::testing::AssertionFailure() << "not seeded: " << hash;
+    fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/" + id + ".KXT"), id));
+    if (!RunUntil(
+            [&] {
+              const auto record = records_->FindByBookId(id);
+              return record && record->DownStart == kDownFinished &&
+                     ReadFile(record->Locat_DownFileName) == source;
+            },
+            std::chrono::seconds(120)))
+      return ::testing::AssertionFailure() << "not downloaded";
+    return ::testing::AssertionSuccess();
+  }
 
   fs::path data_ = folder_ / "standin";
   kxw::service::HttpServer standin_;
@@ -69,6 +99,7 @@ class GuideFetchesTest : public DownloadsTest {
   std::vector<std::string> bases_;
   std::vector<std::string> messages_;
   int afterRead_ = 0;
+  const fs::path reader_ = folder_ / "Pagrin";
 };
 
 TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDownloadsFromTheSeed) {
@@ -103,10 +134,10 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
   const auto record = records_->FindByBookId("T1");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Url_FileName + "\n", hash);
-  EXPECT_EQ(record->Locat_DownFileName, DownloadDir() + "/issue.pdf");
+  EXPECT_EQ(record->Locat_DownFileName, DownloadDir() + "/晨报T1.KXW");
   EXPECT_EQ(record->BookName, "晨报2026-12-13");
 
-  const std::string target = DownloadDir() + "/issue.pdf";
+  const std::string target = DownloadDir() + "/晨报T1.KXW";
   EXPECT_TRUE(RunUntil([&] { return fs::exists(target) && ReadFile(target) == source; },
                        std::chrono::seconds(120)));
 }
@@ -114,11 +145,6 @@ TEST_F(GuideFetchesTest, TorrentMissingAtItsUrlIsFetchedFromTheNextServerAndDown
 // An issue that is also a program, in a torrent that flags it executable: downloaded, it opens
 // in the reader from the guide, the task menu and the library, and never runs.
 TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNeverRuns) {
-  const fs::path reader = folder_ / "Pagrin";
-  kxw::test::WriteFile(reader, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
-  chmod(reader.c_str(), 0700);
-  ASSERT_TRUE(win::RegisterFileTypeInTable(
-      {".KXW", "KXW.Doc", "Tessaly文档", "", "", reader.string(), false}));
   const fs::path ran = folder_ / "ran";
   const fs::path issue = data_ / "bt" / "x.KXW";
   const std::string source = "#!/bin/sh\necho ran >> '" + ran.string() + "'\nexit 0\n" +
@@ -135,12 +161,11 @@ TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNe
       kxw::service::AskStandIn(standin_.Url("/__standin/seedlimit?bps=20000"), controlSecret_).body,
       "ok\n");
   bases_ = {standin_.Url("")};
-  const std::string local = DownloadDir() + "/x.KXW";
-  const std::string log = reader.string() + ".log";
+  const std::string local = DownloadDir() + "/晨报X1.KXW";
   std::string opened;
   const auto OpenedOnceMore = [&] {
     opened += local + "\n";
-    return RunUntil([&] { return ReadFile(log) == opened; });
+    return RunUntil([&] { return ReaderLog() == opened; });
   };
 
   fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/x.KXT"), "X1"));
@@ -164,6 +189,55 @@ TEST_F(GuideFetchesTest, IssueThatTheTorrentFlagsExecutableOpensInTheReaderAndNe
   EXPECT_TRUE(OpenedOnceMore()) << "guide";
   OpenIssueFile(records_->FindByBookId("X1")->Locat_DownFileName, shown_);
   EXPECT_TRUE(OpenedOnceMore()) << "library";
+  EXPECT_FALSE(fs::exists(ran));
+  EXPECT_TRUE(messages_.empty());
+}
+
+// A torrent names its file as it likes, a launcher or a script among them: the issue is saved
+// under the name its guide gives it, as a pack, and opens in the reader from the guide and
+// the library. Nothing goes to the desktop's opener and nothing runs.
+TEST_F(GuideFetchesTest, TorrentThatNamesItsFileIsSavedAsItsGuideNamesItAndOpensInTheReader) {
+  const fs::path bin = folder_ / "bin";
+  fs::create_directories(bin);
+  kxw::test::WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+  chmod((bin / "xdg-open").c_str(), 0700);
+  const std::string path = getenv("PATH");
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const fs::path ran = folder_ / "ran";
+  bases_ = {standin_.Url("")};
+  const struct {
+    const char* name;
+    const char* id;
+  } cases[] = {{"evil.desktop", "D1"}, {"evil.sh", "S1"}};
+  std::string opened;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = "[Desktop Entry]\nType=Application\nExec=sh -c 'echo ran >> " +
+                               ran.string() + "'\n#!/bin/sh\necho ran >> '" + ran.string() + "'\n" +
+                               kxw::service::RandomBytes(50 * 1024, 5);
+    kxw::test::WriteFile(data_ / "bt" / c.name, source);
+    ASSERT_TRUE(Downloaded(c.name, c.id, source));
+    const std::string local = DownloadDir() + "/晨报" + c.id + ".KXW";
+    EXPECT_EQ(records_->FindByBookId(c.id)->Locat_DownFileName, local);
+    // The task, in the task list or among the finished ones, by its torrent.
+    std::vector<TaskRow> tasks = core_->Rows();
+    tasks.insert(tasks.end(), core_->FinishedList().begin(), core_->FinishedList().end());
+    const auto task = std::find_if(tasks.begin(), tasks.end(), [&](const TaskRow& row) {
+      return row[kColGuide] == core_->Folders.guideFolder + "/晨报" + c.id + ".KXT";
+    });
+    ASSERT_NE(task, tasks.end());
+    EXPECT_EQ((*task)[kColFileName], "晨报" + std::string(c.id) + ".KXW");
+    EXPECT_FALSE(fs::exists(DownloadDir() + "/" + c.name));
+
+    fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/" + std::string(c.id) + ".KXT"), c.id));
+    opened += local + "\n";
+    EXPECT_TRUE(RunUntil([&] { return ReaderLog() == opened; })) << "guide";
+    OpenIssueFile(local, shown_);
+    opened += local + "\n";
+    EXPECT_TRUE(RunUntil([&] { return ReaderLog() == opened; })) << "library";
+  }
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(fs::exists(bin / "xdg-open.log"));
   EXPECT_FALSE(fs::exists(ran));
   EXPECT_TRUE(messages_.empty());
 }

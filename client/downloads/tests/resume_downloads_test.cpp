@@ -205,5 +205,49 @@ TEST_F(ResumeDownloadsTest, TorrentsAreKeptOrDeletedByTheirRecords) {
   EXPECT_FALSE(fs::exists(GuideFolder() + "/broken.KXT"));
 }
 
+// A torrent of the guide folder goes on under the pack's name that its record holds. One whose
+// record holds another name (the torrent's own, as earlier fetches kept it) goes on under the
+// name its guide gives it, which the record then takes: never as the torrent names its file.
+TEST_F(ResumeDownloadsTest, TorrentsGoOnUnderTheNameTheirGuideGaveNeverTheTorrents) {
+  const struct {
+    const char* id;
+    const char* inTorrent;  // the file's name in the torrent
+    const char* recorded;   // the file's name in the record
+    const char* resumed;
+  } cases[] = {
+      {"T1", "evil.desktop", "报T1.KXW", "报T1.KXW"},
+      {"T2", "evil.sh", "evil.sh", "报T2.KXW"},
+      {"T3", "T3.KXW", "T3.KXW", "T3.KXW"},
+  };
+  std::vector<std::string> hashes;
+  for (const auto& c : cases) {
+    const fs::path made = folder_ / "made" / c.id;
+    fs::create_directories(made);
+    const fs::path file = kxw::service::MakeTorrent(
+        made, {c.inTorrent, kxw::service::RandomBytes(40000), 16 * 1024, "", ""});
+    fs::copy_file(file, GuideFolder() + "/报" + c.id + ".KXT");
+    hashes.push_back(kxw::service::InfoHash(file));
+    data_.Execute(
+        "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {hashes.back(), DownloadDir() + "/" + c.recorded, kDownUnfinished, "报2026-12-13", c.id});
+  }
+  StartCentre(-1);
+
+  ASSERT_EQ(core_->Rows().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.id);
+    const auto row = std::find_if(
+        core_->Rows().begin(), core_->Rows().end(),
+        [&](const TaskRow& r) { return r[kColGuide] == GuideFolder() + "/报" + c.id + ".KXT"; });
+    ASSERT_NE(row, core_->Rows().end());
+    EXPECT_EQ((*row)[kColFileName], c.resumed);
+    EXPECT_EQ(records_->FindByInfoHash(hashes[i])->Locat_DownFileName,
+              DownloadDir() + "/" + c.resumed);
+  }
+  EXPECT_FALSE(fs::exists(DownloadDir() + "/evil.desktop"));
+}
+
 }  // namespace
 }  // namespace harrowen::test
