@@ -3,9 +3,13 @@
 //     loaded, its links handed over, the hand-over file read by the control);
 //   - from the stand-in's start to the moment the reader can show the first page of a page of
 //     200 small PDF links (its pack written and the reader's own readiness test passing),
-//     against wget fetching the first file.
+//     against wget fetching the first file;
+//   - from the stand-in's start to the end of all downloads (OnDownFileEnd) for 12 PDFs of
+//     1 MiB, at full speed and at 512 KiB/s per connection, against wget -i (one after the
+//     other) and curl -Z (all at once) in the same run, and for the 200 small PDFs.
 // The control starts the next file only when a progress report (every 3 seconds) shows one
-// finished; the first pages therefore wait for the first report.
+// finished: with 2 downloads at once, n files wait about 3 s x ceil(n / 2) for the reports,
+// the share of each figure that this pacing explains.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -43,17 +47,45 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-double Wget(const std::string& url, const fs::path& file) {
-  std::vector<std::string> args = {"wget", "-q", "--no-proxy", "-O", file.string(), url};
+// Runs the program of `args` to its end; its time, or -1 when it failed.
+double TimeProgram(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const auto start = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "wget", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Seconds(Clock::now() - start) : -1;
+}
+
+double Wget(const std::string& url, const fs::path& file) {
+  return TimeProgram({"wget", "-q", "--no-proxy", "-O", file.string(), url});
+}
+
+// wget -i: the files one after the other, into `folder`.
+double WgetList(const std::vector<std::string>& urls, const fs::path& folder) {
+  fs::create_directories(folder);
+  std::ofstream((folder / "list.txt").string()) << [&] {
+    std::string text;
+    for (const std::string& url : urls) text += url + "\n";
+    return text;
+  }();
+  return TimeProgram(
+      {"wget", "-q", "--no-proxy", "-P", folder.string(), "-i", (folder / "list.txt").string()});
+}
+
+// curl -Z: the files all at once, into `folder`.
+double CurlParallel(const std::vector<std::string>& urls, const fs::path& folder) {
+  fs::create_directories(folder);
+  std::vector<std::string> args = {"curl", "-s", "-f", "--noproxy", "*", "-Z"};
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    args.push_back("-o");
+    args.push_back((folder / (std::to_string(i) + ".pdf")).string());
+    args.push_back(urls[i]);
+  }
+  return TimeProgram(args);
 }
 
 // The first Index.KXW under `folder`, or empty.
@@ -69,11 +101,16 @@ struct Moments {
   double page = -1;      // the stand-in has read the page
   double allLinks = -1;  // OnAllLinks
   double firstPage = -1;
+  double allDone = -1;  // OnDownFileEnd
 };
 
-// Runs the stand-in on `url` until `done` holds or 120 seconds pass, then ends it.
-Moments RunHost(const std::string& url, const fs::path& log, const fs::path& myData,
-                bool waitForFirstPage) {
+enum class Until { kAllLinks, kFirstPage, kAllDone };
+
+// Runs the stand-in on `url` until the moment `until` has come or `limit` seconds pass, then
+// ends it.
+Moments RunHost(const std::string& url, const fs::path& log, const fs::path& myData, Until until,
+                double limit = 120) {
+  const bool waitForFirstPage = until != Until::kAllLinks;
   QProcess host;
   host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   host.setStandardOutputFile(QProcess::nullDevice());
@@ -81,18 +118,21 @@ Moments RunHost(const std::string& url, const fs::path& log, const fs::path& myD
   const auto start = Clock::now();
   host.start(HOST_PROGRAM,
              {"--log", QString::fromStdString(log.string()), QString::fromStdString(url)});
-  while (Seconds(Clock::now() - start) < 120 && host.state() != QProcess::NotRunning) {
+  while (Seconds(Clock::now() - start) < limit && host.state() != QProcess::NotRunning) {
     const std::string text = ReadAll(log);
     const double now = Seconds(Clock::now() - start);
     if (m.page < 0 && text.find("PAGE ") != std::string::npos) m.page = now;
     if (m.allLinks < 0 && text.find("EVENT OnAllLinks") != std::string::npos) m.allLinks = now;
+    if (m.allDone < 0 && text.find("EVENT OnDownFileEnd") != std::string::npos) m.allDone = now;
     if (waitForFirstPage && m.firstPage < 0) {
       const std::string pack = FindPack(myData);
       if (!pack.empty() &&
           pagrin::CheckPackReadiness(pack, fs::path(pack).parent_path().string()).ready)
         m.firstPage = now;
     }
-    if (m.allLinks >= 0 && (!waitForFirstPage || m.firstPage >= 0)) break;
+    if (m.allLinks >= 0 && (!waitForFirstPage || m.firstPage >= 0) &&
+        (until != Until::kAllDone || m.allDone >= 0))
+      break;
     QThread::msleep(5);
   }
   host.kill();
@@ -144,23 +184,63 @@ int main(int argc, char** argv) {
     server.AddBody("/p/" + std::to_string(i) + ".pdf", pdf, "application/pdf");
   server.AddBody("/200.htm", Page("二百个文件", 200, ".pdf"), "text/html; charset=utf-8");
   server.AddBody("/3000.htm", Page("三千个链接", 3000, ".htm"), "text/html; charset=utf-8");
+  // 12 PDFs of 1 MiB: a real page followed by filler.
+  constexpr int kLarge = 12;
+  const std::string large = pdf + "%" + std::string((1 << 20) - pdf.size() - 2, 'x') + "\n";
+  std::vector<std::string> largeUrls;
+  for (int i = 0; i < kLarge; ++i) {
+    server.AddBody("/big/p/" + std::to_string(i) + ".pdf", large, "application/pdf");
+    largeUrls.push_back(server.Url("/big/p/" + std::to_string(i) + ".pdf"));
+  }
+  server.AddBody("/big/12.htm", Page("十二个文件", kLarge, ".pdf"), "text/html; charset=utf-8");
 
   const double wget = Wget(server.Url("/p/0.pdf"), root / "wget.pdf");
   const Moments small =
-      RunHost(server.Url("/200.htm"), root / "200.log", install + "/MyData", true);
-  const Moments large =
-      RunHost(server.Url("/3000.htm"), root / "3000.log", install + "/MyData", false);
+      RunHost(server.Url("/200.htm"), root / "200.log", install + "/MyData", Until::kAllDone, 600);
+  const Moments links =
+      RunHost(server.Url("/3000.htm"), root / "3000.log", install + "/MyData", Until::kAllLinks);
 
+  struct Speed {
+    const char* name;
+    std::size_t throttle;  // bytes a second on each connection, 0: none
+    Moments control;
+    double wgetList = -1, curl = -1;
+  } speeds[] = {{"full speed", 0, {}}, {"512 KiB/s per connection", 512 * 1024, {}}};
+  for (Speed& speed : speeds) {
+    server.SetThrottle(speed.throttle);
+    const std::string tag = std::to_string(speed.throttle);
+    speed.wgetList = WgetList(largeUrls, root / ("wget-" + tag));
+    speed.curl = CurlParallel(largeUrls, root / ("curl-" + tag));
+    speed.control = RunHost(server.Url("/big/12.htm"), root / ("12-" + tag + ".log"),
+                            install + "/MyData", Until::kAllDone);
+  }
+  server.SetThrottle(0);
+
+  const auto paced = [](int files) { return 3.0 * ((files + 1) / 2); };
+  const auto share = [](double part, double whole) { return whole > 0 ? 100 * part / whole : 0; };
   std::printf("Fetchwell from the page through the browser stand-in (one run)\n");
   std::printf("  %-40s %10s %10s\n", "", "200 links", "3000 links");
-  std::printf("  %-40s %9.2fs %9.2fs\n", "page read by the stand-in", small.page, large.page);
-  std::printf("  %-40s %9.2fs %9.2fs\n", "OnAllLinks", small.allLinks, large.allLinks);
+  std::printf("  %-40s %9.2fs %9.2fs\n", "page read by the stand-in", small.page, links.page);
+  std::printf("  %-40s %9.2fs %9.2fs\n", "OnAllLinks", small.allLinks, links.allLinks);
   std::printf("  %-40s %9.2fs %9.2fs\n", "  of which hand-over and start-up",
-              small.allLinks - small.page, large.allLinks - large.page);
+              small.allLinks - small.page, links.allLinks - links.page);
   std::printf("  %-40s %9.2fs\n", "reader can show the first page", small.firstPage);
   std::printf("  %-40s %9.2fs\n", "wget, the first file", wget);
+  std::printf("  %-40s %9.2fs (3-second pacing: %.0f s, %.0f %%)\n",
+              "all 200 small files downloaded", small.allDone, paced(200),
+              share(paced(200), small.allDone));
+  std::printf("12 PDFs of 1 MiB, from the stand-in's start to OnDownFileEnd\n");
+  for (const Speed& speed : speeds) {
+    std::printf(
+        "  %-26s Fetchwell %7.2fs (3-second pacing: %.0f s, %.0f %%), wget -i %7.2fs, "
+        "curl -Z %7.2fs\n",
+        speed.name, speed.control.allDone, paced(kLarge),
+        share(paced(kLarge), speed.control.allDone), speed.wgetList, speed.curl);
+  }
   fs::remove_all(root);
-  const bool ok = small.allLinks >= 0 && large.allLinks >= 0 && small.firstPage >= 0;
-  if (!ok) std::printf("  (a moment did not come within 120 seconds)\n");
+  bool ok =
+      small.allLinks >= 0 && links.allLinks >= 0 && small.firstPage >= 0 && small.allDone >= 0;
+  for (const Speed& speed : speeds) ok = ok && speed.control.allDone >= 0;
+  if (!ok) std::printf("  (a moment did not come within its limit)\n");
   return ok ? 0 : 1;
 }
