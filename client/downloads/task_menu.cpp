@@ -7,6 +7,7 @@
 #include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/guide_fetches.h"
+#include "common/ascii_case.h"
 #include "platform/win/process_start.h"
 #include "platform/win/shell.h"
 #include "platform/win/window_ops.h"
@@ -60,9 +61,7 @@ void OpenIssueFile(const std::string& file, win::MessageView& messages) {
         {"提示", kTaskFileMissing, win::MessageButtons::kOk, win::MessageIcon::kWarning});
     return;
   }
-  std::string extension = fs::path(file).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (extension == ".KXW")
+  if (kxw::EqualsIgnoringAsciiCase(fs::path(file).extension().string(), ".KXW"))
     win::KillWindowIfHung("", "", ReaderWindow());
   else
     win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "client/portal/portal_log.h"
 #include "common/ascii_case.h"
 #include "platform/web/web_view.h"
 #include "platform/win/user_paths.h"
@@ -42,8 +43,8 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
   // Only the user's own click takes a guide: a page may not push one by itself.
   web::WebView* view = web::WebView::OfPage(download->page());
   if (!view || !view->TakeUserClickedLink(download->url())) {
-    qWarning("a guide that no click of the user asked for was refused: %s",
-             download->url().toString().toUtf8().constData());
+    qCDebug(lcPortal) << "a guide that no click of the user asked for was refused:"
+                      << download->url().toString();
     download->cancel();
     return;
   }
@@ -55,7 +56,11 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
   download->setDownloadFileName(QString::fromStdString(name));
   connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, path] {
     if (!download->isFinished()) return;
-    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) handOver_(path);
+    if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+      handOver_(path);
+    else
+      qCDebug(lcPortal) << "the guide download from" << download->url().toString()
+                        << "ended unfinished:" << download->interruptReasonString();
   });
   download->accept();
 }

@@ -13,6 +13,7 @@
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 #include "tests/support/user_click.h"
 
 namespace {
@@ -53,6 +54,7 @@ TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDow
                  "</body></html>",
                  "text/html; charset=utf-8");
   const fs::path saved = folder.path() / "links";
+  kxw::test::TraceRecorder trace("harrowen.portal");
   std::vector<std::string> handedOver;
   harrowen::GuideLinks links(*web::Profile(), saved.string(),
                              [&](const std::string& path) { handedOver.push_back(path); });
@@ -86,6 +88,9 @@ TEST(GuideLinksTest, ClickedGuideIsSavedAndHandedOverWhatThePagePushesOrOtherDow
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(saved)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"a1.KXG"});
+  // The guides that the page pushed are traced as refused.
+  for (const char* pushed : {"/g/script.KXG", "/g/frame.KXG"})
+    EXPECT_TRUE(trace.Has({"was refused", pushed})) << pushed;
 
   // The same guide again replaces the first copy and is handed over again.
   UserClick(view, {100, 20});
