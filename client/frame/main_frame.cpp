@@ -323,8 +323,8 @@ void MainFrame::UpdateTaskBarButton() {
 
 void MainFrame::RegisterHotKeys(bool bossKey, bool shutdownKey) {
   // The program works without the keys: a refusal is only traced.
-  for (const auto [id, functionKey] : {std::pair{kShowWindowHotKey, bossKey ? 3 : 4},
-                                       std::pair{kSpareHotKey, shutdownKey ? 6 : 7}})
+  for (const auto& [id, functionKey] : {std::pair{kShowWindowHotKey, bossKey ? 3 : 4},
+                                        std::pair{kSpareHotKey, shutdownKey ? 6 : 7}})
     if (!hotKeys_.Register(id, functionKey))
       qCDebug(lcFrame) << "the hot key Ctrl+F" << functionKey << "was refused";
 }
