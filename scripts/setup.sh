@@ -23,6 +23,7 @@ packages=(
   microsocks
   transmission-cli
   wget
+  locales
 )
 
 missing=()

@@ -47,6 +47,12 @@ EOF
 # and a case that fails twice fails the run. Races at a process's end that lie outside our code
 # have failed single cases (Qt ended its pooled threads unjoined, and the leak check at exit
 # reported a thread's data: the programs now end those threads themselves, win::EndPooledThreads).
+# A case that passed only on its second run is named in the last lines, not only in the log.
+ctest_log=$(mktemp)
+trap 'rm -f "$phase_times" "$ctest_log"' EXIT
+status=0
 ctest --test-dir "$build" -j "$slots" --resource-spec-file "$spec" \
-  --output-on-failure --repeat until-pass:2
+  --output-on-failure --repeat until-pass:2 | tee "$ctest_log" || status=$?
 phase_done tests
+python3 scripts/second_run_passes.py "$ctest_log"
+exit "$status"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_ops.h"
+#include "client/account/account_log.h"
 #include "platform/http/query_value.h"
 
 namespace harrowen {
@@ -32,16 +32,17 @@ bool IsValidAccountReply(const std::string& reply) {
          chars(reply) < 1000;
 }
 
-std::vector<std::string> SplitAccountFields(const std::string& reply) {
-  std::vector<std::string> fields =
-      kxw::SplitText(reply, kAccountFieldSeparator, kAccountFieldCount);
-  fields.resize(kAccountFieldCount);
-  return fields;
-}
-
 ServiceCall CheckAccountOnline(const std::string& request,
                                std::function<void(const std::string& reply)> done) {
-  return GetText(request, [done = std::move(done)](const HttpTextResult& result) {
+  // The request's query holds the password: the trace names the address only.
+  const std::string address = request.substr(0, request.find('?'));
+  return GetText(request, [address, done = std::move(done)](const HttpTextResult& result) {
+    if (!result.ok)
+      qCDebug(lcAccount) << "the account check at" << address.c_str()
+                         << "failed:" << result.cause.c_str();
+    else if (!IsValidAccountReply(result.body))
+      qCDebug(lcAccount) << "the account check's reply from" << address.c_str()
+                         << "was not accepted";
     done(result.ok && IsValidAccountReply(result.body) ? result.body : std::string());
   });
 }

@@ -24,9 +24,6 @@ std::string AccountCheckRequest(const std::string& address, const std::string& n
 // characters.
 bool IsValidAccountReply(const std::string& reply);
 
-// The reply split at "#_#" into 100 fields (missing ones empty).
-std::vector<std::string> SplitAccountFields(const std::string& reply);
-
 // Fetches the check beside the event loop; `done` gets the reply when valid, else "".
 [[nodiscard]] ServiceCall CheckAccountOnline(const std::string& request,
                                              std::function<void(const std::string& reply)> done);

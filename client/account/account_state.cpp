@@ -18,12 +18,6 @@ std::string TrayTip(const std::string& text) {
 AccountState::AccountState(std::string installDir, Hooks hooks)
     : installDir_(std::move(installDir)), hooks_(std::move(hooks)), fields_(kAccountFieldCount) {}
 
-void AccountState::StartBlock(const QueryValues& values, bool readable, const std::string& usid) {
-  usid_ = usid;
-  linePar_ = BuildQueryBlock(values, fields_[0], fields_[1], fields_[2], readable);
-  WriteTextFile(linePar_, LineParFile());
-}
-
 void AccountState::AdoptBlock(const std::string& block, const std::string& usid) {
   usid_ = usid;
   linePar_ = block;

@@ -26,9 +26,6 @@ class AccountState {
 
   AccountState(std::string installDir, Hooks hooks);
 
-  // The block of the portal start-up (no account yet), written to linepar.dat.
-  void StartBlock(const QueryValues& values, bool readable, const std::string& usid);
-
   // A valid reply: the fields, caption, tray tip, block and reload of channel 0.
   void ApplyAccountReply(const std::string& reply);
   // Log-off: fields 0-3 emptied, the anonymous caption and tray tip, block and reload.

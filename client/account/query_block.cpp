@@ -12,15 +12,6 @@ std::string AccountPart(const std::string& r1, const std::string& r2, const std:
 
 }  // namespace
 
-std::string BuildQueryBlock(const QueryValues& values, const std::string& r1, const std::string& r2,
-                            const std::string& r3, bool readable) {
-  const std::string usid = "&usid=" + http::EncodeQueryValue(values.usid);
-  if (!readable) return usid + AccountPart(r1, r2, r3);
-  return "add1=" + http::EncodeQueryValue(values.add1) +
-         "&add2=" + http::EncodeQueryValue(values.add2) +
-         "&add3=" + http::EncodeQueryValue(values.add3) + usid + AccountPart(r1, r2, r3);
-}
-
 std::string RebuildQueryBlock(const std::string& block, const std::string& r1,
                               const std::string& r2, const std::string& r3) {
   return block.substr(0, block.find("&r1=")) + AccountPart(r1, r2, r3);

@@ -7,15 +7,6 @@
 
 namespace harrowen {
 
-struct QueryValues {
-  std::string add1, add2, add3, usid;
-};
-
-// The whole block, "add1=...&add2=...&add3=...&usid=...&r1=...&r2=...&r3=..."; `readable`
-// false (data.mdb could not be read) gives a block that starts with "&usid=".
-std::string BuildQueryBlock(const QueryValues& values, const std::string& r1, const std::string& r2,
-                            const std::string& r3, bool readable = true);
-
 // Keeps everything before the first "&r1=" and appends the account fields again.
 std::string RebuildQueryBlock(const std::string& block, const std::string& r1,
                               const std::string& r2, const std::string& r3);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "client/base/base_log.h"
 #include "platform/db/database.h"
 
 namespace harrowen {
@@ -17,8 +18,10 @@ bool IsColumn(std::string_view name) {
 
 std::optional<ServiceState> ReadServiceState(db::Connection& connection) {
   db::Query query;
-  if (!query.Open(connection, "SELECT * FROM InitStart ORDER BY rowid LIMIT 1"))
+  if (!query.Open(connection, "SELECT * FROM InitStart ORDER BY rowid LIMIT 1")) {
+    qCDebug(lcBase) << "the service state cannot be read:" << connection.LastError().c_str();
     return std::nullopt;
+  }
   ServiceState state;
   for (const char* column : kInitStartColumns) state[column] = query.FieldText(column);
   return state;

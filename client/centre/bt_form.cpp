@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "client/centre/centre_log.h"
 #include "common/profile.h"
 #include "platform/adctl/adctl_interface.h"
 
@@ -196,6 +197,8 @@ void TBT_Form::CheckBox1Click() {
 }
 
 void TBT_Form::SavePort80Option(const std::string& settingsFile) {
-  kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp", CheckBox1->isChecked() ? "1" : "0");
+  if (!kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp",
+                               CheckBox1->isChecked() ? "1" : "0"))
+    qCDebug(lcCentre) << "the port 80 option was not written to" << settingsFile.c_str();
   if (onSettingsSaved) onSettingsSaved();
 }

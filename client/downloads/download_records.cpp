@@ -173,10 +173,6 @@ void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
   }
 }
 
-int DownloadRecords::DeleteAllRecords() {
-  return connection_.Execute("DELETE FROM DownName").value_or(0);
-}
-
 bool DownloadRecords::InsertRecord(const DownloadRecord& r) {
   return connection_
              .Execute(

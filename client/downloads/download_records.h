@@ -78,8 +78,6 @@ class DownloadRecords {
   void SetEditionFetched(const std::string& bookId, const std::string& localFile);
   // Deletes the state files (stateFolder/BookName BookID.sta) of finished HTTP downloads.
   void ClearFinishedHttpStates(const std::string& stateFolder);
-  // Deletes every row; answers the number deleted.
-  int DeleteAllRecords();
 
   // The library's own row operations: a new row with the record's values (its ID is given
   // by the table), and deleting one row by its ID. False when nothing was written.

@@ -33,9 +33,7 @@ std::size_t ByteOfChar(const std::string& text, std::size_t index) {
 }  // namespace
 
 bool HasGuideExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".kxg";
+  return kxw::EqualsIgnoringAsciiCase(std::filesystem::path(path).extension().string(), ".kxg");
 }
 
 bool HasPackExtension(const std::string& path) {
@@ -89,6 +87,7 @@ std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& bookId,
                                                      const std::string& downloadDir,
                                                      const std::string& stateFolder) {
+  if (bookId.empty()) return std::nullopt;
   FileDownloadFiles files;
   const auto fileName = SavedFileName(bookName + bookId + UrlExtension(url));
   const std::string stateName = bookName + bookId + ".sta";

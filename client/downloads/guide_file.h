@@ -64,8 +64,8 @@ std::string IssueDateOf(const std::string& bookName);
 // The extension of the URL's last "/"-part, from its last "." on (empty without a dot).
 std::string UrlExtension(const std::string& url);
 
-// Nothing when a name would not be one plain file name. The BookID may be empty (a guide of
-// four fields): the names are then made of the BookName alone.
+// Nothing when a name would not be one plain file name, or when there is no BookID (a guide
+// of four fields, which the opener refuses: the BookID keys the record and the task).
 std::optional<FileDownloadFiles> FilesOfFileDownload(const std::string& url,
                                                      const std::string& bookName,
                                                      const std::string& bookId,

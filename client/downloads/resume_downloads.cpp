@@ -1,13 +1,13 @@
 #include "client/downloads/resume_downloads.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "client/downloads/download_core.h"
 #include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_file.h"
 #include "client/downloads/guide_opener.h"
+#include "common/ascii_case.h"
 #include "common/exception_text.h"
 #include "swarmlet/swarmlet_interface.h"
 
@@ -16,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameLetters(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
+constexpr char kTorrentExtension[] = ".KXT";
 
 std::string InfoHashOf(DownloadCore& core, const std::string& torrent) {
   if (!core.Control()) return {};
@@ -47,7 +42,8 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
   std::vector<std::string> files;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error) && SameLetters(it->path().extension().string(), extension))
+    if (it->is_regular_file(error) &&
+        kxw::EqualsIgnoringAsciiCase(it->path().extension().string(), extension))
       files.push_back(it->path().string());
   }
   std::sort(files.begin(), files.end());

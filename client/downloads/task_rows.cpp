@@ -21,15 +21,6 @@ const char* HttpStateWord(int state) {
   return state >= 0 && state <= 5 ? kWords[state] : "未知";
 }
 
-std::string FinishedTaskRecord(const TaskRow& row) {
-  std::string record;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (i) record += "#*#";
-    record += row[i];
-  }
-  return record;
-}
-
 std::string SizeText(const std::string& bytes) {
   if (bytes.empty()) return {};
   char* end = nullptr;

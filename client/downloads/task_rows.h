@@ -40,9 +40,6 @@ const char* HttpStateWord(int state);
 // True for a BitTorrent task id ("B_...").
 inline bool IsBtTaskId(std::string_view id) { return id.substr(0, 2) == "B_"; }
 
-// The row's cells joined by "#*#".
-std::string FinishedTaskRecord(const TaskRow& row);
-
 // The size cell: bytes / 1024 / 1024 as "%.2fM", empty when `bytes` is not a number.
 std::string SizeText(const std::string& bytes);
 

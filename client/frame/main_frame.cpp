@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "client/frame/caption_bar.h"
+#include "client/frame/frame_log.h"
 #include "client/frame/picture_button.h"
 #include "platform/win/message_box.h"
 
@@ -321,9 +322,11 @@ void MainFrame::UpdateTaskBarButton() {
 }
 
 void MainFrame::RegisterHotKeys(bool bossKey, bool shutdownKey) {
-  // Refusals are ignored: the program works without the keys.
-  hotKeys_.Register(kShowWindowHotKey, bossKey ? 3 : 4);
-  hotKeys_.Register(kSpareHotKey, shutdownKey ? 6 : 7);
+  // The program works without the keys: a refusal is only traced.
+  for (const auto& [id, functionKey] : {std::pair{kShowWindowHotKey, bossKey ? 3 : 4},
+                                        std::pair{kSpareHotKey, shutdownKey ? 6 : 7}})
+    if (!hotKeys_.Register(id, functionKey))
+      qCDebug(lcFrame) << "the hot key Ctrl+F" << functionKey << "was refused";
 }
 
 void MainFrame::UnregisterHotKeys() { hotKeys_.UnregisterAll(); }

@@ -8,6 +8,7 @@
 
 #include "client/downloads/download_folders.h"
 #include "client/library/library_log.h"
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "common/download_names.h"
 #include "common/text_ops.h"
@@ -21,10 +22,7 @@ constexpr char kRecordEnd[] = "##";
 constexpr char kValueEnd[] = ";";
 constexpr char kTorrentExtension[] = ".kxt";
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string Lower(std::string_view text) { return kxw::ToAsciiLower(text); }
 
 // The record's values in the table's column order (after the first).
 std::vector<std::string*> ValuesOf(DownloadRecord& r) {

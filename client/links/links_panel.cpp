@@ -14,6 +14,7 @@
 
 #include "client/base/harrowen_texts.h"
 #include "client/links/file_transfer.h"
+#include "client/links/links_log.h"
 #include "client/requests/file_functions.h"
 #include "common/codepage.h"
 #include "platform/win/message_box.h"
@@ -108,7 +109,12 @@ void LinksPanel::OpenLinksChannel(const std::string& fetchAddress) {
     if (SavePending()) return ShowLinks();
     // On failure the file stays as it was.
     request_ = DownloadToFile(fetchAddress, hooks_.linksFile,
-                              [this](bool, const std::string&) { ShowLinks(); });
+                              [this, fetchAddress](bool saved, const std::string& cause) {
+                                if (!saved)
+                                  qCDebug(lcLinks) << "the links list from" << fetchAddress.c_str()
+                                                   << "was not fetched:" << cause.c_str();
+                                ShowLinks();
+                              });
   });
 }
 
@@ -211,8 +217,10 @@ void LinksPanel::TrySave(std::function<void()> then) {
   if (pendingText_) {
     // The marker goes first: a file that holds an edit is never taken for the service's list.
     if (!SaveTextFile(UnsentMarker(), "") ||
-        !SaveTextFile(hooks_.linksFile, kxw::ToGbk(*pendingText_)))
+        !SaveTextFile(hooks_.linksFile, kxw::ToGbk(*pendingText_))) {
+      qCDebug(lcLinks) << "the edited links were not written to" << hooks_.linksFile.c_str();
       return done();
+    }
     pendingText_.reset();
   }
   if (!MarkedUnsent()) return done();
@@ -222,14 +230,17 @@ void LinksPanel::TrySave(std::function<void()> then) {
     std::filesystem::remove(UnsentMarker(), ignored);
     return done();
   }
-  request_ =
-      PostFileForm(hooks_.linksFile, address, "", [this, done](bool posted, const std::string&) {
-        if (posted) {
-          std::error_code ignored;
-          std::filesystem::remove(UnsentMarker(), ignored);
-        }
-        done();
-      });
+  request_ = PostFileForm(hooks_.linksFile, address, "",
+                          [this, address, done](bool posted, const std::string& cause) {
+                            if (posted) {
+                              std::error_code ignored;
+                              std::filesystem::remove(UnsentMarker(), ignored);
+                            } else {
+                              qCDebug(lcLinks) << "the links list was not saved to"
+                                               << address.c_str() << ":" << cause.c_str();
+                            }
+                            done();
+                          });
 }
 
 }  // namespace harrowen

@@ -6,6 +6,7 @@
 #include "client/base/service_state.h"
 #include "client/location/host_rewrite.h"
 #include "client/location/location_dialog.h"
+#include "client/location/location_log.h"
 #include "client/location/server_lines.h"
 #include "common/codepage.h"
 #include "platform/db/database.h"
@@ -67,6 +68,9 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
                          const LocationHooks& hooks) {
   const std::string reply = hooks.get ? hooks.get(locationUrl) : std::string();
   const std::string locationText = LocationTextFromReply(kxw::FromGbk(reply));
+  if (locationText.empty())
+    qCDebug(lcLocation) << "the location request to" << locationUrl.c_str()
+                        << "named no location: the dialog starts on 其它";
 
   db::Connection data;
   LocationChoice choice;

@@ -103,11 +103,6 @@ std::string ChannelStrip::ButtonUrl(int tag) const {
   return buttons_[tag]->property("helpKeyword").toString().toStdString();
 }
 
-void ChannelStrip::SetButtonUrl(int tag, const std::string& url) {
-  if (tag >= 0 && tag < static_cast<int>(buttons_.size()) && buttons_[tag])
-    buttons_[tag]->setProperty("helpKeyword", QString::fromStdString(url));
-}
-
 void ChannelStrip::ShowPicture(const QPixmap& picture) {
   Image12->setPixmap(picture);
   Image12->resize(picture.size());  // auto-size

@@ -58,7 +58,6 @@ class ChannelStrip : public QWidget {
   const std::vector<ImageButton*>& Buttons() const { return buttons_; }
   // The page address of channel `tag` ("" when there is no such button).
   std::string ButtonUrl(int tag) const;
-  void SetButtonUrl(int tag, const std::string& url);
 
   // Shows the strip picture, auto-sized to it.
   void ShowPicture(const QPixmap& picture);

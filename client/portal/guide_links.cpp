@@ -29,6 +29,7 @@ struct GuideLinks::Pending {
   std::optional<QUrl> clickedOn;  // the page's answer: the link's document, or empty
   bool finished = false;
   bool saved = false;
+  QString failure;  // why the download ended unfinished
 };
 
 std::string GuideLinkFolder() {
@@ -75,6 +76,7 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
     if (!pending->download || !pending->download->isFinished()) return;
     pending->finished = true;
     pending->saved = pending->download->state() == QWebEngineDownloadRequest::DownloadCompleted;
+    if (!pending->saved) pending->failure = pending->download->interruptReasonString();
     Settle(pending);
   });
   download->accept();
@@ -94,7 +96,7 @@ void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
     return;
   }
   if (!pending->saved) {
-    qCDebug(lcPortal) << "a guide was not saved:" << pending->url;
+    qCDebug(lcPortal) << "a guide was not saved:" << pending->url << pending->failure;
     fs::remove(pending->part, error);
     return;
   }

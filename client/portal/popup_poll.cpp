@@ -101,7 +101,11 @@ void PopupPoll::PostEnded(bool posted) {
 
 void PopupPoll::ApplyPopupReply(const std::string& reply) {
   const std::optional<PopupReply> parsed = ParsePopupReply(reply);
-  if (!parsed) return;
+  if (!parsed) {
+    qCDebug(lcPortal) << "the pop-up poll's reply was not understood:"
+                      << QString::fromStdString(reply).left(40);
+    return;
+  }
   if (!parsed->stateValues.empty() && actions_.storeState) actions_.storeState(parsed->stateValues);
   if (parsed->notice && actions_.showNotice) actions_.showNotice(*parsed->notice);
 }

@@ -12,7 +12,6 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "client/base/service_addresses.h"
@@ -26,6 +25,7 @@
 #include "client/portal/portal_log.h"
 #include "client/portal/title_protocol.h"
 #include "client/requests/channel_address.h"
+#include "client/requests/file_functions.h"
 #include "common/exception_text.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"
@@ -211,9 +211,15 @@ void Portal::Enter() {
 }
 
 void Portal::ReadServiceState() {
-  if (!host_.openDataDb || !host_.dataDb || !host_.openDataDb()) return;
+  if (!host_.openDataDb || !host_.dataDb || !host_.openDataDb()) {
+    qCDebug(lcPortal) << "data.mdb does not open: the service state keeps its defaults";
+    return;
+  }
   const std::optional<ServiceState> state = harrowen::ReadServiceState(*host_.dataDb);
-  if (!state) return;
+  if (!state) {
+    qCDebug(lcPortal) << "the service state cannot be read: it keeps its defaults";
+    return;
+  }
   auto value = [&](const char* column) {
     const auto found = state->find(column);
     return found == state->end() ? std::string() : found->second;
@@ -277,14 +283,17 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     for (int i = 0; i < 3; ++i)
       LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
     const std::string installDir = *host_.installDir;
-    std::ofstream(installDir + "/default/linepar.dat", std::ios::binary | std::ios::trunc)
-        << LinePar;
+    WriteTextFile(LinePar, installDir + "/default/linepar.dat");  // traced when it fails
 
     std::optional<PortalConfig> config;
     if (host_.openPicDataDb && host_.picDataDb && host_.openPicDataDb())
       config = ReadPortalConfig(*host_.picDataDb);
     if (!config) {
-      host_.window->close();  // which ends the program
+      qCDebug(lcPortal) << "PicData.mdb cannot be read:"
+                        << (host_.picDataDb ? host_.picDataDb->LastError() : std::string()).c_str();
+      Warn(kPortalDataUnreadable);
+      host_.window->close();      // which ends the program
+      QCoreApplication::exit(1);  // as a failure: the quit of the close said success
       return;
     }
     AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);

@@ -86,6 +86,8 @@ struct PortalHost {
 };
 
 inline constexpr char kPortalStartFailed[] = "初始化时出错";
+// Shown before the program ends (with a failing exit status) when PicData.mdb cannot be read.
+inline constexpr char kPortalDataUnreadable[] = "无法读取频道配置(PicData.mdb),程序将退出.";
 
 // The tray tip of a user known to the service: "Tessaly ID:" and the name, at most 63
 // characters.

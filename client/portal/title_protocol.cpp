@@ -9,14 +9,14 @@
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
+#include "common/ascii_case.h"
 #include "platform/web/web_view.h"
 #include "platform/win/process_start.h"
 
 namespace harrowen {
 
 bool HasProtocolMark(const std::string& title) {
-  std::string lower = title;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = kxw::ToAsciiLower(title);
   return lower.find("kxwhttp://") != std::string::npos ||
          lower.find("kxwopenid") != std::string::npos;
 }

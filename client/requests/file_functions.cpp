@@ -3,6 +3,8 @@
 #include <fstream>
 #include <optional>
 
+#include "client/requests/requests_log.h"
+
 namespace harrowen {
 namespace {
 
@@ -39,9 +41,12 @@ double GetFileSize(const std::string& path) {
   return size < 0 ? 0 : double(size) - 1;
 }
 
-void WriteTextFile(const std::string& text, const std::string& path) {
+bool WriteTextFile(const std::string& text, const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+  out.close();
+  if (!out) qCDebug(lcRequests) << "the file" << path.c_str() << "cannot be written";
+  return bool(out);
 }
 
 std::string LinesAsBody(const std::string& text) {

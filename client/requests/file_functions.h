@@ -16,8 +16,8 @@ std::string ReadTextFile(const std::string& path);
 // The file's size in bytes less one; 0 when it does not exist or cannot be opened.
 double GetFileSize(const std::string& path);
 
-// Creates or empties the file and writes the text's bytes; errors are ignored.
-void WriteTextFile(const std::string& text, const std::string& path);
+// Creates or empties the file and writes the text's bytes; false (and traced) when it cannot.
+bool WriteTextFile(const std::string& text, const std::string& path);
 
 // The lines of a text (split at CR LF, CR or LF), each followed by CR LF: the body that a
 // file's lines make when posted.

@@ -16,6 +16,7 @@
 
 #include "client/settings/autostart_entry.h"
 #include "client/settings/proxy_settings.h"
+#include "client/settings/settings_log.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/screen_place.h"
 
@@ -223,7 +224,8 @@ void TForm3::ReadBrowserProxy() {
 }
 
 void TForm3::suiButton1Click() {
-  SaveSettingsFile(SettingsFile);
+  if (!SaveSettingsFile(SettingsFile))
+    qCDebug(lcSettings) << "the settings were not written to" << SettingsFile.c_str();
   if (loadSettings) loadSettings();
   close();
 }

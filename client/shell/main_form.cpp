@@ -25,6 +25,7 @@
 #include "client/library/library_views.h"
 #include "client/links/portal_links.h"
 #include "client/location/first_run_location.h"
+#include "client/location/location_log.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/notices_log.h"
@@ -161,6 +162,9 @@ void TMainForm::BuildLogin() {
         http::Request{locationUrl, false, {}, {}, harrowen::ServiceSettings()},
         [this, locationUrl, done = std::move(done)](const http::Response& response) {
           const std::string reply = response.Ok() ? response.body : std::string();
+          if (!response.Ok())
+            qCDebug(lcLocation) << "the location request to" << locationUrl.c_str()
+                                << "failed:" << harrowen::FailureCause(response).c_str();
           harrowen::LocationHooks location;
           location.get = [reply](const std::string&) { return reply; };
           location.pauseAnimation = [this] { login_->Timer6.stop(); };

@@ -24,6 +24,8 @@
 #include "client/portal/title_protocol.h"
 #include "client/shell/main_form.h"
 #include "client/shell/shell_forms.h"
+#include "client/shell/shell_log.h"
+#include "common/exception_text.h"
 #include "platform/web/engine_language.h"
 #include "platform/web/web_view.h"
 #include "platform/win/instance_handover.h"
@@ -34,6 +36,12 @@
 #include "platform/win/user_paths.h"
 
 namespace harrowen {
+namespace {
+
+// The message of an error that ends the program, before its cause.
+constexpr char kProgramFailed[] = "程序出错,将退出: ";
+
+}  // namespace
 
 std::string JoinArguments(const std::vector<std::string>& args) {
   std::string joined;
@@ -244,10 +252,13 @@ int WinMain(int argc, char** argv) {
       HarrowenForms forms;
       forms.MainForm->CommandArguments = args;
       exitCode = QApplication::exec();
-    } catch (const std::exception& error) {
-      win::ShowMessage({"", error.what(), win::MessageButtons::kOk, win::MessageIcon::kError});
     } catch (...) {
-      win::ShowMessage({"", "", win::MessageButtons::kOk, win::MessageIcon::kError});
+      // The program ends on an error it did not expect: it says so, and ends as a failure.
+      const std::string cause = kxw::CurrentExceptionText();
+      qCDebug(lcShell) << "the program ends on an error:" << cause.c_str();
+      win::ShowMessage({"", std::string(kProgramFailed) + cause, win::MessageButtons::kOk,
+                        win::MessageIcon::kError});
+      exitCode = 1;
     }
     win::EndPooledThreads();
   }

@@ -252,9 +252,15 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     started_over_ = true;
     return;
   }
-  Fail(std::string(curl_easy_strerror(result)) +
-       (status_ != 0 ? ", status " + std::to_string(status_) : std::string()) +
-       (file_error_ ? ", cannot write " + path_ : std::string()));
+  // An error status ends the transfer at its body, which curl then reports as a failed write:
+  // the status is the cause.
+  if (status_ >= 400 && !file_error_) {
+    Fail("the server answered with status " + std::to_string(status_));
+  } else {
+    Fail(std::string(curl_easy_strerror(result)) +
+         (status_ != 0 ? ", status " + std::to_string(status_) : std::string()) +
+         (file_error_ ? ", cannot write " + path_ : std::string()));
+  }
   Save();
 }
 

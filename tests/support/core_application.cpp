@@ -19,11 +19,15 @@ class CoreEnvironment : public ::testing::Environment {
 const auto* const coreEnvironment = ::testing::AddGlobalTestEnvironment(new CoreEnvironment);
 
 // Every program that links this library tests code without widgets: none may come in. The
-// test is named after the program ("<program>.LinksNoWidgetLibrary"), so that each program's
-// check has a name of its own.
+// libraries that a program links are loaded before its static objects are made, so what is
+// loaded now is what it links; a control that a test loads later by its class id (with a
+// property page of widgets) is no part of the code under test. The test is named after the
+// program ("<program>.LinksNoWidgetLibrary"), so that each program's check has a name of its
+// own.
+const bool widgetsLinked = WidgetLibraryLoaded();
 class NoWidgetsTest : public ::testing::Test {
  public:
-  void TestBody() override { EXPECT_FALSE(WidgetLibraryLoaded()); }
+  void TestBody() override { EXPECT_FALSE(widgetsLinked); }
 };
 const auto* const noWidgetsTest = ::testing::RegisterTest(
     program_invocation_short_name, "LinksNoWidgetLibrary", nullptr, nullptr, __FILE__, __LINE__,

@@ -1,6 +1,7 @@
 // The one Qt application of a test program without widgets: a QCoreApplication, made before
 // the first test (library kxw_test_core_application). The library adds the test
-// "<program>.LinksNoWidgetLibrary" to the program: it fails when a widget library is loaded.
+// "<program>.LinksNoWidgetLibrary" to the program: it fails when the program links a widget
+// library (one loaded before the program's start).
 #pragma once
 
 #include <QCoreApplication>

@@ -8,18 +8,20 @@
 #include "client/account/account_state.h"
 #include "client/account/query_block.h"
 #include "common/profile.h"
+#include "service/http_server.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
 using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 
-TEST(QueryBlockTest, ValuesAreEncodedAndTheAccountPartRebuilt) {
-  const harrowen::QueryValues values{"北京", "a&b=c", "x y", "NotID12"};
-  const std::string block = harrowen::BuildQueryBlock(values, "", "", "");
-  EXPECT_EQ(block, "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=");
-  EXPECT_EQ(harrowen::BuildQueryBlock(values, "1", "2", "3", false),
+// The blocks as the portal start-up builds them, with data.mdb and without.
+TEST(QueryBlockTest, TheAccountPartIsRebuiltEncoded) {
+  const std::string block = "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=&r2=&r3=";
+  EXPECT_EQ(harrowen::RebuildQueryBlock("&usid=NotID12&r1=&r2=&r3=", "1", "2", "3"),
             "&usid=NotID12&r1=1&r2=2&r3=3");
   EXPECT_EQ(harrowen::RebuildQueryBlock(block, "R#1", "R2", "读者"),
             "add1=%B1%B1%BE%A9&add2=a%26b%3Dc&add3=x%20y&usid=NotID12&r1=R%231&r2=R2"
@@ -40,6 +42,30 @@ TEST(AccountCheckTest, ReplyValidity) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(harrowen::IsValidAccountReply(c.reply), c.valid) << c.reply;
+}
+
+// A check that fails or is answered with a reply not accepted hands over no reply and is
+// traced with its cause and the address, never with the password of the query.
+TEST(AccountCheckTest, FailedChecksAreTracedWithoutThePassword) {
+  kxw::test::HttpServer server;
+  server.AddBody("/check.asp", "too short#_#b");
+  server.AddBody("/down.asp", "0123456789#_#b");
+  server.SetBehaviour("/down.asp", kxw::service::Behaviour::kErrorPage);
+  const struct {
+    const char* path;
+    const char* traced;
+  } cases[] = {{"/down.asp", "HTTP status 500"}, {"/check.asp", "was not accepted"}};
+  for (const auto& c : cases) {
+    kxw::test::TraceRecorder trace("harrowen.account");
+    std::optional<std::string> reply;
+    const harrowen::ServiceCall call = harrowen::CheckAccountOnline(
+        harrowen::AccountCheckRequest(server.Url(c.path), "reader", "secret", ""),
+        [&](const std::string& answer) { reply = answer; });
+    ASSERT_TRUE(kxw::test::RunUntil([&] { return reply.has_value(); })) << c.path;
+    EXPECT_EQ(*reply, "") << c.path;
+    EXPECT_TRUE(trace.Has({c.traced, QString::fromStdString(server.Url(c.path))})) << c.path;
+    EXPECT_FALSE(trace.Has("secret")) << c.path;
+  }
 }
 
 TEST(AccountCheckTest, RequestWithoutBlanksAndEncoded) {
@@ -70,7 +96,7 @@ TEST(AccountStateTest, LogOffRewritesTheBlockAndKeepsLaterFields) {
   int reloads = 0;
   harrowen::AccountState state(folder.path().string(), {[&](const std::string& c) { caption = c; },
                                                         nullptr, [&] { ++reloads; }});
-  state.StartBlock({"a1", "a2", "a3", "U"}, true, "U");
+  state.AdoptBlock("add1=a1&add2=a2&add3=a3&usid=U&r1=&r2=&r3=", "U");  // as the start-up made it
   std::string reply = "R1VALUE0001#_#R2#_#读者";
   for (int i = 3; i < 72; ++i) reply += "#_#f" + std::to_string(i);
   state.ApplyAccountReply(reply);

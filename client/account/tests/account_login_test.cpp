@@ -34,7 +34,10 @@ class AccountLoginTest : public ::testing::Test {
     kxw::WriteProfileString(longurl, "long", "long", server_.Url(kxw::service::kAccountCheckPath));
     kxw::WriteProfileString(longurl, "long", "mangpage",
                             server_.Url(kxw::service::kAccountPagePath));
-    account_.StartBlock({"a1", "a2", "a3", "U1"}, true, "U1");
+    // The block as the portal start-up builds, writes and hands it over.
+    const std::string block = "add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=";
+    kxw::test::WriteFile(folder_ / "default" / "linepar.dat", block);
+    account_.AdoptBlock(block, "U1");
     win::SetMessageAnswerer([this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kOk;

@@ -8,6 +8,7 @@
 #include "install/client_databases.h"
 #include "platform/db/database.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -74,6 +75,17 @@ TEST_F(ServiceStateTest, UnknownColumnsAndMissingDatabasesWriteNothing) {
   EXPECT_FALSE(WriteServiceStateFile((folder_ / "none.mdb").string(), {{"IDName", "a"}}));
   EXPECT_FALSE(ReadServiceStateFile((folder_ / "none.mdb").string()));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "none.mdb"));
+}
+
+TEST_F(ServiceStateTest, ADatabaseWithoutTheRecordIsTracedWithTheCause) {
+  kxw::test::TraceRecorder trace("harrowen.base");
+  {
+    db::Connection data;
+    ASSERT_TRUE(data.Open(file_));
+    ASSERT_TRUE(data.Execute("DROP TABLE InitStart").has_value());
+  }
+  EXPECT_FALSE(ReadServiceStateFile(file_));
+  EXPECT_TRUE(trace.Has({"the service state cannot be read", "InitStart"}));
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <filesystem>
+
 #include "client/centre/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
 namespace {
@@ -101,6 +104,16 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
                     QPoint(5, form_->CheckBox1->height() / 2));
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
   EXPECT_EQ(reloads, 1);
+
+  // A settings file that cannot be written: the option is traced as not saved.
+  form_->CheckBox1Tag = 0;
+  std::filesystem::remove(settings);
+  std::filesystem::create_directory(settings);
+  kxw::test::TraceRecorder trace("harrowen.centre");
+  QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
+                    QPoint(5, form_->CheckBox1->height() / 2));
+  EXPECT_TRUE(
+      trace.Has({"the port 80 option was not written to", QString::fromStdString(settings)}));
 }
 
 TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {

@@ -133,7 +133,7 @@ TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
     EXPECT_EQ(Rows(), static_cast<int>(hostile.size()) - 1);
     ASSERT_TRUE(records_.WriteFileDownload(Request(id, id)));
   }
-  EXPECT_EQ(records_.DeleteAllRecords(), static_cast<int>(hostile.size()));
+  EXPECT_EQ(Rows(), static_cast<int>(hostile.size()));
 }
 
 TEST_F(DownloadRecordsTest, LibraryViewsByDate) {

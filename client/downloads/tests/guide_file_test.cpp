@@ -85,11 +85,8 @@ TEST(GuideFileTest, FieldsThatWouldLeadOutsideTheirFolderAreRefused) {
   }
 }
 
-TEST(GuideFileTest, FourFieldGuideWithoutBookIdNamesItsFilesByBookName) {
-  const auto files = FilesOfFileDownload("http://h/p/x.KXW", "晨报2026-12-13", "", "/d", "/s");
-  ASSERT_TRUE(files);
-  EXPECT_EQ(files->localFile, "/d/晨报2026-12-13.KXW");
-  EXPECT_EQ(files->stateFile, "/s/晨报2026-12-13.sta");
+TEST(GuideFileTest, FourFieldGuideWithoutBookIdNamesNoFiles) {
+  EXPECT_FALSE(FilesOfFileDownload("http://h/p/x.KXW", "晨报2026-12-13", "", "/d", "/s"));
 }
 
 TEST(GuideFileTest, GuideCopiesOfDifferentIssuesDoNotMeet) {

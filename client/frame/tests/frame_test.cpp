@@ -23,6 +23,7 @@
 #include "client/frame/tests/distinct_colours.h"
 #include "platform/win/message_box.h"
 #include "tests/support/run_until.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -264,8 +265,12 @@ TEST_F(FrameTest, WithoutATrayHostTheWindowKeepsATaskBarButtonAndCloseAsks) {
 }
 
 TEST_F(FrameTest, HotKeysAreLeftOutQuietlyAndTheShowKeyShowsTheWindow) {
+  kxw::test::TraceRecorder trace("harrowen.frame");
   frame_->RegisterHotKeys(true, true);  // offscreen: no global keys, no message
   EXPECT_TRUE(asked_.empty());
+  // Only the trace tells which keys were refused.
+  EXPECT_TRUE(trace.Has({"Ctrl+F", "3", "was refused"}));
+  EXPECT_TRUE(trace.Has({"Ctrl+F", "6", "was refused"}));
   window_.hide();
   frame_->WMHotKey(harrowen::kSpareHotKey);
   EXPECT_FALSE(window_.isVisible());

@@ -26,6 +26,7 @@
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -173,17 +174,23 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
   const struct {
     const char* what;
     std::function<void()> fail, mend;
-    bool restart;  // the edit is in the file and outlives a restart
+    bool restart;        // the edit is in the file and outlives a restart
+    QStringList traced;  // what the trace says of the failure
   } cases[] = {
       {"the service refuses the save",
        [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kErrorPage); },
-       [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kGood); }, true},
+       [this] { server_.SetBehaviour(kLinksSavePath, Behaviour::kGood); },
+       true,
+       {"was not saved to", kLinksSavePath, "HTTP status 500"}},
       {"the links file cannot be written",
        [this] { std::filesystem::remove_all(folder_ / "default"); },
-       [this] { std::filesystem::create_directory(folder_ / "default"); }, false},
+       [this] { std::filesystem::create_directory(folder_ / "default"); },
+       false,
+       {"were not written to", "zdypanel.dat"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    kxw::test::TraceRecorder trace("harrowen.links");
     const size_t gets = Targets(kLinksListPath).size();
     OpenChannel2();
     ASSERT_TRUE(RunUntil([&] { return links_->LinkCount() > 0; }));
@@ -197,6 +204,7 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
     edited.push_back(Entry("光明", "/portal/tab2.htm"));
     EXPECT_EQ(links_->ListEntries(), edited);
     EXPECT_EQ(links_->LinkCount(), 3);
+    EXPECT_TRUE(trace.Has(c.traced));
     if (c.restart) MakePanel();
 
     // Opening the channel again tries the save first and, while it fails, fetches nothing
@@ -290,7 +298,9 @@ TEST_F(LinksPanelTest, UnreachableServiceLeavesTheLocalFileWhichLoadsAtMostAHund
   for (int i = 0; i < 118; ++i) text += "n" + std::to_string(i) + " 链接:z;";
   WriteFile(LinksFile(), kxw::ToGbk(text));
   server_.SetBehaviour(kLinksListPath, Behaviour::kRefused);
+  kxw::test::TraceRecorder trace("harrowen.links");
   OpenChannel2();
+  EXPECT_TRUE(trace.Has({"the links list from", kLinksListPath, "was not fetched"}));
   EXPECT_EQ(ReadFile(LinksFile()), kxw::ToGbk(text));
   EXPECT_EQ(links_->LinkCount(), 100);
   EXPECT_EQ(links_->suiPopupMenu3->actions().size(), 100);

@@ -23,6 +23,7 @@
 #include "service/service_routes.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace harrowen {
 namespace {
@@ -197,8 +198,11 @@ TEST_F(FirstRunLocation, NoDatabaseNoDialogButTheOtherLine) {
   LocationHooks hooks;
   hooks.get = Get;
   hooks.ask = [](TForm4&) { ADD_FAILURE() << "the dialog needs data.mdb"; };
+  kxw::test::TraceRecorder trace("harrowen.location");
   const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);
   EXPECT_TRUE(line.ok);
+  // The user is not told, but the trace says why the location is 其它.
+  EXPECT_TRUE(trace.Has({"named no location", "其它", kxw::service::kLocationPath}));
   EXPECT_EQ(line.pageHost, BuiltInServerLines(root_).page[400]);
   EXPECT_FALSE(fs::exists(tree_ / "data.mdb"));
   EXPECT_TRUE(messages_.empty());

@@ -128,6 +128,9 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
       {m + "##$$新刊##$$今日新刊##$$file:///etc/passwd", {}, 0},
       {m + "##$$新刊##$$今日新刊##$$javascript:alert(1)", {}, 0},
   };
+  // Each reply that does nothing is traced as not understood.
+  kxw::test::TraceRecorder trace("harrowen.portal");
+  qsizetype refused = 0;
   for (const auto& c : cases) {
     stored_.clear();
     notices_.clear();
@@ -137,6 +140,9 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
     PollOnce(*poll);
     EXPECT_EQ(stored_, c.stored) << c.reply;
     EXPECT_EQ(int(notices_.size()), c.notices) << c.reply;
+    refused += c.stored.empty() && c.notices == 0;
+    EXPECT_EQ(trace.Starting("the pop-up poll's reply was not understood").size(), refused)
+        << c.reply;
     EXPECT_FALSE(fs::exists(poll->SendingFile()));
     EXPECT_FALSE(fs::exists(folder_ / "KXWPopu.dat"));
   }

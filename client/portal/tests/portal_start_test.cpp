@@ -308,7 +308,8 @@ TEST_F(PortalStart, NoPicDataEndsTheProgram) {
   // The account and download-task buttons wait for a start-up that ran through.
   EXPECT_FALSE(portal_->TopButtons.at("suiImageButton3")->isEnabled());
   EXPECT_TRUE(portal_->TopButtons.at("suiImageButton2")->isEnabled());
-  EXPECT_TRUE(messages_.empty());
+  // The user is told why the program ends (the process tests see its failing status).
+  EXPECT_EQ(messages_, std::vector<std::string>{kPortalDataUnreadable});
 }
 
 TEST(TrayTip, IsCutAtSixtyThreeCharacters) {

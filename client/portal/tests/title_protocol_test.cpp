@@ -19,6 +19,7 @@
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/turkish_locale.h"
 
 namespace harrowen {
 namespace {
@@ -94,6 +95,23 @@ TEST_F(TitleProtocolTest, ServicePageStartsTheProgramOnceWithTheTitle) {
   EXPECT_EQ(Started(), std::string("1\n") + kxw::service::kProtocolTitle + "\n");
   protocol.Timer13Timer();  // nothing pending any more
   EXPECT_EQ(Started(), std::string("1\n") + kxw::service::kProtocolTitle + "\n");
+}
+
+// The marks are found in any letter case of ASCII, whatever the user's locale: under the
+// Turkish one the C library leaves the "I" of "KXWOPENID" a capital.
+TEST_F(TitleProtocolTest, MarksInCapitalsAreFoundUnderATurkishLocale) {
+  const kxw::test::TurkishLocale turkish;
+  if (!turkish.Active()) GTEST_SKIP() << "no Turkish locale";
+  TitleProtocol protocol;
+  protocol.program = [this] { return ProgramInFolder(install_, kDownProgramName); };
+  protocol.isServicePage = [](const std::string&) { return true; };
+  std::string expected;
+  for (const char* title : {"KXWOPENID=7", "KXWHTTP://H/I.KXG", "kxwOpenId=8"}) {
+    protocol.TitleChange(title, "http://h/");
+    protocol.Timer13Timer();
+    expected += std::string("1\n") + title + "\n";
+  }
+  EXPECT_EQ(StartedBeforeMarker(protocol), expected);
 }
 
 TEST_F(TitleProtocolTest, TitlesWithinTheSecondAndHiddenPanels) {

@@ -10,6 +10,7 @@
 #include "service/http_server.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -35,6 +36,16 @@ TEST(FileFunctionsTest, ReadTextFileDropsTheRestOfABlockAfterAZeroByte) {
   WriteFile(folder / "file", bytes);
   EXPECT_EQ(harrowen::ReadTextFile((folder / "file").string()),
             std::string(9998, 'a') + std::string(20, 'b'));
+}
+
+TEST(FileFunctionsTest, WriteTextFileSaysAndTracesWhenItCannotWrite) {
+  TempFolder folder;
+  kxw::test::TraceRecorder trace("harrowen.requests");
+  EXPECT_TRUE(harrowen::WriteTextFile("block", (folder / "linepar.dat").string()));
+  EXPECT_EQ(ReadFile(folder / "linepar.dat"), "block");
+  const std::string unwritable = (folder / "none" / "linepar.dat").string();
+  EXPECT_FALSE(harrowen::WriteTextFile("block", unwritable));
+  EXPECT_TRUE(trace.Has({"cannot be written", QString::fromStdString(unwritable)}));
 }
 
 TEST(FileFunctionsTest, LinesAreSentEachWithCrLf) {

@@ -14,6 +14,7 @@
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ TEST_F(SettingsDialogTest, OpensWithItsDefaultsAndWritesWhatItShows) {
   dialog_.suiButton2Click();
   EXPECT_EQ(value("IP地址"), "127.0.0.1");
   EXPECT_EQ(loads_, 2);
+}
+
+TEST_F(SettingsDialogTest, SettingsThatCannotBeWrittenAreTraced) {
+  kxw::test::TraceRecorder trace("harrowen.settings");
+  dialog_.SettingsFile = (folder_ / "none" / "SysData.dat").string();
+  dialog_.suiButton1Click();  // 确定
+  EXPECT_TRUE(trace.Has({"were not written to", QString::fromStdString(dialog_.SettingsFile)}));
+  EXPECT_EQ(loads_, 1);  // the settings in force are loaded all the same
 }
 
 TEST_F(SettingsDialogTest, BrowserSettingsFillTheProxyFields) {

@@ -200,6 +200,8 @@ TEST_F(HttpEngineTest, TheTraceSaysWhyADownloadFailed) {
   EXPECT_TRUE(WaitForState(engine_, handle, kFailed));
   EXPECT_TRUE(WaitUntil([&] { return trace.Has("status 500"); }));
   EXPECT_TRUE(trace.Has(QString::fromStdString(Target())));
+  // The status is the cause, not the write that curl reports when the body is refused.
+  EXPECT_FALSE(trace.Has("Failed writing"));
   engine_.Shutdown();
 }
 

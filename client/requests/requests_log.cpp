@@ -1,0 +1,4 @@
+#include "client/requests/requests_log.h"
+
+// Messages below info level are off until a logging rule turns them on.
+Q_LOGGING_CATEGORY(lcRequests, "harrowen.requests", QtInfoMsg)
