@@ -183,14 +183,17 @@ void CStatuEx::resizeEvent(QResizeEvent* event) {
   LayOutButtons();
 }
 
-// Without a document the counters stay empty: "第 版" without a number tells nothing.
+// Without a document the counters stay empty ("第 版" without a number tells nothing); a
+// document of one spread shows them without numbers, its slider resting.
 QString CStatuEx::CurrentCounterText() const {
   if (slider_.count() < 1) return {};
+  if (slider_.count() == 1) return QStringLiteral("第   版");
   return QStringLiteral("第 %1 版").arg(dragIndex_.value_or(slider_.index()) + 1);
 }
 
 QString CStatuEx::CountCounterText() const {
   if (slider_.count() < 1) return {};
+  if (slider_.count() == 1) return QStringLiteral("共   版");
   return QStringLiteral("共 %1 版").arg(slider_.count());
 }
 

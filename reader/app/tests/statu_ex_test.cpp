@@ -84,10 +84,10 @@ TEST_F(StatusStripTest, DraggingTheThumbJumpsByItsDistance) {
   EXPECT_EQ(strip_->Slider().index(), 2);
 }
 
-TEST_F(StatusStripTest, OneSpreadIsCountedAndTheSliderRests) {
+TEST_F(StatusStripTest, OneSpreadShowsNoNumbersAndTheSliderRests) {
   strip_->OnDocumentReady(1);
-  EXPECT_EQ(strip_->CountCounterText(), QStringLiteral("共 1 版"));
-  EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第 1 版"));
+  EXPECT_EQ(strip_->CountCounterText(), QStringLiteral("共   版"));
+  EXPECT_EQ(strip_->CurrentCounterText(), QStringLiteral("第   版"));
   QTest::mouseClick(strip_, Qt::LeftButton, {}, QPoint(600, 10));
   QTest::mouseClick(strip_, Qt::LeftButton, {}, OnThumb());
   EXPECT_TRUE(commands_.calls.empty());
