@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTorrentExtension[] = ".KXT";
 
 std::string InfoHashOf(DownloadCore& core, const std::string& torrent) {
   if (!core.Control()) return {};
