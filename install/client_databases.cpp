@@ -18,6 +18,7 @@
 #include "client/base/service_state.h"
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "install/portal_addresses.h"
 #include "install/shipped_files.h"
 #include "platform/db/database.h"
 #include "platform/win/file_types.h"
@@ -210,10 +211,10 @@ std::string CreatePicDataDb(const std::string& file) {
         "INSERT INTO Main (PanelGGUrl, PanelGGUrl_Define, PophGGUrl, KwFind, BzPanelWidth, MyUser,"
         " MyDyzx, Help, ButCount, DefineButSN, PanelGGUrl_Timer, PophGGUrl_Timer, BmpType)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {PageUrl("/portal/adpanel.htm"), std::string("adpanel.htm"), PageUrl("/portal/popup.asp"),
-         PageUrl("/portal/search.htm"), std::string("311"), std::string(), std::string(),
-         PageUrl("/portal/help.htm"), std::int64_t{count}, std::int64_t{0}, std::int64_t{180000},
-         std::int64_t{600000}, std::string(".bmp")});
+        {PageUrl(kAdPanelPage), std::string("adpanel.htm"), PageUrl(kPopupPollPage),
+         PageUrl(kSearchPage), std::string("311"), std::string(), std::string(), PageUrl(kHelpPage),
+         std::int64_t{count}, std::int64_t{0}, std::int64_t{180000}, std::int64_t{600000},
+         std::string(".bmp")});
     const char* tabs[] = {"/portal/tab0.htm", "/portal/tab1.htm", "/portal/tab2.htm",
                           "/portal/tab3.htm", "/portal/tab4.htm"};
     std::int64_t snid = 1;
@@ -304,7 +305,7 @@ std::string PointTreeAtService(const std::string& root, const std::string& servi
   std::error_code ignored;
   fs::create_directories(fs::path(settings).parent_path(), ignored);
   std::vector<std::pair<std::string, std::string>> keys = {
-      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}};
+      {"LocationUrl", serviceUrl + "/LongClientStart/getadd.asp"}, {"HomeUrl", serviceUrl + "/"}};
   for (int i = 1; i <= harrowen::kBuiltInBtBaseCount; ++i)
     keys.emplace_back("BtBase" + std::to_string(i), serviceUrl);
   for (int i = 2; i <= 5; ++i) keys.emplace_back("LoginHost" + std::to_string(i), serviceUrl);
@@ -336,6 +337,8 @@ std::string PrepareClient(const std::string& root) {
   const win::FileType guide = harrowen::GuideFileType(root + "/Harrowen");
   if (!win::RegisterFileTypeInTable(guide)) return "cannot register " + guide.extension;
   win::RegisterFileTypeWithDesktop(guide);
+  // The digital editions are HTML documents, read in the desktop's web browser.
+  win::RegisterHtmlDocumentType(".KXH", "kxw.kxh");
   return {};
 }
 

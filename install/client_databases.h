@@ -20,7 +20,8 @@ std::string PrepareDownloadFolders(const std::string& root);
 // The portal's local pages in default/ (the ad panel's and the first run's) when missing.
 std::string PreparePortalPages(const std::string& root);
 // Points the tree at a service ("http://host:port"): its service settings name it for every
-// built-in address (BitTorrent bases, login hosts 2 to 5, the location request), data.mdb's
+// built-in address (BitTorrent bases, login hosts 2 to 5, the location request, the home
+// page), data.mdb's
 // first login host is it, and so are the account addresses. The empty string, else the error.
 std::string PointTreeAtService(const std::string& root, const std::string& serviceUrl);
 // "<root>/default/longurl.dat", the account addresses (registration, account check,
@@ -33,7 +34,8 @@ std::string WriteLibraryTree(const std::string& root);
 // addresses on the placeholder page host (which the first run's server line replaces) when
 // the tree has none, plus: when the environment names a service (KXW_SERVICE_URL=
 // "http://host:port", such as the local stand-in), the tree's service settings name it for
-// every built-in address; and the ".KXG" type. The empty string, else the error.
+// every built-in address; the ".KXG" type, and ".KXH" (digital editions) as an HTML document.
+// The empty string, else the error.
 std::string PrepareClient(const std::string& root);
 
 }  // namespace install

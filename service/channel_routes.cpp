@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/markup_escape.h"
+#include "common/text_ops.h"
 #include "service/portal_routes.h"
 #include "service/service_routes.h"
 
@@ -18,6 +20,23 @@ HttpReply Page(const std::string& title) {
 // The value of a query field, percent-decoded.
 std::string Decoded(const HttpRequest& request, const std::string& name) {
   return PercentDecoded(request.Query(name), true);
+}
+
+// The management page of the account `uid`: its details when it is the stand-in's account.
+HttpReply AccountPage(const PortalState& state, const std::string& uid) {
+  std::lock_guard lock(state.mutex);
+  if (uid != state.accountName)
+    return PortalPage("帐户管理", "<p>请先用您的帐号登录，再管理帐户。</p>");
+  const std::vector<std::string> fields = kxw::SplitText(state.accountReply, "#_#");
+  auto field = [&fields](std::size_t i) {
+    return kxw::EscapeMarkup(i < fields.size() ? fields[i] : std::string());
+  };
+  return PortalPage("帐户管理", "<table id=\"account\" cellpadding=\"4\"><tr><td>帐号：</td><td>" +
+                                    kxw::EscapeMarkup(state.accountName) +
+                                    "</td></tr><tr><td>用户名：</td><td>" + field(2) +
+                                    "</td></tr><tr><td>用户编号：</td><td>" + field(0) +
+                                    "</td></tr><tr><td>服务代码：</td><td>" + field(1) +
+                                    "</td></tr><tr><td>订阅状态：</td><td>有效</td></tr></table>");
 }
 
 }  // namespace
@@ -68,8 +87,8 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
                        Decoded(request, "pas") == state->accountPassword;
     return HttpReply{200, known ? state->accountReply : "NotFindUser", "text/plain; charset=gbk"};
   });
-  server.AddHandler(kAccountPagePath, [](const HttpRequest&) {
-    return PortalPage("帐号管理", "<p>在这里查看和管理您的帐号。</p>");
+  server.AddHandler(kAccountPagePath, [state](const HttpRequest& request) {
+    return AccountPage(*state, Decoded(request, "uid"));
   });
   server.AddHandler(std::string(kControlPrefix) + "pollbodies", [state](const HttpRequest&) {
     std::string text;

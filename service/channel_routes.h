@@ -1,7 +1,8 @@
 // The stand-in's portal pages and portal requests: the channel pages and the five tab pages of
 // channel 0, the ad page, the pop-up poll (which keeps every body it receives) and the account
-// check with its management page. The same routes serve on every page host: a test that needs
-// several page hosts starts several servers and stops or switches one of them.
+// check with its management page (the details of the account named by "uid", once checked). The
+// same routes serve on every page host: a test that needs several page hosts starts several servers
+// and stops or switches one of them.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace kxw::service {
 inline constexpr char kChannelPagePrefix[] = "/portal/channel";  // + N + ".htm", N 0-9
 inline constexpr char kTabPagePrefix[] = "/portal/tab";          // + N + ".htm", N 0-4
 inline constexpr char kAdPagePath[] = "/portal/adpanel.htm";
-inline constexpr char kPopupPollPath[] = "/portal/popu.asp";
+inline constexpr char kPopupPollPath[] = "/portal/popup.asp";
 inline constexpr char kAccountCheckPath[] = "/account/check.asp";
 inline constexpr char kAccountPagePath[] = "/account/manage.htm";
 
@@ -28,8 +29,9 @@ struct PortalState {
   std::string pollReply;                // the poll's answer (empty by default)
   std::string accountName = "reader";
   std::string accountPassword = "reading";
-  // The account check's answer for the account above; other accounts get "NotFindUser".
-  std::string accountReply = "R1VALUE0001#_#R2VALUE#_#ReaderName";
+  // The account check's answer for the account above (r1, r2 and the name shown, the
+  // account's own); other accounts get "NotFindUser".
+  std::string accountReply = "R1VALUE0001#_#R2VALUE#_#reader";
   // Host header values ("127.0.0.1:8626", "localhost:8626") whose channel and tab pages
   // answer with an error status: one server stands for several page hosts.
   std::vector<std::string> failingHosts;

@@ -26,10 +26,27 @@ std::string UserIdFor(const std::string& clientId) {
   return "R" + std::to_string(10000000 + hash % 90000000);
 }
 
-// The data update announced on request, handed to the next login.
-struct Announcement {
-  std::mutex mutex;
-  std::string address;  // empty: none
+// The data update announced on request, handed to the next login. It is kept in the data
+// folder, so that a stand-in started again on the folder still hands it out.
+class Announcement {
+ public:
+  explicit Announcement(std::filesystem::path file) : file_(std::move(file)) {}
+  void Announce() {
+    std::lock_guard lock(mutex_);
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << kUpdateArchive << "\n";
+  }
+  // True once after Announce(), also across starts.
+  bool Take() {
+    std::lock_guard lock(mutex_);
+    std::error_code error;
+    return std::filesystem::remove(file_, error);
+  }
+
+ private:
+  std::mutex mutex_;
+  const std::filesystem::path file_;
 };
 
 // The reply's parts 2 to 15: the reply file's, for a client without a user id whose reply
@@ -43,11 +60,8 @@ std::string ReplyParts(const std::filesystem::path& replyFile, const HttpRequest
   std::vector<std::string> parts = kxw::SplitText(line, kSeparator);
   const bool newUser = request.Query("UserID").empty() &&
                        (parts.size() <= kStoreAccount || parts[kStoreAccount].empty());
-  std::string update;
-  {
-    std::lock_guard lock(announcement.mutex);
-    update.swap(announcement.address);
-  }
+  const std::string update =
+      announcement.Take() ? "http://" + request.Header("host") + "/" + kUpdateArchive : "";
   if (!newUser && update.empty()) return line;
   if (parts.size() <= kUserId) parts.resize(kUserId + 1);
   if (!update.empty()) parts[kDataUpdate] = update;
@@ -70,20 +84,17 @@ std::string LoginReplyPage(const std::string& parts) {
 
 void RegisterLoginRoutes(HttpServer& server, const std::filesystem::path& dataFolder) {
   const std::filesystem::path replyFile = dataFolder / kLoginReplyFile;
-  auto announcement = std::make_shared<Announcement>();
+  auto announcement = std::make_shared<Announcement>(dataFolder / kUpdateAnnouncementFile);
   server.AddHandler(kLoginPath, [replyFile, announcement](const HttpRequest& request) {
     return HttpReply{200, LoginReplyPage(ReplyParts(replyFile, request, *announcement)),
                      "text/html; charset=GBK"};
   });
   const std::filesystem::path archive = dataFolder / kUpdateArchive;
-  server.AddHandler(kUpdateRequestPath, [archive, announcement](const HttpRequest& request) {
+  server.AddHandler(kUpdateRequestPath, [archive, announcement](const HttpRequest&) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(archive, error))
       return PortalPage("数据更新", "<p>现在没有可以发布的数据更新。</p>");
-    {
-      std::lock_guard lock(announcement->mutex);
-      announcement->address = "http://" + request.Header("host") + "/" + kUpdateArchive;
-    }
+    announcement->Announce();
     return PortalPage("数据更新",
                       "<p id=\"announced\">数据更新已发布。下次登录时，客户端先下载并安装它，"
                       "再进入门户：请退出后重新启动Tessaly。</p>");

@@ -9,7 +9,9 @@
 //
 // A data update announced on request: "/portal/update.htm", a page of the portal, makes the
 // next login reply (only the next) name the data folder's "update/UpData.zip" as its data
-// update (part 2), when the folder has one.
+// update (part 2), when the folder has one. The announcement is kept in the data folder
+// ("LongClientStart/update.txt"), so the next login after a restart of the stand-in on the
+// same folder still gets it.
 #pragma once
 
 #include <filesystem>
@@ -23,6 +25,7 @@ inline constexpr char kLoginPath[] = "/LongClientStart/ClientLong.asp";
 inline constexpr char kLoginReplyFile[] = "LongClientStart/reply.txt";
 inline constexpr char kUpdateRequestPath[] = "/portal/update.htm";
 inline constexpr char kUpdateArchive[] = "update/UpData.zip";
+inline constexpr char kUpdateAnnouncementFile[] = "LongClientStart/update.txt";
 
 // The page of an accepted reply with these parts 2 to 15 (joined by "$$##").
 std::string LoginReplyPage(const std::string& parts);

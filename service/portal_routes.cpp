@@ -24,6 +24,7 @@ struct StaticPage {
   bool strip = false;  // a page for a low panel: the title before the text, on one line
 };
 constexpr StaticPage kPages[] = {
+    {"/", "Tessaly首页", "<p>欢迎访问Tessaly。今天出版的报纸列在{报纸}频道，下载后即可阅读。</p>"},
     {"/portal/channel0.htm", "今日报刊", "<p>今天出版的报刊列在{报纸}频道。</p>"},
     {"/portal/channel1.htm", "报纸", "<p>今日出版的报纸。</p>"},
     {"/portal/links.htm", "我的链接", "<p>您常去的网页。</p>"},
@@ -62,11 +63,13 @@ std::string TryOutList() {
                                "<li>电子版：在{报纸}频道点击“南方晨报电子版”。</li>"
                                "<li>下载程序：打开<a href=\"") +
                    kProtocolPagePath +
-                   "\">这个页面</a>，它的标题请客户端启动下载程序。</li>"
+                   "\">这个页面</a>，它的标题请客户端启动下载程序BKXWDown.exe"
+                   "（本安装不带该程序，客户端提示找不到它）。</li>"
                    "<li>用户登录：点击上方的“用户登录”，用户名 reader，密码 reading。</li>"
                    "<li>数据更新：<a href=\"" +
                    kUpdateRequestPath +
-                   "\">发布数据更新</a>，重新启动后客户端下载并安装它。</li></ul>");
+                   "\">发布数据更新</a>，退出后重新启动，客户端下载并安装它，然后提示数据已更新。"
+                   "</li></ul>");
 }
 
 HttpReply PortalPage(const std::string& title, const std::string& body) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/codepage.h"
@@ -38,10 +39,25 @@ const char* const kLines[] = {
     "新建的滨河公园对外开放，步道全长六公里，沿途设有休息座椅。",
 };
 
+// A guide of the samples of some day: "W20261214A01.KXG" and the like.
+bool IsSampleGuide(const std::string& name) {
+  if (name.size() != 16 || std::string_view("WTE").find(name[0]) == std::string_view::npos ||
+      !name.ends_with("01.KXG"))
+    return false;
+  for (std::size_t i = 1; i <= 8; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// Whether the folder holds a guide of its own or today's samples: a folder kept from an
+// earlier day gets that day's samples.
 bool HasGuides(const fs::path& folder) {
+  const std::string today = TodaysIssues().front().key + ".KXG";
   std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (it->is_regular_file(error)) return true;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file(error) && (!IsSampleGuide(name) || name == today)) return true;
+  }
   return false;
 }
 
@@ -174,12 +190,20 @@ std::string DatedGuide(const char* type, const std::string& url, const std::stri
 
 bool WriteSampleIssues(const fs::path& dataFolder, const std::string& base, std::string& error) {
   const fs::path reply = dataFolder / kLoginReplyFile;
-  if (!fs::exists(reply)) {
-    // Parts 2 to 13 empty (a new client gets its user id), then the pop-up ad window three
-    // seconds after the login, at 480 x 360, with the stand-in's page.
-    std::string parts;
-    for (int part = 2; part <= 13; ++part) parts += "$$##";
-    parts += "3$$##" + base + kPopupAdPagePath + "?480&360&";
+  // Parts 2 to 13 empty (a new client gets its user id), then the pop-up ad window three
+  // seconds after the login, at 480 x 360, with the stand-in's page.
+  const std::string sampleEnd = std::string(kPopupAdPagePath) + "?480&360&";
+  std::string parts;
+  for (int part = 2; part <= 13; ++part) parts += "$$##";
+  parts += "3$$##" + base + sampleEnd;
+  std::string kept;
+  {
+    std::ifstream in(reply, std::ios::binary);
+    std::getline(in, kept);
+  }
+  // Samples written for another address (port) are written again.
+  const bool moved = kept.find(sampleEnd) != std::string::npos && kept != parts + "\r";
+  if (!fs::exists(reply) || moved) {
     std::error_code ignored;
     fs::create_directories(reply.parent_path(), ignored);
     if (!WriteFile(reply, parts + "\r\n")) {
@@ -188,7 +212,7 @@ bool WriteSampleIssues(const fs::path& dataFolder, const std::string& base, std:
     }
   }
   const fs::path guides = dataFolder / kGuideFolder;
-  if (HasGuides(guides)) return true;
+  if (!moved && HasGuides(guides)) return true;
   const fs::path issues = dataFolder / "issues";
   std::error_code fault;
   for (const char* folder : {kGuideFolder, "issues", kSeededFolder, kEditionFolder, "update"})

@@ -37,8 +37,9 @@ inline constexpr char kSampleUpdateNote[] = "default/UpDataNote.txt";
 // The password of the service's update archives.
 inline constexpr char kUpdateArchivePassword[] = "qpmzvbxtwnoHandlers()";
 
-// Writes the samples when the data folder's "guides/" folder holds no file; true when the
-// folder already had guides or the samples were written. `base` is "http://host:port".
+// Writes the samples when the data folder's "guides/" folder holds no guide but samples of
+// earlier days (a folder kept from run to run gets each day's); true when the folder already
+// had guides or the samples were written. `base` is "http://host:port".
 // On failure, `error` says why; no guide is written for a pack that could not be made.
 bool WriteSampleIssues(const std::filesystem::path& dataFolder, const std::string& base,
                        std::string& error);

@@ -19,6 +19,10 @@ std::vector<std::string> BuiltInBtBases(const std::string& installDir) {
   return bases;
 }
 
+std::string HomePageAddress(const std::string& installDir) {
+  return ServiceAddress(installDir, "HomeUrl", "http://www.tessaly.invalid/");
+}
+
 std::array<std::string, 4> FallbackPageHosts(const std::string& installDir) {
   static constexpr const char* kBuiltIn[] = {
       "http://page2.tessaly.invalid", "http://page3.tessaly.invalid",

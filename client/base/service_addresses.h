@@ -28,6 +28,9 @@ std::string ServiceAddress(const std::string& installDir, std::string_view key,
 inline constexpr int kBuiltInBtBaseCount = 6;
 std::vector<std::string> BuiltInBtBases(const std::string& installDir);
 
+// The service's home page (key "HomeUrl"), which the tray menu's Tessaly首页 opens.
+std::string HomePageAddress(const std::string& installDir);
+
 // The four fallback page hosts (scheme and host), keys "PageHost2" to "PageHost5": the
 // login's page host list and the channel pages' fail-over take them from here.
 std::array<std::string, 4> FallbackPageHosts(const std::string& installDir);

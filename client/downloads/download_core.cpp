@@ -238,6 +238,7 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
       const auto found = rowOfId.find(fields[0]);
       if (found == rowOfId.end()) continue;
       TaskRow& row = rows_[found->second];
+      const bool failedBefore = row[kColState] == kStateFailed;
       row[kColDone] = fields[1];
       row[kColPercent] = std::string(fields[2]) + "%";
       row[kColSpeed] = fields[3];
@@ -251,6 +252,8 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
         // Not a number: unknown (0 is a file that the server does not have).
         row[kColState] = HttpStateWord(WholeNumber(state, -1));
       }
+      if (!failedBefore && row[kColState] == kStateFailed && taskFailed_)
+        taskFailed_(DownloadDir + "/" + row[kColFileName], row[kColTitle] + " " + row[kColDate]);
     }
 
     std::string noticeText, clickTarget;

@@ -35,6 +35,8 @@ inline constexpr char kUnknown[] = "未知";
 
 inline constexpr char kNoticeStartTitle[] = "Tessaly-下载中心提示";
 inline constexpr char kNoticeDoneTitle[] = "Tessaly-下载完成提示";
+// + title and date: the download failed while the reader waited for it, which was closed.
+inline constexpr char kReaderClosedHead[] = "下载失败，阅读器已关闭：\n\r\n\r";
 inline constexpr char kSetupFailed[] = "启动程序时出现异常,程序运行失败!";
 
 // Notices to the user about downloads, shown later by the main window: a title, a text and
@@ -61,6 +63,12 @@ class DownloadCore : public QObject {
   // Starts the reader on a document being downloaded (the main window's OpenInReader).
   void SetReaderStarter(std::function<void(const std::string&)> start) {
     openInReader_ = std::move(start);
+  }
+  // A task failed (its state became 失败) while the reader may wait for its document: the
+  // handler closes a reader started on it and tells the user.
+  void SetFailedTaskHandler(
+      std::function<void(const std::string& document, const std::string& title)> failed) {
+    taskFailed_ = std::move(failed);
   }
   // The resumption at start-up: answers the number of guides and torrents it resumed.
   void SetResumption(std::function<int()> resume) { resume_ = std::move(resume); }
@@ -143,6 +151,7 @@ class DownloadCore : public QObject {
   std::unique_ptr<EventSink> sink_;
   std::uint32_t sinkCookie_ = 0;
   std::function<void(const std::string&)> openInReader_;
+  std::function<void(const std::string&, const std::string&)> taskFailed_;
   std::function<int()> resume_;
 
   std::vector<TaskRow> rows_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "client/base/outside_open.h"
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/downloads_log.h"
@@ -13,7 +14,6 @@
 #include "common/ascii_case.h"
 #include "common/exception_text.h"
 #include "common/text_ops.h"
-#include "platform/win/shell.h"
 #include "platform/win/window_ops.h"
 #include "swarmlet/swarmlet_interface.h"
 
@@ -180,7 +180,7 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
 
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
-      win::OpenDocument(row->Locat_DownFileName);
+      OpenDocumentOutside(row->Locat_DownFileName);
       if (host_.armAfterRead) host_.armAfterRead();
       return;
     }
@@ -243,7 +243,7 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
   const std::string file = end.strPath + "/" + end.ToFile;
   records_.SetEditionFetched(FetchBookId, file);
   win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
-  win::OpenDocument(file);
+  OpenDocumentOutside(file);
   if (host_.armAfterRead) host_.armAfterRead();
 }
 

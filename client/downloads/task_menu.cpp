@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "client/base/outside_open.h"
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
@@ -65,7 +66,7 @@ void OpenIssueFile(const std::string& file, win::MessageView& messages) {
     win::KillWindowIfHung("", "", ReaderWindow());
   else
     win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
-  win::OpenDocument(file);
+  OpenDocumentOutside(file);
 }
 
 void TaskCommands::OpenTaskFile(int row) {

@@ -32,6 +32,7 @@ extern const std::array<const char*, kTaskColumns> kTaskHeaders;
 inline constexpr char kStateRunning[] = "正在下载";
 inline constexpr char kStateStopped[] = "停止";
 inline constexpr char kStateFinished[] = "完成";
+inline constexpr char kStateFailed[] = "失败";
 
 // The state word of a state number, for a BitTorrent or an HTTP task.
 const char* BtStateWord(int state);

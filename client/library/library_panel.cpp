@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "client/base/outside_open.h"
 #include "client/base/web_address.h"
 #include "client/downloads/task_menu.h"
 #include "platform/win/folder_dialog.h"
@@ -243,7 +244,7 @@ void LibraryPanel::Read(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
   if (place_ == Place::kMainWindow) {
-    win::OpenDocument(record->Locat_DownFileName);
+    OpenDocumentOutside(record->Locat_DownFileName);
   } else {
     win::WindowMessages messages(this);
     OpenIssueFile(record->Locat_DownFileName, messages);

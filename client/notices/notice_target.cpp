@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "client/base/outside_open.h"
 #include "client/base/web_address.h"
-#include "platform/win/shell.h"
 
 namespace harrowen {
 
@@ -32,7 +32,7 @@ bool OpenNoticeTarget(const std::string& target, const std::string& downloadFold
   if (IsWebAddress(target))
     return openers.openAddress ? openers.openAddress(target) : OpenWebAddress(target);
   if (!IsFinishedDownload(target, downloadFolder)) return false;
-  return openers.openFile ? openers.openFile(target) : win::OpenDocument(target);
+  return openers.openFile ? openers.openFile(target) : OpenDocumentOutside(target);
 }
 
 }  // namespace harrowen

@@ -18,9 +18,8 @@ TForm2::TForm2(std::string installDir, std::function<std::string()> accountProgr
     move(screen->geometry().center() - rect().center());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  Title.program = [this, accountProgram = std::move(accountProgram)] {
-    return ProgramInFolder(installDir_, accountProgram ? accountProgram() : std::string());
-  };
+  Title.program = std::move(accountProgram);
+  Title.installDir = installDir_;
   Title.isServicePage = std::move(isServicePage);
 }
 

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
+#include "client/base/outside_open.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
 #include "common/ascii_case.h"
 #include "platform/web/web_view.h"
-#include "platform/win/process_start.h"
 
 namespace harrowen {
 
@@ -76,8 +76,8 @@ void TitleProtocol::Timer13Timer() {
   if (!HasProtocolMark(PendingTitle)) return;
   const std::string title = std::move(PendingTitle);
   PendingTitle.clear();
-  const std::string path = program ? program() : std::string();
-  if (!path.empty()) win::StartProcess(path, {title}, false);
+  const std::string name = program ? program() : std::string();
+  if (!name.empty()) StartOutsideProgram(ProgramInFolder(installDir, name), name, {title});
 }
 
 std::vector<std::string> PortalAddresses(const Portal& portal) {
@@ -96,7 +96,8 @@ std::vector<std::string> PortalAddresses(const Portal& portal) {
 
 TitleProtocol* FollowChannelTitles(Portal& portal, const std::string& installDir) {
   auto* protocol = new TitleProtocol(&portal);
-  protocol->program = [installDir] { return ProgramInFolder(installDir, kDownProgramName); };
+  protocol->program = [] { return std::string(kDownProgramName); };
+  protocol->installDir = installDir;
   protocol->isServicePage = [&portal](const std::string& url) {
     return SameOrigin(url, PortalAddresses(portal));
   };

@@ -42,9 +42,11 @@ class TitleProtocol : public QObject {
  public:
   explicit TitleProtocol(QObject* parent = nullptr);
 
-  // What to start (asked when the timer fires; empty: nothing) and which pages are the
-  // service's (asked with the page's address when its title changes).
+  // The program to start, by its name in `installDir` (asked when the timer fires; empty:
+  // nothing), and which pages are the service's (asked with the page's address when its
+  // title changes). A program that is missing is told to the user.
   std::function<std::string()> program;
+  std::string installDir;
   std::function<bool(const std::string& url)> isServicePage;
 
   // Follows the title of `view`'s top frame. With `pagePanel`, a title that changes while

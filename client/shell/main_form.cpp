@@ -13,6 +13,7 @@
 #include "client/base/guide_file_type.h"
 #include "client/base/harrowen_texts.h"
 #include "client/base/install_paths.h"
+#include "client/base/outside_open.h"
 #include "client/base/service_addresses.h"
 #include "client/base/web_address.h"
 #include "client/centre/bt_form.h"
@@ -116,6 +117,7 @@ TMainForm::TMainForm(QWidget* owner)
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
+  harrowen::SetOutsideMessages(&messages_);
   AddExitStep(kExitCloseWindows, [this] { CloseRegisteredWindows(); });
   FormCreate();
   CreatePortal();
@@ -123,7 +125,7 @@ TMainForm::TMainForm(QWidget* owner)
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { harrowen::SetOutsideMessages(nullptr); }
 
 void TMainForm::BuildCaptionBar() {
   harrowen::FrameHooks hooks;
@@ -365,6 +367,9 @@ void TMainForm::Timer2Timer() {
     if (const std::string program = win::ProgramPath(); !program.empty())
       harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档", "System/KXWDoc.ico",
                                       true, program);
+    Sounds.SaveClickSounds();
+    Sounds.SetClickSounds(false);
+    AddExitStep(kExitClickSounds, [this] { Sounds.SetClickSounds(true); });
   } catch (...) {
     qCDebug(lcShell) << "the guide file type was not registered:"
                      << kxw::CurrentExceptionText().c_str();
@@ -494,6 +499,16 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   };
   guideOpener_ = std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
   centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });
+  // A reader waiting for the document of a task that failed would wait for ever.
+  centre->Core().SetFailedTaskHandler(
+      [this](const std::string& document, const std::string& title) {
+        if (document != ReaderDocument) return;
+        ReaderDocument.clear();
+        qCDebug(lcShell, "the download of %s failed: the reader waiting for it is closed",
+                document.c_str());
+        win::FindWindowsByTitle(harrowen::kReaderWindowTitle, true);
+        ShowNoticeLater(harrowen::kNoticeStartTitle, harrowen::kReaderClosedHead + title, "");
+      });
   centre->Core().SetResumption([this] {
     return harrowen::ResumeDownloads(downloadCentre_->Core(), downloadCentre_->Records(),
                                      *guideOpener_);
@@ -528,7 +543,10 @@ void TMainForm::StartDownloadCentre(const std::string& engineText, const std::st
                              emit login_->viewChanged();  // shown at once
                            },
                            [this] { login_->EnterPortal(); },
-                           [this] { login_->EnterOfflineMode(); }});
+                           [this] { login_->EnterOfflineMode(); },
+                           [this](const std::string& title, const std::string& text) {
+                             Notices->ShowNotice(title, text, "");
+                           }});
   // The program update follows the portal's start-up, ten seconds on.
   connect(portal_.get(), &harrowen::Portal::started, updates_.get(),
           [this] { updates_->ScheduleProgramUpdate(ProgramUpdateUrl); });
@@ -560,6 +578,7 @@ std::string TMainForm::CurrentLocalFile() const {
 
 void TMainForm::OpenInReader(const std::string& document) {
   harrowen::OpenInReader(ReaderCommand, PopupReader, document);
+  if (PopupReader) ReaderDocument = document;
   // The after-read action follows a reader that was started.
   if (PopupReader) Timer5.start();
 }

@@ -20,6 +20,7 @@
 #include "client/downloads/download_core.h"
 #include "client/login/login_flow.h"
 #include "client/notices/portal_commands.h"
+#include "client/shell/click_sounds.h"
 #include "platform/db/database.h"
 #include "platform/win/message_box.h"
 #include "platform/win/window.h"
@@ -50,7 +51,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
     kExitLoginAnimation = 10,  // group 1: the login animation timer
     kExitHotKeys = 20,         // group 2: hot keys,
     kExitBrowsers = 21,        //          the embedded browsers
-    kExitTrayIcon = 31,        // group 3: the tray icon,
+    kExitClickSounds = 30,     // group 3: the click sounds restored,
+    kExitTrayIcon = 31,        //          the tray icon,
     kExitCloseWindows = 32,    //          the reader and guide windows
     kExitDownloadCentre = 40,  // group 4: the download engines and task lists
   };
@@ -156,6 +158,10 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::string ProgramUpdateUrl;
   bool UpdateIsProgram = false;
   std::string PendingGuidePath;
+  // The document the reader was last started on by this program.
+  std::string ReaderDocument;
+  // The browsers' click sounds, silenced from the first show until exit.
+  harrowen::ClickSounds Sounds;
   // The command line's arguments after the program (a guide path for the portal start-up).
   std::vector<std::string> CommandArguments;
   // The login panel is up (during the login and in offline mode): guides are ignored.

@@ -138,9 +138,7 @@ void HarrowenForms::WireFrameAndCommands() {
   };
   hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
   hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };
-  hooks.homeUrl = [main = MainForm.get()] {
-    return ServiceAddress(main->InstallDir, "HomeUrl", "http://www.tessaly.net/");
-  };
+  hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->InstallDir); };
   MainForm->Commands.SetHooks(std::move(hooks));
 }
 
@@ -168,9 +166,8 @@ void HarrowenForms::WireBrowserWindows() {
   };
   // MangUser's own pending title (Timer2), for the pages of its browser.
   auto* manageTitles = new TitleProtocol(MangUser.get());
-  manageTitles->program = [installDir = main->InstallDir, accountProgram] {
-    return ProgramInFolder(installDir, accountProgram());
-  };
+  manageTitles->program = accountProgram;
+  manageTitles->installDir = main->InstallDir;
   manageTitles->isServicePage = isServicePage;
   manageTitles->Follow(&MangUser->Browser());
 }

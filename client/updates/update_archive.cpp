@@ -61,8 +61,9 @@ std::string UpdateArchivePassword(const std::string& installDir) {
 
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
                   const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop) {
+                  const std::atomic<bool>* stop, bool* installed) {
   bool brought = false;
+  if (installed) *installed = false;
   try {
     const kxw::zip::ExtractResult result =
         kxw::zip::ExtractAll(archive, folder, password, {kUpdateSizeLimit, stop});
@@ -72,6 +73,7 @@ bool UnpackUpdate(const std::string& archive, const std::string& folder,
     else if (result.files.empty())
       qCDebug(lcUpdates, "the update archive %s holds no file", archive.c_str());
     if (result.ok() && !result.files.empty()) {
+      if (installed) *installed = true;
       brought =
           std::find(result.files.begin(), result.files.end(), updaterName) != result.files.end();
       std::error_code ignored;

@@ -28,10 +28,11 @@ std::string UpdateArchivePassword(const std::string& installDir);
 // In every case the archive and both download state files of the folder are deleted
 // afterwards. True when the archive installed and brought the updater program `updaterName`
 // (an old copy that the archive did not bring is deleted, never run). Starts nothing; any
-// thread. `stop`, when set and true, ends the extraction with nothing installed.
+// thread. `stop`, when set and true, ends the extraction with nothing installed. `installed`,
+// when given, tells whether the archive installed (with or without the updater).
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
                   const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop = nullptr);
+                  const std::atomic<bool>* stop = nullptr, bool* installed = nullptr);
 
 // Starts the updater program `updaterName` of `folder` (by argument vector, only a regular
 // file directly in the folder, no link). Any thread.

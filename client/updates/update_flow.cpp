@@ -1,9 +1,11 @@
 #include "client/updates/update_flow.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "client/updates/update_archive.h"
 #include "client/updates/updates_log.h"
+#include "common/codepage.h"
 #include "common/exception_text.h"
 #include "swarmlet/swarmlet_interface.h"
 
@@ -18,6 +20,21 @@ std::int64_t SizeOf(const std::string& file) {
   std::error_code error;
   const auto size = fs::file_size(file, error);
   return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+// The text of a data update's note, on one line; kDataUpdatedText when there is none.
+std::string NoteText(const std::string& file) {
+  constexpr std::size_t kMostShown = 400;
+  std::ifstream in(file, std::ios::binary);
+  std::string gbk(kMostShown, '\0');
+  in.read(gbk.data(), static_cast<std::streamsize>(gbk.size()));
+  gbk.resize(static_cast<std::size_t>(in.gcount()));
+  std::string text = kxw::FromGbk(kxw::CutGbk(gbk, kMostShown));
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  const std::size_t end = text.find_last_not_of(' ');
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  return text.empty() ? kDataUpdatedText : text;
 }
 
 }  // namespace
@@ -156,20 +173,29 @@ void UpdateFlow::UpdateDownloaded() {
   const std::string updater = UpdateIsProgram ? kProgramUpdater : kDataUpdater;
   stopWorker_ = false;
   // Starting the updater forks this large process, which takes a while too: the worker does it.
-  worker_ = std::thread(
-      [this, run = run_, archive, updater, folder = InstallDir, password = ArchivePassword] {
-        if (UnpackUpdate(archive, folder, updater, password, &stopWorker_) && !stopWorker_)
-          StartUpdater(folder, updater);
-        QMetaObject::invokeMethod(
-            this, [this, run] { Unpacked(run); }, Qt::QueuedConnection);
-      });
+  worker_ = std::thread([this, run = run_, archive, updater, folder = InstallDir,
+                         password = ArchivePassword, data = !UpdateIsProgram] {
+    const std::string note = folder + "/" + kDataUpdateNote;
+    std::error_code ignored;
+    if (data) fs::remove(note, ignored);  // an earlier update's
+    bool installed = false;
+    if (UnpackUpdate(archive, folder, updater, password, &stopWorker_, &installed) && !stopWorker_)
+      StartUpdater(folder, updater);
+    installed = installed && !stopWorker_;
+    const std::string text = installed && data ? NoteText(note) : std::string();
+    QMetaObject::invokeMethod(
+        this, [this, run, installed, text] { Unpacked(run, installed, text); },
+        Qt::QueuedConnection);
+  });
 }
 
-void UpdateFlow::Unpacked(int run) {
+void UpdateFlow::Unpacked(int run, bool installed, const std::string& note) {
   JoinWorker();
   if (run != run_ || !running_) return;
   Ended();
-  if (!UpdateIsProgram && host_.enterPortal) host_.enterPortal();
+  if (UpdateIsProgram) return;
+  if (installed && host_.dataUpdated) host_.dataUpdated(kDataUpdatedTitle, note);
+  if (host_.enterPortal) host_.enterPortal();
 }
 
 void UpdateFlow::UpdateDownloadFailed() {

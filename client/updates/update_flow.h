@@ -16,7 +16,8 @@
 // path taken.
 //
 // A downloaded archive is extracted, and its updater started, on a worker thread, so the
-// window keeps answering; the portal is entered back on the main thread once it is done.
+// window keeps answering; the portal is entered back on the main thread once it is done,
+// after the user was told of an installed data update.
 //
 // Main thread only; the control's events arrive on it. The control must outlive the flow.
 #pragma once
@@ -38,11 +39,19 @@ namespace harrowen {
 inline constexpr char kUpdatingData[] = "正在更新数据，请稍候...";
 inline constexpr char kUpdateFailed[] = "更新数据失败，请检查代理设置是否正确。";
 
+inline constexpr char kDataUpdatedTitle[] = "数据更新";
+inline constexpr char kDataUpdatedText[] = "数据已更新。";
+// The note that a data update may bring (GBK), shown to the user once it is installed.
+inline constexpr char kDataUpdateNote[] = "default/UpDataNote.txt";
+
 // What the updates need of the login and the main window.
 struct UpdateHost {
   std::function<void(const std::string&)> setStatus;  // the login box's status line
   std::function<void()> enterPortal;                  // TMainForm::EnterPortal
   std::function<void()> enterOffline;                 // offline mode
+  // A data update was installed: the user is told, with its note (kDataUpdatedText when it
+  // brought none), just before the portal is entered.
+  std::function<void(const std::string& title, const std::string& text)> dataUpdated;
 };
 
 // How long a running update download may go without growing, and at most in all.
@@ -88,9 +97,9 @@ class UpdateFlow : public QObject {
   void StartDownload(const std::string& url, const char* archive, const char* state);
   void WatchdogTick();
   void Ended();
-  // The worker's end: run `run` of the flow has extracted its archive (and started its
-  // updater).
-  void Unpacked(int run);
+  // The worker's end: run `run` of the flow has extracted its archive when `installed` (and
+  // started its updater when it brought one); `note` is the note a data update brought.
+  void Unpacked(int run, bool installed, const std::string& note);
   void JoinWorker();
 
   _DSwarmlet* control_;

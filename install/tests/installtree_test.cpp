@@ -5,17 +5,26 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
+#include "client/base/service_addresses.h"
 #include "common/codepage.h"
 #include "common/pack_reader.h"
+#include "common/profile.h"
 #include "install/sample_pack.h"
 #include "platform/adctl/ad_config.h"
 #include "platform/com/com.h"
+#include "platform/db/database.h"
 #include "platform/win/file_types.h"
 #include "platform/win/process_start.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_ops.h"
+#include "service/http_server.h"
+#include "service/service_routes.h"
+#include "service/standin_control.h"
+#include "tests/support/desktop_browser.h"
 #include "tests/support/test_folder.h"
 
 namespace {
@@ -126,6 +135,81 @@ TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {
   EXPECT_TRUE(WaitUntil([] { return win::FindWindowsByTitle("Tessaly 阅读器", false); }));
   win::FindWindowsByTitle("Tessaly 阅读器", true);
   EXPECT_TRUE(WaitUntil([] { return !win::FindWindowsByTitle("Tessaly 阅读器", false); }));
+}
+
+// A digital edition (".KXH") opened from the desktop opens in the desktop's web browser, as an
+// HTML document, whatever its first bytes look like.
+TEST_F(InstallTreeTest, EditionOpenedFromTheDesktopOpensInTheWebBrowser) {
+  if (win::FindProgram("gio").empty()) GTEST_SKIP() << "gio is not installed";
+  const fs::path trace = folder_ / "browser";
+  kxw::test::InstallDesktopWebBrowser(trace);
+  ASSERT_EQ(RunInstallTree(), 0);
+  const fs::path edition = folder_ / "my papers" / "南方晨报电子版2026-12-14E20261214A01.KXH";
+  fs::create_directories(edition.parent_path());
+  kxw::test::WriteFile(edition, "南方晨报电子版 <p>2026-12-14</p>");
+  int exitCode = -1;
+  ASSERT_TRUE(win::StartProcess("gio", {"open", edition.string()}, true, &exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !ReadFile(trace).empty(); }));
+  EXPECT_NE(ReadFile(trace).find(edition.filename().string()), std::string::npos)
+      << ReadFile(trace);
+}
+
+// A tree pointed at a service: every address that the install writes into the databases and
+// the ini and dat files (with the placeholder hosts as the first run's server line replaces
+// them) is the service's, and the service answers each (a post-only route with 405), the
+// tray's home page too.
+TEST_F(InstallTreeTest, EveryAddressTheTreeNamesIsAnsweredByTheService) {
+  kxw::service::HttpServer service;
+  kxw::service::RegisterServiceRoutes(service, folder_.path(), "");
+  const std::string base = service.Url("");
+  setenv("KXW_SERVICE_URL", base.c_str(), 1);
+  const int exitCode = RunInstallTree();
+  unsetenv("KXW_SERVICE_URL");
+  ASSERT_EQ(exitCode, 0);
+
+  const std::string settings = (root_ / "System" / "Service.ini").string();
+  const std::pair<std::string, std::string> lines[] = {
+      {harrowen::kPlaceholderPageHost,
+       kxw::ReadProfileString(settings, "MAIN", "LinePageHost", "")},
+      {harrowen::kPlaceholderLoginHost,
+       kxw::ReadProfileString(settings, "MAIN", "LineLoginHost", "")}};
+  std::set<std::string> addresses = {harrowen::HomePageAddress(root_.string())};
+  auto collect = [&](std::string text) {
+    for (const auto& [placeholder, host] : lines)
+      for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+        text.replace(at, placeholder.size(), host);
+    static const std::regex kAddress(R"(https?://[^\s"'<>#]+)");
+    for (std::sregex_iterator it(text.begin(), text.end(), kAddress), end; it != end; ++it)
+      addresses.insert(it->str());
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".ini" || extension == ".dat") collect(ReadFile(entry.path()));
+    if (extension != ".mdb") continue;
+    db::Connection connection;
+    ASSERT_TRUE(connection.Open(entry.path().string())) << entry.path();
+    db::Query tables;
+    ASSERT_TRUE(tables.Open(connection, "SELECT name FROM sqlite_master WHERE type = 'table'"));
+    for (; !tables.Eof(); tables.Next()) {
+      const std::string table = tables.FieldText("name");
+      db::Query columns, rows;
+      ASSERT_TRUE(columns.Open(connection, "SELECT name FROM pragma_table_info(?)", {table}));
+      ASSERT_TRUE(rows.Open(connection, "SELECT * FROM \"" + table + "\""));
+      for (; !rows.Eof(); rows.Next())
+        for (columns.First(); !columns.Eof(); columns.Next())
+          collect(rows.FieldText(columns.FieldText("name")));
+    }
+  }
+  ASSERT_GT(addresses.size(), 10u);
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(address.rfind(base, 0), 0u);
+    // A route that takes only posts (the page analysis, the links' save) answers 405.
+    const long status = kxw::service::AskStandIn(address, "").status;
+    EXPECT_TRUE(status == 200 || status == 405) << status;
+  }
 }
 
 }  // namespace

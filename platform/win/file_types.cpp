@@ -109,6 +109,30 @@ void RunTool(const char* tool, const std::string& folder) {
   if (!FindProgram(tool).empty()) StartProcess(tool, {folder}, true);
 }
 
+// Writes the desktop's mime package "<id>.xml" of `mimeType` with the glob of `extension`
+// (and `comment` when not empty); refreshes the mime database when it changed or is missing.
+bool WriteMimePackage(const std::string& dataHome, const std::string& id,
+                      const std::string& mimeType, const std::string& comment,
+                      const std::string& extension) {
+  const std::string mimeXml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"" +
+      kxw::EscapeMarkup(mimeType) + "\">\n" +
+      (comment.empty() ? "" : "    <comment>" + kxw::EscapeMarkup(comment) + "</comment>\n") +
+      "    <glob pattern=\"*" + kxw::EscapeMarkup(kxw::ToAsciiLower(extension)) +
+      "\"/>\n"
+      "  </mime-type>\n"
+      "</mime-info>\n";
+  const fs::path mimeFolder = fs::path(dataHome) / "mime";
+  bool changed = false;
+  if (!WriteIfDifferent(mimeFolder / "packages" / (id + ".xml"), mimeXml, changed)) return false;
+  std::error_code error;
+  if (changed || !fs::exists(mimeFolder / "mime.cache", error))
+    RunTool("update-mime-database", mimeFolder.string());
+  return true;
+}
+
 }  // namespace
 
 bool RegisterFileTypeInTable(const FileType& type) {
@@ -142,20 +166,6 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
   const std::string id = kxw::ToAsciiLower(type.typeId);
   const std::string desktopId = id + ".desktop";
 
-  const std::string mimeXml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"" +
-      kxw::EscapeMarkup(type.mimeType) +
-      "\">\n"
-      "    <comment>" +
-      kxw::EscapeMarkup(type.typeName) +
-      "</comment>\n"
-      "    <glob pattern=\"*" +
-      kxw::EscapeMarkup(kxw::ToAsciiLower(type.extension)) +
-      "\"/>\n"
-      "  </mime-type>\n"
-      "</mime-info>\n";
   const std::string desktopEntry =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -171,20 +181,15 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
       "NoDisplay=true\n"
       "Terminal=false\n";
 
-  bool mimeChanged = false;
   bool desktopChanged = false;
   bool listChanged = false;
-  const fs::path mimeFolder = fs::path(dataHome) / "mime";
   const fs::path applications = fs::path(dataHome) / "applications";
   const fs::path mimeApps = fs::path(configHome) / "mimeapps.list";
-  bool ok = WriteIfDifferent(mimeFolder / "packages" / (id + ".xml"), mimeXml, mimeChanged) &&
+  bool ok = WriteMimePackage(dataHome, id, type.mimeType, type.typeName, type.extension) &&
             WriteIfDifferent(applications / desktopId, desktopEntry, desktopChanged) &&
             WriteIfDifferent(mimeApps,
                              WithDefaultApplication(ReadWhole(mimeApps), type.mimeType, desktopId),
                              listChanged);
-  std::error_code error;
-  if (ok && (mimeChanged || !fs::exists(mimeFolder / "mime.cache", error)))
-    RunTool("update-mime-database", mimeFolder.string());
   if (ok && desktopChanged) RunTool("update-desktop-database", applications.string());
   return ok;
 }
@@ -192,6 +197,16 @@ bool RegisterFileTypeWithDesktop(const FileType& type) {
 bool RegisterFileType(const FileType& type) {
   const bool table = RegisterFileTypeInTable(type);
   const bool desktop = RegisterFileTypeWithDesktop(type);
+  return table && desktop;
+}
+
+bool RegisterHtmlDocumentType(const std::string& extension, const std::string& id) {
+  const std::string dataHome = XdgFolder("XDG_DATA_HOME", ".local/share");
+  if (extension.size() < 2 || extension[0] != '.' || id.empty() || dataHome.empty()) return false;
+  const bool table = Registry::WriteText(Hive::ClassesRoot, extension, "", "htmlfile") &&
+                     Registry::WriteText(Hive::ClassesRoot, extension, "Content Type", "text/html");
+  const bool desktop =
+      WriteMimePackage(dataHome, kxw::ToAsciiLower(id), "text/html", "", extension);
   return table && desktop;
 }
 

@@ -39,6 +39,12 @@ bool RegisterFileTypeWithDesktop(const FileType& type);
 // Both of the above.
 bool RegisterFileType(const FileType& type);
 
+// Makes `extension` (".KXH") an HTML document, which the desktop's web browser opens: in the
+// table, the extension's type is "htmlfile" with the content type "text/html" and no program
+// of its own; for the desktop, a package "<id>.xml" adds the extension to "text/html". False
+// when either cannot be written.
+bool RegisterHtmlDocumentType(const std::string& extension, const std::string& id);
+
 // The command that opens `file` by its extension from the table's "open" command: program
 // first, placeholders filled in. Empty when the table names none.
 std::vector<std::string> OpenCommandFor(const std::string& file);

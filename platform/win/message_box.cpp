@@ -42,6 +42,8 @@ void AppendToLog(const char* logPath, const Message& message) {
 
 MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   QMessageBox box(parent);
+  // A message must be seen: above every window, also those that stay on top.
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowTitle(QString::fromStdString(message.title));
   box.setText(QString::fromStdString(message.text));
   switch (message.icon) {

@@ -76,9 +76,32 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   std::string account;
   Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"),
         &account);
-  EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#ReaderName");
+  EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#reader");  // the name shown is the account's
   Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
+}
+
+// The management page, as the account window asks for it after a login, shows the account's
+// details; asked for another account it shows none.
+TEST(ChannelRoutesTest, AccountPageShowsTheDetailsOfTheAccountLoggedIn) {
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
+  const std::string query = "?cltd=NotID1&zcm=C1&uid=";
+  struct Case {
+    std::string uid;
+    bool details;
+  } const cases[] = {{"reader", true}, {"someone", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid);
+    std::string page;
+    const std::string reply = "&id=R1VALUE0001#_#R2VALUE#_#reader";  // its "#" ends the query
+    ASSERT_EQ(Fetch(server.Url(kxw::service::kAccountPagePath + query + c.uid + reply), &page),
+              200);
+    EXPECT_NE(page.find("帐户管理"), std::string::npos) << page;
+    for (const char* detail :
+         {"帐号：</td><td>reader", "用户名：</td><td>reader", "用户编号：</td><td>R1VALUE0001"})
+      EXPECT_EQ(page.find(detail) != std::string::npos, c.details) << detail << "\n" << page;
+  }
 }
 
 // What a channel page shows is its content: never the request's path and query block.

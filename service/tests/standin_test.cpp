@@ -160,6 +160,28 @@ TEST(StandInTest, ServesGuidesAndPacksByRangeAndSlowly) {
   EXPECT_EQ(standIn.Control("/__standin/throttle?bps=0").status, 200);
 }
 
+// A data update announced to the next login is still handed out when the stand-in is started
+// again on its data folder (a demonstration run ends its stand-in with the client), and only
+// once.
+TEST(StandInTest, AnnouncedUpdateOutlivesARestart) {
+  kxw::test::TempFolder folder;
+  std::filesystem::create_directories(folder / "data" / "update");
+  kxw::test::WriteFile(folder / "data" / kxw::service::kUpdateArchive, "PK");
+  {
+    StandIn first(folder);
+    EXPECT_NE(Get(first.base() + kxw::service::kUpdateRequestPath).body.find("id=\"announced\""),
+              std::string::npos);
+  }
+  std::filesystem::remove(folder / "port");
+  StandIn second(folder);
+  const std::string login = second.base() + kxw::service::kLoginPath + "?UserID=R1";
+  const std::string update = second.base() + "/" + kxw::service::kUpdateArchive;
+  const std::string announced = Get(login).body;
+  EXPECT_NE(announced.find("KXWLongReturnOK$$##" + update + "$$##"), std::string::npos)
+      << announced;
+  EXPECT_EQ(Get(login).body.find(update), std::string::npos);
+}
+
 // A demonstration run: the newspaper channel lists today's announced issues, the watcher's
 // guide of each is the listed one, and the pack behind it opens with readable DjVu pages.
 TEST(StandInTest, WritesSampleIssuesIntoAnEmptyDataFolder) {

@@ -1,6 +1,7 @@
 #include "tests/e2e/client_tree.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include "client/base/service_state.h"
@@ -60,15 +61,17 @@ void ClientTree::SetUp() {
   records_.emplace(data_);
 }
 
-std::string ClientTree::StartStandIn(bool samples) {
+std::string ClientTree::StartStandIn(bool samples, int port) {
   const std::string portFile = Trace("port").string();
   secret_ = service::NewControlSecret();
   WriteFile(Trace("secret"), secret_ + "\n");
-  std::vector<std::string> options = {
-      "--port",      "0",      "--data",        DataFolder().string(),
-      "--port-file", portFile, "--secret-file", Trace("secret").string()};
+  std::vector<std::string> options = {"--port",        std::to_string(port),
+                                      "--data",        DataFolder().string(),
+                                      "--port-file",   portFile,
+                                      "--secret-file", Trace("secret").string()};
   if (samples) options.push_back("--samples");
-  processes_.Start((StageDir() / "System" / "standin").string(), options);
+  fs::remove(portFile);  // of a stand-in started before
+  standInPid_ = processes_.Start((StageDir() / "System" / "standin").string(), options);
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(portFile); }));
   standIn_ = "http://127.0.0.1:" + std::to_string(std::stoi(ReadFile(portFile)));
   // Harrowen logs in to the stand-in and enters the portal, where its download centre sets
@@ -83,6 +86,13 @@ std::string ClientTree::StartStandIn(bool samples) {
   // and start their downloads beside the ones that a test follows.
   EXPECT_EQ(Ask("/__standin/watcher/clear"), "ok\n");
   return standIn_;
+}
+
+int ClientTree::StandInPort() const { return std::stoi(ReadFile(Trace("port"))); }
+
+void ClientTree::StopStandIn() {
+  kill(standInPid_, SIGTERM);
+  EXPECT_TRUE(ExitedWith(processes_.Wait(standInPid_), 0));
 }
 
 std::string ClientTree::Ask(const std::string& target) const {

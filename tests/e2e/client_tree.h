@@ -28,10 +28,13 @@ class ClientTree {
   std::string DownloadDir() const { return (root_ / "MyData").string(); }
   std::filesystem::path Trace(const char* name) const { return folder_ / name; }
 
-  // The stand-in on a free port, serving DataFolder() (with `samples`, the demonstration
-  // run's samples first, as scripts/run_client.sh starts it), and the tree pointed at it so
-  // that Harrowen's login is accepted; answers its address.
-  std::string StartStandIn(bool samples = false);
+  // The stand-in on `port` (0: a free port), serving DataFolder() (with `samples`, the
+  // demonstration run's samples first, as scripts/run_client.sh starts it), and the tree
+  // pointed at it so that Harrowen's login is accepted; answers its address.
+  std::string StartStandIn(bool samples = false, int port = 0);
+  int StandInPort() const;
+  // Ends the stand-in as its starter does (SIGTERM); its data folder stays.
+  void StopStandIn();
   // The stand-in's control request `target` ("/__standin/...") with its secret; the body.
   std::string Ask(const std::string& target) const;
 
@@ -55,6 +58,7 @@ class ClientTree {
   TempFolder folder_;
   std::filesystem::path root_;
   std::string standIn_;
+  pid_t standInPid_ = -1;
   std::string secret_;  // of the stand-in's control requests
   db::Connection data_;
   std::optional<harrowen::DownloadRecords> records_;

@@ -132,7 +132,7 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
   login.PasswordEdit().setText("reading");
   login.suiImageButton3Click();
   ASSERT_TRUE(RunUntil([&] { return !login.Checking(); }));
-  EXPECT_EQ(main.Frame->Caption().Label1->text().toStdString(), "欢迎使用Tessaly--ReaderName");
+  EXPECT_EQ(main.Frame->Caption().Label1->text().toStdString(), "欢迎使用Tessaly--reader");
   ASSERT_TRUE(RunUntil(
       [&] {
         return forms.MangUser->Browser().url().path().toStdString() ==

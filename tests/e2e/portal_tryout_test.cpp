@@ -2,8 +2,9 @@
 // (Harrowen's windows in this process, the stand-in serving its samples as the demonstration
 // run does): the panels outside the portal show the stand-in's pages; from channel 0's list,
 // an issue over HTTP, a pictorial over BitTorrent and a digital edition from the newspaper
-// channel, the page whose title starts the download program, the account login and a data
-// update, installed at the next start.
+// channel (which opens in the desktop's web browser), the page whose title asks for the
+// download program (which the tree does not ship: the user is told), the account login and a
+// data update, installed at the next start after the stand-in was started again.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,18 +23,20 @@
 #include "client/centre/bt_form.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
+#include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
 #include "client/shell/main_form.h"
 #include "client/shell/win_main.h"
+#include "client/updates/update_flow.h"
 #include "common/profile.h"
 #include "platform/web/web_view.h"
-#include "platform/win/file_types.h"
 #include "service/sample_issues.h"
 #include "service/watcher_routes.h"
 #include "tests/e2e/client_tree.h"
+#include "tests/support/desktop_browser.h"
 #include "tests/support/run_until.h"
 #include "tests/support/user_click.h"
 
@@ -107,19 +110,11 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
 
-  // The outside programs, the download program of the title protocol and the reader of
-  // digital editions, note what they were started with; the user has turned 弹出阅读器 off,
-  // so no reader starts on the downloads.
-  const fs::path started = tree.Trace("download-program");
-  const fs::path opened = tree.Trace("edition-reader");
-  const fs::path editionReader = tree.Trace("htmreader");
-  for (const auto& [program, trace] :
-       {std::pair(tree.Root() / "BKXWDown.exe", started), std::pair(editionReader, opened)}) {
-    kxw::test::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + trace.string() + "'\n");
-    fs::permissions(program, fs::perms::owner_all);
-  }
-  ASSERT_TRUE(win::RegisterFileTypeInTable(
-      {".KXH", "KXH.File", "Tessaly电子版", "", "", editionReader.string(), false}));
+  // The desktop has a web browser, which notes what it opens; the tree ships no download
+  // program of the title protocol. The user has turned 弹出阅读器 off, so no reader starts on
+  // the downloads.
+  const fs::path opened = tree.Trace("browser");
+  kxw::test::InstallDesktopWebBrowser(opened);
   ASSERT_TRUE(kxw::WriteProfileString((tree.Root() / "System" / "SysData.dat").string(), "登录配置",
                                       "弹出阅读器", "0"));
   tree.StartStandIn(/*samples=*/true);
@@ -150,11 +145,13 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
     PortalWalk walk(portal);
     ASSERT_TRUE(walk.OpenChannel(kFirstChannel, "id=\"tryout\""));
 
-    // The page whose title asks for the download program.
+    // The page whose title asks for the download program, which the tree does not ship: the
+    // user is told.
     ASSERT_TRUE(walk.OpenChannel(kFirstChannel, "id=\"tryout\""));
     ASSERT_TRUE(walk.ClickLink("这个页面"));
-    EXPECT_TRUE(RunUntil([&] { return ReadFile(started).find("KXWHTTP://get?") == 0; }, 30s))
-        << ReadFile(started);
+    EXPECT_TRUE(RunUntil([&] { return !ReadFile(tree.Trace("messages")).empty(); }, 30s));
+    EXPECT_EQ(ReadFile(tree.Trace("messages")),
+              "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
 
     // 用户登录 with the account that the page names.
     portal.TopButtons.at("suiImageButton3")->click();
@@ -165,7 +162,7 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
     for (QPushButton* button : login.findChildren<QPushButton*>())
       if (button->text() == QStringLiteral("登录")) button->click();
     EXPECT_TRUE(RunUntil([&] {
-      return main.Frame->Caption().Label1->text().toStdString() == "欢迎使用Tessaly--ReaderName";
+      return main.Frame->Caption().Label1->text().toStdString() == "欢迎使用Tessaly--reader";
     })) << main.Frame->Caption().Label1->text().toStdString();
 
     // The data update, announced on request.
@@ -202,7 +199,11 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
     main.close();
   }
 
-  // The next start downloads and installs the update before the portal.
+  // The user quits as the update page asks, which ends the stand-in too, and starts again:
+  // the next start downloads and installs the update before the portal, and says so.
+  const int port = tree.StandInPort();
+  tree.StopStandIn();
+  tree.StartStandIn(/*samples=*/true, port);
   harrowen::HarrowenForms forms;
   bool portalStarted = false;
   QObject::connect(&forms.MainForm->portal(), &harrowen::Portal::started,
@@ -210,8 +211,12 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
   ASSERT_TRUE(RunUntil([&] { return portalStarted; }, 120s));
   EXPECT_TRUE(fs::exists(tree.Root() / kxw::service::kSampleUpdateNote));
   EXPECT_TRUE(RunUntil([&] { return fs::exists(tree.Root() / "default" / "UpDataKXW.log"); }));
+  const harrowen::NoticeWindow& notice = forms.MainForm->Notices->Window();
+  EXPECT_EQ(notice.Title().toStdString(), harrowen::kDataUpdatedTitle);
+  EXPECT_EQ(notice.Text().toStdString(), "数据已更新：" + day);
   forms.MainForm->close();
-  EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
+  EXPECT_EQ(ReadFile(tree.Trace("messages")),
+            "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
 }
 
 }  // namespace

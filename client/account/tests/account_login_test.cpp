@@ -79,7 +79,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   PressLogin(form);
   EXPECT_TRUE(messages_.empty());
   const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
-  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=ReaderName");
+  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=reader");
   EXPECT_EQ(reloads_, 1);
   EXPECT_TRUE(mangUser_.isVisible());
 
@@ -107,7 +107,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::TMangUser otherMang;
   harrowen::TLongForm again(next, otherMang);
   CheckAtStart(again, next, "", "", folder_.path().string());
-  EXPECT_EQ(next.AccountFields()[2], "ReaderName");
+  EXPECT_EQ(next.AccountFields()[2], "reader");
 }
 
 TEST_F(AccountLoginTest, RefusedLoginLogsOffAndKeepsNoPasswordWhenNotTicked) {

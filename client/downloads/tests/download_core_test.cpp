@@ -62,6 +62,23 @@ TEST_F(DownloadCoreTest, StartNoticeAndReaderOnceTheCounterPassesTwo) {
   EXPECT_EQ(readerStarts_, std::vector<std::string>{DownloadDir() + "/报A.KXW"});
 }
 
+// A task whose server has no file (404) turns 失败: the reader started on its document is
+// told of it once, so that it does not wait for the document for ever.
+TEST_F(DownloadCoreTest, TaskThatFailsNamesItsDocumentOnce) {
+  StartCentre(3);
+  std::vector<std::pair<std::string, std::string>> failed;
+  core_->SetFailedTaskHandler([&](const std::string& document, const std::string& title) {
+    failed.emplace_back(document, title);
+  });
+  Add("A");
+  ASSERT_EQ(readerStarts_, std::vector<std::string>{DownloadDir() + "/报A.KXW"});
+  for (const char* report : {"H_0#0*0#0#0B/s#1;", "H_0#0*0#0#0B/s#0;", "H_0#0*0#0#0B/s#0;"})
+    core_->RunDownInfo(report);
+  EXPECT_EQ(RowOf("A")->at(kColState), kStateFailed);
+  EXPECT_EQ(failed, (std::vector<std::pair<std::string, std::string>>{
+                        {DownloadDir() + "/报A.KXW", "报A 2026-12-13"}}));
+}
+
 TEST_F(DownloadCoreTest, ReportFillsRowsAndFinishesTasks) {
   StartCentre(1000);
   Add("1");

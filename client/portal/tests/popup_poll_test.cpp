@@ -1,6 +1,6 @@
-// The pop-up poll against the stand-in's poll route: the usage log goes out once per record
-// while the reader keeps writing, failed posts keep it (up to the size limit), and only checked
-// replies act.
+// The pop-up poll at the address that the install writes, against the stand-in's routes: the usage
+// log goes out once per record while the reader keeps writing, failed posts keep it (up to the size
+// limit), and only checked replies act.
 #include "client/portal/popup_poll.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "common/codepage.h"
 #include "common/shared_log.h"
 #include "common/text_ops.h"
+#include "install/portal_addresses.h"
 #include "reader/document/usage_log.h"
 #include "service/channel_routes.h"
 #include "tests/support/peak_memory.h"
@@ -34,7 +35,7 @@ class PopupPollTest : public ::testing::Test {
   PopupPollTest() : portal_(kxw::service::RegisterChannelRoutes(server_)) {}
 
   std::unique_ptr<harrowen::PopupPoll> MakePoll(int periodMs) {
-    harrowen::PopupPoll::Setup setup{log_, server_.Url(kxw::service::kPopupPollPath),
+    harrowen::PopupPoll::Setup setup{log_, server_.Url(install::kPopupPollPage),
                                      (folder_ / "KXWPopu.dat").string(), 10, periodMs};
     harrowen::PopupPoll::Actions actions;
     actions.storeState = [this](const auto& values) {
@@ -56,7 +57,7 @@ class PopupPollTest : public ::testing::Test {
   size_t PollRequests() const {
     size_t count = 0;
     for (const auto& request : server_.Requests())
-      count += request.Path() == kxw::service::kPopupPollPath;
+      count += request.Path() == install::kPopupPollPage;
     return count;
   }
 
@@ -84,7 +85,7 @@ TEST_F(PopupPollTest, NoLogSendsNothing) {
 }
 
 TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
-  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
+  server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kErrorPage);
   kxw::test::TraceRecorder trace("harrowen.portal");
   for (const size_t size : {40961u, 40962u}) {
     auto poll = MakePoll(600000);
@@ -95,7 +96,7 @@ TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
     fs::remove(poll->SendingFile());
   }
   EXPECT_TRUE(portal_->PollBodies().empty());
-  EXPECT_TRUE(trace.Has({"the poll's post to", kxw::service::kPopupPollPath, "HTTP status 500"}));
+  EXPECT_TRUE(trace.Has({"the poll's post to", install::kPopupPollPage, "HTTP status 500"}));
 }
 
 TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
@@ -163,7 +164,7 @@ TEST_F(PopupPollTest, NoticeCarriesTitleTextAndAddress) {
 }
 
 TEST_F(PopupPollTest, AStepThatThrowsLeavesTheRestOfThePollAndItsTimer) {
-  harrowen::PopupPoll::Setup setup{log_, server_.Url(kxw::service::kPopupPollPath),
+  harrowen::PopupPoll::Setup setup{log_, server_.Url(install::kPopupPollPage),
                                    (folder_ / "KXWPopu.dat").string(), 10, 600000};
   harrowen::PopupPoll::Actions actions;
   actions.linePar = []() -> std::string { throw std::runtime_error("no block"); };
@@ -184,7 +185,7 @@ TEST_F(PopupPollTest, ASilentOrFloodingServiceLeavesTheEventLoopFree) {
   server_.SetSlowDelay(std::chrono::minutes(5));
   for (const Behaviour behaviour : {Behaviour::kSlow, Behaviour::kHuge}) {
     SCOPED_TRACE(int(behaviour));
-    server_.SetBehaviour(kxw::service::kPopupPollPath, behaviour);
+    server_.SetBehaviour(install::kPopupPollPage, behaviour);
     auto poll = MakePoll(600000);
     WriteFile(log_, "x;");
     const size_t before = PollRequests();
@@ -253,10 +254,10 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
   // Once some records went out, the service fails one post.
   const bool someWentOut = kxw::test::RunUntil([&] { return !portal_->PollBodies().empty(); });
   const size_t before = PollRequests();
-  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kErrorPage);
+  server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kErrorPage);
   const bool postFailed =
       someWentOut && kxw::test::RunUntil([&] { return PollRequests() > before; });
-  server_.SetBehaviour(kxw::service::kPopupPollPath, kxw::service::Behaviour::kGood);
+  server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kGood);
   failSeen = true;
   reader.join();
   ASSERT_TRUE(someWentOut);

@@ -11,14 +11,17 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "client/base/outside_open.h"
 #include "client/portal/form2.h"
 #include "platform/web/web_view.h"
+#include "platform/win/message_box.h"
 #include "service/http_server.h"
 #include "service/service_routes.h"
 #include "service/title_routes.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 #include "tests/support/turkish_locale.h"
 
 namespace harrowen {
@@ -78,7 +81,8 @@ TEST_F(TitleProtocolTest, ServicePageStartsTheProgramOnceWithTheTitle) {
   web::WebView view(&panel);
   panel.show();
   TitleProtocol protocol;
-  protocol.program = [this] { return ProgramInFolder(install_, kDownProgramName); };
+  protocol.program = [] { return std::string(kDownProgramName); };
+  protocol.installDir = install_;
   protocol.isServicePage = [this](const std::string& url) {
     return SameOrigin(url, {service_.Url("/portal/tab0.htm")});
   };
@@ -117,7 +121,8 @@ TEST_F(TitleProtocolTest, MarksInCapitalsAreFoundUnderATurkishLocale) {
 TEST_F(TitleProtocolTest, TitlesWithinTheSecondAndHiddenPanels) {
   QWidget panel;
   TitleProtocol protocol;
-  protocol.program = [this] { return ProgramInFolder(install_, kDownProgramName); };
+  protocol.program = [] { return std::string(kDownProgramName); };
+  protocol.installDir = install_;
   protocol.isServicePage = [](const std::string&) { return true; };
   const struct {
     std::vector<std::string> titles;
@@ -142,6 +147,30 @@ TEST_F(TitleProtocolTest, TitlesWithinTheSecondAndHiddenPanels) {
   EXPECT_TRUE(protocol.PendingTitle.empty());
   protocol.Timer13Timer();
   EXPECT_EQ(StartedBeforeMarker(protocol), "");
+}
+
+// The program that the title asks for is missing: the user is told which, once, and the trace
+// says so.
+TEST_F(TitleProtocolTest, MissingProgramIsToldToTheUser) {
+  fs::remove(fs::path(install_) / kDownProgramName);
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  win::WindowMessages view(nullptr);
+  SetOutsideMessages(&view);
+  kxw::test::TraceRecorder trace("harrowen.base");
+  TitleProtocol protocol;
+  protocol.program = [] { return std::string(kDownProgramName); };
+  protocol.installDir = install_;
+  protocol.isServicePage = [](const std::string&) { return true; };
+  protocol.TitleChange("kxwhttp://get?a", "http://h/");
+  protocol.Timer13Timer();
+  SetOutsideMessages(nullptr);
+  win::SetMessageAnswerer({});
+  EXPECT_EQ(messages, std::vector<std::string>{"找不到程序 BKXWDown.exe，请重新安装Tessaly。"});
+  EXPECT_TRUE(trace.Has({"the outside program", kDownProgramName, "is missing"}));
 }
 
 TEST(TitleProtocolProgram, OnlyFilesDirectlyInTheInstallFolder) {

@@ -50,6 +50,7 @@
 #include "client/portal/form2.h"
 #include "client/portal/portal_start.h"
 #include "client/settings/settings_dialog.h"
+#include "client/shell/click_sounds.h"
 #include "client/shell/win_main.h"
 #include "client/updates/update_archive.h"
 #include "client/updates/update_flow.h"
@@ -136,6 +137,14 @@ class MainFormTest : public ::testing::Test {
 
 TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   InstallLoginTree();
+  // The browsers' click sounds: silenced from the first show until the exit, which writes
+  // back what they were.
+  ASSERT_TRUE(Registry::WriteText(Hive::CurrentUser, harrowen::kNavigatingSoundKey, "", "nav.wav"));
+  ASSERT_TRUE(Registry::WriteText(Hive::CurrentUser, harrowen::kSelectSoundKey, "", "sel.wav"));
+  auto sounds = [] {
+    return Registry::ReadText(Hive::CurrentUser, harrowen::kNavigatingSoundKey).value_or("?") +
+           "|" + Registry::ReadText(Hive::CurrentUser, harrowen::kSelectSoundKey).value_or("?");
+  };
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   EXPECT_FALSE(main.isVisible());  // hidden until the event loop's first tick
@@ -163,6 +172,10 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   ASSERT_EQ(open.size(), 2u);
   EXPECT_EQ(fs::path(open[0]).filename(), fs::read_symlink("/proc/self/exe").filename());
   EXPECT_EQ(open[1], "/dl/晨报 1.kxg");
+
+  EXPECT_EQ(sounds(), "|");
+  main.close();
+  EXPECT_EQ(sounds(), "nav.wav|sel.wav");
 }
 
 TEST_F(MainFormTest, QtsOwnTextsOfTheBoxesAndFolderDialogsAreChineseAndStartInTheirFolder) {
@@ -616,6 +629,10 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   EXPECT_EQ(ReadFile(install_ / "System" / "update.ini"), "new");
   EXPECT_FALSE(main.Login().View().offlineShown);
   EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
+  // The user is told that the data were updated (the archive brings no note of its own).
+  const harrowen::NoticeWindow& notice = main.Notices->Window();
+  EXPECT_EQ(notice.Title().toStdString(), harrowen::kDataUpdatedTitle);
+  EXPECT_EQ(notice.Text().toStdString(), harrowen::kDataUpdatedText);
   ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().ReportCounter == 1000; }));
 }
 
@@ -771,8 +788,8 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
   ASSERT_TRUE(Pump([&] { return started; }));
   auto caption = [&] { return main.Frame->Caption().Label1->text().toStdString(); };
-  EXPECT_EQ(caption(), "欢迎使用Tessaly--ReaderName");
-  EXPECT_EQ(main.Frame->TrayTip().toStdString(), "ReaderName");
+  EXPECT_EQ(caption(), "欢迎使用Tessaly--reader");
+  EXPECT_EQ(main.Frame->TrayTip().toStdString(), "reader");
 
   struct Case {
     const char* password;
@@ -780,7 +797,7 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   };
   const Case cases[] = {
       {"wrong", harrowen::kLoggedOffCaption, "Tessaly ID:tester"},
-      {"reading", "欢迎使用Tessaly--ReaderName", "ReaderName"},
+      {"reading", "欢迎使用Tessaly--reader", "reader"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.password);

@@ -1,0 +1,38 @@
+// Documents and outside programs that the client hands to the desktop: a document opens with
+// the program that the file-type table names for it, else with the desktop's opener (which
+// takes the desktop's default application for its type); an outside program is a file that
+// the client starts. When nothing opens the document (the desktop has no program for its
+// type) or the outside program is missing, the user is told once, in Chinese, and the trace
+// (harrowen.base) says which.
+//
+// Main thread; the desktop's answer comes back through the event loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace win {
+class MessageView;
+}
+
+namespace harrowen {
+
+inline constexpr char kOutsideTitle[] = "提示";
+// + the file's name.
+inline constexpr char kNoProgramForDocument[] = "没有可以打开该文件的程序：";
+// %1: the program's name.
+inline constexpr char kOutsideProgramMissing[] = "找不到程序 %1，请重新安装Tessaly。";
+
+// Where the user is told (the main window's messages); null: told nowhere, traced only.
+void SetOutsideMessages(win::MessageView* view);
+
+// Opens the document `file` as described above; false when it is missing or nothing could be
+// started (the user was told).
+bool OpenDocumentOutside(const std::string& file);
+
+// Starts the outside program `path` with `args`; when `path` is empty or names no program
+// (the program `name` is missing), tells the user and answers false.
+bool StartOutsideProgram(const std::string& path, const std::string& name,
+                         const std::vector<std::string>& args);
+
+}  // namespace harrowen
