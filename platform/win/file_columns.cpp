@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTreeView>
 
 namespace win {
 namespace {
@@ -36,6 +38,11 @@ QVariant ChineseFileColumns::data(const QModelIndex& index, int role) const {
 void UseChineseFileColumns(QFileDialog& dialog) {
   dialog.setLocale(Chinese());
   dialog.setProxyModel(new ChineseFileColumns(&dialog));
+  // The list's type and date columns take the width of their texts.
+  if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    for (int column : {kTypeColumn, kDateColumn})
+      list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
 }
 
 }  // namespace win
