@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +157,12 @@ bool LibraryPanel::LoadLibraryTree(const std::string& treeFile, bool selectLast)
     today->setData(0, kImageRole, kItemImage);
   }
   Tree->expandAll();
+  // Beside the grid, the tree is as wide as its nodes need (at least its design width).
+  if (place_ == Place::kDownloadCentre) {
+    const int need = static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(0) +
+                     2 * Tree->frameWidth() + Tree->verticalScrollBar()->sizeHint().width();
+    Tree->setFixedWidth(std::max(170, need));
+  }
   QTreeWidgetItem* chosen = selectLast ? root->child(root->childCount() - 1) : today;
   Tree->setCurrentItem(chosen);
   FillLibraryGrid(chosen);
