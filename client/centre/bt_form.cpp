@@ -186,6 +186,12 @@ void TBT_Form::ShowRows() {
       }
     }
   }
+  // A column whose texts do not fit grows to them (the grid scrolls): nothing is cut short.
+  for (int c = 0; c < harrowen::kTaskColumns; ++c) {
+    const int width = StringGrid1->columnWidth(c);
+    StringGrid1->resizeColumnToContents(c);
+    if (StringGrid1->columnWidth(c) < width) StringGrid1->setColumnWidth(c, width);
+  }
   StringGrid1->setUpdatesEnabled(true);
 }
 

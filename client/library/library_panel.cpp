@@ -1,13 +1,14 @@
 #include "client/library/library_panel.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,12 +64,8 @@ LibraryPanel::LibraryPanel(Place place, DownloadRecords& records, LibraryActions
     return win::BrowseForFolder(prompt, this, startFolder);
   };
   chooseSaveFile = [this](const std::string& startFolder) {
-    return QFileDialog::getSaveFileName(
-               this, {},
-               QString::fromStdString(win::StartFolder(startFolder)) + QStringLiteral("/报纸1.KXW"),
-               QStringLiteral("*.KXW(原版报纸) (*.KXW);;*.KXH(数字版报纸) (*.KXH)"), nullptr,
-               QFileDialog::DontUseNativeDialog)
-        .toStdString();
+    return win::ChooseFileToSave(this, win::StartFolder(startFolder) + "/报纸1.KXW",
+                                 "*.KXW(原版报纸) (*.KXW);;*.KXH(数字版报纸) (*.KXH)");
   };
   // The download centre's tree stands beside the grid; the offline panel's, in the narrow
   // main window, above it (225 pixels high), so that the grid has the window's width.
@@ -77,6 +74,9 @@ LibraryPanel::LibraryPanel(Place place, DownloadRecords& records, LibraryActions
   layout->setContentsMargins(0, 0, 0, 0);
   Tree = new QTreeWidget(this);
   Tree->setHeaderHidden(true);
+  // The nodes' texts keep their whole width ("星期二 [2026-12-08]及以前"); the tree scrolls.
+  Tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  Tree->header()->setStretchLastSection(false);
   if (beside)
     Tree->setFixedWidth(170);
   else
@@ -158,6 +158,12 @@ bool LibraryPanel::LoadLibraryTree(const std::string& treeFile, bool selectLast)
     today->setData(0, kImageRole, kItemImage);
   }
   Tree->expandAll();
+  // Beside the grid, the tree is as wide as its nodes need (at least its design width).
+  if (place_ == Place::kDownloadCentre) {
+    const int need = static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(0) +
+                     2 * Tree->frameWidth() + Tree->verticalScrollBar()->sizeHint().width();
+    Tree->setFixedWidth(std::max(170, need));
+  }
   QTreeWidgetItem* chosen = selectLast ? root->child(root->childCount() - 1) : today;
   Tree->setCurrentItem(chosen);
   FillLibraryGrid(chosen);
@@ -201,17 +207,14 @@ void LibraryPanel::FitColumns() {
   const int width = GridPanel->width();
   const bool dayView =
       keptView_.view == LibraryView::kOneDay || keptView_.view == LibraryView::kDayAndBefore;
-  int widths[2] = {columns.widths[0], columns.widths[1]};
+  // Each column is at least as wide as its texts and its header: a grid wider than its
+  // panel scrolls rather than cutting a name short.
+  int widths[3] = {columns.widths[0], columns.widths[1],
+                   TextWidth(*Grid->horizontalHeader(), Grid->horizontalHeaderItem(2)->text())};
   for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < 3; ++c)
       if (const QTableWidgetItem* item = Grid->item(r, c))
         widths[c] = std::max(widths[c], TextWidth(*Grid, item->text()));
-  // A first or second column whose texts do not fit its width grows into the last one, which
-  // keeps room for its header.
-  const int room = width - (dayView ? 201 : 210) + columns.widths[0] + columns.widths[1] -
-                   TextWidth(*Grid->horizontalHeader(), Grid->horizontalHeaderItem(2)->text());
-  for (int c : {1, 0})
-    widths[c] = std::max(columns.widths[c], std::min(widths[c], room - widths[1 - c]));
   Grid->setColumnWidth(0, widths[0]);
   Grid->setColumnWidth(1, widths[1]);
   // The last column takes the rest of the panel, and the scroll bar's width when no scroll
@@ -219,7 +222,8 @@ void LibraryPanel::FitColumns() {
   const bool scrolls =
       static_cast<int>(rows_.size()) * kRowHeight + 2 * kRowHeight >= GridPanel->height();
   const int grown = widths[0] + widths[1] - columns.widths[0] - columns.widths[1];
-  Grid->setColumnWidth(2, std::max(40, width - (dayView ? 201 : 210) - grown + (scrolls ? 0 : 16)));
+  Grid->setColumnWidth(
+      2, std::max(widths[2], width - (dayView ? 201 : 210) - grown + (scrolls ? 0 : 16)));
 }
 
 bool LibraryPanel::eventFilter(QObject* watched, QEvent* event) {

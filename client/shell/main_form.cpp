@@ -40,6 +40,7 @@
 #include "common/profile.h"
 #include "platform/web/url_cache.h"
 #include "platform/web/web_view.h"
+#include "platform/web/window_surface.h"
 #include "platform/win/folder_dialog.h"
 #include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
@@ -122,6 +123,9 @@ TMainForm::TMainForm(QWidget* owner)
   FormCreate();
   CreatePortal();
   BuildLogin();
+  // The portal's browsers come in after the first show: the window's native window is made
+  // for them at once, so that it is not made again (and the window does not vanish) then.
+  web::PrepareWindowForViews(this);
   Timer2.start();  // enabled in the form: the window shows once the event loop runs
 }
 

@@ -16,6 +16,7 @@
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "service/standin_control.h"
+#include "tests/support/process_table.h"
 #include "tests/support/test_folder.h"
 
 // LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
@@ -30,30 +31,16 @@ using Processes = kxw::test::ChildProcesses;
 
 // The child of `parent` whose program name is `name`.
 std::optional<pid_t> ChildNamed(pid_t parent, const std::string& name) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent && line.substr(open + 1, close - open - 1) == name)
-      return static_cast<pid_t>(std::stoi(line.substr(0, open)));
-  }
+  for (const kxw::test::ProcessEntry& process : kxw::test::ProcessTable())
+    if (process.parent == parent && process.name == name) return process.pid;
   return std::nullopt;
 }
 
 // The value that follows `option` on the command line of process `pid`.
 std::string OptionOf(pid_t pid, const std::string& option) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  for (std::string arg; std::getline(in, arg, '\0');) {
-    if (arg != option) continue;
-    std::getline(in, arg, '\0');
-    return arg;
-  }
+  const std::vector<std::string> args = kxw::test::CommandLineOf(pid);
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) return args[i + 1];
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QWebEngineView>
 
 #include <chrono>
@@ -111,6 +113,15 @@ QStringList ShownTexts(const QWidget& window) {
     if (group->isVisibleTo(&window)) texts << group->title();
   for (const QTabBar* tabs : window.findChildren<QTabBar*>())
     for (int i = 0; tabs->isVisibleTo(&window) && i < tabs->count(); ++i) texts << tabs->tabText(i);
+  // The cells of the lists, trees and grids (the folder dialog's file list among them).
+  for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0;
+         view->isVisibleTo(&window) && model && r < model->rowCount(view->rootIndex()) && r < 100;
+         ++r)
+      for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+        texts << model->index(r, c, view->rootIndex()).data().toString();
+  }
   for (const QHeaderView* header : window.findChildren<QHeaderView*>())
     for (int i = 0; header->isVisibleTo(&window) && header->model() && i < header->count(); ++i)
       texts << header->model()->headerData(i, header->orientation()).toString();
@@ -118,11 +129,16 @@ QStringList ShownTexts(const QWidget& window) {
 }
 
 QStringList QtWordsIn(const QWidget& window) {
+  // A date in the English form ("14 Dec 2026 13:05").
+  const QRegularExpression englishDate(
+      QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
   QStringList found;
-  for (const QString& text : ShownTexts(window))
+  for (const QString& text : ShownTexts(window)) {
     for (const QString& word : kQtWords)
       if (text.contains(QRegularExpression("\\b" + QRegularExpression::escape(word) + "\\b")))
         found << text;
+    if (text.contains(englishDate)) found << text;
+  }
   return found;
 }
 
@@ -132,6 +148,8 @@ class ScreensTest : public ::testing::Test {
   void Start(int width, int height) {
     size_ = std::to_string(width) + "x" + std::to_string(height);
     ASSERT_NO_FATAL_FAILURE(tree_.SetUp());
+    // A folder of the user's in the download folder, for the folder dialog's list.
+    fs::create_directories(fs::path(tree_.DownloadDir()) / "往期");
     const fs::path screen = tree_.Trace("screen.json");
     kxw::test::WriteFile(screen,
                          "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
@@ -168,6 +186,7 @@ class ScreensTest : public ::testing::Test {
     shot.save(QString::fromStdString((shots_ / (size_ + "-" + name + ".png")).string()));
     EXPECT_EQ(QtWordsIn(window).join('|').toStdString(), "");
     EXPECT_EQ(harrowen::test::TextsCutShort(window).join('|').toStdString(), "");
+    EXPECT_EQ(harrowen::test::CellsCutShort(window).join('|').toStdString(), "");
     EXPECT_GE(harrowen::test::DistinctColours(shot, 8), 8);
     for (const QTextBrowser* page : window.findChildren<QTextBrowser*>())
       if (page->isVisibleTo(&window)) EXPECT_FALSE(page->toPlainText().trimmed().isEmpty());
@@ -176,6 +195,10 @@ class ScreensTest : public ::testing::Test {
   // Photographs the next modal dialog of Qt's own once it is up, checks it and closes it.
   void LookAtNextDialog(const std::string& name, bool* seen) {
     win::test::WithNextModalDialog([this, name, seen](QDialog& dialog) {
+      // A file dialog lists its folder once the file system has answered.
+      for (const QTreeView* files : dialog.findChildren<QTreeView*>())
+        if (files->isVisibleTo(&dialog))
+          RunUntil([&] { return files->model()->rowCount(files->rootIndex()) > 0; }, 10s);
       Look(dialog, name);
       *seen = true;
       dialog.reject();

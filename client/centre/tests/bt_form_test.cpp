@@ -13,6 +13,7 @@
 
 #include "client/centre/bt_form.h"
 #include "client/downloads/tests/downloads_fixture.h"
+#include "client/frame/tests/texts_cut.h"
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
@@ -38,6 +39,21 @@ class BtFormTest : public DownloadsTest {
   }
   std::unique_ptr<TBT_Form> form_;
 };
+
+// The tasks' names, dates and states are shown whole: a column grows to its texts and the
+// grid scrolls.
+TEST_F(BtFormTest, NoCellOfTheTaskGridIsCutShort) {
+  form_->SetupTaskGrid();
+  form_->show();
+  DownloadCore& core = form_->Core();
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/a.KXW"), "北方周刊第五十期2026-12-13.KXW",
+                               DownloadDir(), "", "北方周刊第五十期", "2026-12-13", "BFZK2026",
+                               ""));
+  ASSERT_TRUE(core.AddHttpTask(server_.Url("/b.KXW"), "南方晨报电子版2026-12-13.KXW", DownloadDir(),
+                               "", "南方晨报电子版", "2026-12-13", "NFCB2026", ""));
+  ASSERT_EQ(form_->StringGrid1->rowCount(), 3);
+  EXPECT_EQ(test::CellsCutShort(*form_).join('|').toStdString(), "");
+}
 
 TEST_F(BtFormTest, GridShowsTheTasksNewestFirstAndEndsWithAnEmptyRow) {
   QTableWidget* grid = form_->StringGrid1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 
+#include "client/frame/tests/texts_cut.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
@@ -138,6 +140,38 @@ TEST_F(LibraryPanelTest, LongTitlesWidenTheNameColumnAndTheStateKeepsItsHeader) 
   EXPECT_GE(panel.Grid->columnWidth(1), metrics.horizontalAdvance(panel.Grid->item(0, 1)->text()));
   EXPECT_GE(panel.Grid->columnWidth(2), metrics.horizontalAdvance(QStringLiteral("下载状态")));
   EXPECT_GE(panel.Grid->columnWidth(0), 80);
+}
+
+// The day nodes and the long titles of newspapers are shown whole in both places (the tree
+// and the grid scroll instead), in every view.
+TEST_F(LibraryPanelTest, NoNodeOrCellIsCutShort) {
+  Add("南方晨报电子版二〇二六年十二月十三日", TodayText(), "广东");
+  Add("北方周刊第五十期", TodayText(), "北京");
+  const struct {
+    LibraryPanel::Place place;
+    QSize size;
+  } cases[] = {{LibraryPanel::Place::kMainWindow, {275, 480}},  // the offline panel
+               {LibraryPanel::Place::kDownloadCentre, {640, 300}}};
+  for (const auto& c : cases) {
+    LibraryPanel panel(c.place, records_, actions_);
+    panel.resize(c.size);
+    panel.show();
+    ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+    panel.Tree->expandAll();
+    // Beside the grid the tree is wide enough to show its nodes without scrolling.
+    if (c.place == LibraryPanel::Place::kDownloadCentre)
+      EXPECT_LE(panel.Tree->columnWidth(0), panel.Tree->viewport()->width());
+    for (const QString view : {QStringLiteral("查看所有刊物"), QStringLiteral("广东省")}) {
+      panel.Tree->setCurrentItem(Node(panel, view));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(test::CellsCutShort(panel).join('|').toStdString(), "")
+          << panel.size().width() << " " << view.toStdString();
+    }
+    panel.Tree->setCurrentItem(panel.Tree->topLevelItem(0)->child(0)->child(6));  // today
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GridColumn(panel, 0).size(), 2u);
+    EXPECT_EQ(test::CellsCutShort(panel).join('|').toStdString(), "") << panel.size().width();
+  }
 }
 
 TEST_F(LibraryPanelTest, ColumnsFollowThePanelLaidOutAfterItWasFilled) {

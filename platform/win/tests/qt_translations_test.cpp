@@ -58,8 +58,8 @@ TEST(QtTranslations, TheFolderDialogListsFoldersInChinese) {
   ASSERT_TRUE(win::InstallQtChineseTranslations(kxw::test::Application()));
   kxw::test::TempFolder folder;
   std::filesystem::create_directories(folder / "往期");
-  QStringList cells;
-  win::test::WithNextModalDialog([&cells](QDialog& dialog) {
+  QStringList cells, cut;
+  win::test::WithNextModalDialog([&cells, &cut](QDialog& dialog) {
     const auto views = dialog.findChildren<QTreeView*>();
     for (const QTreeView* view : views) {
       if (!view->isVisible()) continue;
@@ -67,7 +67,14 @@ TEST(QtTranslations, TheFolderDialogListsFoldersInChinese) {
       const QModelIndex root = view->rootIndex();
       for (int r = 0; r < view->model()->rowCount(root); ++r)
         for (int c = 0; c < view->model()->columnCount(root); ++c)
-          if (!view->isColumnHidden(c)) cells << view->model()->index(r, c, root).data().toString();
+          if (!view->isColumnHidden(c)) {
+            const QModelIndex cell = view->model()->index(r, c, root);
+            cells << cell.data().toString();
+            // Each cell's text fits its column.
+            if (view->fontMetrics().horizontalAdvance(cell.data().toString()) >
+                view->visualRect(cell).width())
+              cut << cell.data().toString();
+          }
     }
     dialog.reject();
   });
@@ -76,6 +83,7 @@ TEST(QtTranslations, TheFolderDialogListsFoldersInChinese) {
   EXPECT_TRUE(cells.contains(QStringLiteral("文件夹"))) << cells.join('|').toStdString();
   const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
   for (const QString& cell : cells) EXPECT_FALSE(cell.contains(english)) << cell.toStdString();
+  EXPECT_EQ(cut.join('|').toStdString(), "");
 }
 
 }  // namespace
