@@ -44,8 +44,7 @@ bool OpenOnDesktop(const std::string& file) {
   QObject::connect(opener, &QProcess::finished, opener, [opener, file](int code) {
     opener->deleteLater();
     if (code == 0 && opener->exitStatus() == QProcess::NormalExit) return;
-    qCDebug(lcBase, "no program opens %s: the desktop's opener ended with %d", file.c_str(),
-            code);
+    qCDebug(lcBase, "no program opens %s: the desktop's opener ended with %d", file.c_str(), code);
     Tell(kNoProgramForDocument + std::filesystem::path(file).filename().string());
   });
   QObject::connect(

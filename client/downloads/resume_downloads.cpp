@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 std::string InfoHashOf(DownloadCore& core, const std::string& torrent) {
   if (!core.Control()) return {};
   return core.Control()->GetINFOHASH(torrent, nullptr, "", "", nullptr, nullptr);

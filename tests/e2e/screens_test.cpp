@@ -177,19 +177,23 @@ class ScreensTest : public ::testing::Test {
         << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " in "
         << screen.width() << "x" << screen.height();
     // The pages of the embedded browsers, once they have drawn a frame.
-    for (QWebEngineView* view : window.findChildren<QWebEngineView*>())
-      if (view->isVisibleTo(&window))
-        EXPECT_TRUE(RunUntil(
-            [&] { return harrowen::test::DistinctColours(view->grab().toImage(), 4) >= 4; }, 10s))
-            << view->url().toString().toStdString();
+    for (QWebEngineView* view : window.findChildren<QWebEngineView*>()) {
+      if (!view->isVisibleTo(&window)) continue;
+      EXPECT_TRUE(RunUntil(
+          [&] { return harrowen::test::DistinctColours(view->grab().toImage(), 4) >= 4; }, 10s))
+          << view->url().toString().toStdString();
+    }
     const QImage shot = window.grab().toImage();
     shot.save(QString::fromStdString((shots_ / (size_ + "-" + name + ".png")).string()));
     EXPECT_EQ(QtWordsIn(window).join('|').toStdString(), "");
     EXPECT_EQ(harrowen::test::TextsCutShort(window).join('|').toStdString(), "");
     EXPECT_EQ(harrowen::test::CellsCutShort(window).join('|').toStdString(), "");
     EXPECT_GE(harrowen::test::DistinctColours(shot, 8), 8);
-    for (const QTextBrowser* page : window.findChildren<QTextBrowser*>())
-      if (page->isVisibleTo(&window)) EXPECT_FALSE(page->toPlainText().trimmed().isEmpty());
+    for (const QTextBrowser* page : window.findChildren<QTextBrowser*>()) {
+      if (page->isVisibleTo(&window)) {
+        EXPECT_FALSE(page->toPlainText().trimmed().isEmpty());
+      }
+    }
   }
 
   // Photographs the next modal dialog of Qt's own once it is up, checks it and closes it.

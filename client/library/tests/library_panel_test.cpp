@@ -159,9 +159,10 @@ TEST_F(LibraryPanelTest, NoNodeOrCellIsCutShort) {
     ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
     panel.Tree->expandAll();
     // Beside the grid the tree is wide enough to show its nodes without scrolling.
-    if (c.place == LibraryPanel::Place::kDownloadCentre)
+    if (c.place == LibraryPanel::Place::kDownloadCentre) {
       EXPECT_LE(panel.Tree->columnWidth(0), panel.Tree->viewport()->width());
-    for (const QString view : {QStringLiteral("查看所有刊物"), QStringLiteral("广东省")}) {
+    }
+    for (const QString& view : {QStringLiteral("查看所有刊物"), QStringLiteral("广东省")}) {
       panel.Tree->setCurrentItem(Node(panel, view));
       QCoreApplication::processEvents();
       EXPECT_EQ(test::CellsCutShort(panel).join('|').toStdString(), "")
