@@ -15,10 +15,18 @@
 //      longest stall, the time the main thread waited for a processor while it could run
 //      (the system's run queue, /proc/thread-self/schedstat) is printed beside it: that part
 //      is the machine's load, not work of the reader.
+//   6. a click zoom 0.1 s after a turn to a spread drawn from its cache file: from the click
+//      to the first image painted (never the blank view) and to the zoomed window, quiet and
+//      with busy loops;
+//   7. a pack of PDF page files whose first page draws for hours (forms drawing forms): from
+//      the tick that loads it to the spread complete on screen (that page given up, the other
+//      drawn) and the main thread's longest stall meanwhile; and another document handed over
+//      while that page draws: how long the hand-over holds the main thread. Quiet and with
+//      busy loops; part 5's turn stalls are the reference.
 // Each time is the median of several runs; the ratios are printed at the end.
 //
 // Options: --busy-loops N (default 8: the busy loops of the loaded cases); --stalls (only
-// part 5, for a quick look).
+// parts 5 to 7, for a quick look).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -50,6 +58,7 @@
 #include "reader/document/reader_state.h"
 #include "reader/render/image_memory.h"
 #include "reader/spreads/tests/djvu_pack.h"
+#include "reader/spreads/tests/pdf_pack.h"
 
 namespace {
 
@@ -299,6 +308,166 @@ class Bench {
     return lastPaint;
   }
 
+  // Whether the image is (nearly) all the view's background.
+  static bool IsBlank(const QImage& image) {
+    if (image.isNull()) return true;
+    int page = 0;
+    int all = 0;
+    for (int y = 0; y < image.height(); y += 16) {
+      for (int x = 0; x < image.width(); x += 16, ++all) {
+        if (image.pixel(x, y) != qRgb(247, 243, 247)) ++page;
+      }
+    }
+    return page * 20 < all;
+  }
+
+  // A jump to the spread, then `afterMs` later a click zoom: from the click to the first paint
+  // of an image that is not the blank view, and to the zoomed window on screen.
+  struct ZoomTimes {
+    double image = -1;
+    double window = -1;
+  };
+  ZoomTimes ZoomAfterTurn(int spread, int afterMs) {
+    view_.JumpToSpread(spread);
+    const Clock::time_point turned = Clock::now();
+    while (Clock::now() - turned < std::chrono::milliseconds(afterMs)) Pump();
+    ZoomTimes times;
+    Clock::time_point click = Clock::now();
+    const auto connection = QObject::connect(&view_, &CPagrinView::displayPainted, [&] {
+      const double ms = Milliseconds(Clock::now() - click);
+      if (times.image < 0 && !IsBlank(view_.DisplayBuffer())) times.image = ms;
+      if (times.window < 0 && view_.ZoomState() == 1 && !view_.IsClickZoomWaiting())
+        times.window = ms;
+    });
+    const QPoint point(kViewSize.width() / 3, 400);
+    click = Clock::now();
+    view_.OnLeftButtonDown(point);
+    view_.OnLeftButtonUp(point);
+    while (times.window < 0) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+      if (Clock::now() - click > std::chrono::seconds(60)) throw std::runtime_error("no zoom");
+    }
+    QObject::disconnect(connection);
+    view_.OnLeftButtonUp(view_.DownPoint());
+    Settle(view_);
+    return times;
+  }
+
+  // Part 6 on the document now open, everything drawn in the background.
+  std::vector<ZoomTimes> ZoomsAfterTurns() {
+    Settle(view_);
+    std::vector<ZoomTimes> all;
+    for (const int target : {3, 9, 14, 19, 6}) all.push_back(ZoomAfterTurn(target, 100));
+    return all;
+  }
+
+  void MeasureZoomsAfterTurns() {
+    view_.SetAnimationDelay(0);
+    zoomsQuiet_ = ZoomsAfterTurns();
+    WithBusyLoops(busyLoops_, [&] {
+      zoomsBusy_ = ZoomsAfterTurns();
+      return 0.0;
+    });
+  }
+
+  // Part 7: the PDF pack opened (its first page drawing for hours): from the loading tick to
+  // the spread complete on screen, and the longest stall meanwhile.
+  struct GivenUp {
+    double shownMs = 0;     // the tick to the spread complete, that page given up
+    Stall stall;            // the longest stall meanwhile
+    double handOverMs = 0;  // another document handed over while the page draws
+    Stall handOverStall;
+  };
+  GivenUp MeasureGivenUpOnce() {
+    GivenUp result;
+    if (pdfPack_.empty()) {
+      pdfPack_ = pagrin::test::WritePdfPack(
+          root_ / "downloads" / "Index.KXW",
+          {pdf2::test::FormsDrawingFormsPage(8, 10), pdf2::test::ShapesPage(),
+           pdf2::test::ShapesPage(), pdf2::test::ShapesPage()});
+    }
+    view_.StopSpreadWorkers();
+    const auto spreadDone = [this] {
+      const pagrin::SpreadRecord& first = *document_.State().Spreads[0];
+      return first.images.fitDone && first.state.load() >= pagrin::kSpreadMaxZoom;
+    };
+    Clock::time_point tick = Clock::now();
+    result.stall = LongestStall([&](QEventLoop& loop) {
+      QTimer::singleShot(10, &view_, [&] {
+        document_.OnOpenDocument(pdfPack_);
+        tick = Clock::now();
+        document_.BufferingTimerProc();
+      });
+      auto* poll = new QTimer(&loop);
+      QObject::connect(poll, &QTimer::timeout, [&] {
+        const bool done = document_.State().DocumentLoaded && spreadDone();
+        if (done || Clock::now() - tick > std::chrono::minutes(3)) {
+          result.shownMs = done ? Milliseconds(Clock::now() - tick) : -1.0;
+          loop.quit();
+        }
+      });
+      poll->start(5);
+    });
+    Settle(view_);
+    // Again, and another document handed over while the page draws.
+    view_.StopSpreadWorkers();
+    result.handOverStall = LongestStall([&](QEventLoop& loop) {
+      QTimer::singleShot(10, &view_, [&] {
+        document_.OnOpenDocument(pdfPack_);
+        document_.BufferingTimerProc();
+      });
+      QTimer::singleShot(700, &view_, [&] {
+        const Clock::time_point start = Clock::now();
+        document_.OnOpenDocument(pack_);
+        result.handOverMs = Milliseconds(Clock::now() - start);
+      });
+      QTimer::singleShot(900, &loop, &QEventLoop::quit);
+    });
+    OpenToFirstSpreadPainted();
+    Settle(view_);
+    return result;
+  }
+
+  void MeasureGivenUp() {
+    view_.SetAnimationDelay(0);
+    givenUp_[0] = MeasureGivenUpOnce();
+    WithBusyLoops(busyLoops_, [&] {
+      givenUp_[1] = MeasureGivenUpOnce();
+      return 0.0;
+    });
+  }
+
+  void PrintZoomsAndGivenUp() const {
+    const auto zooms = [](const std::vector<ZoomTimes>& all) {
+      std::vector<double> image, window;
+      for (const ZoomTimes& t : all) {
+        image.push_back(t.image);
+        window.push_back(t.window);
+      }
+      std::sort(image.begin(), image.end());
+      std::sort(window.begin(), window.end());
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "image painted after median %.0f ms (at most %.0f), window median %.0f ms "
+                    "(at most %.0f)",
+                    Median(image), image.empty() ? 0.0 : image.back(), Median(window),
+                    window.empty() ? 0.0 : window.back());
+      return std::string(text);
+    };
+    std::printf("  click zoom 0.1 s after a turn, quiet: %s\n", zooms(zoomsQuiet_).c_str());
+    std::printf("  the same with %d busy loops:        %s\n", busyLoops_,
+                zooms(zoomsBusy_).c_str());
+    for (int busy = 0; busy < 2; ++busy) {
+      const GivenUp& g = givenUp_[busy];
+      std::printf(
+          "  PDF page drawing for hours, %s: spread complete %.0f ms after the tick, longest "
+          "stall %.1f ms (%.1f ms run queue); another document handed over while it draws: "
+          "%.1f ms, longest stall %.1f ms (%.1f ms run queue)\n",
+          busy ? "busy loops" : "quiet", g.shownMs, g.stall.ms, g.stall.runQueueMs, g.handOverMs,
+          g.handOverStall.ms, g.handOverStall.runQueueMs);
+    }
+  }
+
   bool Cached(int spread) {
     return document_.State().Spreads[static_cast<std::size_t>(spread)]->images.fitCache.present;
   }
@@ -356,9 +525,12 @@ class Bench {
     OpenToFirstSpreadPainted();
     Settle(view_);
     MeasureStalls();
+    MeasureZoomsAfterTurns();
+    MeasureGivenUp();
     std::printf("\nspread_bench (stalls only): %d DjVu pages of %dx%d, view %dx%d\n", kPages,
                 kPageSize.width(), kPageSize.height(), kViewSize.width(), kViewSize.height());
     PrintStalls();
+    PrintZoomsAndGivenUp();
     view_.StopSpreadWorkers();
   }
 
@@ -402,6 +574,8 @@ class Bench {
     Settle(view_);
 
     MeasureStalls();
+    MeasureZoomsAfterTurns();
+    MeasureGivenUp();
 
     // Memory while reading through the document from its first page.
     view_.JumpToSpread(0);
@@ -448,6 +622,7 @@ class Bench {
                 peak, base);
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
     PrintStalls();
+    PrintZoomsAndGivenUp();
     view_.StopSpreadWorkers();
   }
 
@@ -472,6 +647,9 @@ class Bench {
   double longestTurn_ = 0;     // the longest turn itself, of the stall runs
   Stall stalls_[2][2] = {};    // [animations on][turns, click zoom]
   Stall busyStall_;
+  std::string pdfPack_;
+  std::vector<ZoomTimes> zoomsQuiet_, zoomsBusy_;
+  GivenUp givenUp_[2];  // [busy loops]
   int busyProbes_ = 0;
   int busyLongProbes_ = 0;
   int probes_ = 0;      // heartbeats of the last stall run

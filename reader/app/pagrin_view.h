@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -191,6 +192,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void WipeForward(const QImage& spread);
   void WipeBackward(const QImage& spread);
   void Wipe(const QImage& spread, bool forward);
+  // `buffer` made the view's size and filled with what the view shows.
+  void StartWipeBuffer(QImage& buffer, int width, int height) const;
 
   // Shows `frames` frames, `drawFrame(k)` giving frame k (0-based), one every
   // animationDelayMs_, then `last`; without a delay only `last`.
@@ -254,6 +257,7 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QTimer refitTimer_;         // runs Refit once the view's size has stopped changing
   QImage displayBuffer_;
   QImage animationBuffer_;
+  std::array<QImage, 2> wipeBuffers_;  // the wipe's frames, painted in turn
   QTimer animationTimer_;
   int animationFrame_ = 0;
   int animationFrames_ = 0;

@@ -2,7 +2,7 @@
 // spread has arrived, and the turn itself with its wipe.
 #include <QGuiApplication>
 #include <QPainter>
-#include <memory>
+#include <algorithm>
 
 #include "reader/app/pagrin_view.h"
 #include "reader/document/pagrin_doc.h"
@@ -103,25 +103,40 @@ void CPagrinView::Wipe(const QImage& spread, bool forward) {
     Display(spread);
     return;
   }
-  // Each frame copies more of the new spread over what the view shows.
-  auto frame = std::make_shared<QImage>(
-      displayBuffer_.isNull() ? QImage() : displayBuffer_.copy(0, 0, width, height));
-  if (frame->isNull()) {
-    *frame = QImage(width, height, QImage::Format_RGB32);
-    frame->fill(QColor(247, 243, 247));
-  }
+  // Each frame copies more of the new spread over what the view shows. The frames are
+  // painted in turn into two buffers kept from wipe to wipe, so the one painted is never the
+  // one on screen: no frame copies or allocates a whole view (on a loaded machine, touching
+  // a fresh view-sized image cost the main thread tens of milliseconds a frame). Both start
+  // as what the view shows; frame k paints frame k-1's copies and its own over frame k-2.
+  for (QImage& buffer : wipeBuffers_) StartWipeBuffer(buffer, width, height);
   PlayAnimation(
       pagrin::kWipeFrames,
-      [frame, spread, width, height, forward](int k) {
+      [this, spread, width, height, forward](int k) {
+        QImage& frame = wipeBuffers_[static_cast<std::size_t>(k % 2)];
         {
-          QPainter painter(frame.get());
-          for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, k + 1, forward)) {
-            if (copy.width > 0)
-              painter.drawImage(QPoint(copy.targetX, 0), spread,
-                                QRect(copy.sourceX, 0, copy.width, height));
+          QPainter painter(&frame);
+          for (int step = std::max(1, k); step <= k + 1; ++step) {
+            for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(width, step, forward)) {
+              if (copy.width > 0)
+                painter.drawImage(QPoint(copy.targetX, 0), spread,
+                                  QRect(copy.sourceX, 0, copy.width, height));
+            }
           }
         }
-        return *frame;
+        return frame;
       },
       spread);
+}
+
+void CPagrinView::StartWipeBuffer(QImage& buffer, int width, int height) const {
+  if (buffer.size() != QSize(width, height)) buffer = QImage(width, height, QImage::Format_RGB32);
+  if (displayBuffer_.isNull()) {
+    buffer.fill(QColor(247, 243, 247));
+    return;
+  }
+  // What the view's buffer does not cover is black, as a copy of it would leave it.
+  if (!displayBuffer_.rect().contains(buffer.rect())) buffer.fill(Qt::black);
+  QPainter painter(&buffer);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QPoint(0, 0), displayBuffer_);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "reader/app/tests/view_test_support.h"
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/reader_state.h"
+#include "reader/spreads/page_animations.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "reader/spreads/tests/pdf_pack.h"
 #include "tests/support/test_folder.h"
@@ -221,6 +223,45 @@ TEST_F(ViewTest, ATurnToASpreadRenderedInTheBackgroundShowsItFromItsCacheFile) {
   Settle(view_);
   EXPECT_TRUE(State().Spreads[0]->images.fitBuffer.isNull());
   EXPECT_TRUE(State().Spreads[0]->images.fitCache.present);
+}
+
+// A turn's wipe, forward and back: every frame painted is what the view showed with the
+// frames' copies of the new spread painted over it one after another, then the spread.
+TEST_F(ViewTest, EachFrameOfAWipeShowsTheNewSpreadPaintedOverWhatTheViewShowed) {
+  Open();
+  view_.SetAnimationDelay(1);
+  for (const bool forward : {true, false}) {
+    Settle(view_);
+    ASSERT_TRUE(State().Spreads[forward ? 1 : 0]->images.fitCache.present);
+    const QImage before = view_.DisplayBuffer().copy(0, 0, kViewWidth, kViewHeight);
+    std::vector<QImage> painted{before};
+    const QMetaObject::Connection watch =
+        QObject::connect(&view_, &CPagrinView::displayPainted, [&] {
+          if (view_.DisplayBuffer() != painted.back())
+            painted.push_back(view_.DisplayBuffer().copy());
+        });
+    RightClick(forward ? kViewWidth * 3 / 4 : kViewWidth / 4);
+    ASSERT_TRUE(PumpUntil([&] { return view_.IsAnimating(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !view_.IsAnimating(); }));
+    QObject::disconnect(watch);
+    const QImage spread = view_.DisplayBuffer();
+
+    std::vector<QImage> expected{before};
+    QImage frame = before;
+    for (int k = 1; k <= pagrin::kWipeFrames + 1; ++k) {
+      if (k <= pagrin::kWipeFrames) {
+        QPainter painter(&frame);
+        for (const pagrin::WipeCopy& copy : pagrin::WipeFrame(kViewWidth, k, forward))
+          painter.drawImage(QPoint(copy.targetX, 0), spread,
+                            QRect(copy.sourceX, 0, copy.width, kViewHeight));
+      }
+      const QImage next = k <= pagrin::kWipeFrames ? frame.copy() : spread;
+      if (next != expected.back()) expected.push_back(next);
+    }
+    ASSERT_EQ(painted.size(), expected.size()) << (forward ? "forward" : "back");
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_TRUE(painted[i] == expected[i]) << (forward ? "forward" : "back") << " frame " << i;
+  }
 }
 
 TEST_F(ViewTest, AClickZoomsIntoTheMaximumZoomImageAndAnotherClickZoomsOut) {
