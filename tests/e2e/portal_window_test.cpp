@@ -48,7 +48,8 @@ std::vector<std::string> DescendantCommands(pid_t ancestor, const std::string& n
     if (up != ancestor) continue;
     std::string command;
     for (const std::string& arg : kxw::test::CommandLineOf(process.pid)) command += arg + " ";
-    commands.push_back(command);
+    // A process that has ended and is not yet reaped has no command line left.
+    if (!command.empty()) commands.push_back(command);
   }
   return commands;
 }

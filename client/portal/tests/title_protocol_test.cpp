@@ -107,7 +107,8 @@ TEST_F(TitleProtocolTest, MarksInCapitalsAreFoundUnderATurkishLocale) {
   const kxw::test::TurkishLocale turkish;
   if (!turkish.Active()) GTEST_SKIP() << "no Turkish locale";
   TitleProtocol protocol;
-  protocol.program = [this] { return ProgramInFolder(install_, kDownProgramName); };
+  protocol.program = [] { return std::string(kDownProgramName); };
+  protocol.installDir = install_;
   protocol.isServicePage = [](const std::string&) { return true; };
   std::string expected;
   for (const char* title : {"KXWOPENID=7", "KXWHTTP://H/I.KXG", "kxwOpenId=8"}) {

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -323,11 +324,13 @@ TEST_F(MainFrameTest, TheOpenDialogStartsInTheDownloadFolderAndListsTypesAndDate
   std::string folder;
   std::map<std::string, std::vector<std::string>> rows;  // name: type, date
   std::map<std::string, std::vector<int>> cut;           // name: how much of the type, date is cut
+  int margins = 0;  // what a cell keeps beside its text: the item delegate's margin each side
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     folder = dialog->directory().absolutePath().toStdString();
     auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     const auto rowCount = [&] { return list->model()->rowCount(list->rootIndex()); };
     PumpUntil([&] { return rowCount() >= 2; });
     for (int row = 0; row < rowCount(); ++row) {
@@ -354,8 +357,8 @@ TEST_F(MainFrameTest, TheOpenDialogStartsInTheDownloadFolderAndListsTypesAndDate
   EXPECT_EQ(rows["晨报.KXW"][1].substr(0, 10), "2026/12/13") << rows["晨报.KXW"][1];
   // Each text fits its column with room for the cell's margins.
   for (const auto& [name, shorts] : cut) {
-    EXPECT_LT(shorts[0], -8) << name << " type";
-    EXPECT_LT(shorts[1], -8) << name << " date";
+    EXPECT_LE(shorts[0], -margins) << name << " type";
+    EXPECT_LE(shorts[1], -margins) << name << " date";
   }
 }
 
