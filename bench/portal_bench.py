@@ -9,7 +9,8 @@
      at the idle portal, the window shown, then collapsed to the top strip by a drag of its
      caption against the screen's top edge; in percent of one core;
   3. a guide link of the newspaper channel activated -> the reader's first spread, with the
-     reader's start between.
+     reader's start between: the first issue over HTTP, then the pictorial over BitTorrent
+     (the stand-in's own torrent), each on a new start.
 
     bench/portal_bench.py [--build build/run] [--port 8634] [--display :64] [--idle 60]
 
@@ -192,6 +193,59 @@ def stop(process):
         process.wait()
 
 
+def end_readers(tree):
+    """Ends the readers of the tree, which outlive the client that started them."""
+    reader = os.path.join(tree, "Reader", "Pagrin").encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if f.read().split(b"\0")[0] == reader:
+                    os.kill(int(entry), signal.SIGTERM)
+        except OSError:
+            pass
+    time.sleep(1)
+
+
+def first_spread_road(client, work, road, tabs):
+    """Clicks the newspaper channel's link `tabs` of a freshly started client and times the
+    reader's window and its first spread."""
+    trace = Trace(client.stderr)
+    trace.wait_for("a channel page completed")
+    time.sleep(5)
+    x, y, width, height = wait_for_window("QZVMang Reader", 10, lambda g: g[3] > 200)
+    asked = time.monotonic()
+    xdotool("mousemove", str(x + 20), str(y + 134), "click", "1")
+    trace.wait_for(r"a channel page completed: .*channel1\.htm", after=asked)
+    # The page may complete once more (its host's answer after the cached copy): the keys
+    # go to the page that stays.
+    time.sleep(3)
+    xdotool("mousemove", str(x + width - 20), str(y + height - 120), "click", "1")
+    time.sleep(0.3)
+    xdotool("key", *(["Tab"] * tabs))
+    time.sleep(0.3)
+    first_spread = os.path.join(work, "temp", "FKXWTemp", "FKXW0TMin.tmp")
+    if os.path.exists(first_spread):
+        os.remove(first_spread)
+    clicked = time.monotonic()
+    xdotool("key", "Return")
+    try:
+        reader = poll(lambda: xdotool_ok("search", "--name", "Tessaly 阅读器"))
+        spread = poll(lambda: os.path.exists(first_spread))
+    except TimeoutError:
+        with trace.lock:
+            for at, line in trace.lines:
+                if at >= clicked and ("harrowen" in line or "pagrin" in line):
+                    print(f"  {at - clicked:7.3f} {line}", file=sys.stderr)
+        raise
+    print(f"guide link -> reader's first spread, over {road}")
+    print(f"  reader's window      {1000 * (reader - clicked):7.0f} ms  "
+          "(guide fetched, queued, task added, reader started)")
+    print(f"  first spread drawn   {1000 * (spread - clicked):7.0f} ms  "
+          "(its cache file written)")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "run"))
@@ -294,35 +348,18 @@ def main():
               f"(strip {collapsed[2]}x{collapsed[3]}): " +
               ", ".join(f"{name} {share:.2f}" for name, share in shares.items()))
 
-        # 3. A guide link -> the reader's first spread, on a new start: the newspaper
-        # channel's button, then the link by the keyboard (the page's third link: the first
-        # issue over HTTP).
+        # 3. A guide link -> the reader's first spread, on a new start each: the newspaper
+        # channel's button, then the link by the keyboard. The page links the stand-in's
+        # guides in order: the digital edition, the pictorial over BitTorrent (the torrent the
+        # stand-in makes and seeds), the first issue over HTTP.
         stop(client)
-        client = subprocess.Popen([os.path.join(tree, "Harrowen")], env=env,
-                                  stderr=subprocess.PIPE)
-        children.append(client)
-        trace = Trace(client.stderr)
-        trace.wait_for("a channel page completed")
-        time.sleep(5)
-        x, y, width, height = wait_for_window("QZVMang Reader", 10, lambda g: g[3] > 200)
-        asked = time.monotonic()
-        xdotool("mousemove", str(x + 20), str(y + 134), "click", "1")
-        trace.wait_for(r"a channel page completed: .*channel1\.htm", after=asked)
-        time.sleep(1)
-        xdotool("mousemove", str(x + width - 20), str(y + height - 120), "click", "1")
-        time.sleep(0.3)
-        xdotool("key", "Tab", "Tab", "Tab")
-        time.sleep(0.3)
-        first_spread = os.path.join(work, "temp", "FKXWTemp", "FKXW0TMin.tmp")
-        clicked = time.monotonic()
-        xdotool("key", "Return")
-        reader = poll(lambda: xdotool_ok("search", "--name", "Tessaly 阅读器"))
-        spread = poll(lambda: os.path.exists(first_spread))
-        print("guide link -> reader's first spread")
-        print(f"  reader's window      {1000 * (reader - clicked):7.0f} ms  "
-              "(guide fetched, queued, task added, reader started)")
-        print(f"  first spread drawn   {1000 * (spread - clicked):7.0f} ms  "
-              "(its cache file written)")
+        for road, tabs in (("HTTP", 3), ("BitTorrent", 2)):
+            client = subprocess.Popen([os.path.join(tree, "Harrowen")], env=env,
+                                      stderr=subprocess.PIPE)
+            children.append(client)
+            first_spread_road(client, work, road, tabs)
+            stop(client)
+            end_readers(tree)
     finally:
         for child in reversed(children):
             stop(child)
