@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "common/codepage.h"
@@ -52,6 +53,21 @@ class PopupPollTest : public ::testing::Test {
   static void PollOnce(harrowen::PopupPoll& poll) {
     poll.Timer3Timer();
     EXPECT_TRUE(kxw::test::RunUntil([&poll] { return !poll.Busy(); }));
+  }
+
+  // The records of every body the service received, in order, without the form's line ends.
+  // (Not SplitText: it keeps at most kMaxSplitParts parts, fewer than a busy reader writes.)
+  std::vector<std::string> PostedRecords() const {
+    std::string all;
+    for (const std::string& body : portal_->PollBodies()) all += body;
+    std::string text = kxw::FromGbk(all);
+    std::erase(text, '\r');
+    std::erase(text, '\n');
+    std::vector<std::string> records;
+    std::istringstream in(text);
+    for (std::string record; std::getline(in, record, ';');)
+      if (!record.empty()) records.push_back(record);
+    return records;
   }
 
   size_t PollRequests() const {
@@ -230,10 +246,11 @@ TEST_F(PopupPollTest, ARecordBeingAppendedDuringThePollGoesOutWithTheNext) {
 // The reader writes records while the poll runs every few milliseconds; one post fails. The
 // service gets every record exactly once.
 TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
-  // The reader writes at least this many records, and goes on until the failed post has been
-  // seen, so that records are still coming while it fails.
-  constexpr int kRecords = 400;
+  // The reader writes at least this many records (more than a thousand), and goes on until the
+  // failed post has been seen, so that records are still coming while it fails.
+  constexpr int kRecords = 1200;
   constexpr int kMostRecords = 20000;
+  kxw::test::TraceRecorder trace("harrowen.portal");
   auto poll = MakePoll(15);
   std::atomic<bool> failSeen{false};
   std::atomic<int> written{0};
@@ -245,7 +262,9 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
     for (; i < kRecords || (!failSeen && i < kMostRecords); ++i) {
       usage.LogReadingAction("放大", i, "issue", i, 1, 2, 3);
       if (i % 3 == 2) usage.Flush();
-      if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // Pauses keep what one poll gathers, even on a busy machine, far below the size that a
+      // failed post drops.
+      if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     usage.Flush();
     written = i;
@@ -253,10 +272,11 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
   poll->Start();
   // Once some records went out, the service fails one post.
   const bool someWentOut = kxw::test::RunUntil([&] { return !portal_->PollBodies().empty(); });
-  const size_t before = PollRequests();
   server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kErrorPage);
   const bool postFailed =
-      someWentOut && kxw::test::RunUntil([&] { return PollRequests() > before; });
+      someWentOut && kxw::test::RunUntil([&] {
+        return trace.Has({"the poll's post to", install::kPopupPollPage, "HTTP status 500"});
+      });
   server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kGood);
   failSeen = true;
   reader.join();
@@ -267,14 +287,8 @@ TEST_F(PopupPollTest, EveryRecordOfAWritingReaderArrivesExactlyOnce) {
   auto collect = [&] {
     seen.clear();
     openings = 0;
-    std::string all;
-    for (const std::string& body : portal_->PollBodies()) all += body;
-    for (const std::string& record : kxw::SplitText(kxw::FromGbk(all), ";")) {
-      std::string r = record;
-      std::erase(r, '\r');
-      std::erase(r, '\n');
-      if (r.empty()) continue;
-      const auto fields = kxw::SplitText(r, "#");
+    for (const std::string& record : PostedRecords()) {
+      const auto fields = kxw::SplitText(record, "#");
       if (fields[0] == "PROT")
         ++openings;
       else if (fields[0] == "放大")
