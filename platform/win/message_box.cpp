@@ -45,6 +45,9 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   // A message must be seen: above every window, also those that stay on top.
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowTitle(QString::fromStdString(message.title));
+  // Messages carry outside text (a guide's title, a site, a file name): shown as written, never
+  // as markup that could hide or restyle the rest of the question.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(message.text));
   switch (message.icon) {
     case MessageIcon::kInformation:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include "platform/win/tests/modal_dialogs.h"
@@ -29,6 +30,22 @@ TEST(MessageBox, ComesAboveWindowsThatStayOnTop) {
         parent);
     EXPECT_TRUE(staysOnTop);
   }
+}
+
+// Outside text inside a question (a guide's title from another site) shows as written: markup in
+// it cannot hide the rest of the question.
+TEST(MessageBox, ShowsOutsideTextAsWrittenNeverAsMarkup) {
+  kxw::test::Application();
+  const std::string text = "网站 http://a.example 要求下载《晨报<p style=\"display:none\">》。";
+  bool plain = false;
+  win::test::WithNextModalDialog([&](QDialog& dialog) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      if (label->text() == QString::fromStdString(text))
+        plain = label->textFormat() == Qt::PlainText;
+    dialog.reject();
+  });
+  win::ShowMessage({"提示", text, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion});
+  EXPECT_TRUE(plain);
 }
 
 }  // namespace
