@@ -29,9 +29,9 @@ struct PortalState {
   std::string pollReply;                // the poll's answer (empty by default)
   std::string accountName = "reader";
   std::string accountPassword = "reading";
-  // The account check's answer for the account above (r1, r2 and the name shown, the
-  // account's own); other accounts get "NotFindUser".
-  std::string accountReply = "R1VALUE0001#_#R2VALUE#_#reader";
+  // The account check's answer for the account above (r1, its user number of ten characters
+  // at least, r2 and the name shown, the account's own); other accounts get "NotFindUser".
+  std::string accountReply = "2011000001#_#TS2011#_#reader";
   // Host header values ("127.0.0.1:8626", "localhost:8626") whose channel and tab pages
   // answer with an error status: one server stands for several page hosts.
   std::vector<std::string> failingHosts;

@@ -25,37 +25,39 @@ void Tell(const std::string& text) {
         {kOutsideTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
 }
 
-// The desktop's opener on `file`, watched: when it ends without having opened it (no
-// application for the type, none that starts), the user is told. The opener is GLib's, which
-// takes the desktop's default application of the file's type also without a display server,
-// else the portable one.
-bool OpenOnDesktop(const std::string& file) {
+// The desktop's opener on `target` (a file or a web address), watched: when it ends without
+// having opened it (no application for the type or the address, none that starts), the user is
+// told `untold` + `shown`. The opener is GLib's, which takes the desktop's default application
+// also without a display server, else the portable one.
+void OpenOnDesktop(const std::string& target, const char* untold, const std::string& shown) {
   auto* opener = new QProcess(QCoreApplication::instance());
-  const QString path = QString::fromStdString(file);
+  const QString argument = QString::fromStdString(target);
   if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
     opener->setProgram(QStringLiteral("gio"));
-    opener->setArguments({QStringLiteral("open"), path});
+    opener->setArguments({QStringLiteral("open"), argument});
   } else {
     opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({path});
+    opener->setArguments({argument});
   }
   opener->setStandardOutputFile(QProcess::nullDevice());
   opener->setStandardErrorFile(QProcess::nullDevice());
-  QObject::connect(opener, &QProcess::finished, opener, [opener, file](int code) {
+  const std::string text = untold + shown;
+  QObject::connect(opener, &QProcess::finished, opener, [opener, target, text](int code) {
     opener->deleteLater();
     if (code == 0 && opener->exitStatus() == QProcess::NormalExit) return;
-    qCDebug(lcBase, "no program opens %s: the desktop's opener ended with %d", file.c_str(), code);
-    Tell(kNoProgramForDocument + std::filesystem::path(file).filename().string());
+    qCDebug(lcBase, "no program opens %s: the desktop's opener ended with %d", target.c_str(),
+            code);
+    Tell(text);
   });
-  QObject::connect(
-      opener, &QProcess::errorOccurred, opener, [opener, file](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        opener->deleteLater();
-        qCDebug(lcBase, "no program opens %s: the desktop has no opener", file.c_str());
-        Tell(kNoProgramForDocument + std::filesystem::path(file).filename().string());
-      });
+  QObject::connect(opener, &QProcess::errorOccurred, opener,
+                   [opener, target, text](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;
+                     opener->deleteLater();
+                     qCDebug(lcBase, "no program opens %s: the desktop has no opener",
+                             target.c_str());
+                     Tell(text);
+                   });
   opener->start();
-  return true;
 }
 
 }  // namespace
@@ -68,7 +70,10 @@ bool OpenDocumentOutside(const std::string& file) {
     qCDebug(lcBase, "the document %s to open is missing", file.c_str());
     return false;
   }
-  if (win::OpenCommandFor(file).empty()) return OpenOnDesktop(file);
+  if (win::OpenCommandFor(file).empty()) {
+    OpenOnDesktop(file, kNoProgramForDocument, std::filesystem::path(file).filename().string());
+    return true;
+  }
   if (win::OpenDocument(file)) return true;
   const std::string program = win::OpenCommandFor(file).front();
   qCDebug(lcBase, "the program %s that opens %s did not start", program.c_str(), file.c_str());
@@ -76,6 +81,10 @@ bool OpenDocumentOutside(const std::string& file) {
            .arg(QString::fromStdString(std::filesystem::path(program).filename().string()))
            .toStdString());
   return false;
+}
+
+void OpenAddressOutside(const std::string& address) {
+  OpenOnDesktop(address, kNoBrowserForAddress, address);
 }
 
 bool StartOutsideProgram(const std::string& path, const std::string& name,

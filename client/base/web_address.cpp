@@ -1,7 +1,8 @@
 #include "client/base/web_address.h"
 
-#include <QDesktopServices>
 #include <QUrl>
+
+#include "client/base/outside_open.h"
 
 namespace harrowen {
 
@@ -24,7 +25,9 @@ bool IsWebAddress(const std::string& address) { return WebUrl(address).isValid()
 
 bool OpenWebAddress(const std::string& address) {
   const QUrl url = WebUrl(address);
-  return url.isValid() && QDesktopServices::openUrl(url);
+  if (!url.isValid()) return false;
+  OpenAddressOutside(url.toString(QUrl::FullyEncoded).toStdString());
+  return true;
 }
 
 }  // namespace harrowen

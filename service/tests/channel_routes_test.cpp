@@ -76,7 +76,7 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   std::string account;
   Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=reading"),
         &account);
-  EXPECT_EQ(account, "R1VALUE0001#_#R2VALUE#_#reader");  // the name shown is the account's
+  EXPECT_EQ(account, "2011000001#_#TS2011#_#reader");  // the name shown is the account's
   Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
 }
@@ -94,12 +94,12 @@ TEST(ChannelRoutesTest, AccountPageShowsTheDetailsOfTheAccountLoggedIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uid);
     std::string page;
-    const std::string reply = "&id=R1VALUE0001#_#R2VALUE#_#reader";  // its "#" ends the query
+    const std::string reply = "&id=2011000001#_#TS2011#_#reader";  // its "#" ends the query
     ASSERT_EQ(Fetch(server.Url(kxw::service::kAccountPagePath + query + c.uid + reply), &page),
               200);
     EXPECT_NE(page.find("帐户管理"), std::string::npos) << page;
     for (const char* detail :
-         {"帐号：</td><td>reader", "用户名：</td><td>reader", "用户编号：</td><td>R1VALUE0001"})
+         {"帐号：</td><td>reader", "用户名：</td><td>reader", "用户编号：</td><td>2011000001"})
       EXPECT_EQ(page.find(detail) != std::string::npos, c.details) << detail << "\n" << page;
   }
 }

@@ -1,9 +1,9 @@
-// Every window and dialog of Harrowen as a user sees it on a screen of 1920 x 1080 and of
-// 1366 x 768: the installed tree, first offline (its login refused), then logged in to the
-// stand-in serving its samples, each window opened by its button and photographed (into
-// $KXW_SCREENSHOT_DIR when it names a folder). Each shows no English word of Qt's own (a
-// translation not loaded), no text cut short, no white sheet where its content belongs, and lies
-// within the screen.
+// Every window and dialog of Harrowen as a user sees it on an X server (Xvfb) with a screen of
+// 1920 x 1080 and of 1366 x 768: the installed tree, first offline (its login refused), then
+// logged in to the stand-in serving its samples, each window opened by its button and
+// photographed from the X server's screen (into $KXW_SCREENSHOT_DIR when it names a folder).
+// Each shows no English word of Qt's own (a translation not loaded), no text cut short, no
+// white or black sheet where its content belongs, and lies within the screen.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -35,6 +36,7 @@
 #include "client/frame/main_frame.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "client/frame/tests/texts_cut.h"
+#include "client/frame/tests/x_server.h"
 #include "client/library/library_panel.h"
 #include "client/links/links_panel.h"
 #include "client/location/location_dialog.h"
@@ -150,12 +152,14 @@ class ScreensTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(tree_.SetUp());
     // A folder of the user's in the download folder, for the folder dialog's list.
     fs::create_directories(fs::path(tree_.DownloadDir()) / "往期");
-    const fs::path screen = tree_.Trace("screen.json");
-    kxw::test::WriteFile(screen,
-                         "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
-                             std::to_string(width) + ", \"height\": " + std::to_string(height) +
-                             ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x_.Start(QString::fromStdString(size_)));
+    // The windows of this process go to the X server.
+    setenv("DISPLAY", x_.Environment().value("DISPLAY").toUtf8().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No desktop bus: with a display, the bus library could start a bus of its own that
+    // outlives the test.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     unsetenv("KXW_MESSAGE_LOG");  // the message boxes show, to be looked at
     tree_.StartStandIn(/*samples=*/true);
     ASSERT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +
@@ -164,6 +168,27 @@ class ScreensTest : public ::testing::Test {
     const char* keep = getenv("KXW_SCREENSHOT_DIR");
     shots_ = keep && *keep ? fs::path(keep) : tree_.Trace("screens");
     fs::create_directories(shots_);
+  }
+
+  // What the X server shows of `widget`: its part of the screen's root window.
+  static QImage Photograph(const QWidget& widget) {
+    const QRect area(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    return widget.screen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+
+  // How much of what the X server shows of `widget` is what the widget draws now (0 to 1): the
+  // screen is behind until Qt has brought the window's picture to the server.
+  static double OnScreen(QWidget& widget) {
+    const QImage shown = Photograph(widget);
+    const QImage drawn = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size() || shown.isNull()) return 0;
+    qint64 same = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) same += shown.pixel(x, y) == drawn.pixel(x, y);
+    return double(same) / (qint64(shown.width()) * shown.height());
   }
 
   // Photographs the window and checks it.
@@ -176,14 +201,21 @@ class ScreensTest : public ::testing::Test {
         << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
         << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " in "
         << screen.width() << "x" << screen.height();
-    // The pages of the embedded browsers, once they have drawn a frame.
+    // The pages of the embedded browsers, once they have drawn a frame and the X server shows
+    // it.
     for (QWebEngineView* view : window.findChildren<QWebEngineView*>()) {
       if (!view->isVisibleTo(&window)) continue;
       EXPECT_TRUE(RunUntil(
-          [&] { return harrowen::test::DistinctColours(view->grab().toImage(), 4) >= 4; }, 10s))
+          [&] {
+            return harrowen::test::DistinctColours(view->grab().toImage(), 4) >= 4 &&
+                   OnScreen(*view) > 0.98;
+          },
+          30s))
           << view->url().toString().toStdString();
     }
-    const QImage shot = window.grab().toImage();
+    // The X server shows the window as drawn (a window that never reaches it stays black).
+    EXPECT_TRUE(RunUntil([&] { return OnScreen(window) > 0.98; }, 30s)) << OnScreen(window);
+    const QImage shot = Photograph(window);
     shot.save(QString::fromStdString((shots_ / (size_ + "-" + name + ".png")).string()));
     EXPECT_EQ(QtWordsIn(window).join('|').toStdString(), "");
     EXPECT_EQ(harrowen::test::TextsCutShort(window).join('|').toStdString(), "");
@@ -213,7 +245,9 @@ class ScreensTest : public ::testing::Test {
     int argc = 1;
     char name[] = "screens_test";
     char* argv[] = {name, nullptr};
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the embedded browsers
     QApplication app(argc, argv);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));  // on the X server
     harrowen::PrepareApplication(app);
     harrowen::HarrowenForms forms;
     TMainForm& main = *forms.MainForm;
@@ -338,6 +372,7 @@ class ScreensTest : public ::testing::Test {
     EXPECT_TRUE(questionSeen);
   }
 
+  harrowen::test::XServer x_;
   kxw::test::ClientTree tree_;
   std::string size_;
   fs::path shots_;
@@ -345,12 +380,12 @@ class ScreensTest : public ::testing::Test {
 
 TEST_F(ScreensTest, At1920x1080) {
   ASSERT_NO_FATAL_FAILURE(Start(1920, 1080));
-  WalkEveryWindow();
+  if (!IsSkipped()) WalkEveryWindow();
 }
 
 TEST_F(ScreensTest, At1366x768) {
   ASSERT_NO_FATAL_FAILURE(Start(1366, 768));
-  WalkEveryWindow();
+  if (!IsSkipped()) WalkEveryWindow();
 }
 
 }  // namespace

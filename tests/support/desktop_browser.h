@@ -1,7 +1,8 @@
-// A web browser of the test's private desktop: the default application of "text/html", a
+// A web browser of the test's private desktop: the default application of "text/html" and of
+// http and https addresses, a
 // script that notes each argument it is started with, one a line, in
-// `trace`. It stands for the user's browser, which opens the HTML documents that the desktop
-// hands to it.
+// `trace`. It stands for the user's browser, which opens the HTML documents and the web
+// addresses that the desktop hands to it.
 #pragma once
 
 #include <filesystem>

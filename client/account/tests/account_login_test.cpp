@@ -79,7 +79,7 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   PressLogin(form);
   EXPECT_TRUE(messages_.empty());
   const std::string linePar = ReadFile(folder_ / "default" / "linepar.dat");
-  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=R1VALUE0001&r2=R2VALUE&r3=reader");
+  EXPECT_EQ(linePar, "add1=a1&add2=a2&add3=a3&usid=U1&r1=2011000001&r2=TS2011&r3=reader");
   EXPECT_EQ(reloads_, 1);
   EXPECT_TRUE(mangUser_.isVisible());
 

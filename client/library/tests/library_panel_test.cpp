@@ -234,7 +234,7 @@ TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
     ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
     kxw::test::OpenedAddresses browser;
     panel.OpenIntroduction(1);
-    EXPECT_EQ(browser.opened, c.opened) << c.address;
+    EXPECT_EQ(browser.WaitFor(c.opened.size()), c.opened) << c.address;
     actions_.DeleteView({LibraryView::kAll, {}});
   }
   EXPECT_FALSE(fs::exists(folder_ / "ran"));

@@ -56,12 +56,13 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
       {"http://news example/", false},
   };
   OpenedAddresses desktop;
+  std::size_t opened = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    desktop.opened.clear();
     EXPECT_EQ(harrowen::IsWebAddress(c.address), c.opens);
     EXPECT_EQ(harrowen::OpenWebAddress(c.address), c.opens);
-    EXPECT_EQ(desktop.opened.size(), c.opens ? 1u : 0u);
+    opened += c.opens;
+    EXPECT_EQ(desktop.WaitFor(opened).size(), opened);
   }
 }
 
@@ -91,7 +92,7 @@ TEST_F(NoticeTest, HandedOverNoticeShowsOneSecondLaterAtTheBottomRight) {
 
   // It slides away after its time.
   ASSERT_TRUE(kxw::test::RunUntil([&] { return !window_.isVisible(); }));
-  EXPECT_TRUE(desktop_.opened.empty());
+  EXPECT_TRUE(desktop_.Opened().empty());
 }
 
 TEST_F(NoticeTest, OfTwoNoticesWithinASecondOnlyTheLastShows) {
@@ -136,9 +137,9 @@ TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload
       {(downloads / "sub").string(), {}, false},  // a folder
       {(downloads / "missing.KXW").string(), {}, false},
   };
+  std::vector<std::string> opened;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    desktop_.opened.clear();
     files.clear();
     notices_.ShowNotice("t", "x", c.target);
     ASSERT_TRUE(window_.isVisible());
@@ -147,7 +148,8 @@ TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload
                       Qt::NoModifier);
     QApplication::sendEvent(&window_, &click);
     EXPECT_FALSE(window_.isVisible());
-    EXPECT_EQ(desktop_.opened, c.opened);
+    opened.insert(opened.end(), c.opened.begin(), c.opened.end());
+    EXPECT_EQ(desktop_.WaitFor(opened.size()), opened);
     EXPECT_EQ(files,
               c.fileOpened ? std::vector<std::string>{c.target} : std::vector<std::string>{});
   }
@@ -185,13 +187,14 @@ TEST(PortalCommandsTest, EachControlRaisesItsCommand) {
       {"N13", {}, {}},
       {"N81", {}, {"http://news.example/"}},
   };
+  std::vector<std::string> opened;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sender);
     done.clear();
-    desktop.opened.clear();
     EXPECT_TRUE(commands.Run(c.sender));
     EXPECT_EQ(done, c.done);
-    EXPECT_EQ(desktop.opened, c.opened);
+    opened.insert(opened.end(), c.opened.begin(), c.opened.end());
+    EXPECT_EQ(desktop.WaitFor(opened.size()), opened);
   }
   EXPECT_TRUE(commands.LibraryTreeLoaded());
   EXPECT_FALSE(commands.Run("suiImageButton9"));

@@ -24,6 +24,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,11 @@ using win::Registry;
 
 bool Pump(const std::function<bool()>& done) {
   return kxw::test::WaitUntil(done, [] { QApplication::processEvents(); });
+}
+
+// A web address as the desktop gets it: its scheme and host in small letters.
+std::string AsHandedOver(const std::string& address) {
+  return QUrl(QString::fromStdString(address)).toString(QUrl::FullyEncoded).toStdString();
 }
 
 class MainFormTest : public ::testing::Test {
@@ -229,14 +235,15 @@ TEST_F(MainFormTest, SettingsAndAccountLoginOpenInTheMiddleOfTheScreen) {
 }
 
 // The portal's buttons and the tray menu reach the windows the program wired to them; the
-// download centre's library tree is read at the first press, whichever page that opens.
+// download centre's library tree is read at the first press, whichever page that opens; the
+// addresses reach the desktop's web browser, and where there is none the user is told.
 TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::test::HttpServer service;
   kxw::service::RegisterLoginRoutes(service, folder_.path());
   InstallLoginTree(service.Url(""));
   kxw::WriteProfileString((install_ / "System" / "Service.ini").string(), "MAIN", "HomeUrl",
-                          "http://home.example/");
+                          service.Url("/home/"));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
@@ -283,7 +290,24 @@ TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
     EXPECT_TRUE(Pump([&] { return accountChecks() > checks; })) << name;
   }
   press("N81");
-  EXPECT_EQ(desktop.opened, std::vector<std::string>{"http://home.example/"});
+  EXPECT_EQ(desktop.WaitFor(1), std::vector<std::string>{service.Url("/home/")});
+  const std::string search = AsHandedOver(main.portal().SearchUrl);
+  press("suiImageButton8");
+  EXPECT_EQ(desktop.WaitFor(2).back(), search);
+
+  // 搜索 on a desktop without a web browser: the user is told, in Chinese, that nothing opens
+  // the address, and the trace names it.
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& message) {
+    messages.push_back(message.text);
+    return win::MessageAnswer::kOk;
+  });
+  kxw::test::NoDesktopBrowser noBrowser;
+  kxw::test::TraceRecorder trace("harrowen.base");
+  press("suiImageButton8");
+  ASSERT_TRUE(Pump([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"没有可以打开该网址的网页浏览器：" + search});
+  EXPECT_TRUE(trace.Has({"no program opens", QString::fromStdString(search)}));
 }
 
 TEST_F(MainFormTest, DownloadNoticeShowsASecondLaterAndReadingCollapsesTheWindow) {
@@ -500,13 +524,13 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   browser.Navigate(service.Url("/pushy.htm"));
   ASSERT_TRUE(Pump([&] { return trace.Starting("").size() >= 3; }));
   EXPECT_TRUE(trace.Has({"refused", QString::fromStdString(service.Url("/timer.htm"))}));
-  EXPECT_TRUE(desktop.opened.empty());
+  EXPECT_TRUE(desktop.Opened().empty());
 
   kxw::test::UserClick(browser, {100, 20});
-  ASSERT_TRUE(Pump([&] { return !desktop.opened.empty(); }));
+  ASSERT_EQ(desktop.WaitFor(1).size(), 1u);
   const auto refusedBefore = trace.Starting("").size();
   ASSERT_TRUE(Pump([&] { return trace.Starting("").size() >= refusedBefore + 3; }));
-  EXPECT_EQ(desktop.opened, std::vector<std::string>{service.Url("/asked.htm")});
+  EXPECT_EQ(desktop.Opened(), std::vector<std::string>{service.Url("/asked.htm")});
 }
 
 // A page of the service in the account window whose title holds the protocol mark starts the
