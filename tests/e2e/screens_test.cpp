@@ -50,6 +50,7 @@
 #include "client/shell/main_form.h"
 #include "client/shell/win_main.h"
 #include "platform/web/web_view.h"
+#include "platform/win/message_box.h"
 #include "platform/win/tests/modal_dialogs.h"
 #include "service/login_routes.h"
 #include "tests/e2e/client_tree.h"
@@ -156,7 +157,9 @@ class ScreensTest : public ::testing::Test {
                              std::to_string(width) + ", \"height\": " + std::to_string(height) +
                              ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}");
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
-    unsetenv("KXW_MESSAGE_LOG");  // the message boxes show, to be looked at
+    // The message boxes show, to be looked at, and stay until the test closes them.
+    win::SetMessageAnswerer({});
+    tree_.MessageBoxes().Choose([](const std::string&) { return 0; });
     tree_.StartStandIn(/*samples=*/true);
     ASSERT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +
                         "&mode=refused"),
