@@ -34,7 +34,7 @@ struct LocationHooks {
   // The body of a GET of the location address as received (GBK); empty when it fails.
   std::function<std::string(const std::string& url)> get;
   // Shows the dialog modally and answers once it is closed (by 确定 or its close box). The
-  // default runs it with exec(), or, when messages are answered without a screen
+  // default runs it with exec(), or, when a test program answers this process's messages
   // (win::MessagesAnsweredHeadless), takes the preselection as it stands.
   std::function<void(TForm4& dialog)> ask;
   // The program's location dialog (Form4); null: one is made for the question.

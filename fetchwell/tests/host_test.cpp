@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 
 #include "common/codepage.h"
@@ -15,6 +16,7 @@
 #include "fetchwell/install_files.h"
 #include "platform/com/com.h"
 #include "platform/win/file_types.h"
+#include "platform/win/tests/message_box_answers.h"
 #include "platform/win/user_paths.h"
 #include "reader/app/pack_file_type.h"
 #include "reader/document/pagrin_doc.h"
@@ -44,6 +46,9 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// The start of a message box's line in the error output: "title<TAB>text" follows.
+constexpr char kMessagesMark[] = "kxw.messages: ";
+
 // Lines of the stand-in's log that start with `kind`.
 std::vector<std::string> Logged(const std::string& log, const std::string& kind) {
   std::vector<std::string> found;
@@ -61,6 +66,7 @@ class FetchwellHost : public ::testing::Test {
     install_ = win::InstallDirOverride();
     // The tree is installed for the stand-in of the service.
     root_ = kxw::test::MakeTempFolder("fetchwell-host-");
+    errors_ = (root_ / "errors").string();
     fs::create_directories(root_ / "service");
     kxw::service::RegisterServiceRoutes(standin_, root_ / "service");
     // An earlier case's settings file would keep the addresses of its own stand-in.
@@ -92,14 +98,18 @@ class FetchwellHost : public ::testing::Test {
   void StartHost(const std::string& url) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FETCHWELL_OPEN_LOG", QString::fromStdString(openLog_));
-    // A message the control would show is logged and answered instead.
-    env.insert("KXW_MESSAGE_LOG", QString::fromStdString((root_ / "messages.log").string()));
+    // The message boxes that the control shows are traced to the error output, and answered by
+    // messageBoxes_.
+    env.insert("QT_LOGGING_RULES", "kxw.messages.debug=true");
+    env.insert("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    env.insert("QT_FORCE_STDERR_LOGGING", "1");
     // The browser engine keeps some allocations until the process ends.
     const fs::path suppressions = root_ / "lsan_suppressions.txt";
     kxw::test::WriteFile(suppressions, __lsan_default_suppressions());
     env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + suppressions.string()));
     host_.setProcessEnvironment(env);
-    host_.setProcessChannelMode(QProcess::ForwardedChannels);
+    host_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    host_.setStandardErrorFile(QString::fromStdString(errors_));
     host_.start(HOST_PROGRAM, {"--log", QString::fromStdString(log_), "--quit-on-end",
                                QString::fromStdString(url)});
     ASSERT_TRUE(host_.waitForStarted());
@@ -120,6 +130,9 @@ class FetchwellHost : public ::testing::Test {
       host_.kill();
       host_.waitForFinished();
     }
+    // The rest of the host's error output (a sanitizer's report) goes on to the test's.
+    for (const std::string& line : Lines(errors_))
+      if (!line.starts_with(kMessagesMark)) std::cerr << line << '\n';
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -127,6 +140,8 @@ class FetchwellHost : public ::testing::Test {
   HttpServer standin_;
   std::string install_, placeholder_, log_, openLog_;
   fs::path root_;
+  std::string errors_;  // the host's error output
+  win::test::MessageBoxAnswers messageBoxes_;
   QProcess host_;
 };
 
@@ -156,7 +171,7 @@ TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheE
                                       "OnDownEndCloseIE 0", "OnDownFileEnd 0", "OnDestroy 0"}));
   EXPECT_EQ(Logged(log_, "MARKER "), (std::vector<std::string>{"Max", "Min", "Cls"}));
   EXPECT_EQ(Lines(openLog_).size(), 1u);
-  EXPECT_FALSE(fs::exists(root_ / "messages.log"));
+  EXPECT_TRUE(Logged(errors_, kMessagesMark).empty());
   EXPECT_FALSE(fs::exists(win::TempDir() + "/QZRYbhx.INI"));
 }
 

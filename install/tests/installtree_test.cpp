@@ -20,6 +20,7 @@
 #include "platform/win/process_start.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
+#include "platform/win/tests/message_box_answers.h"
 #include "platform/win/window_ops.h"
 #include "service/http_server.h"
 #include "service/service_routes.h"
@@ -118,9 +119,7 @@ TEST_F(InstallTreeTest, ShipsThePagesOfTheReadersPanels) {
 
 TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {
   if (win::FindProgram("gio").empty()) GTEST_SKIP() << "gio is not installed";
-  const fs::path trace = folder_ / "opened";
-  setenv("PAGRIN_TEST_OPEN_TRACE", trace.c_str(), 1);
-  setenv("KXW_MESSAGE_LOG", (folder_ / "messages").c_str(), 1);
+  win::test::MessageBoxAnswers messageBoxes;  // the reader's word on a pack it cannot read
   ASSERT_EQ(RunInstallTree(), 0);
   const fs::path pack = folder_ / "my papers" / "晨报 2011-02-13A01.KXW";
   fs::create_directories(pack.parent_path());
@@ -129,8 +128,14 @@ TEST_F(InstallTreeTest, PackOpenedFromTheDesktopStartsTheReaderOnIt) {
   int exitCode = -1;
   ASSERT_TRUE(win::StartProcess("gio", {"open", pack.string()}, true, &exitCode));
   EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(WaitUntil([&] { return !ReadFile(trace).empty(); }));
-  EXPECT_EQ(ReadFile(trace), pack.string() + "\n");
+  // The reader opened it: it is the first of its recent files.
+  const auto recent = [] {
+    return Registry::ReadText(Hive::CurrentUser,
+                              "Software\\应用程序向导生成的本地应用程序\\Tessaly\\Recent File List",
+                              "File1");
+  };
+  EXPECT_TRUE(WaitUntil([&] { return recent().has_value(); }));
+  EXPECT_EQ(recent(), pack.string());
   // The reader runs; close it.
   EXPECT_TRUE(WaitUntil([] { return win::FindWindowsByTitle("Tessaly 阅读器", false); }));
   win::FindWindowsByTitle("Tessaly 阅读器", true);

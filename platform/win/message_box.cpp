@@ -4,10 +4,12 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
 #include <mutex>
 #include <utility>
+
+#include "platform/win/message_log.h"
+#include "platform/win/window.h"
 
 namespace win {
 namespace {
@@ -18,17 +20,19 @@ MessageAnswerer& Answerer() {
   return answerer;
 }
 
-MessageAnswer FirstButton(MessageButtons buttons) {
-  switch (buttons) {
-    case MessageButtons::kOk:
-    case MessageButtons::kOkCancel:
-      return MessageAnswer::kOk;
-    default:
-      return MessageAnswer::kYes;
-  }
-}
+// The buttons, with their ids as WM_COMMAND names them and their captions in the user's
+// language, as the system's own message boxes have them.
+struct BoxButton {
+  QMessageBox::StandardButton button;
+  std::uint64_t id;
+  const char* caption;
+};
+constexpr BoxButton kBoxButtons[] = {{QMessageBox::Ok, kIdOk, "确定"},
+                                     {QMessageBox::Cancel, kIdCancel, "取消"},
+                                     {QMessageBox::Yes, kIdYes, "是"},
+                                     {QMessageBox::No, kIdNo, "否"}};
 
-void AppendToLog(const char* logPath, const Message& message) {
+void Trace(const Message& message) {
   std::string text;
   for (char c : message.text) {
     if (c == '\n') {
@@ -37,7 +41,25 @@ void AppendToLog(const char* logPath, const Message& message) {
       text.push_back(c);
     }
   }
-  std::ofstream(logPath, std::ios::app) << message.title << '\t' << text << '\n';
+  qCDebug(lcMessages).noquote() << QString::fromStdString(message.title + '\t' + text);
+}
+
+// A button's id clicks it; WM_CLOSE closes the box as its escape does (a box without an escape
+// button stays).
+std::int64_t Answer(QMessageBox& box, const WindowMessage& message) {
+  if (message.message == kMsgClose) {
+    box.close();
+    return 0;
+  }
+  if (message.message != kMsgCommand) return 0;
+  for (const BoxButton& known : kBoxButtons) {
+    QAbstractButton* shown = box.button(known.button);
+    if (known.id == message.wParam && shown) {
+      shown->click();
+      return 1;
+    }
+  }
+  return 0;
 }
 
 MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
@@ -81,14 +103,12 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
       break;
   }
   box.setStandardButtons(buttons);
-  // The buttons speak the user's language, as the system's own message boxes do.
-  const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-      {QMessageBox::Ok, "确定"},
-      {QMessageBox::Cancel, "取消"},
-      {QMessageBox::Yes, "是"},
-      {QMessageBox::No, "否"}};
-  for (const auto& [button, caption] : captions)
-    if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromUtf8(caption));
+  for (const BoxButton& known : kBoxButtons)
+    if (QAbstractButton* shown = box.button(known.button))
+      shown->setText(QString::fromUtf8(known.caption));
+  // While it shows, other programs of the user find the box by its caption and answer it.
+  Window window(kMessageBoxClass, message.title);
+  window.SetMessageHandler([&box](const WindowMessage& sent) { return Answer(box, sent); });
   switch (box.exec()) {
     case QMessageBox::Cancel:
       return MessageAnswer::kCancel;
@@ -110,20 +130,13 @@ MessageAnswer ShowMessage(const Message& message, QWidget* parent) {
     answerer = Answerer();
   }
   if (answerer) return answerer(message);
-  if (const char* log = std::getenv("KXW_MESSAGE_LOG"); log && *log) {
-    AppendToLog(log, message);
-    return FirstButton(message.buttons);
-  }
+  Trace(message);
   return ShowOnScreen(message, parent);
 }
 
 bool MessagesAnsweredHeadless() {
-  {
-    std::lock_guard lock(answererMutex);
-    if (Answerer()) return true;
-  }
-  const char* log = std::getenv("KXW_MESSAGE_LOG");
-  return log && *log;
+  std::lock_guard lock(answererMutex);
+  return static_cast<bool>(Answerer());
 }
 
 void SetMessageAnswerer(MessageAnswerer answerer) {

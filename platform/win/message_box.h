@@ -1,12 +1,14 @@
 // Messages to the user: one small interface in place of the system's message boxes, so that
 // tests can answer them without a screen.
 //
-// By default a modal QMessageBox is shown. A test program answers them itself with
-// SetMessageAnswerer; a test that runs whole programs sets KXW_MESSAGE_LOG to a file, and each
-// message is then appended to that file as one line "title<TAB>text" (newlines in the text
-// written as "\n") and answered with its first button, without showing anything.
+// By default a modal QMessageBox is shown, and traced first (message_log.h). While it shows
+// it is a window of the directory (window.h) of class kMessageBoxClass with the message's
+// title, which other programs of the user answer as on Windows: WM_COMMAND with a button's id
+// clicks the button, WM_CLOSE closes the box as its escape does. A test program answers the
+// messages of its own process with SetMessageAnswerer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +17,14 @@
 class QWidget;
 
 namespace win {
+
+// The window class of a message box while it shows, and its buttons' ids (wParam of
+// WM_COMMAND), as on Windows.
+inline constexpr char kMessageBoxClass[] = "#32770";
+inline constexpr std::uint64_t kIdOk = 1;
+inline constexpr std::uint64_t kIdCancel = 2;
+inline constexpr std::uint64_t kIdYes = 6;
+inline constexpr std::uint64_t kIdNo = 7;
 
 // Shows the message (modal, over `parent` when given) and answers the button chosen.
 MessageAnswer ShowMessage(const Message& message, QWidget* parent = nullptr);
@@ -31,8 +41,8 @@ class WindowMessages : public MessageView {
   QWidget* window_;
 };
 
-// Whether messages are answered without a screen (an answerer is set, or KXW_MESSAGE_LOG
-// names a file): the program's other questions are then answered with their start values.
+// Whether a test program answers this process's messages (an answerer is set): its other
+// questions are then answered with their start values.
 bool MessagesAnsweredHeadless();
 
 // Replaces the screen for this process; an empty function brings the screen back.

@@ -25,6 +25,7 @@ inline constexpr std::uint32_t kMsgClose = 0x0010;  // WM_CLOSE, posted
 inline constexpr std::uint32_t kMsgShowWindow =
     0x0018;  // WM_SHOWWINDOW: the probe, answered by the layer
 inline constexpr std::uint32_t kMsgCopyData = 0x004A;  // WM_COPYDATA, sent
+inline constexpr std::uint32_t kMsgCommand = 0x0111;   // WM_COMMAND: wParam names the control
 
 struct WindowMessage {
   std::uint32_t message = 0;

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "reader/app/open_trace.h"
+#include "reader/app/app_log.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/reader_hookup.h"
 #include "reader/app/statu_ex.h"
@@ -85,7 +85,7 @@ CMainFrame::~CMainFrame() {
 }
 
 bool CMainFrame::OpenInDocument(const std::string& path) {
-  pagrin::TraceDocumentOpenForTests(path);
+  qCDebug(lcApp).noquote() << "open" << QString::fromStdString(path);
   return document_ && document_->OnOpenDocument(path);
 }
 

@@ -1,14 +1,17 @@
 #include "tests/e2e/client_tree.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "client/base/service_state.h"
 #include "client/location/first_run_location.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
+#include "platform/win/message_box.h"
 #include "platform/win/process_start.h"
 #include "platform/win/window_directory.h"
 #include "service/standin_control.h"
@@ -25,6 +28,10 @@ namespace fs = std::filesystem;
 std::optional<win::WindowInfo> MainWindow() {
   return win::FindWindow("TMainForm", "QZVMang Reader");
 }
+
+// The trace categories that the tree's programs write to their error output.
+const std::vector<std::string> kTracePrefixes = {
+    "harrowen.notices: ", "kxw.messages: ", "pagrin.app: "};
 
 }  // namespace
 
@@ -46,12 +53,28 @@ void ClientTree::SetUp() {
 
   setenv("QT_QPA_PLATFORM", WIDE_SCREEN_PLATFORM, 1);
   setenv("KXW_INSTALL_DIR", root_.c_str(), 1);
-  setenv("KXW_MESSAGE_LOG", Trace("messages").c_str(), 1);  // no message box blocks
-  // Harrowen's notices, traced to its error output (StartHarrowen).
-  setenv("QT_LOGGING_RULES", "harrowen.notices.debug=true", 1);
+  // Harrowen's notices, the message boxes and the paths that the readers open, traced to the
+  // programs' error output.
+  setenv("QT_LOGGING_RULES",
+         "harrowen.notices.debug=true;kxw.messages.debug=true;pagrin.app.debug=true", 1);
   setenv("QT_MESSAGE_PATTERN", "%{category}: %{message}", 1);
   setenv("QT_FORCE_STDERR_LOGGING", "1", 1);
-  setenv("PAGRIN_TEST_OPEN_TRACE", Trace("opened").c_str(), 1);
+  const std::string output = Trace("output").string();
+  processes_.SetErrorOutput(output, kTracePrefixes);  // what else they write is passed on
+  processes_.SetErrorOutput({});
+  // A reader that a Harrowen of this process starts writes to this process's error output.
+  ownErrorOutput_ = dup(2);
+  const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, 2);
+  close(file);
+  win::SetMessageAnswerer([this](const win::Message& message) {
+    ownMessages_.push_back(message.title + '\t' + message.text);
+    if (message.buttons == win::MessageButtons::kOk) return win::MessageAnswer::kOk;
+    ADD_FAILURE() << "a question: " << message.text;
+    return message.buttons == win::MessageButtons::kYesNo ? win::MessageAnswer::kNo
+                                                          : win::MessageAnswer::kCancel;
+  });
   // The programs started here keep what their libraries keep until they end (the portal's
   // browsers, fontconfig) as the test programs do: their leak check gets the same suppressions.
   const fs::path suppressions = folder_ / "lsan_suppressions.txt";
@@ -101,8 +124,44 @@ std::string ClientTree::Ask(const std::string& target) const {
   return reply.body;
 }
 
+ClientTree::~ClientTree() {
+  win::SetMessageAnswerer({});
+  if (ownErrorOutput_ < 0) return;
+  dup2(ownErrorOutput_, 2);
+  close(ownErrorOutput_);
+}
+
+std::string ClientTree::Traced(const std::string& category) const {
+  const std::string prefix = category + ": ";
+  std::string traced;
+  for (const std::string& line : Lines(ReadFile(Trace("output"))))
+    if (line.starts_with(prefix)) traced += line.substr(prefix.size()) + '\n';
+  return traced;
+}
+
+std::string ClientTree::Messages() const {
+  std::string messages;
+  for (const std::string& message : ownMessages_) {
+    for (char c : message) {
+      if (c == '\n')
+        messages += "\\n";
+      else if (c != '\r')
+        messages.push_back(c);
+    }
+    messages += '\n';
+  }
+  return messages + Traced("kxw.messages");
+}
+
+std::vector<std::string> ClientTree::Opened() const {
+  std::vector<std::string> opened;
+  for (const std::string& line : Lines(Traced("pagrin.app")))
+    if (line.starts_with("open ")) opened.push_back(line.substr(5));
+  return opened;
+}
+
 pid_t ClientTree::StartHarrowen() {
-  processes_.SetErrorOutput(Trace("notices"), "harrowen.notices: ");
+  processes_.SetErrorOutput(Trace("output"), kTracePrefixes);
   const pid_t pid = processes_.Start((root_ / "Harrowen").string(), {});
   processes_.SetErrorOutput({});
   EXPECT_TRUE(WaitUntil([] { return MainWindow().has_value(); }));

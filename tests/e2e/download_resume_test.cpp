@@ -106,8 +106,8 @@ TEST(DownloadResumeTest, KilledClientResumesItsHttpAndBitTorrentDownloads) {
   EXPECT_TRUE(ReadFile(btFile) == btSource);
 
   tree.CloseHarrowen(second);
-  EXPECT_EQ(ReadFile(tree.Trace("notices")).find("Tessaly-下载完成提示"), std::string::npos);
-  EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
+  EXPECT_EQ(tree.Traced("harrowen.notices").find("Tessaly-下载完成提示"), std::string::npos);
+  EXPECT_EQ(tree.Messages(), "");
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ TEST(GuideDownloadTest, SecondStartDownloadsAPackThatTheReaderShowsWhileItGrows)
   EXPECT_FALSE(fs::exists(guideCopy));
 
   tree.CloseHarrowen(harrowen);
-  const std::string notices = ReadFile(tree.Trace("notices"));
+  const std::string notices = tree.Traced("harrowen.notices");
   EXPECT_EQ(Count(notices, "Tessaly-下载完成提示"), 1u) << notices;
   EXPECT_EQ(Count(notices, "晨报下载完成"), 1u) << notices;
-  EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
+  EXPECT_EQ(tree.Messages(), "");
 }
 
 }  // namespace

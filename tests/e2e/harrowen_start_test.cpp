@@ -11,9 +11,11 @@
 #include <optional>
 #include <sstream>
 
+#include "client/base/service_state.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/tests/child_processes.h"
+#include "platform/win/tests/message_box_answers.h"
 #include "platform/win/window_directory.h"
 #include "service/standin_control.h"
 #include "tests/support/process_table.h"
@@ -53,18 +55,27 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   fs::copy_file(stage / "Harrowen", tree / "Harrowen");
   fs::copy_file(stage / "System" / "standin", tree / "System" / "standin");
   setenv("KXW_INSTALL_DIR", tree.c_str(), 1);
-  setenv("KXW_MESSAGE_LOG", (folder / "messages").c_str(), 1);
+  // The message boxes are traced to the programs' error output.
+  setenv("QT_LOGGING_RULES", "kxw.messages.debug=true", 1);
+  setenv("QT_MESSAGE_PATTERN", "%{category}: %{message}", 1);
+  setenv("QT_FORCE_STDERR_LOGGING", "1", 1);
   // Harrowen's account windows make their browsers at start-up: its leak check gets the test
   // programs' suppressions for what Qt WebEngine keeps until the end.
   std::ofstream(folder / "lsan_suppressions.txt") << __lsan_default_suppressions();
   setenv("LSAN_OPTIONS", ("suppressions=" + (folder / "lsan_suppressions.txt").string()).c_str(),
          1);
   ASSERT_EQ(com::RegisterLibrary((stage / "Swarmlet.so").string()), com::S_OK);
-  // The login finds its service state; its hosts stay on 127.0.0.1.
+  // The login finds its service state, with the user that the first run named (so that no
+  // location dialog waits); its hosts stay on 127.0.0.1.
   ASSERT_EQ(install::CreateDataDb((tree / "data.mdb").string()), "");
+  ASSERT_TRUE(
+      harrowen::WriteServiceStateFile((tree / "data.mdb").string(), {{"IDName", "tester"}}));
   ASSERT_EQ(install::PointTreeAtService(tree.string(), "http://127.0.0.1:1"), "");
 
+  win::test::MessageBoxAnswers messageBoxes;
   Processes processes;
+  const std::string output = (folder / "output").string();
+  processes.SetErrorOutput(output, {"kxw.messages: "});
   const pid_t reader = processes.Start(
       WINDOW_STUB_PROGRAM, {"PagrinMainFrame", "Tessaly 阅读器", (folder / "log").string()});
   ASSERT_TRUE(WaitUntil([] { return win::FindWindow("PagrinMainFrame", "").has_value(); }));
@@ -93,7 +104,7 @@ TEST(HarrowenStartTest, RunScriptStartsTheStandInAndClosingLeavesNothingBehind) 
   EXPECT_NE(kill(*standin, 0), 0);  // ended and reaped by the script
   EXPECT_TRUE(ExitedWith(processes.Wait(reader), 0));
   EXPECT_TRUE(win::ListWindows().empty());
-  EXPECT_EQ(kxw::test::ReadFile(folder / "messages"), "");
+  EXPECT_EQ(kxw::test::ReadFile(output).find("kxw.messages: "), std::string::npos);
 }
 
 }  // namespace

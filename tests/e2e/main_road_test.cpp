@@ -143,7 +143,7 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
   main.close();  // the end closes the reader it started
   EXPECT_TRUE(
       RunUntil([] { return kxw::test::ReaderWindowCount() == 0; }, std::chrono::seconds(120)));
-  EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
+  EXPECT_EQ(tree.Messages(), "");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(PortalDataTest, PicDataWithoutItsTableIsToldAndEndsTheProgramAsAFailure) {
   }
   const pid_t harrowen = tree.StartHarrowen();
   EXPECT_TRUE(kxw::test::ExitedWith(tree.Processes().Wait(harrowen), 1));
-  EXPECT_NE(kxw::test::ReadFile(tree.Trace("messages")).find("PicData.mdb"), std::string::npos);
+  EXPECT_NE(tree.Messages().find("PicData.mdb"), std::string::npos);
 }
 
 }  // namespace

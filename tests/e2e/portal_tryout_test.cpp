@@ -149,9 +149,8 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
     // user is told.
     ASSERT_TRUE(walk.OpenChannel(kFirstChannel, "id=\"tryout\""));
     ASSERT_TRUE(walk.ClickLink("这个页面"));
-    EXPECT_TRUE(RunUntil([&] { return !ReadFile(tree.Trace("messages")).empty(); }, 30s));
-    EXPECT_EQ(ReadFile(tree.Trace("messages")),
-              "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
+    EXPECT_TRUE(RunUntil([&] { return !tree.Messages().empty(); }, 30s));
+    EXPECT_EQ(tree.Messages(), "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
 
     // 用户登录 with the account that the page names.
     portal.TopButtons.at("suiImageButton3")->click();
@@ -215,8 +214,7 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
   EXPECT_EQ(notice.Title().toStdString(), harrowen::kDataUpdatedTitle);
   EXPECT_EQ(notice.Text().toStdString(), "数据已更新：" + day);
   forms.MainForm->close();
-  EXPECT_EQ(ReadFile(tree.Trace("messages")),
-            "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
+  EXPECT_EQ(tree.Messages(), "提示\t找不到程序 BKXWDown.exe，请重新安装Tessaly。\n");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(PortalWindowTest, TheMainWindowIsMadeOnceAndItsBrowsersSpeakChinese) {
   const char* sanitizer = getenv("ASAN_OPTIONS");
   setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
   const fs::path trace = tree.Trace("shell");
-  tree.Processes().SetErrorOutput(trace.string(), "harrowen.shell: ");
+  tree.Processes().SetErrorOutput(trace.string(), {"harrowen.shell: "});
   const pid_t harrowen = tree.Processes().Start((tree.Root() / "Harrowen").string(), {});
   tree.Processes().SetErrorOutput({});
 

@@ -28,12 +28,11 @@ std::string PlaceSamplePack(const ClientTree& tree, const fs::path& file, int pa
 
 ::testing::AssertionResult WaitForReaderOn(const ClientTree& tree, std::size_t count,
                                            const std::string& document) {
-  const fs::path trace = tree.Trace("opened");
-  if (!WaitUntil([&] { return Lines(ReadFile(trace)).size() >= count; }, std::chrono::seconds(120)))
+  if (!WaitUntil([&] { return tree.Opened().size() >= count; }, std::chrono::seconds(120)))
     return ::testing::AssertionFailure() << "the reader was not started " << count << " times";
-  const std::vector<std::string> opened = Lines(ReadFile(trace));
+  const std::vector<std::string> opened = tree.Opened();
   if (opened.size() != count || opened.back() != document)
-    return ::testing::AssertionFailure() << "the reader opened: " << ReadFile(trace);
+    return ::testing::AssertionFailure() << "the reader opened: " << tree.Traced("pagrin.app");
   return ::testing::AssertionSuccess();
 }
 

@@ -52,6 +52,7 @@
 #include "client/shell/main_form.h"
 #include "client/shell/win_main.h"
 #include "platform/web/web_view.h"
+#include "platform/win/message_box.h"
 #include "platform/win/tests/modal_dialogs.h"
 #include "service/login_routes.h"
 #include "tests/e2e/client_tree.h"
@@ -160,7 +161,9 @@ class ScreensTest : public ::testing::Test {
     // No desktop bus: with a display, the bus library could start a bus of its own that
     // outlives the test.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    unsetenv("KXW_MESSAGE_LOG");  // the message boxes show, to be looked at
+    // The message boxes show, to be looked at, and stay until the test closes them.
+    win::SetMessageAnswerer({});
+    tree_.MessageBoxes().Choose([](const std::string&) { return 0; });
     tree_.StartStandIn(/*samples=*/true);
     ASSERT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +
                         "&mode=refused"),

@@ -65,7 +65,7 @@ TEST(TorrentReadingTest, TorrentGuideDownloadsFromTheSeedWhileTheReaderShowsTheP
   EXPECT_TRUE(ReadFile(local) == source);
 
   tree.CloseHarrowen(harrowen);
-  EXPECT_EQ(ReadFile(tree.Trace("messages")), "");
+  EXPECT_EQ(tree.Messages(), "");
 }
 
 }  // namespace

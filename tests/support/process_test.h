@@ -1,15 +1,16 @@
 // The fixture of tests that run whole programs as child processes: a private folder, the
-// programs started (those still running are killed when the test ends), a message log in place
-// of every message box (so that none blocks a program), and a trace file: one that the program
-// under test writes when an environment variable names it, or the programs' error output with
-// one developer trace category of theirs turned on. Header only; its programs link
-// win_window_test_support for the child processes.
+// programs started (those still running are killed when the test ends), their error output
+// with one developer trace category of theirs and the message boxes' category ("kxw.messages")
+// turned on, and an answerer of the message boxes they show (确定 unless the test chooses
+// otherwise). Header only; its programs link win_window_test_support for the child processes.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/win/tests/child_processes.h"
+#include "platform/win/tests/message_box_answers.h"
 #include "tests/support/test_folder.h"
 
 namespace kxw::test {
@@ -30,37 +32,37 @@ struct CategoryTrace {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  // `traceVariable`: the environment variable through which the program finds its trace
-  // file; `traceName` the file's name in the folder.
-  ProcessTest(const char* traceVariable, const char* traceName)
-      : trace_((folder_ / traceName).string()), messages_((folder_ / "messages").string()) {
-    if (traceVariable) setenv(traceVariable, trace_.c_str(), 1);
-    setenv("KXW_MESSAGE_LOG", messages_.c_str(), 1);
-  }
   // The programs started write their error output to the file `traceName`, with the
-  // category's debug messages on.
-  ProcessTest(CategoryTrace trace, const char* traceName) : ProcessTest(nullptr, traceName) {
-    category_ = std::string(trace.category) + ": ";
-    mark_ = category_ + trace.mark;
-    setenv("QT_LOGGING_RULES", (std::string(trace.category) + ".debug=true").c_str(), 1);
+  // category's debug messages and those of the message boxes on.
+  ProcessTest(CategoryTrace trace, const char* traceName)
+      : trace_((folder_ / traceName).string()),
+        category_(std::string(trace.category) + ": "),
+        mark_(category_ + trace.mark) {
+    setenv("QT_LOGGING_RULES",
+           (std::string(trace.category) + ".debug=true;kxw.messages.debug=true").c_str(), 1);
     setenv("QT_MESSAGE_PATTERN", "%{category}: %{message}", 1);
     setenv("QT_FORCE_STDERR_LOGGING", "1", 1);
     // The rest of the programs' error output (a sanitizer's report) goes on to the test's.
-    processes_.SetErrorOutput(trace_, category_);
+    processes_.SetErrorOutput(trace_, {category_, kMessagesMark});
   }
 
-  // The lines of the trace file (none while it does not exist); of the error output, the
-  // messages that start with the mark, without it.
-  std::vector<std::string> Traced() const {
-    std::vector<std::string> lines = Lines(ReadFile(trace_));
-    if (mark_.empty()) return lines;
-    std::vector<std::string> marked;
-    for (const std::string& line : lines)
-      if (line.starts_with(mark_)) marked.push_back(line.substr(mark_.size()));
-    return marked;
+  // The messages of the error output that start with the mark, without it.
+  std::vector<std::string> Traced() const { return Marked(mark_, 0); }
+  // The message boxes shown since the programs started (or since the last start of
+  // StartWithForeignRuntimeFolders): a line "title<TAB>text" each.
+  std::string MessageLog() const {
+    std::string log;
+    for (const std::string& line : Marked(kMessagesMark, messagesFrom_)) log += line + '\n';
+    return log;
   }
-  // The message log's text: one line a message shown, "title<TAB>text".
-  std::string MessageLog() const { return ReadFile(messages_); }
+
+  // Ends a program whose message box no other program can answer (it found no runtime folder
+  // of its own to register the box in): only the user could.
+  void EndWaitingForTheUser(pid_t pid) {
+    EXPECT_TRUE(ChildProcesses::Running(pid));
+    kill(pid, SIGKILL);
+    processes_.Wait(pid);
+  }
 
   // Starts `program` once for each way in which someone else can have made its runtime folder
   // first in the shared temporary folder: open to others, or a link to a folder of theirs. The
@@ -94,7 +96,7 @@ class ProcessTest : public ::testing::Test {
       fs::remove_all(runtime);
       fs::create_directories(temp);
       way.make();
-      fs::remove(messages_);
+      messagesFrom_ = fs::exists(trace_) ? fs::file_size(trace_) : 0;
       unsetenv("KXW_RUNTIME_DIR");
       unsetenv("XDG_RUNTIME_DIR");
       setenv("TMPDIR", temp.c_str(), 1);
@@ -112,12 +114,23 @@ class ProcessTest : public ::testing::Test {
 
   TempFolder folder_;
   const std::string trace_;
-  const std::string messages_;
   ChildProcesses processes_;
+  win::test::MessageBoxAnswers messageBoxes_;
 
  private:
-  std::string category_;  // "<category>: "
-  std::string mark_;
+  static constexpr char kMessagesMark[] = "kxw.messages: ";
+
+  // The lines of the error output from byte `from` on that start with `mark`, without it.
+  std::vector<std::string> Marked(const std::string& mark, std::uintmax_t from) const {
+    std::vector<std::string> marked;
+    for (const std::string& line : Lines(ReadFile(trace_).substr(from)))
+      if (line.starts_with(mark)) marked.push_back(line.substr(mark.size()));
+    return marked;
+  }
+
+  const std::string category_;  // "<category>: "
+  const std::string mark_;
+  std::uintmax_t messagesFrom_ = 0;
 };
 
 }  // namespace kxw::test

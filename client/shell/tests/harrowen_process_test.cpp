@@ -5,14 +5,19 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
+#include "client/base/service_state.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
+#include "platform/win/message_box.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/process_test.h"
@@ -39,9 +44,11 @@ class HarrowenProcessTest : public kxw::test::ProcessTest {
   void SetUp() override {
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
-    // The login finds its service state and goes to a refused port on 127.0.0.1.
+    // The login finds its service state, with the user that the first run named (so that no
+    // location dialog waits), and goes to a refused port on 127.0.0.1.
     const std::string tree = getenv("KXW_INSTALL_DIR");
     ASSERT_EQ(install::CreateDataDb(tree + "/data.mdb"), "");
+    ASSERT_TRUE(harrowen::WriteServiceStateFile(tree + "/data.mdb", {{"IDName", "tester"}}));
     ASSERT_EQ(install::PointTreeAtService(tree, "http://127.0.0.1:1"), "");
     // The account windows' browsers keep what Qt WebEngine keeps until the end: the started
     // programs' leak check gets the test programs' suppressions.
@@ -99,18 +106,47 @@ TEST_F(HarrowenProcessTest, SecondStartWithoutPathTellsTheUserAndChangesNothing)
   CloseFirst(first);
 }
 
+// The message waits for its answer, whatever the environment holds (a variable that once
+// answered every message by itself answers nothing), and 确定 clicked through the box's window
+// ends the start.
+TEST_F(HarrowenProcessTest, SecondStartsMessageWaitsUntilItIsAnswered) {
+  const pid_t first = StartFirst();
+  const auto asked = std::make_shared<std::atomic<bool>>(false);
+  messageBoxes_.Choose([asked](const std::string& title) {
+    if (title == "提示") *asked = true;
+    return std::uint64_t{0};  // none answered here
+  });
+  setenv("KXW_MESSAGE_LOG", (folder_ / "messages").c_str(), 1);
+  const pid_t second = processes_.Start(harrowen_, {});
+  unsetenv("KXW_MESSAGE_LOG");
+  ASSERT_TRUE(WaitUntil([&] { return asked->load(); }));
+  const auto box = win::FindWindow(win::kMessageBoxClass, "提示");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(win::ProbeWindow(*box, 30000), win::ProbeResult::kAnswered);  // it still asks
+  EXPECT_TRUE(Processes::Running(second));
+  win::WindowMessage ok;
+  ok.message = win::kMsgCommand;
+  ok.wParam = win::kIdOk;
+  ASSERT_TRUE(win::PostWindowMessage(*box, ok));
+  EXPECT_TRUE(ExitedWith(processes_.Wait(second), 0));
+  EXPECT_FALSE(win::FindWindow(win::kMessageBoxClass, ""));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "messages"));
+  CloseFirst(first);
+}
+
 // The runtime folder in the shared temporary folder, made first by someone else: the start
 // refuses with the message and never runs without its guard.
 TEST_F(HarrowenProcessTest, ForeignRuntimeFolderRefusesTheStart) {
   StartWithForeignRuntimeFolders(
       harrowen_, [&](const char* way, pid_t pid, const std::string& runtime) {
-        EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 1)) << way;
+        EXPECT_TRUE(WaitUntil([&] { return !MessageLog().empty(); })) << way;
         EXPECT_EQ(MessageLog(),
                   "提示\t本软件的运行文件夹 " + runtime +
                       " 不是只属于当前用户的文件夹（可能已被其他用户抢先建立），"
                       "无法保证只运行一个本软件，程序不能启动！请删除该文件夹后再启动。\n")
             << way;
         EXPECT_EQ(MainWindows(), 0u) << way;
+        EndWaitingForTheUser(pid);
       });
 }
 

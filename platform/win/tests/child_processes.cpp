@@ -44,19 +44,21 @@ ChildProcesses::~ChildProcesses() {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  for (const auto& [file, prefix] : errorFiles_) {
+  for (const auto& [file, prefixes] : errorFiles_) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);)
-      if (prefix.empty() || !line.starts_with(prefix)) std::cerr << line << '\n';
+      if (std::none_of(prefixes.begin(), prefixes.end(),
+                       [&line](const std::string& prefix) { return line.starts_with(prefix); }))
+        std::cerr << line << '\n';
   }
 }
 
-void ChildProcesses::SetErrorOutput(std::string file, std::string tracePrefix) {
+void ChildProcesses::SetErrorOutput(std::string file, std::vector<std::string> tracePrefixes) {
   errorOutput_ = std::move(file);
   if (errorOutput_.empty()) return;
   for (const auto& known : errorFiles_)
     if (known.first == errorOutput_) return;
-  errorFiles_.emplace_back(errorOutput_, std::move(tracePrefix));
+  errorFiles_.emplace_back(errorOutput_, std::move(tracePrefixes));
 }
 
 pid_t ChildProcesses::Start(const std::string& program, const std::vector<std::string>& args) {

@@ -34,9 +34,9 @@ class ChildProcesses {
   pid_t Start(const std::string& program, const std::vector<std::string>& args);
   // The programs started from now on append their error output (where Qt writes its trace
   // categories) to `file`; an empty name leaves it as this process's. Once the programs have
-  // ended, the file's lines that do not start with `tracePrefix` (a sanitizer's report, a
+  // ended, the file's lines that start with none of `tracePrefixes` (a sanitizer's report, a
   // warning) are passed on to this process's error output.
-  void SetErrorOutput(std::string file, std::string tracePrefix = {});
+  void SetErrorOutput(std::string file, std::vector<std::string> tracePrefixes = {});
   // The wait status once the process has ended (-1 when it did not end in time).
   int Wait(pid_t pid, const std::function<void()>& whileWaiting = {});
   // Whether the process still runs; an ended one is left to Wait.
@@ -45,7 +45,7 @@ class ChildProcesses {
  private:
   std::vector<pid_t> pids_;
   std::string errorOutput_;
-  std::vector<std::pair<std::string, std::string>> errorFiles_;  // file, trace prefix
+  std::vector<std::pair<std::string, std::vector<std::string>>> errorFiles_;  // file, prefixes
 };
 
 }  // namespace kxw::test

@@ -1,14 +1,24 @@
 // A message on the screen comes above every window of the program, also above those that stay
-// on top (the account windows), whether it belongs to a window or to none.
+// on top (the account windows), whether it belongs to a window or to none; it is traced, and
+// it waits for its answer, which other programs of the user can give through its window.
 #include "platform/win/message_box.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QLabel>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
 #include "platform/win/tests/modal_dialogs.h"
+#include "platform/win/window_directory.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -46,6 +56,58 @@ TEST(MessageBox, ShowsOutsideTextAsWrittenNeverAsMarkup) {
   });
   win::ShowMessage({"提示", text, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion});
   EXPECT_TRUE(plain);
+}
+
+// The box is a window of class "#32770" with the message's title while it shows: WM_COMMAND
+// with a button's id clicks that button, an id the box does not have leaves it asking, and
+// WM_CLOSE closes it as its escape does. An environment variable that once answered every
+// message with its first button answers nothing.
+TEST(MessageBox, WaitsUntilItsWindowIsAnsweredAsOnWindows) {
+  kxw::test::Application();
+  setenv("KXW_MESSAGE_LOG", "/dev/null", 1);
+  using win::MessageAnswer;
+  using win::MessageButtons;
+  const struct {
+    MessageButtons buttons;
+    std::uint32_t message;
+    std::uint64_t button;
+    MessageAnswer answer;
+  } cases[] = {
+      {MessageButtons::kYesNo, win::kMsgCommand, win::kIdNo, MessageAnswer::kNo},
+      {MessageButtons::kYesNo, win::kMsgCommand, win::kIdYes, MessageAnswer::kYes},
+      {MessageButtons::kOkCancel, win::kMsgClose, 0, MessageAnswer::kCancel},
+      {MessageButtons::kYesNoCancel, win::kMsgCommand, win::kIdCancel, MessageAnswer::kCancel},
+      {MessageButtons::kOk, win::kMsgCommand, win::kIdOk, MessageAnswer::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    const kxw::test::TraceRecorder trace("kxw.messages");
+    std::atomic<bool> stillAsking = false;
+    std::thread user([&] {
+      std::optional<win::WindowInfo> box;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!(box = win::FindWindow(win::kMessageBoxClass, "提示")) &&
+             std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!box) return;
+      win::WindowMessage other;  // a button that the box does not have
+      other.message = win::kMsgCommand;
+      other.wParam = 3;
+      stillAsking = win::SendWindowMessage(*box, other, 30000) == 0;
+      win::WindowMessage answer;
+      answer.message = c.message;
+      answer.wParam = c.button;
+      win::PostWindowMessage(*box, answer);
+    });
+    const MessageAnswer answer = win::ShowMessage(
+        {"提示", "您确认全部删除吗？\n第二行", c.buttons, win::MessageIcon::kQuestion});
+    user.join();
+    EXPECT_TRUE(stillAsking);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(trace.Starting("提示"), QStringList{"提示\t您确认全部删除吗？\\n第二行"});
+    EXPECT_FALSE(win::FindWindow(win::kMessageBoxClass, ""));
+  }
+  unsetenv("KXW_MESSAGE_LOG");
 }
 
 }  // namespace

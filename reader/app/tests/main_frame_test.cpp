@@ -33,6 +33,7 @@
 #include "reader/panels/first_gg.h"
 #include "reader/texts/reader_texts.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ void WhileServing(const std::function<void()>& work) { kxw::test::RunOnAnotherTh
 class MainFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("PAGRIN_TEST_OPEN_TRACE", trace_.c_str(), 1);
     frame_ = std::make_unique<CMainFrame>(&document_);
     frame_->show();
     Pump();
@@ -70,7 +70,6 @@ class MainFrameTest : public ::testing::Test {
   std::string UsageLog() const { return kxw::test::ReadFile(folder_ / "Clk.dat"); }
 
   kxw::test::TempFolder folder_;
-  std::string trace_ = (folder_ / "trace").string();
   CPagrinDoc document_{folder_.path().string()};
   std::unique_ptr<CMainFrame> frame_;
   std::vector<std::string> events_;
@@ -185,19 +184,21 @@ TEST_F(MainFrameTest, WhileLoadingTheCommandIsDroppedAndTheMessageWaits) {
 }
 
 TEST_F(MainFrameTest, HandedPathGoesToTheDocumentAndIsAnswered) {
+  const kxw::test::TraceRecorder trace("pagrin.app");
   const std::string path = "/data/my papers/晨报 2011-02-13A01.KXW";
+  const QStringList opened = {"open " + QString::fromStdString(path)};
   std::optional<std::int64_t> answer;
   WhileServing([&] {
     answer = win::SendWindowMessage(frame_->DirectoryWindow().Info(), win::CopyDataMessage(path));
   });
   EXPECT_EQ(answer, 1);
-  EXPECT_EQ(kxw::test::ReadFile(trace_), path + "\n");
+  EXPECT_EQ(trace.Starting("open "), opened);
 
   win::WindowMessage empty;
   empty.message = win::kMsgCopyData;
   WhileServing([&] { answer = win::SendWindowMessage(frame_->DirectoryWindow().Info(), empty); });
   EXPECT_EQ(answer, 1);
-  EXPECT_EQ(kxw::test::ReadFile(trace_), path + "\n");
+  EXPECT_EQ(trace.Starting("open "), opened);
 }
 
 TEST_F(MainFrameTest, DroppedFilesAreOpenedThroughTheFramework) {

@@ -35,7 +35,7 @@ std::vector<win::WindowInfo> ReaderWindows() {
 
 class PagrinProcessTest : public kxw::test::ProcessTest {
  protected:
-  PagrinProcessTest() : ProcessTest("PAGRIN_TEST_OPEN_TRACE", "opened") {}
+  PagrinProcessTest() : ProcessTest({"pagrin.app", "open "}, "trace") {}
 
   // Starts a reader and waits for its window.
   pid_t StartFirst(const std::vector<std::string>& args = {}) {
@@ -66,7 +66,7 @@ TEST_F(PagrinProcessTest, SecondStartWithoutPathChangesNothing) {
   const pid_t first = StartFirst();
   const auto before = ReaderWindows();
   EXPECT_TRUE(ExitedWith(processes_.Wait(processes_.Start(pagrin_, {})), 0));
-  EXPECT_FALSE(fs::exists(trace_));
+  EXPECT_TRUE(Opened().empty());
   const auto after = ReaderWindows();
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].id, before[0].id);
@@ -203,13 +203,14 @@ TEST_F(PagrinProcessTest, PrintCommandsPrintTheFirstSpreadAndEnd) {
 TEST_F(PagrinProcessTest, ForeignRuntimeFolderRefusesTheStart) {
   StartWithForeignRuntimeFolders(
       pagrin_, [&](const char* way, pid_t pid, const std::string& runtime) {
-        EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 1)) << way;
+        EXPECT_TRUE(WaitUntil([&] { return !MessageLog().empty(); })) << way;
         EXPECT_EQ(MessageLog(),
                   "Tessaly\t阅读器的运行文件夹 " + runtime +
                       " 不是只属于当前用户的文件夹（可能已被其他用户抢先建立），"
                       "无法保证只运行一个阅读器，阅读器不能启动！请删除该文件夹后再启动。\n")
             << way;
         EXPECT_TRUE(ReaderWindows().empty()) << way;
+        EndWaitingForTheUser(pid);
       });
 }
 
