@@ -49,7 +49,7 @@ void OnBrowserEvents(web::WebView& view, QObject* context,
 }
 
 void ReadPageText(web::WebView& view, std::function<void(const std::optional<PageText>&)> done) {
-  view.page()->runJavaScript(
+  view.RunScript(
       QStringLiteral("[document.title, document.body ? document.body.outerHTML : '',"
                      " document.body ? document.body.innerText : '']"),
       [done](const QVariant& result) {

@@ -151,9 +151,17 @@ void WebView::RecordUserClicks() {
 void WebView::TakeUserClickedLink(const QUrl& url, std::function<void(const QUrl& page)> answer) {
   const QString asked = QString::fromUtf8(
       QJsonDocument(QJsonArray{url.toString(QUrl::FullyEncoded)}).toJson(QJsonDocument::Compact));
-  page()->runJavaScript(
-      QString::fromLatin1(kTakeClick) + "(" + asked + ")", QWebEngineScript::ApplicationWorld,
-      [answer = std::move(answer)](const QVariant& page) { answer(QUrl(page.toString())); });
+  page()->runJavaScript(QString::fromLatin1(kTakeClick) + "(" + asked + ")",
+                        QWebEngineScript::ApplicationWorld,
+                        [alive = alive_, answer = std::move(answer)](const QVariant& page) {
+                          if (*alive) answer(QUrl(page.toString()));
+                        });
+}
+
+void WebView::RunScript(const QString& script, std::function<void(const QVariant& result)> done) {
+  page()->runJavaScript(script, [alive = alive_, done = std::move(done)](const QVariant& result) {
+    if (*alive) done(result);
+  });
 }
 
 void WebView::NewWindowAsked(const QWebEngineNewWindowRequest& request) {

@@ -50,6 +50,10 @@ class WebView : public QWebEngineView {
   // Whether the engine is told that the page shows.
   bool ShownToEngine() const;
 
+  // Runs `script` in the page's main world and hands its result to `done`, but only while the
+  // view lives: the engine answers a script still pending with nothing as it frees the page,
+  // when whoever owns the view may already be half destroyed.
+  void RunScript(const QString& script, std::function<void(const QVariant& result)> done);
   // Asks the page whether the user clicked a link to `url` in it a moment ago (with the mouse
   // or the keyboard), and takes that click: `answer` gets the address of the document that
   // held the link, or an empty address. A link that the page's script clicks, and a navigation

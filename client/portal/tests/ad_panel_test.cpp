@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -63,6 +64,28 @@ TEST(AdPanelTest, FallsBackToTheLocalPageAndTriesTheServiceAgain) {
     EXPECT_EQ(panel.Timer1.interval(), 600000);
     // A fall-back is traced with the address and its cause.
     EXPECT_EQ(trace.Has({QString::fromStdString(url), "failed:"}), c.shown == local);
+  }
+}
+
+// The panel is closed (the program ends) while it still reads the page it loaded: the engine
+// answers the read as it frees the page, and nothing of the half-destroyed panel is touched.
+TEST(AdPanelTest, ClosedWhileItReadsItsPageEndsCleanly) {
+  kxw::test::HttpServer server;
+  kxw::service::RegisterChannelRoutes(server);
+  for (int run = 0; run < 3; ++run) {
+    auto* panel =
+        new harrowen::AdPanel(server.Url(kxw::service::kAdPagePath) + "?usid=U1", "", 600000);
+    bool closed = false;
+    // Connected after the panel's own handler, which has just asked for the page's text.
+    QObject::connect(&panel->Browser(), &web::WebView::documentComplete, panel, [&] {
+      QTimer::singleShot(0, [&] {
+        if (closed) return;
+        closed = true;
+        delete panel;
+      });
+    });
+    panel->Start();
+    ASSERT_TRUE(RunUntil([&] { return closed; }));
   }
 }
 
