@@ -26,8 +26,8 @@ std::string CompatibilityText() {
 
 }  // namespace
 
-LoginFlow::LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent)
-    : QObject(parent), m_(members), hooks_(std::move(hooks)) {
+LoginFlow::LoginFlow(ClientSetup& setup, LoginHooks hooks, QObject* parent)
+    : QObject(parent), m_(setup), hooks_(std::move(hooks)) {
   Timer10.setSingleShot(true);
   Timer10.setInterval(1000);
   connect(&Timer10, &QTimer::timeout, this, &LoginFlow::Timer10Timer);

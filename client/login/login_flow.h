@@ -6,7 +6,7 @@
 // Main thread only. Each attempt's request runs beside the event loop (service_requests.h)
 // with the settings' proxy and the text reply limit; its answer comes back to the main thread
 // as a queued call. Cancelling ends the request in progress and stops Timer10, so that a late
-// answer changes nothing. The members and hooks belong to the main window and outlive the
+// answer changes nothing. The set-up and hooks belong to the main window and outlive the
 // flow.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/login/login_reply.h"
 #include "client/login/login_setup.h"
 #include "client/requests/service_requests.h"
@@ -31,20 +32,6 @@ inline constexpr char kLoginTimedOutText[] =
     "抱歉，连接服务器超时，登录失败。\r\n请检查在杀毒软件中是否允许本程序连接网络!";
 inline constexpr char kLoginCancelledText[] = "您已经取消登录，登录失败！";
 inline constexpr int kLoginHostCount = 5;
-
-// The main window's members that the login reads and sets.
-struct LoginMembers {
-  const std::string& InstallDir;
-  std::string& DownloadDir;
-  std::vector<std::string>& LoginHosts;
-  std::vector<std::string>& BtBases;
-  int& BtBaseCount;
-  std::string& LoginQuery;
-  std::string& MainUrl;
-  std::string& ClientId;
-  std::string& ProgramUpdateUrl;
-  bool& FirstRun;
-};
 
 // What the login asks of the rest of the program. Every hook may be empty.
 struct LoginHooks {
@@ -90,7 +77,9 @@ class LoginFlow : public QObject {
   Q_OBJECT
 
  public:
-  LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent = nullptr);
+  // The login reads the install folder and the settings of `setup` and writes what it learns
+  // of the service there (its hosts, addresses, download bases and the first-run mark).
+  LoginFlow(ClientSetup& setup, LoginHooks hooks, QObject* parent = nullptr);
   ~LoginFlow() override;
 
   // The login set-up, at the first show and by 重试.
@@ -130,7 +119,7 @@ class LoginFlow : public QObject {
   void AbortRequest();
   void Timer6Timer();
 
-  LoginMembers m_;
+  ClientSetup& m_;
   LoginHooks hooks_;
   LoginView view_;
   bool centreSetUp_ = false;

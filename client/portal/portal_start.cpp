@@ -79,7 +79,7 @@ QWidget* Line(QWidget* parent, Qt::Orientation orientation) {
 
 }  // namespace
 
-Portal::Portal(PortalHost host) : host_(std::move(host)) {
+Portal::Portal(const ClientSetup& setup, PortalHost host) : setup_(setup), host_(std::move(host)) {
   Timer4.setSingleShot(true);
   Timer4.setInterval(10);
   connect(&Timer4, &QTimer::timeout, this, &Portal::Timer4Timer);
@@ -156,7 +156,7 @@ void Portal::BuildPanels() {
   pageHooks.setWindowWidth = [this] { SetWindowWidth(); };
   pageHooks.clickChannel0 = [this] { suiImageButtonCurrClick(0); };
   pageHooks.startWatcher = host_.startWatcher;
-  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  const std::string installDir = setup_.InstallDir;
   Pages = new ChannelPages(FallbackPageHosts(installDir), std::move(pageHooks), Panel23);
   rows->addWidget(Pages, 1);
   Panel6 = Pages;
@@ -193,9 +193,8 @@ void Portal::BuildPanels() {
 }
 
 std::vector<std::string> Portal::ServiceHosts() const {
-  std::vector<std::string> hosts;
-  if (host_.loginHosts) hosts = *host_.loginHosts;
-  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  std::vector<std::string> hosts = setup_.LoginHosts;
+  const std::string installDir = setup_.InstallDir;
   for (const std::string& host : FallbackPageHosts(installDir)) hosts.push_back(host);
   if (Pages)
     for (const std::string& host : Pages->PageHosts()) hosts.push_back(host);
@@ -230,12 +229,12 @@ void Portal::ReadServiceState() {
   FirstBut = read.firstBut;
   FirstButTimer = read.firstButTimer;
   LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
-  Usid = UsidOf(value("IDName"), host_.clientId ? *host_.clientId : std::string());
+  Usid = UsidOf(value("IDName"), setup_.ClientId);
   if (!value("IDName").empty() && host_.setTrayTip) host_.setTrayTip(TrayTipFor(value("IDName")));
 }
 
 void Portal::CreateButtons(PortalConfig& config) {
-  const std::string installDir = *host_.installDir;
+  const std::string installDir = setup_.InstallDir;
   const std::string pictureFile = installDir + "/Pictemp" + PictureSuffix(config.bmpType);
   db::Query& pictures = config.buttonPictures;
   for (int j = 0; j < ChannelCount; ++j) {
@@ -261,7 +260,7 @@ void Portal::Timer4Timer() {
     if (host_.rememberHeight) host_.rememberHeight();
     ReadServiceState();
     LinePar += "&usid=" + http::EncodeQueryValue(Usid);
-    const std::string clientId = host_.clientId ? *host_.clientId : std::string();
+    const std::string clientId = setup_.ClientId;
     const std::string accountQuery =
         "cltd=" + http::EncodeQueryValue(Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
     if (!host_.checkAccountAtStart) return StartWithAccount({});
@@ -282,7 +281,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
     for (int i = 0; i < 3; ++i)
       LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
-    const std::string installDir = *host_.installDir;
+    const std::string installDir = setup_.InstallDir;
     WriteTextFile(LinePar, installDir + "/default/linepar.dat");  // traced when it fails
 
     std::optional<PortalConfig> config;
@@ -298,7 +297,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     }
     AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);
     AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
-    if (host_.firstRun && *host_.firstRun) {
+    if (setup_.FirstRun) {
       const std::string checkPage = installDir + "/default/CheckApi.htm";
       AdPanelUrl = "file://" + checkPage;
       std::string province;
@@ -354,8 +353,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     emit started();
 
     std::string path;
-    const std::vector<std::string> none;
-    const std::vector<std::string>& arguments = host_.arguments ? *host_.arguments : none;
+    const std::vector<std::string>& arguments = setup_.CommandArguments;
     for (std::size_t i = 0; i < arguments.size(); ++i) path += (i > 0 ? " " : "") + arguments[i];
     if (!path.empty() && host_.queueGuide) host_.queueGuide(path, kGuideDelayMs);
   } catch (...) {
@@ -375,7 +373,7 @@ void Portal::StartPeriodicTimers() {
   }
   if (!Poll && !PollUrl.empty()) {
     PopupPoll::Setup setup;
-    setup.usageLog = *host_.installDir + "/Reader/Clk.dat";
+    setup.usageLog = setup_.InstallDir + "/Reader/Clk.dat";
     setup.pollUrl = PollUrl;
     setup.replyFile = win::TempDir() + "/KXWPopu.dat";
     setup.periodMs = PopupPollMs;
@@ -403,7 +401,7 @@ void Portal::ShowStripPicture(int channel) {
   if (channel < 0 || channel >= static_cast<int>(StripPictures.RecordCount())) return;
   try {
     Panel3->ShowPicture(PictureThroughFile(StripPictures, static_cast<std::size_t>(channel), "JPG",
-                                           *host_.installDir + "/Pictemp.jpg"));
+                                           setup_.InstallDir + "/Pictemp.jpg"));
   } catch (...) {
     // The strip keeps its picture.
     qCDebug(lcPortal) << "the strip picture of channel" << channel

@@ -1,5 +1,5 @@
-// Harrowen's main window, the hub of the client: the install folder and the paths derived from
-// it, the shared members that the other windows read and write, the first show, the
+// Harrowen's main window, the hub of the client: the paths and settings (ClientSetup) that it
+// owns and the other windows read, the first show, the
 // hand-over of a guide path by a second start, and the ordered end of the program.
 //
 // Other programs find it in the window directory by its class "TMainForm" and its title
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/downloads/download_core.h"
 #include "client/login/login_flow.h"
 #include "client/notices/portal_commands.h"
@@ -109,8 +110,6 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // (set by the program's forms).
   std::unique_ptr<harrowen::IssueWatcher> Watcher;
   std::function<void(const std::string& value)> UpdateWatchParam;
-  // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
-  http::Proxy HttpProxy;
   // The first run's location dialog (Form4; set by the program's forms; null: the question
   // makes its own).
   TForm4* LocationDialog = nullptr;
@@ -141,31 +140,15 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   static bool PurgeUrlCache(const std::string& text);
   static bool CopyCachedEntries(const std::string& text, const std::string& folder);
 
-  // Shared members (names as the other windows use them).
-  std::string InstallDir;
-  std::string ReaderCommand, DownCommand, SettingsFile, SoundFile, LinksFile;
-  std::string DownloadDir;
-  std::vector<std::string> BtBases;
-  int BtBaseCount = 0;
-  std::vector<std::string> LoginHosts = std::vector<std::string>(10);
-  std::string LoginQuery, MainUrl, ClientId;
-  int AfterReadAction = 2;
-  bool ShowTrayIcon = true;
-  bool PopupReader = true;
-  bool OwnBrowser = false;
-  bool HtmIsSogouEx = false;
-  bool FirstRun = false;
-  std::string ProgramUpdateUrl;
-  bool UpdateIsProgram = false;
-  std::string PendingGuidePath;
-  // The document the reader was last started on by this program.
-  std::string ReaderDocument;
-  // The browsers' click sounds, silenced from the first show until exit.
-  harrowen::ClickSounds Sounds;
-  // The command line's arguments after the program (a guide path for the portal start-up).
-  std::vector<std::string> CommandArguments;
+  // The paths and settings that the other windows read (client/base/client_setup.h). Its
+  // writers are this window's start-up and LoadSettings, and the login.
+  const harrowen::ClientSetup& Setup() const { return setup_; }
+  // The command line's arguments after the program, before the first show.
+  void SetCommandArguments(std::vector<std::string> arguments);
+  // The guide path handed over and not yet taken by the guide queue.
+  const std::string& PendingGuidePath() const { return pendingGuidePath_; }
   // The login panel is up (during the login and in offline mode): guides are ignored.
-  bool LoginPanelShown = false;
+  bool LoginPanelShown() const { return loginPanelShown_; }
 
   // data.mdb (with InitStart) and PicData.mdb (with Main).
   db::Connection ADOConnection1;
@@ -214,4 +197,11 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // set-up, ended before the centre goes).
   std::unique_ptr<harrowen::UpdateFlow> updates_;
   QPointer<harrowen::LibraryPanel> offlineLibrary_;  // in the login panel's Panel18
+  harrowen::ClientSetup setup_;
+  std::string pendingGuidePath_;
+  bool loginPanelShown_ = false;
+  // The document the reader was last started on by this program.
+  std::string readerDocument_;
+  // The browsers' click sounds, silenced from the first show until exit.
+  harrowen::ClickSounds sounds_;
 };

@@ -72,12 +72,14 @@ HarrowenForms::HarrowenForms()
     return main->BrowseForFolder(prompt, startFolder);
   };
   MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
-    dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
+    const ClientSetup& setup = main->Setup();
+    dialog->Open(setup.SettingsFile, setup.DownloadDir, setup.SoundFile);
   };
   MainForm->LocationDialog = Form4.get();
   // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
   MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
-    Form5->SetUp(MainForm->InstallDir + "/" + kPopupAdConfigFile, popup.width, popup.height);
+    Form5->SetUp(MainForm->Setup().InstallDir + "/" + kPopupAdConfigFile, popup.width,
+                 popup.height);
   };
   MainForm->Login().Hooks().showPopupAd = [this] { Form5->ShowPopup(); };
 }
@@ -94,12 +96,12 @@ void HarrowenForms::WireAccount() {
     if (portal.Panel1 && portal.Panel1->isVisible() && portal.CurrentChannel == 0)
       portal.OpenChannel();
   };
-  Account = std::make_unique<AccountState>(main->InstallDir, std::move(hooks));
+  Account = std::make_unique<AccountState>(main->Setup().InstallDir, std::move(hooks));
   LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
   main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
                                            std::function<void(std::vector<std::string>)> done) {
     harrowen::CheckAccountAtStart(
-        *LongForm, *Account, query, suffix, main->InstallDir,
+        *LongForm, *Account, query, suffix, main->Setup().InstallDir,
         [this, done = std::move(done)] { done(Account->AccountFields()); });
   };
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
@@ -129,7 +131,7 @@ void HarrowenForms::WireFrameAndCommands() {
     if (pressLogin) LongForm->suiImageButton3Click();
   };
   hooks.loadLibraryTree = [this] {
-    BT_Form->Library->LoadLibraryTree(MainForm->InstallDir + "/" + kTreeFileName, false);
+    BT_Form->Library->LoadLibraryTree(MainForm->Setup().InstallDir + "/" + kTreeFileName, false);
   };
   hooks.showDownloadCentre = [this](bool taskPage) {
     BT_Form->showNormal();
@@ -138,7 +140,7 @@ void HarrowenForms::WireFrameAndCommands() {
   };
   hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
   hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };
-  hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->InstallDir); };
+  hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->Setup().InstallDir); };
   MainForm->Commands.SetHooks(std::move(hooks));
 }
 
@@ -151,13 +153,13 @@ void HarrowenForms::WireBrowserWindows() {
   // The service's pages: those of the portal and of the account addresses.
   auto isServicePage = [main](const std::string& url) {
     std::vector<std::string> addresses = PortalAddresses(main->portal());
-    const AccountAddresses account = ReadLongUrl(main->InstallDir + "/default/longurl.dat");
+    const AccountAddresses account = ReadLongUrl(main->Setup().InstallDir + "/default/longurl.dat");
     for (const std::string* address :
          {&account.reg, &account.check, &account.manage, &account.forgotPassword})
       addresses.push_back(*address);
     return SameOrigin(url, addresses);
   };
-  Form2 = std::make_unique<TForm2>(main->InstallDir, accountProgram, isServicePage);
+  Form2 = std::make_unique<TForm2>(main->Setup().InstallDir, accountProgram, isServicePage);
   main->OpenInOwnBrowser = [form = Form2.get()](const std::string& url) {
     form->OpenNewWindow(url);
   };
@@ -167,7 +169,7 @@ void HarrowenForms::WireBrowserWindows() {
   // MangUser's own pending title (Timer2), for the pages of its browser.
   auto* manageTitles = new TitleProtocol(MangUser.get());
   manageTitles->program = accountProgram;
-  manageTitles->installDir = main->InstallDir;
+  manageTitles->installDir = main->Setup().InstallDir;
   manageTitles->isServicePage = isServicePage;
   manageTitles->Follow(&MangUser->Browser());
 }
@@ -247,7 +249,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;
-      forms.MainForm->CommandArguments = args;
+      forms.MainForm->SetCommandArguments(args);
       exitCode = QApplication::exec();
     } catch (...) {
       // The program ends on an error it did not expect: it says so, and ends as a failure.

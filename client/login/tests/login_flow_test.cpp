@@ -35,6 +35,15 @@ using kxw::test::HttpRequest;
 using kxw::test::HttpServer;
 using kxw::test::RunUntil;
 
+// The main window's set-up before its first login: an install folder, no hosts yet.
+harrowen::ClientSetup SetupIn(const std::string& installDir) {
+  harrowen::ClientSetup setup;
+  setup.InstallDir = installDir;
+  setup.LoginHosts.clear();
+  setup.BtBaseCount = 6;
+  return setup;
+}
+
 class LoginFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,10 +76,7 @@ class LoginFlowTest : public ::testing::Test {
       hooks.showLibrary = [this](bool first) { libraries_.push_back(first); };
       hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
       hooks.proxy = [this] { return proxy_; };
-      flow_ = std::make_unique<harrowen::LoginFlow>(
-          harrowen::LoginMembers{installDir_, downloadDir_, loginHosts_, btBases_, btBaseCount_,
-                                 loginQuery_, mainUrl_, clientId_, programUpdateUrl_, firstRun_},
-          hooks);
+      flow_ = std::make_unique<harrowen::LoginFlow>(setup_, hooks);
     }
     return *flow_;
   }
@@ -84,17 +90,23 @@ class LoginFlowTest : public ::testing::Test {
 
   kxw::test::TempFolder tree_;
   kxw::test::TempFolder data_;
-  const std::string installDir_ = tree_.path().string();
+  harrowen::ClientSetup setup_ = SetupIn(tree_.path().string());
+  const std::string& installDir_ = setup_.InstallDir;
   std::unique_ptr<HttpServer> servers_[5];
   harrowen::LoginHooks hooks_;
   http::Proxy proxy_;
   int centreSetUps_ = 0;
   int portals_ = 0;
   std::vector<bool> libraries_;
-  std::string downloadDir_, loginQuery_, mainUrl_, clientId_, programUpdateUrl_;
-  std::vector<std::string> loginHosts_, btBases_;
-  int btBaseCount_ = 6;
-  bool firstRun_ = false;
+  std::string& downloadDir_ = setup_.DownloadDir;
+  std::string& loginQuery_ = setup_.LoginQuery;
+  std::string& mainUrl_ = setup_.MainUrl;
+  std::string& clientId_ = setup_.ClientId;
+  std::string& programUpdateUrl_ = setup_.ProgramUpdateUrl;
+  std::vector<std::string>& loginHosts_ = setup_.LoginHosts;
+  std::vector<std::string>& btBases_ = setup_.BtBases;
+  int& btBaseCount_ = setup_.BtBaseCount;
+  bool& firstRun_ = setup_.FirstRun;
   std::unique_ptr<harrowen::LoginFlow> flow_;
 };
 
