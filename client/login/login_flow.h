@@ -33,7 +33,9 @@ inline constexpr char kLoginTimedOutText[] =
 inline constexpr char kLoginCancelledText[] = "您已经取消登录，登录失败！";
 inline constexpr int kLoginHostCount = 5;
 
-// What the login asks of the rest of the program. Every hook may be empty.
+// What the login asks of the rest of the program. Every hook is required (RequireHooks) but
+// startDataUpdate; those wired after the flow is made (the pop-up ad's and the library's) are
+// checked by RequireLateHooks once the program's windows are wired.
 struct LoginHooks {
   // data.mdb cannot be read: the message has been shown; the main window closes.
   std::function<void()> closeMainWindow;
@@ -57,7 +59,8 @@ struct LoginHooks {
   std::function<void()> enterPortal;
   // 取消登录: the update download is cancelled.
   std::function<void()> cancelUpdateDownload;
-  // The pop-up ad window made ready (its ad control and size) and, after its delay, shown.
+  // Wired after the flow is made. The pop-up ad window made ready (its ad control and size)
+  // and, after its delay, shown.
   std::function<void(const PopupAd& popup)> preparePopupAd;
   std::function<void()> showPopupAd;
   // The offline panel's library: loaded the first time, refreshed later.
@@ -95,8 +98,10 @@ class LoginFlow : public QObject {
   void SetStatus(const std::string& text, QColor colour);
 
   const LoginView& View() const { return view_; }
-  // The hooks, for the parts of the program that join the login after its creation.
+  // The hooks, for the parts of the program that join the login after its creation; then
+  // RequireLateHooks throws UnwiredHook when one of them is missing.
   LoginHooks& Hooks() { return hooks_; }
+  void RequireLateHooks() const;
   // The request time-outs (10 s to connect, 30 s in all unless a test sets shorter ones).
   void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 

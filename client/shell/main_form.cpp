@@ -14,6 +14,7 @@
 #include "client/base/harrowen_texts.h"
 #include "client/base/install_paths.h"
 #include "client/base/outside_open.h"
+#include "client/base/required_hooks.h"
 #include "client/base/service_addresses.h"
 #include "client/base/web_address.h"
 #include "client/centre/bt_form.h"
@@ -175,7 +176,7 @@ void TMainForm::BuildLogin() {
           location.get = [reply](const std::string&) { return reply; };
           location.pauseAnimation = [this] { login_->Timer6.stop(); };
           location.resumeAnimation = [this] { login_->Timer6.start(); };
-          location.dialog = LocationDialog;
+          location.dialog = wiring_.locationDialog;
           location.parent = this;
           harrowen::FetchLocation(setup_.InstallDir, locationUrl, location);
           done();
@@ -226,6 +227,17 @@ void TMainForm::BuildLogin() {
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
 }
 
+void TMainForm::Wire(harrowen::MainFormWiring wiring) {
+  harrowen::RequireHooks("TMainForm", {{"openInOwnBrowser", bool(wiring.openInOwnBrowser)},
+                                       {"openSettingsDialog", bool(wiring.openSettingsDialog)},
+                                       {"checkAccountAtStart", bool(wiring.checkAccountAtStart)},
+                                       {"updateWatchParam", bool(wiring.updateWatchParam)}});
+  wiring_ = std::move(wiring);
+  login_->RequireLateHooks();
+}
+
+void TMainForm::OpenSettingsDialog() { wiring_.openSettingsDialog(); }
+
 void TMainForm::SetCommandArguments(std::vector<std::string> arguments) {
   setup_.CommandArguments = std::move(arguments);
 }
@@ -256,8 +268,8 @@ void TMainForm::LoadSettings() {
 }
 
 void TMainForm::CppWebBrowser1NewWindow2(const QString& url) {
-  if ((setup_.HtmIsSogouEx || setup_.OwnBrowser) && OpenInOwnBrowser)
-    OpenInOwnBrowser(url.toStdString());
+  if (setup_.HtmIsSogouEx || setup_.OwnBrowser)
+    wiring_.openInOwnBrowser(url.toStdString());
   else
     harrowen::OpenWebAddress(url.toStdString());
   // A window at the top of its screen goes into the top strip, out of the new window's way.
@@ -291,10 +303,7 @@ void TMainForm::CreatePortal() {
   host.setTrayTip = [this](const std::string& tip) { Frame->SetTrayTip(tip); };
   host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix,
                                     std::function<void(std::vector<std::string>)> done) {
-    if (CheckAccountAtStart)
-      CheckAccountAtStart(query, suffix, std::move(done));
-    else
-      done({});
+    wiring_.checkAccountAtStart(query, suffix, std::move(done));
   };
   host.showNotice = [this](const std::string& title, const std::string& text,
                            const std::string& url) { ShowNoticeLater(title, text, url); };
@@ -306,10 +315,7 @@ void TMainForm::CreatePortal() {
        .showNotice = [this](const std::string& title, const std::string& text,
                             const std::string& url) { ShowNoticeLater(title, text, url); },
        .openGuideFile = [this](const std::string& path) { OpenGuideFile(path); },
-       .updateWatchParam =
-           [this](const std::string& value) {
-             if (UpdateWatchParam) UpdateWatchParam(value);
-           }});
+       .updateWatchParam = [this](const std::string& value) { wiring_.updateWatchParam(value); }});
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });

@@ -41,6 +41,28 @@ class Portal;
 class UpdateFlow;
 }  // namespace harrowen
 
+namespace harrowen {
+
+// What the program's other windows give the main window (see HarrowenForms). Every hook is
+// required; the location dialog may be null (the question then makes its own).
+struct MainFormWiring {
+  // A channel page's new window, in the built-in browser window.
+  std::function<void(const std::string& url)> openInOwnBrowser;
+  // 系统设置 and 代理设置: the settings dialog.
+  std::function<void()> openSettingsDialog;
+  // The portal start-up's account test (page query, the same with a leading "&"): `done`
+  // gets the account fields, empty without an account.
+  std::function<void(const std::string&, const std::string&,
+                     std::function<void(std::vector<std::string>)> done)>
+      checkAccountAtStart;
+  // The r1 value that the new-issue watcher found.
+  std::function<void(const std::string& value)> updateWatchParam;
+  // The first run's location dialog (Form4).
+  TForm4* locationDialog = nullptr;
+};
+
+}  // namespace harrowen
+
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
   Q_OBJECT
 
@@ -82,9 +104,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   harrowen::Portal& portal() { return *portal_; }
 
   // A channel page asks for a new window: the built-in browser window with the setting
-  // 自带的浏览器 (OpenInOwnBrowser, set by the program's forms), else the desktop's browser.
+  // 自带的浏览器 (or a desktop that opens web pages with SogouEx), else the desktop's browser.
   void CppWebBrowser1NewWindow2(const QString& url);
-  std::function<void(const std::string& url)> OpenInOwnBrowser;
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
@@ -99,20 +120,13 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   harrowen::UpdateFlow* Updates() { return updates_.get(); }
   // The settings (client/settings): at every login set-up and after the dialog's 确定.
   void LoadSettings();
-  // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
-  std::function<void()> OpenSettingsDialog;
-  // The portal start-up's account test (page query, the same with a leading "&"): `done`
-  // gets the account fields, empty without an account (set by the program's forms).
-  std::function<void(const std::string&, const std::string&,
-                     std::function<void(std::vector<std::string>)> done)>
-      CheckAccountAtStart;
-  // The new-issue watcher (after each page of channel 0) and the r1 value that it found
-  // (set by the program's forms).
+  // 系统设置 and 代理设置: opens the settings dialog.
+  void OpenSettingsDialog();
+  // What the program's other windows give this one, once they are made (and have wired the
+  // login's late hooks); throws UnwiredHook when a required hook is missing.
+  void Wire(harrowen::MainFormWiring wiring);
+  // The new-issue watcher (after each page of channel 0).
   std::unique_ptr<harrowen::IssueWatcher> Watcher;
-  std::function<void(const std::string& value)> UpdateWatchParam;
-  // The first run's location dialog (Form4; set by the program's forms; null: the question
-  // makes its own).
-  TForm4* LocationDialog = nullptr;
 
   // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
   void Timer9Timer();
@@ -198,6 +212,7 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   std::unique_ptr<harrowen::UpdateFlow> updates_;
   QPointer<harrowen::LibraryPanel> offlineLibrary_;  // in the login panel's Panel18
   harrowen::ClientSetup setup_;
+  harrowen::MainFormWiring wiring_;
   std::string pendingGuidePath_;
   bool loginPanelShown_ = false;
   // The document the reader was last started on by this program.

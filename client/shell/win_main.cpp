@@ -60,9 +60,10 @@ HarrowenForms::HarrowenForms()
       Form5(std::make_unique<TForm5>()),
       MangUser(std::make_unique<TMangUser>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
-  WireAccount();
+  MainFormWiring wiring;
+  WireAccount(wiring);
   WireFrameAndCommands();
-  WireBrowserWindows();
+  WireBrowserWindows(wiring);
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
                    [main = MainForm.get()] { main->StartLogin(); });
   Form3->ProgramPath = win::ProgramPath();
@@ -71,20 +72,21 @@ HarrowenForms::HarrowenForms()
                                                    const std::string& startFolder) {
     return main->BrowseForFolder(prompt, startFolder);
   };
-  MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
+  wiring.openSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     const ClientSetup& setup = main->Setup();
     dialog->Open(setup.SettingsFile, setup.DownloadDir, setup.SoundFile);
   };
-  MainForm->LocationDialog = Form4.get();
+  wiring.locationDialog = Form4.get();
   // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
   MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
     Form5->SetUp(MainForm->Setup().InstallDir + "/" + kPopupAdConfigFile, popup.width,
                  popup.height);
   };
   MainForm->Login().Hooks().showPopupAd = [this] { Form5->ShowPopup(); };
+  MainForm->Wire(std::move(wiring));
 }
 
-void HarrowenForms::WireAccount() {
+void HarrowenForms::WireAccount(MainFormWiring& wiring) {
   TMainForm* main = MainForm.get();
   AccountState::Hooks hooks;
   hooks.setCaption = [main](const std::string& caption) { main->Frame->SetCaption(caption); };
@@ -98,8 +100,8 @@ void HarrowenForms::WireAccount() {
   };
   Account = std::make_unique<AccountState>(main->Setup().InstallDir, std::move(hooks));
   LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
-  main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
-                                           std::function<void(std::vector<std::string>)> done) {
+  wiring.checkAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
+                                            std::function<void(std::vector<std::string>)> done) {
     harrowen::CheckAccountAtStart(
         *LongForm, *Account, query, suffix, main->Setup().InstallDir,
         [this, done = std::move(done)] { done(Account->AccountFields()); });
@@ -107,7 +109,7 @@ void HarrowenForms::WireAccount() {
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
     Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);
   });
-  main->UpdateWatchParam = [this, main](const std::string& value) {
+  wiring.updateWatchParam = [this, main](const std::string& value) {
     Account->UpdateWatchParam(value);
     main->portal().LinePar = Account->LinePar();
   };
@@ -122,9 +124,7 @@ void HarrowenForms::WireFrameAndCommands() {
     MainForm->close();
   };
   harrowen::PortalHooks hooks;
-  hooks.showSettings = [main = MainForm.get()] {
-    if (main->OpenSettingsDialog) main->OpenSettingsDialog();
-  };
+  hooks.showSettings = [main = MainForm.get()] { main->OpenSettingsDialog(); };
   hooks.showAccountLogin = [this](bool pressLogin) {
     LongForm->showNormal();
     MangUser->hide();
@@ -144,7 +144,7 @@ void HarrowenForms::WireFrameAndCommands() {
   MainForm->Commands.SetHooks(std::move(hooks));
 }
 
-void HarrowenForms::WireBrowserWindows() {
+void HarrowenForms::WireBrowserWindows(MainFormWiring& wiring) {
   TMainForm* main = MainForm.get();
   auto accountProgram = [this] {
     const std::vector<std::string>& fields = Account->AccountFields();
@@ -160,7 +160,7 @@ void HarrowenForms::WireBrowserWindows() {
     return SameOrigin(url, addresses);
   };
   Form2 = std::make_unique<TForm2>(main->Setup().InstallDir, accountProgram, isServicePage);
-  main->OpenInOwnBrowser = [form = Form2.get()](const std::string& url) {
+  wiring.openInOwnBrowser = [form = Form2.get()](const std::string& url) {
     form->OpenNewWindow(url);
   };
   LongForm->OpenRegistration = [form = Form2.get()](const std::string& url) {
