@@ -43,6 +43,7 @@ class ChannelStrip;
 class TitleProtocol;
 
 // What the portal takes from the main window. The pointed-to members live as long as it.
+// Everything is required (RequireHooks) but the layout and the message view.
 struct PortalHost {
   QWidget* window = nullptr;
   QBoxLayout* layout = nullptr;  // the portal's panels are added to it, hidden

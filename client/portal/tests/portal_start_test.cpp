@@ -108,6 +108,10 @@ class PortalStart : public ::testing::Test {
     host.runCommand = [this](const std::string& sender) { commands_.push_back(sender); };
     host.rememberHeight = [this] { ++heightsRemembered_; };
     host.setTrayTip = [this](const std::string& tip) { trayTip_ = tip; };
+    // Not watched here: the poll's notices, the guides' titles and the new-issue watcher.
+    host.showNotice = [](const std::string&, const std::string&, const std::string&) {};
+    host.guideTitle = [](const std::string&) { return std::string(); };
+    host.startWatcher = [] {};
     portal_ = std::make_unique<Portal>(setup_, host);
     portal_->Enter();
     portal_->Timer4.stop();  // each test starts it itself
