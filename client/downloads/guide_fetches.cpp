@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "client/base/outside_open.h"
+#include "client/base/required_hooks.h"
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/downloads_log.h"
@@ -86,6 +87,10 @@ GuideFetches::GuideFetches(FetchHost host, DownloadRecords& records, DownloadCor
       records_(records),
       core_(core),
       sink_(std::make_unique<EventSink>(*this)) {
+  RequireHooks("GuideFetches", {{"armAfterRead", bool(host_.armAfterRead)},
+                                {"downloadDir", bool(host_.downloadDir)},
+                                {"btBases", bool(host_.btBases)},
+                                {"readerCommand", bool(host_.readerCommand)}});
   if (core_.Control()) sinkCookie_ = core_.Control()->Events().Advise(sink_.get());
 }
 
@@ -146,8 +151,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
       // An issue opens in the reader, whatever its file is called.
-      if (host_.readerCommand) StartReader(host_.readerCommand(), row->Locat_DownFileName);
-      if (host_.armAfterRead) host_.armAfterRead();
+      StartReader(host_.readerCommand(), row->Locat_DownFileName);
+      host_.armAfterRead();
       return;
     }
     if (row && IsFile(torrent)) return Warn(kGuideTaskRunning, core_.Messages());
@@ -171,7 +176,7 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
   if (Refused()) return;
   try {
     const GuideFields f(fields);
-    const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
+    const std::string downloadDir = host_.downloadDir();
     const auto editionName = SavedFileName(f.title() + f.date() + f.bookId() + ".KXH");
     const auto stateName = PlainName(f.title() + f.date() + f.bookId() + ".sta");
     if (f.bookId().empty() || !editionName || !stateName) return;
@@ -181,7 +186,7 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
     const auto row = records_.FindByBookId(f.bookId());
     if (row && row->DownStart == kDownFinished && IsFile(row->Locat_DownFileName)) {
       OpenDocumentOutside(row->Locat_DownFileName);
-      if (host_.armAfterRead) host_.armAfterRead();
+      host_.armAfterRead();
       return;
     }
     records_.WriteDigitalEditionRequest(f.Request(), f.date());
@@ -225,8 +230,7 @@ void GuideFetches::TorrentFetchFailed(const FetchEnd& end) {
   RemoveFile(end.strDownTempFile);
   // The guide's URL first, then each server once with the same path; the index never
   // passes the last server.
-  const std::vector<std::string> bases =
-      host_.btBases ? host_.btBases() : std::vector<std::string>();
+  const std::vector<std::string> bases = host_.btBases();
   if (FetchRetry < 0 || static_cast<std::size_t>(FetchRetry) >= bases.size())
     return EndFailedRequest(kTorrentFetchFailed);
   const std::string path =
@@ -244,7 +248,7 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
   records_.SetEditionFetched(FetchBookId, file);
   win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
   OpenDocumentOutside(file);
-  if (host_.armAfterRead) host_.armAfterRead();
+  host_.armAfterRead();
 }
 
 void GuideFetches::DigitalEditionFailed(const FetchEnd& end) {

@@ -34,6 +34,7 @@ inline constexpr char kHtmlReaderClass[] = "TForm1";
 inline constexpr char kHtmlReaderTitle[] = "TessalyIE浏览器";
 
 // What the fetches need of the main window.
+// Every hook is required (RequireHooks); the message view may be null.
 struct FetchHost {
   win::MessageView* messages = nullptr;      // end messages, over the main window (else the core's)
   std::function<void()> armAfterRead;        // the after-read timer (Timer5)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "client/base/required_hooks.h"
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/downloads_log.h"
@@ -51,10 +52,21 @@ void GuideOpener::Timer9Timer(std::string& pendingPath) {
   busy_ = false;
 }
 
+GuideOpener::GuideOpener(GuideHost host, DownloadRecords& records, DownloadCore& core)
+    : host_(std::move(host)), records_(records), core_(core) {
+  RequireHooks("GuideOpener", {{"loginPanelShown", bool(host_.loginPanelShown)},
+                               {"bringForward", bool(host_.bringForward)},
+                               {"armAfterRead", bool(host_.armAfterRead)},
+                               {"downloadDir", bool(host_.downloadDir)},
+                               {"readerCommand", bool(host_.readerCommand)},
+                               {"startTorrentGuide", bool(host_.startTorrentGuide)},
+                               {"startDigitalEditionGuide", bool(host_.startDigitalEditionGuide)}});
+}
+
 void GuideOpener::OpenGuideFile(const std::string& path) {
   if (path.empty()) return;
-  if (host_.loginPanelShown && host_.loginPanelShown()) return;
-  if (host_.bringForward) host_.bringForward();
+  if (host_.loginPanelShown()) return;
+  host_.bringForward();
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error) || !HasGuideExtension(path)) return;
   try {
@@ -67,11 +79,9 @@ void GuideOpener::OpenGuideFile(const std::string& path) {
     if (type == kTypeFileDownload || type == kTypeRunFile) {
       OpenFileDownloadGuide(path, *fields);
     } else if (type == kTypeDigitalEdition) {
-      if (host_.startDigitalEditionGuide)
-        host_.startDigitalEditionGuide({fields->begin() + 1, fields->begin() + 8});
+      host_.startDigitalEditionGuide({fields->begin() + 1, fields->begin() + 8});
     } else if (type == kTypeTorrent) {
-      if (host_.startTorrentGuide)
-        host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
+      host_.startTorrentGuide({fields->begin() + 1, fields->begin() + 9});
     } else {
       Refuse(path, "the unknown type \"" + type + "\"");
     }
@@ -82,7 +92,7 @@ void GuideOpener::OpenGuideFile(const std::string& path) {
 
 void GuideOpener::OpenFileDownloadGuide(const std::string& path,
                                         const std::vector<std::string>& f) {
-  const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
+  const std::string downloadDir = host_.downloadDir();
   const auto copy = GuideCopyPath(core_.Folders.guideFolder, path, f[4]);
   if (!copy) return Refuse(path, "the BookID \"" + f[4] + "\" names no plain file");
   if (!FilesOfFileDownload(f[1], f[3], f[4], downloadDir, core_.Folders.stateFolder))
@@ -98,7 +108,7 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
                                      const std::string& bookType, const std::string& jsBzKwUrl,
                                      const std::string& guideCopy, bool runFile) {
   try {
-    const std::string downloadDir = host_.downloadDir ? host_.downloadDir() : std::string();
+    const std::string downloadDir = host_.downloadDir();
     const auto files =
         FilesOfFileDownload(url, bookName, bookId, downloadDir, core_.Folders.stateFolder);
     if (!files || bookId.empty()) {
@@ -124,10 +134,10 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
         if (Messages().ShowMessage({kHintTitle, question, win::MessageButtons::kYesNo,
                                     win::MessageIcon::kQuestion}) == win::MessageAnswer::kYes)
           win::RunFile(files->localFile, {}, false);
-      } else if (host_.readerCommand) {
+      } else {
         StartReader(host_.readerCommand(), row->Locat_DownFileName);
       }
-      if (host_.armAfterRead) host_.armAfterRead();
+      host_.armAfterRead();
       return;
     }
     records_.WriteFileDownload(request);

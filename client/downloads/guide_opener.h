@@ -27,6 +27,7 @@ inline constexpr char kRunDownloadedProgram[] =
     "此作品是从网络下载的程序文件:\n%1\n确定要运行它吗？";
 
 // What the opener needs of the main window.
+// Every hook is required (RequireHooks); the message view may be null.
 struct GuideHost {
   win::MessageView* messages = nullptr;        // over the main window (else the core's)
   std::function<bool()> loginPanelShown;       // requests are ignored meanwhile
@@ -41,8 +42,8 @@ struct GuideHost {
 
 class GuideOpener {
  public:
-  GuideOpener(GuideHost host, DownloadRecords& records, DownloadCore& core)
-      : host_(std::move(host)), records_(records), core_(core) {}
+  // Throws UnwiredHook when a hook of `host` is missing.
+  GuideOpener(GuideHost host, DownloadRecords& records, DownloadCore& core);
 
   // The queue timer's handler: opens `pendingPath` under the busy guard and empties it; a
   // path that comes while another is being opened gets the busy warning and is dropped.

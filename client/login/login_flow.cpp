@@ -1,5 +1,7 @@
 #include "client/login/login_flow.h"
 
+#include "client/base/required_hooks.h"
+
 #include "client/base/service_state.h"
 #include "client/login/login_log.h"
 #include "client/login/login_setup.h"
@@ -26,8 +28,16 @@ std::string CompatibilityText() {
 
 }  // namespace
 
-LoginFlow::LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent)
-    : QObject(parent), m_(members), hooks_(std::move(hooks)) {
+LoginFlow::LoginFlow(ClientSetup& setup, LoginHooks hooks, QObject* parent)
+    : QObject(parent), m_(setup), hooks_(std::move(hooks)) {
+  RequireHooks("LoginFlow", {{"closeMainWindow", bool(hooks_.closeMainWindow)},
+                             {"setUpDownloadCentre", bool(hooks_.setUpDownloadCentre)},
+                             {"loadSettings", bool(hooks_.loadSettings)},
+                             {"proxy", bool(hooks_.proxy)},
+                             {"askLocation", bool(hooks_.askLocation)},
+                             {"clientId", bool(hooks_.clientId)},
+                             {"enterPortal", bool(hooks_.enterPortal)},
+                             {"cancelUpdateDownload", bool(hooks_.cancelUpdateDownload)}});
   Timer10.setSingleShot(true);
   Timer10.setInterval(1000);
   connect(&Timer10, &QTimer::timeout, this, &LoginFlow::Timer10Timer);
@@ -35,11 +45,17 @@ LoginFlow::LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent)
   Timer14.setSingleShot(true);
   connect(&Timer14, &QTimer::timeout, this, [this] {
     Timer14.stop();
-    if (hooks_.showPopupAd) hooks_.showPopupAd();
+    hooks_.showPopupAd();
   });
 }
 
 LoginFlow::~LoginFlow() { AbortRequest(); }
+
+void LoginFlow::RequireLateHooks() const {
+  RequireHooks("LoginFlow", {{"preparePopupAd", bool(hooks_.preparePopupAd)},
+                             {"showPopupAd", bool(hooks_.showPopupAd)},
+                             {"showLibrary", bool(hooks_.showLibrary)}});
+}
 
 void LoginFlow::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
   connectTimeout_ = connect;
@@ -76,7 +92,7 @@ void LoginFlow::StartLogin() {
     Timer6.stop();
     win::ShowMessage(
         {"提示", CompatibilityText(), win::MessageButtons::kOk, win::MessageIcon::kInformation});
-    if (hooks_.closeMainWindow) hooks_.closeMainWindow();
+    hooks_.closeMainWindow();
     return;
   }
   const auto column = [&state](const char* name) { return state->at(name); };
@@ -89,28 +105,26 @@ void LoginFlow::StartLogin() {
   // 5. The download centre, once: a retry keeps its engines running.
   if (!centreSetUp_) {
     centreSetUp_ = true;
-    if (hooks_.setUpDownloadCentre) hooks_.setUpDownloadCentre(files.engineText, files.daysWindow);
+    hooks_.setUpDownloadCentre(files.engineText, files.daysWindow);
   }
   // 6. The settings.
-  if (hooks_.loadSettings) hooks_.loadSettings();
+  hooks_.loadSettings();
   // 7. The first run's location; the set-up goes on once it is chosen.
   LoginQueryValues values{{}, userId, files.dataId, files.softId, userAdd, go, goTime, files.tgsId};
   if (userId.empty()) {
     m_.FirstRun = true;
-    if (hooks_.askLocation) {
-      const int setUp = setUpRun_;
-      location_ = hooks_.askLocation(files.locationUrl, [this, setUp, values] {
-        if (setUp == setUpRun_) FinishSetUp(values);
-      });
-      return;
-    }
+    const int setUp = setUpRun_;
+    location_ = hooks_.askLocation(files.locationUrl, [this, setUp, values] {
+      if (setUp == setUpRun_) FinishSetUp(values);
+    });
+    return;
   }
   FinishSetUp(std::move(values));
 }
 
 void LoginFlow::FinishSetUp(LoginQueryValues values) {
   // 8 - 10. Identifier, query and hosts.
-  m_.ClientId = hooks_.clientId ? hooks_.clientId() : std::string();
+  m_.ClientId = hooks_.clientId();
   values.longId = m_.ClientId;
   m_.LoginQuery = BuildLoginQuery(values);
   m_.LoginHosts = LoginHostList(m_.InstallDir, m_.MainUrl);
@@ -134,7 +148,7 @@ void LoginFlow::Navigate(const std::string& url) {
   http::Settings settings = ServiceSettings();
   settings.connectTimeout = connectTimeout_;
   settings.totalTimeout = totalTimeout_;
-  if (hooks_.proxy) settings.proxy = hooks_.proxy();
+  settings.proxy = hooks_.proxy();
   request_ = StartServiceRequest(
       http::Request{url, false, {}, {}, settings},
       [this, url](const http::Response& response) { PageArrived(url, response); });
@@ -183,7 +197,7 @@ void LoginFlow::ApplyLoginReply(const std::vector<std::string>& parts) {
     if (plan.popup) {
       kxw::WriteProfileString(m_.InstallDir + "/" + kPopupAdConfigFile, "MAIN", "TimeUrl",
                               plan.popup->url);
-      if (hooks_.preparePopupAd) hooks_.preparePopupAd(*plan.popup);
+      hooks_.preparePopupAd(*plan.popup);
       Timer14.setInterval(plan.popup->delayMs);
       Timer14.start();
     }
@@ -204,7 +218,7 @@ void LoginFlow::EnterPortal() {
   view_.offlineShown = false;
   Timer6.stop();
   emit viewChanged();
-  if (hooks_.enterPortal) hooks_.enterPortal();
+  hooks_.enterPortal();
 }
 
 void LoginFlow::EnterOfflineMode() {
@@ -216,12 +230,12 @@ void LoginFlow::EnterOfflineMode() {
   view_.offlineShown = true;
   view_.statusColour = kOfflineColour;
   emit viewChanged();
-  if (hooks_.showLibrary) hooks_.showLibrary(!offlineLibraryLoaded_);
+  hooks_.showLibrary(!offlineLibraryLoaded_);
   offlineLibraryLoaded_ = true;
 }
 
 void LoginFlow::CancelLogin() {
-  if (hooks_.cancelUpdateDownload) hooks_.cancelUpdateDownload();
+  hooks_.cancelUpdateDownload();
   AbortRequest();
   Timer10.stop();
   SetStatus(kLoginCancelledText, view_.statusColour);

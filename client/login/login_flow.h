@@ -6,7 +6,7 @@
 // Main thread only. Each attempt's request runs beside the event loop (service_requests.h)
 // with the settings' proxy and the text reply limit; its answer comes back to the main thread
 // as a queued call. Cancelling ends the request in progress and stops Timer10, so that a late
-// answer changes nothing. The members and hooks belong to the main window and outlive the
+// answer changes nothing. The set-up and hooks belong to the main window and outlive the
 // flow.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/login/login_reply.h"
 #include "client/login/login_setup.h"
 #include "client/requests/service_requests.h"
@@ -32,21 +33,9 @@ inline constexpr char kLoginTimedOutText[] =
 inline constexpr char kLoginCancelledText[] = "您已经取消登录，登录失败！";
 inline constexpr int kLoginHostCount = 5;
 
-// The main window's members that the login reads and sets.
-struct LoginMembers {
-  const std::string& InstallDir;
-  std::string& DownloadDir;
-  std::vector<std::string>& LoginHosts;
-  std::vector<std::string>& BtBases;
-  int& BtBaseCount;
-  std::string& LoginQuery;
-  std::string& MainUrl;
-  std::string& ClientId;
-  std::string& ProgramUpdateUrl;
-  bool& FirstRun;
-};
-
-// What the login asks of the rest of the program. Every hook may be empty.
+// What the login asks of the rest of the program. Every hook is required (RequireHooks) but
+// startDataUpdate; those wired after the flow is made (the pop-up ad's and the library's) are
+// checked by RequireLateHooks once the program's windows are wired.
 struct LoginHooks {
   // data.mdb cannot be read: the message has been shown; the main window closes.
   std::function<void()> closeMainWindow;
@@ -70,7 +59,8 @@ struct LoginHooks {
   std::function<void()> enterPortal;
   // 取消登录: the update download is cancelled.
   std::function<void()> cancelUpdateDownload;
-  // The pop-up ad window made ready (its ad control and size) and, after its delay, shown.
+  // Wired after the flow is made. The pop-up ad window made ready (its ad control and size)
+  // and, after its delay, shown.
   std::function<void(const PopupAd& popup)> preparePopupAd;
   std::function<void()> showPopupAd;
   // The offline panel's library: loaded the first time, refreshed later.
@@ -90,7 +80,9 @@ class LoginFlow : public QObject {
   Q_OBJECT
 
  public:
-  LoginFlow(LoginMembers members, LoginHooks hooks, QObject* parent = nullptr);
+  // The login reads the install folder and the settings of `setup` and writes what it learns
+  // of the service there (its hosts, addresses, download bases and the first-run mark).
+  LoginFlow(ClientSetup& setup, LoginHooks hooks, QObject* parent = nullptr);
   ~LoginFlow() override;
 
   // The login set-up, at the first show and by 重试.
@@ -106,8 +98,10 @@ class LoginFlow : public QObject {
   void SetStatus(const std::string& text, QColor colour);
 
   const LoginView& View() const { return view_; }
-  // The hooks, for the parts of the program that join the login after its creation.
+  // The hooks, for the parts of the program that join the login after its creation; then
+  // RequireLateHooks throws UnwiredHook when one of them is missing.
   LoginHooks& Hooks() { return hooks_; }
+  void RequireLateHooks() const;
   // The request time-outs (10 s to connect, 30 s in all unless a test sets shorter ones).
   void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
@@ -130,7 +124,7 @@ class LoginFlow : public QObject {
   void AbortRequest();
   void Timer6Timer();
 
-  LoginMembers m_;
+  ClientSetup& m_;
   LoginHooks hooks_;
   LoginView view_;
   bool centreSetUp_ = false;

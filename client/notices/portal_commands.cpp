@@ -1,8 +1,20 @@
 #include "client/notices/portal_commands.h"
 
+#include "client/base/required_hooks.h"
 #include "client/base/web_address.h"
 
 namespace harrowen {
+
+void PortalCommands::SetHooks(PortalHooks hooks) {
+  RequireHooks("PortalCommands", {{"showSettings", bool(hooks.showSettings)},
+                                  {"showAccountLogin", bool(hooks.showAccountLogin)},
+                                  {"showDownloadCentre", bool(hooks.showDownloadCentre)},
+                                  {"loadLibraryTree", bool(hooks.loadLibraryTree)},
+                                  {"searchUrl", bool(hooks.searchUrl)},
+                                  {"helpUrl", bool(hooks.helpUrl)},
+                                  {"homeUrl", bool(hooks.homeUrl)}});
+  hooks_ = std::move(hooks);
+}
 
 bool PortalCommands::Run(const std::string& sender) {
   if (sender == "suiImageButton2" || sender == "suiButton5" || sender == "N12")
@@ -24,32 +36,24 @@ bool PortalCommands::Run(const std::string& sender) {
   return true;
 }
 
-void PortalCommands::suiImageButton2Click() {
-  if (hooks_.showSettings) hooks_.showSettings();
-}
+void PortalCommands::suiImageButton2Click() { hooks_.showSettings(); }
 
-void PortalCommands::suiImageButton3Click() {
-  if (hooks_.showAccountLogin) hooks_.showAccountLogin(false);
-}
+void PortalCommands::suiImageButton3Click() { hooks_.showAccountLogin(false); }
 
-void PortalCommands::suiImageButton5Click() {
-  if (hooks_.showAccountLogin) hooks_.showAccountLogin(true);
-}
+void PortalCommands::suiImageButton5Click() { hooks_.showAccountLogin(true); }
 
 void PortalCommands::suiImageButton1Click(const std::string& sender) {
   if (!libraryTreeLoaded_) {
-    if (hooks_.loadLibraryTree) hooks_.loadLibraryTree();
+    hooks_.loadLibraryTree();
     libraryTreeLoaded_ = true;
   }
-  if (hooks_.showDownloadCentre) hooks_.showDownloadCentre(sender == "suiImageButton1");
+  hooks_.showDownloadCentre(sender == "suiImageButton1");
 }
 
-void PortalCommands::Open(const std::function<std::string()>& address) {
-  if (address) OpenWebAddress(address());
-}
+void PortalCommands::Open(const std::string& address) { OpenWebAddress(address); }
 
-void PortalCommands::suiImageButton8Click() { Open(hooks_.searchUrl); }
-void PortalCommands::N13Click() { Open(hooks_.helpUrl); }
-void PortalCommands::N81Click() { Open(hooks_.homeUrl); }
+void PortalCommands::suiImageButton8Click() { Open(hooks_.searchUrl()); }
+void PortalCommands::N13Click() { Open(hooks_.helpUrl()); }
+void PortalCommands::N81Click() { Open(hooks_.homeUrl()); }
 
 }  // namespace harrowen

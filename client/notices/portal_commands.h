@@ -13,6 +13,7 @@
 
 namespace harrowen {
 
+// Every hook is required (RequireHooks).
 struct PortalHooks {
   // The settings dialog with the settings file, the download folder and the sound file.
   std::function<void()> showSettings;
@@ -29,8 +30,11 @@ struct PortalHooks {
 
 class PortalCommands {
  public:
-  explicit PortalCommands(PortalHooks hooks = {}) : hooks_(std::move(hooks)) {}
-  void SetHooks(PortalHooks hooks) { hooks_ = std::move(hooks); }
+  // Unwired until SetHooks.
+  PortalCommands() = default;
+  // Both throw UnwiredHook when a hook is missing.
+  explicit PortalCommands(PortalHooks hooks) { SetHooks(std::move(hooks)); }
+  void SetHooks(PortalHooks hooks);
 
   // The command of the control named `sender` ("suiImageButton1" to "suiImageButton8",
   // "suiButton5", "N12", "N13", "N14", "N81"); false for a name without a command.
@@ -48,7 +52,7 @@ class PortalCommands {
   bool LibraryTreeLoaded() const { return libraryTreeLoaded_; }
 
  private:
-  void Open(const std::function<std::string()>& address);
+  void Open(const std::string& address);
 
   PortalHooks hooks_;
   bool libraryTreeLoaded_ = false;

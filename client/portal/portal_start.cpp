@@ -14,6 +14,7 @@
 
 #include <stdexcept>
 
+#include "client/base/required_hooks.h"
 #include "client/base/service_addresses.h"
 #include "client/base/service_state.h"
 #include "client/location/host_rewrite.h"
@@ -79,7 +80,21 @@ QWidget* Line(QWidget* parent, Qt::Orientation orientation) {
 
 }  // namespace
 
-Portal::Portal(PortalHost host) : host_(std::move(host)) {
+Portal::Portal(const ClientSetup& setup, PortalHost host) : setup_(setup), host_(std::move(host)) {
+  RequireHooks("Portal", {{"window", host_.window != nullptr},
+                          {"dataDb", host_.dataDb != nullptr},
+                          {"openDataDb", bool(host_.openDataDb)},
+                          {"picDataDb", host_.picDataDb != nullptr},
+                          {"openPicDataDb", bool(host_.openPicDataDb)},
+                          {"setupTaskGrid", bool(host_.setupTaskGrid)},
+                          {"checkAccountAtStart", bool(host_.checkAccountAtStart)},
+                          {"showNotice", bool(host_.showNotice)},
+                          {"queueGuide", bool(host_.queueGuide)},
+                          {"guideTitle", bool(host_.guideTitle)},
+                          {"rememberHeight", bool(host_.rememberHeight)},
+                          {"setTrayTip", bool(host_.setTrayTip)},
+                          {"runCommand", bool(host_.runCommand)},
+                          {"startWatcher", bool(host_.startWatcher)}});
   Timer4.setSingleShot(true);
   Timer4.setInterval(10);
   connect(&Timer4, &QTimer::timeout, this, &Portal::Timer4Timer);
@@ -122,9 +137,7 @@ void Portal::BuildTopButtons() {
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(b.enabledAtOnce);
     const std::string name = b.name;
-    connect(button, &QPushButton::clicked, this, [this, name] {
-      if (host_.runCommand) host_.runCommand(name);
-    });
+    connect(button, &QPushButton::clicked, this, [this, name] { host_.runCommand(name); });
     grid->addWidget(button, b.row, b.column, Qt::AlignLeft);
     TopButtons[name] = button;
   }
@@ -156,7 +169,7 @@ void Portal::BuildPanels() {
   pageHooks.setWindowWidth = [this] { SetWindowWidth(); };
   pageHooks.clickChannel0 = [this] { suiImageButtonCurrClick(0); };
   pageHooks.startWatcher = host_.startWatcher;
-  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  const std::string installDir = setup_.InstallDir;
   Pages = new ChannelPages(FallbackPageHosts(installDir), std::move(pageHooks), Panel23);
   rows->addWidget(Pages, 1);
   Panel6 = Pages;
@@ -183,7 +196,7 @@ void Portal::BuildPanels() {
   connect(Panel3, &ChannelStrip::picturePressed, this, &Portal::Image12MouseDown);
   GuideLinks::Hooks guideHooks;
   guideHooks.handOver = [this](const std::string& path) {
-    if (host_.queueGuide) host_.queueGuide(path, kGuideLinkDelayMs);
+    host_.queueGuide(path, kGuideLinkDelayMs);
   };
   guideHooks.serviceHosts = [this] { return ServiceHosts(); };
   guideHooks.guideTitle = host_.guideTitle;
@@ -193,9 +206,8 @@ void Portal::BuildPanels() {
 }
 
 std::vector<std::string> Portal::ServiceHosts() const {
-  std::vector<std::string> hosts;
-  if (host_.loginHosts) hosts = *host_.loginHosts;
-  const std::string installDir = host_.installDir ? *host_.installDir : "";
+  std::vector<std::string> hosts = setup_.LoginHosts;
+  const std::string installDir = setup_.InstallDir;
   for (const std::string& host : FallbackPageHosts(installDir)) hosts.push_back(host);
   if (Pages)
     for (const std::string& host : Pages->PageHosts()) hosts.push_back(host);
@@ -211,7 +223,7 @@ void Portal::Enter() {
 }
 
 void Portal::ReadServiceState() {
-  if (!host_.openDataDb || !host_.dataDb || !host_.openDataDb()) {
+  if (!host_.openDataDb()) {
     qCDebug(lcPortal) << "data.mdb does not open: the service state keeps its defaults";
     return;
   }
@@ -230,12 +242,12 @@ void Portal::ReadServiceState() {
   FirstBut = read.firstBut;
   FirstButTimer = read.firstButTimer;
   LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
-  Usid = UsidOf(value("IDName"), host_.clientId ? *host_.clientId : std::string());
-  if (!value("IDName").empty() && host_.setTrayTip) host_.setTrayTip(TrayTipFor(value("IDName")));
+  Usid = UsidOf(value("IDName"), setup_.ClientId);
+  if (!value("IDName").empty()) host_.setTrayTip(TrayTipFor(value("IDName")));
 }
 
 void Portal::CreateButtons(PortalConfig& config) {
-  const std::string installDir = *host_.installDir;
+  const std::string installDir = setup_.InstallDir;
   const std::string pictureFile = installDir + "/Pictemp" + PictureSuffix(config.bmpType);
   db::Query& pictures = config.buttonPictures;
   for (int j = 0; j < ChannelCount; ++j) {
@@ -257,14 +269,13 @@ void Portal::CreateButtons(PortalConfig& config) {
 void Portal::Timer4Timer() {
   Timer4.stop();
   try {
-    if (host_.setupTaskGrid) host_.setupTaskGrid();
-    if (host_.rememberHeight) host_.rememberHeight();
+    host_.setupTaskGrid();
+    host_.rememberHeight();
     ReadServiceState();
     LinePar += "&usid=" + http::EncodeQueryValue(Usid);
-    const std::string clientId = host_.clientId ? *host_.clientId : std::string();
+    const std::string clientId = setup_.ClientId;
     const std::string accountQuery =
         "cltd=" + http::EncodeQueryValue(Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
-    if (!host_.checkAccountAtStart) return StartWithAccount({});
     QPointer<Portal> self(this);
     host_.checkAccountAtStart(accountQuery, "&" + accountQuery,
                               [self](std::vector<std::string> fields) {
@@ -282,15 +293,13 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
     for (int i = 0; i < 3; ++i)
       LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
-    const std::string installDir = *host_.installDir;
+    const std::string installDir = setup_.InstallDir;
     WriteTextFile(LinePar, installDir + "/default/linepar.dat");  // traced when it fails
 
     std::optional<PortalConfig> config;
-    if (host_.openPicDataDb && host_.picDataDb && host_.openPicDataDb())
-      config = ReadPortalConfig(*host_.picDataDb);
+    if (host_.openPicDataDb()) config = ReadPortalConfig(*host_.picDataDb);
     if (!config) {
-      qCDebug(lcPortal) << "PicData.mdb cannot be read:"
-                        << (host_.picDataDb ? host_.picDataDb->LastError() : std::string()).c_str();
+      qCDebug(lcPortal) << "PicData.mdb cannot be read:" << host_.picDataDb->LastError().c_str();
       Warn(kPortalDataUnreadable);
       host_.window->close();      // which ends the program
       QCoreApplication::exit(1);  // as a failure: the quit of the close said success
@@ -298,11 +307,11 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     }
     AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);
     AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
-    if (host_.firstRun && *host_.firstRun) {
+    if (setup_.FirstRun) {
       const std::string checkPage = installDir + "/default/CheckApi.htm";
       AdPanelUrl = "file://" + checkPage;
       std::string province;
-      if (host_.dataDb && host_.openDataDb && host_.openDataDb())
+      if (host_.openDataDb())
         if (const auto state = harrowen::ReadServiceState(*host_.dataDb))
           province = state->count("Add2") ? state->at("Add2") : std::string();
       ReplaceHostInFile(checkPage, "useradd", province);
@@ -329,7 +338,7 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     for (const std::string& warning : config->warnings)
       if (warning == kStripRowsMissing) Warn(warning);
 
-    if (host_.openDataDb) host_.openDataDb();  // stays open for the portal and the downloads
+    host_.openDataDb();  // stays open for the portal and the downloads
     for (const char* name : {"suiImageButton3", "suiImageButton5", "suiImageButton1"})
       TopButtons.at(name)->setEnabled(true);
 
@@ -354,10 +363,9 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     emit started();
 
     std::string path;
-    const std::vector<std::string> none;
-    const std::vector<std::string>& arguments = host_.arguments ? *host_.arguments : none;
+    const std::vector<std::string>& arguments = setup_.CommandArguments;
     for (std::size_t i = 0; i < arguments.size(); ++i) path += (i > 0 ? " " : "") + arguments[i];
-    if (!path.empty() && host_.queueGuide) host_.queueGuide(path, kGuideDelayMs);
+    if (!path.empty()) host_.queueGuide(path, kGuideDelayMs);
   } catch (...) {
     qCDebug(lcPortal, "the portal start-up with the account failed: %s",
             kxw::CurrentExceptionText().c_str());
@@ -375,16 +383,16 @@ void Portal::StartPeriodicTimers() {
   }
   if (!Poll && !PollUrl.empty()) {
     PopupPoll::Setup setup;
-    setup.usageLog = *host_.installDir + "/Reader/Clk.dat";
+    setup.usageLog = setup_.InstallDir + "/Reader/Clk.dat";
     setup.pollUrl = PollUrl;
     setup.replyFile = win::TempDir() + "/KXWPopu.dat";
     setup.periodMs = PopupPollMs;
     PopupPoll::Actions actions;
     actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
-      if (host_.dataDb) WriteServiceState(*host_.dataDb, values);
+      WriteServiceState(*host_.dataDb, values);
     };
     actions.showNotice = [this](const PopupNotice& notice) {
-      if (host_.showNotice) host_.showNotice(notice.title, notice.text, notice.url);
+      host_.showNotice(notice.title, notice.text, notice.url);
     };
     actions.linePar = [this] { return LinePar; };
     Poll = std::make_unique<PopupPoll>(std::move(setup), std::move(actions));
@@ -403,7 +411,7 @@ void Portal::ShowStripPicture(int channel) {
   if (channel < 0 || channel >= static_cast<int>(StripPictures.RecordCount())) return;
   try {
     Panel3->ShowPicture(PictureThroughFile(StripPictures, static_cast<std::size_t>(channel), "JPG",
-                                           *host_.installDir + "/Pictemp.jpg"));
+                                           setup_.InstallDir + "/Pictemp.jpg"));
   } catch (...) {
     // The strip keeps its picture.
     qCDebug(lcPortal) << "the strip picture of channel" << channel

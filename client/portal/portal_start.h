@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/portal/portal_config.h"
 #include "platform/db/database.h"
 
@@ -42,12 +43,10 @@ class ChannelStrip;
 class TitleProtocol;
 
 // What the portal takes from the main window. The pointed-to members live as long as it.
+// Everything is required (RequireHooks) but the layout and the message view.
 struct PortalHost {
   QWidget* window = nullptr;
   QBoxLayout* layout = nullptr;  // the portal's panels are added to it, hidden
-  const std::string* installDir = nullptr;
-  const std::string* clientId = nullptr;
-  const bool* firstRun = nullptr;
   // data.mdb: opened by openDataDb and left open for the portal and the downloads.
   db::Connection* dataDb = nullptr;
   std::function<bool()> openDataDb;
@@ -68,14 +67,11 @@ struct PortalHost {
   // A guide path queued for the guide opener: the command line's 12 s later, a guide saved
   // from a link of a page at once.
   std::function<void(const std::string& path, int delayMs)> queueGuide;
-  // For guides clicked in a page: the login hosts (may be null; the page hosts are the
-  // portal's own), the title in a guide file, and the question about a guide from
-  // another site.
-  const std::vector<std::string>* loginHosts = nullptr;
+  // For guides clicked in a page (whose hosts are the login hosts of the set-up and the
+  // portal's own page hosts): the title in a guide file, and the question about a
+  // guide from another site.
   std::function<std::string(const std::string& path)> guideTitle;
   win::MessageView* messages = nullptr;
-  // The command line's arguments after the program (may be null).
-  const std::vector<std::string>* arguments = nullptr;
   // The window's height remembered as the one to restore after docking, and the tray tip.
   std::function<void()> rememberHeight;
   std::function<void(const std::string& tip)> setTrayTip;
@@ -97,7 +93,9 @@ class Portal : public QObject {
   Q_OBJECT
 
  public:
-  explicit Portal(PortalHost host);
+  // The set-up (install folder, client identifier, first-run mark, login hosts, command line)
+  // outlives the portal.
+  Portal(const ClientSetup& setup, PortalHost host);
   ~Portal() override;
 
   // Builds the portal panels (the first time), shows them and enables Timer4: the login's
@@ -172,6 +170,7 @@ class Portal : public QObject {
   // The hosts of the service's own pages: the login hosts and the channel pages' hosts.
   std::vector<std::string> ServiceHosts() const;
 
+  const ClientSetup& setup_;
   PortalHost host_;
   std::unique_ptr<GuideLinks> guideLinks_;  // made with the panels
 };

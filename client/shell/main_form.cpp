@@ -14,6 +14,7 @@
 #include "client/base/harrowen_texts.h"
 #include "client/base/install_paths.h"
 #include "client/base/outside_open.h"
+#include "client/base/required_hooks.h"
 #include "client/base/service_addresses.h"
 #include "client/base/web_address.h"
 #include "client/centre/bt_form.h"
@@ -114,7 +115,7 @@ TMainForm::TMainForm(QWidget* owner)
   connect(&Timer9, &QTimer::timeout, this, &TMainForm::Timer9Timer);
   Timer5.setSingleShot(true);
   Timer5.setInterval(3000);
-  connect(&Timer5, &QTimer::timeout, this, [this] { Frame->Timer5Timer(AfterReadAction); });
+  connect(&Timer5, &QTimer::timeout, this, [this] { Frame->Timer5Timer(setup_.AfterReadAction); });
 
   directoryWindow_->SetMessageHandler(
       [this](const win::WindowMessage& message) { return Dispatch(message); });
@@ -134,14 +135,14 @@ TMainForm::~TMainForm() { harrowen::SetOutsideMessages(nullptr); }
 void TMainForm::BuildCaptionBar() {
   harrowen::FrameHooks hooks;
   hooks.portalShown = [this] { return portal_ && portal_->Panel1 && !portal_->Panel1->isHidden(); };
-  hooks.showTrayIcon = [this] { return ShowTrayIcon; };
+  hooks.showTrayIcon = [this] { return setup_.ShowTrayIcon; };
   hooks.menuCommand = [this](const std::string& item) { Commands.Run(item); };
   Frame = std::make_unique<harrowen::MainFrame>(*this, harrowen::kCaptionText, std::move(hooks));
   Frame->RegisterHotKeys(true, true);  // the settings load registers them again
   AddExitStep(kExitHotKeys, [this] { Frame->UnregisterHotKeys(); });
   AddExitStep(kExitTrayIcon, [this] { Frame->RemoveTrayIcon(); });
   Notices = std::make_unique<harrowen::NoticeQueue>(this);
-  Notices->downloadFolder = [this] { return DownloadDir; };
+  Notices->downloadFolder = [this] { return setup_.DownloadDir; };
   Panel15 = new QWidget(Frame->Body());
   Panel15->setAutoFillBackground(true);
   QPalette body = Panel15->palette();
@@ -159,7 +160,7 @@ void TMainForm::BuildLogin() {
     StartDownloadCentre(engineText, days);
   };
   hooks.loadSettings = [this] { LoadSettings(); };
-  hooks.proxy = [this] { return HttpProxy; };
+  hooks.proxy = [this] { return setup_.HttpProxy; };
   hooks.clientId = [] { return harrowen::BuildClientId(); };
   hooks.askLocation = [this](const std::string& locationUrl, std::function<void()> done) {
     // The request runs beside the event loop with the settings' proxy (loaded just before);
@@ -175,15 +176,15 @@ void TMainForm::BuildLogin() {
           location.get = [reply](const std::string&) { return reply; };
           location.pauseAnimation = [this] { login_->Timer6.stop(); };
           location.resumeAnimation = [this] { login_->Timer6.start(); };
-          location.dialog = LocationDialog;
+          location.dialog = wiring_.locationDialog;
           location.parent = this;
-          harrowen::FetchLocation(InstallDir, locationUrl, location);
+          harrowen::FetchLocation(setup_.InstallDir, locationUrl, location);
           done();
         });
   };
   // The portal start-up (Timer4) sets the download centre's grid up.
   hooks.enterPortal = [this] {
-    LoginPanelShown = false;
+    loginPanelShown_ = false;
     Panel15->hide();
     portal_->Enter();
     connect(portal_->CppWebBrowser1, &web::WebView::newWindowRequested, this,
@@ -191,7 +192,7 @@ void TMainForm::BuildLogin() {
     qCDebug(lcShell) << "the portal is entered";
     connect(portal_->CppWebBrowser1, &web::WebView::documentComplete, this,
             &TMainForm::TraceChannelPage, Qt::UniqueConnection);
-    harrowen::AttachLinksPanel(*portal_, LinksFile);  // channel 2's links panel, once
+    harrowen::AttachLinksPanel(*portal_, setup_.LinksFile);  // channel 2's links panel, once
   };
   hooks.startDataUpdate = [this](const std::string& url) {
     if (updates_)
@@ -202,22 +203,20 @@ void TMainForm::BuildLogin() {
   hooks.cancelUpdateDownload = [this] {
     if (updates_) updates_->CancelUpdate();
   };
-  login_ = std::make_unique<harrowen::LoginFlow>(
-      harrowen::LoginMembers{InstallDir, DownloadDir, LoginHosts, BtBases, BtBaseCount, LoginQuery,
-                             MainUrl, ClientId, ProgramUpdateUrl, FirstRun},
-      std::move(hooks), this);
+  login_ = std::make_unique<harrowen::LoginFlow>(setup_, std::move(hooks), this);
   auto* panel = new harrowen::LoginPanel(*login_, Panel15);
   // The offline panel's library: loaded the first time offline mode shows it, refilled later.
   login_->Hooks().showLibrary = [this, panel](bool firstTime) {
     if (!downloadCentre_) return;
-    if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");  // kept for the library
+    if (!ADOConnection1.IsOpen())
+      OpenDataDb(setup_.InstallDir + "/data.mdb");  // kept for the library
     if (!offlineLibrary_) {
       offlineLibrary_ = downloadCentre_->MakeLibraryPanel(
           harrowen::LibraryPanel::Place::kMainWindow, panel->Panel18);
       panel->Panel18->layout()->addWidget(offlineLibrary_);
     }
     if (firstTime)
-      offlineLibrary_->LoadLibraryTree(InstallDir + "/" + harrowen::kTreeFileName, true);
+      offlineLibrary_->LoadLibraryTree(setup_.InstallDir + "/" + harrowen::kTreeFileName, true);
     offlineLibrary_->Refill();
   };
   auto* loginArea = new QVBoxLayout(Panel15);
@@ -228,34 +227,49 @@ void TMainForm::BuildLogin() {
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
 }
 
+void TMainForm::Wire(harrowen::MainFormWiring wiring) {
+  harrowen::RequireHooks("TMainForm", {{"openInOwnBrowser", bool(wiring.openInOwnBrowser)},
+                                       {"openSettingsDialog", bool(wiring.openSettingsDialog)},
+                                       {"checkAccountAtStart", bool(wiring.checkAccountAtStart)},
+                                       {"updateWatchParam", bool(wiring.updateWatchParam)}});
+  wiring_ = std::move(wiring);
+  login_->RequireLateHooks();
+}
+
+void TMainForm::OpenSettingsDialog() { wiring_.openSettingsDialog(); }
+
+void TMainForm::SetCommandArguments(std::vector<std::string> arguments) {
+  setup_.CommandArguments = std::move(arguments);
+}
+
 void TMainForm::StartLogin() {
-  LoginPanelShown = true;
+  loginPanelShown_ = true;
   Panel15->show();
   login_->StartLogin();
 }
 
 void TMainForm::LoadSettings() {
   const harrowen::MainWindowSettings settings =
-      harrowen::LoadMainWindowSettings(SettingsFile, InstallDir, SoundFile);
-  AfterReadAction = settings.values.afterReadAction;
-  DownloadDir = settings.downloadDir;
-  PopupReader = settings.values.popupReader;
-  SoundFile = settings.values.soundFile;
-  OwnBrowser = settings.values.ownBrowser;
-  ShowTrayIcon = settings.values.showTrayIcon;
+      harrowen::LoadMainWindowSettings(setup_.SettingsFile, setup_.InstallDir, setup_.SoundFile);
+  setup_.AfterReadAction = settings.values.afterReadAction;
+  setup_.DownloadDir = settings.downloadDir;
+  setup_.PopupReader = settings.values.popupReader;
+  setup_.SoundFile = settings.values.soundFile;
+  setup_.OwnBrowser = settings.values.ownBrowser;
+  setup_.ShowTrayIcon = settings.values.showTrayIcon;
   Frame->RegisterHotKeys(settings.values.bossKeyF3, settings.values.shutdownKeyF6);
   Frame->RemoveTrayIcon();
-  if (ShowTrayIcon) Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
-  HttpProxy = settings.httpProxy;
-  web::SetProxy(WebProxy(HttpProxy));
-  harrowen::SetServiceProxy(HttpProxy);
-  harrowen::WriteCurrDown(InstallDir, settings);
+  if (setup_.ShowTrayIcon) Frame->AddTrayIcon(setup_.InstallDir + "/System/App16.ico");
+  setup_.HttpProxy = settings.httpProxy;
+  web::SetProxy(WebProxy(setup_.HttpProxy));
+  harrowen::SetServiceProxy(setup_.HttpProxy);
+  harrowen::WriteCurrDown(setup_.InstallDir, settings);
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
 
 void TMainForm::CppWebBrowser1NewWindow2(const QString& url) {
-  if ((HtmIsSogouEx || OwnBrowser) && OpenInOwnBrowser)
-    OpenInOwnBrowser(url.toStdString());
+  if (setup_.HtmIsSogouEx || setup_.OwnBrowser)
+    wiring_.openInOwnBrowser(url.toStdString());
   else
     harrowen::OpenWebAddress(url.toStdString());
   // A window at the top of its screen goes into the top strip, out of the new window's way.
@@ -268,51 +282,40 @@ void TMainForm::CreatePortal() {
   harrowen::PortalHost host;
   host.window = this;
   host.layout = static_cast<QBoxLayout*>(Frame->Body()->layout());  // inside the frame
-  host.installDir = &InstallDir;
-  host.clientId = &ClientId;
-  host.firstRun = &FirstRun;
   host.dataDb = &ADOConnection1;
-  host.openDataDb = [this] { return OpenDataDb(InstallDir + "/data.mdb"); };
+  host.openDataDb = [this] { return OpenDataDb(setup_.InstallDir + "/data.mdb"); };
   host.picDataDb = &ADOConnection2;
-  host.openPicDataDb = [this] { return OpenPicDataDb(InstallDir + "/PicData.mdb"); };
+  host.openPicDataDb = [this] { return OpenPicDataDb(setup_.InstallDir + "/PicData.mdb"); };
   host.setupTaskGrid = [this] {
     if (downloadCentre_) downloadCentre_->SetupTaskGrid();
   };
   host.queueGuide = [this](const std::string& path, int delayMs) {
-    PendingGuidePath = path;
+    pendingGuidePath_ = path;
     Timer9.start(delayMs);
   };
-  host.loginHosts = &LoginHosts;
   host.guideTitle = [](const std::string& path) {
     const auto fields = harrowen::ReadGuideFields(path);
     return fields ? (*fields)[3] : std::string();
   };
   host.messages = &messages_;
-  host.arguments = &CommandArguments;
   host.runCommand = [this](const std::string& sender) { Commands.Run(sender); };
   host.rememberHeight = [this] { Frame->RememberHeight(height()); };
   host.setTrayTip = [this](const std::string& tip) { Frame->SetTrayTip(tip); };
   host.checkAccountAtStart = [this](const std::string& query, const std::string& suffix,
                                     std::function<void(std::vector<std::string>)> done) {
-    if (CheckAccountAtStart)
-      CheckAccountAtStart(query, suffix, std::move(done));
-    else
-      done({});
+    wiring_.checkAccountAtStart(query, suffix, std::move(done));
   };
   host.showNotice = [this](const std::string& title, const std::string& text,
                            const std::string& url) { ShowNoticeLater(title, text, url); };
   host.startWatcher = [this] { Watcher->PageCompleted(); };
-  portal_ = std::make_unique<harrowen::Portal>(host);
+  portal_ = std::make_unique<harrowen::Portal>(setup_, host);
   Watcher = harrowen::MakePortalWatcher(
-      *portal_, InstallDir, win::TempDir(),
-      {.soundFile = [this] { return SoundFile; },
+      *portal_, setup_.InstallDir, win::TempDir(),
+      {.soundFile = [this] { return setup_.SoundFile; },
        .showNotice = [this](const std::string& title, const std::string& text,
                             const std::string& url) { ShowNoticeLater(title, text, url); },
        .openGuideFile = [this](const std::string& path) { OpenGuideFile(path); },
-       .updateWatchParam =
-           [this](const std::string& value) {
-             if (UpdateWatchParam) UpdateWatchParam(value);
-           }});
+       .updateWatchParam = [this](const std::string& value) { wiring_.updateWatchParam(value); }});
   // No context menu in the channel and ad browsers (made when the portal is entered).
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser1; });
   Frame->KeepMenusAway([this]() -> QWidget* { return portal_->CppWebBrowser3; });
@@ -336,23 +339,23 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::InitPaths() {
-  InstallDir = harrowen::ResolveInstallDir(win::ProgramDir());
-  const harrowen::InstallPaths paths = harrowen::PathsUnder(InstallDir);
-  ReaderCommand = paths.readerCommand;
-  DownCommand = paths.downCommand;
-  SettingsFile = paths.settingsFile;
-  SoundFile = paths.soundFile;
-  LinksFile = paths.linksFile;
-  PopupReader = true;
-  std::ofstream(InstallDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc)
+  setup_.InstallDir = harrowen::ResolveInstallDir(win::ProgramDir());
+  const harrowen::InstallPaths paths = harrowen::PathsUnder(setup_.InstallDir);
+  setup_.ReaderCommand = paths.readerCommand;
+  setup_.DownCommand = paths.downCommand;
+  setup_.SettingsFile = paths.settingsFile;
+  setup_.SoundFile = paths.soundFile;
+  setup_.LinksFile = paths.linksFile;
+  setup_.PopupReader = true;
+  std::ofstream(setup_.InstallDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc)
       << "down=http2";
   const auto htmClass = win::Registry::ReadText(win::Hive::ClassesRoot, ".htm", "");
-  HtmIsSogouEx = htmClass && htmClass->find("SogouEx") != std::string::npos;
-  ShowTrayIcon = true;
-  Frame->AddTrayIcon(InstallDir + "/System/App16.ico");
-  BtBases = harrowen::BuiltInBtBases(InstallDir);
-  BtBaseCount = static_cast<int>(BtBases.size());
-  BtBases.resize(100);
+  setup_.HtmIsSogouEx = htmClass && htmClass->find("SogouEx") != std::string::npos;
+  setup_.ShowTrayIcon = true;
+  Frame->AddTrayIcon(setup_.InstallDir + "/System/App16.ico");
+  setup_.BtBases = harrowen::BuiltInBtBases(setup_.InstallDir);
+  setup_.BtBaseCount = static_cast<int>(setup_.BtBases.size());
+  setup_.BtBases.resize(100);
 }
 
 void TMainForm::Timer2Timer() {
@@ -371,9 +374,9 @@ void TMainForm::Timer2Timer() {
     if (const std::string program = win::ProgramPath(); !program.empty())
       harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档", "System/KXWDoc.ico",
                                       true, program);
-    Sounds.SaveClickSounds();
-    Sounds.SetClickSounds(false);
-    AddExitStep(kExitClickSounds, [this] { Sounds.SetClickSounds(true); });
+    sounds_.SaveClickSounds();
+    sounds_.SetClickSounds(false);
+    AddExitStep(kExitClickSounds, [this] { sounds_.SetClickSounds(true); });
   } catch (...) {
     qCDebug(lcShell) << "the guide file type was not registered:"
                      << kxw::CurrentExceptionText().c_str();
@@ -433,8 +436,8 @@ std::int64_t TMainForm::Dispatch(const win::WindowMessage& message) {
 
 std::int64_t TMainForm::WMCopyData(const win::WindowMessage& message) {
   if (message.data.empty()) return 0;
-  PendingGuidePath = win::CopyDataText(message);
-  TraceHandOver(message, PendingGuidePath);
+  pendingGuidePath_ = win::CopyDataText(message);
+  TraceHandOver(message, pendingGuidePath_);
   Timer9.start(10);
   return 0;
 }
@@ -475,19 +478,19 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
   centre->onSettingsSaved = [this] { LoadSettings(); };
   harrowen::FetchHost fetchHost{
-      &messages_, [this] { Timer5.start(); }, [this] { return DownloadDir; },
+      &messages_, [this] { Timer5.start(); }, [this] { return setup_.DownloadDir; },
       [this] {
         const auto count = std::clamp<std::size_t>(
-            static_cast<std::size_t>(std::max(BtBaseCount, 0)), 0, BtBases.size());
-        return std::vector<std::string>(BtBases.begin(), BtBases.begin() + count);
+            static_cast<std::size_t>(std::max(setup_.BtBaseCount, 0)), 0, setup_.BtBases.size());
+        return std::vector<std::string>(setup_.BtBases.begin(), setup_.BtBases.begin() + count);
       },
-      [this] { return ReaderCommand; }};
+      [this] { return setup_.ReaderCommand; }};
   guideFetches_ =
       std::make_unique<harrowen::GuideFetches>(fetchHost, centre->Records(), centre->Core());
   harrowen::GuideHost host;
   host.messages = &messages_;
   // Until the download centre is set up, guides are ignored as during the login.
-  host.loginPanelShown = [this] { return LoginPanelShown || !downloadCentreReady_; };
+  host.loginPanelShown = [this] { return loginPanelShown_ || !downloadCentreReady_; };
   host.bringForward = [this] {
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -495,8 +498,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
     activateWindow();
   };
   host.armAfterRead = [this] { Timer5.start(); };
-  host.downloadDir = [this] { return DownloadDir; };
-  host.readerCommand = [this] { return ReaderCommand; };
+  host.downloadDir = [this] { return setup_.DownloadDir; };
+  host.readerCommand = [this] { return setup_.ReaderCommand; };
   host.startTorrentGuide = [this](const auto& f) { guideFetches_->StartTorrentGuide(f); };
   host.startDigitalEditionGuide = [this](const auto& f) {
     guideFetches_->StartDigitalEditionGuide(f);
@@ -506,8 +509,8 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   // A reader waiting for the document of a task that failed would wait for ever.
   centre->Core().SetFailedTaskHandler(
       [this](const std::string& document, const std::string& title) {
-        if (document != ReaderDocument) return;
-        ReaderDocument.clear();
+        if (document != readerDocument_) return;
+        readerDocument_.clear();
         qCDebug(lcShell, "the download of %s failed: the reader waiting for it is closed",
                 document.c_str());
         win::FindWindowsByTitle(harrowen::kReaderWindowTitle, true);
@@ -530,18 +533,18 @@ void TMainForm::TraceChannelPage(const QString& url) {
 
 void TMainForm::StartDownloadCentre(const std::string& engineText, const std::string& daysWindow) {
   if (!downloadCentre_) return;
-  if (!ADOConnection1.IsOpen()) OpenDataDb(InstallDir + "/data.mdb");
+  if (!ADOConnection1.IsOpen()) OpenDataDb(setup_.InstallDir + "/data.mdb");
   downloadCentre_->ShowInitPlaceholder(*this);
-  downloadCentre_->InitDownloadCentre(InstallDir, DownloadDir, engineText, daysWindow,
-                                      SettingsFile);
+  downloadCentre_->InitDownloadCentre(setup_.InstallDir, setup_.DownloadDir, engineText, daysWindow,
+                                      setup_.SettingsFile);
   // Guides are taken once the resumption step has run (after the login and portal); one
   // handed over meanwhile is taken then.
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this, [this] {
     downloadCentreReady_ = true;
-    if (!PendingGuidePath.empty()) Timer9.start(10);
+    if (!pendingGuidePath_.empty()) Timer9.start(10);
   });
   updates_ = std::make_unique<harrowen::UpdateFlow>(
-      downloadCentre_->Core().Control(), InstallDir,
+      downloadCentre_->Core().Control(), setup_.InstallDir,
       harrowen::UpdateHost{[this](const std::string& text) {
                              login_->SetStatus(text, login_->View().statusColour);
                              emit login_->viewChanged();  // shown at once
@@ -553,14 +556,14 @@ void TMainForm::StartDownloadCentre(const std::string& engineText, const std::st
                            }});
   // The program update follows the portal's start-up, ten seconds on.
   connect(portal_.get(), &harrowen::Portal::started, updates_.get(),
-          [this] { updates_->ScheduleProgramUpdate(ProgramUpdateUrl); });
+          [this] { updates_->ScheduleProgramUpdate(setup_.ProgramUpdateUrl); });
 }
 
 void TMainForm::Timer9Timer() {
   Timer9.stop();
   // Between the portal's start and the download centre's resumption the guide waits.
-  if (!LoginPanelShown && !downloadCentreReady_) return;
-  if (guideOpener_) guideOpener_->Timer9Timer(PendingGuidePath);
+  if (!loginPanelShown_ && !downloadCentreReady_) return;
+  if (guideOpener_) guideOpener_->Timer9Timer(pendingGuidePath_);
 }
 
 void TMainForm::OpenGuideFile(const std::string& path) {
@@ -581,10 +584,10 @@ std::string TMainForm::CurrentLocalFile() const {
 }
 
 void TMainForm::OpenInReader(const std::string& document) {
-  harrowen::OpenInReader(ReaderCommand, PopupReader, document);
-  if (PopupReader) ReaderDocument = document;
+  harrowen::OpenInReader(setup_.ReaderCommand, setup_.PopupReader, document);
+  if (setup_.PopupReader) readerDocument_ = document;
   // The after-read action follows a reader that was started.
-  if (PopupReader) Timer5.start();
+  if (setup_.PopupReader) Timer5.start();
 }
 
 void TMainForm::ShowNoticeLater(const std::string& title, const std::string& text,

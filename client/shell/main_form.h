@@ -1,5 +1,5 @@
-// Harrowen's main window, the hub of the client: the install folder and the paths derived from
-// it, the shared members that the other windows read and write, the first show, the
+// Harrowen's main window, the hub of the client: the paths and settings (ClientSetup) that it
+// owns and the other windows read, the first show, the
 // hand-over of a guide path by a second start, and the ordered end of the program.
 //
 // Other programs find it in the window directory by its class "TMainForm" and its title
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/downloads/download_core.h"
 #include "client/login/login_flow.h"
 #include "client/notices/portal_commands.h"
@@ -38,6 +39,28 @@ class MainFrame;
 class NoticeQueue;
 class Portal;
 class UpdateFlow;
+}  // namespace harrowen
+
+namespace harrowen {
+
+// What the program's other windows give the main window (see HarrowenForms). Every hook is
+// required; the location dialog may be null (the question then makes its own).
+struct MainFormWiring {
+  // A channel page's new window, in the built-in browser window.
+  std::function<void(const std::string& url)> openInOwnBrowser;
+  // 系统设置 and 代理设置: the settings dialog.
+  std::function<void()> openSettingsDialog;
+  // The portal start-up's account test (page query, the same with a leading "&"): `done`
+  // gets the account fields, empty without an account.
+  std::function<void(const std::string&, const std::string&,
+                     std::function<void(std::vector<std::string>)> done)>
+      checkAccountAtStart;
+  // The r1 value that the new-issue watcher found.
+  std::function<void(const std::string& value)> updateWatchParam;
+  // The first run's location dialog (Form4).
+  TForm4* locationDialog = nullptr;
+};
+
 }  // namespace harrowen
 
 class TMainForm : public QWidget, public harrowen::DownloadNotices {
@@ -81,9 +104,8 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   harrowen::Portal& portal() { return *portal_; }
 
   // A channel page asks for a new window: the built-in browser window with the setting
-  // 自带的浏览器 (OpenInOwnBrowser, set by the program's forms), else the desktop's browser.
+  // 自带的浏览器 (or a desktop that opens web pages with SogouEx), else the desktop's browser.
   void CppWebBrowser1NewWindow2(const QString& url);
-  std::function<void(const std::string& url)> OpenInOwnBrowser;
 
   // The download centre that guide requests go to; null detaches it (before it goes).
   void AttachDownloadCentre(TBT_Form* centre);
@@ -98,22 +120,13 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   harrowen::UpdateFlow* Updates() { return updates_.get(); }
   // The settings (client/settings): at every login set-up and after the dialog's 确定.
   void LoadSettings();
-  // 系统设置 and 代理设置: opens the settings dialog (set by the program's forms).
-  std::function<void()> OpenSettingsDialog;
-  // The portal start-up's account test (page query, the same with a leading "&"): `done`
-  // gets the account fields, empty without an account (set by the program's forms).
-  std::function<void(const std::string&, const std::string&,
-                     std::function<void(std::vector<std::string>)> done)>
-      CheckAccountAtStart;
-  // The new-issue watcher (after each page of channel 0) and the r1 value that it found
-  // (set by the program's forms).
+  // 系统设置 and 代理设置: opens the settings dialog.
+  void OpenSettingsDialog();
+  // What the program's other windows give this one, once they are made (and have wired the
+  // login's late hooks); throws UnwiredHook when a required hook is missing.
+  void Wire(harrowen::MainFormWiring wiring);
+  // The new-issue watcher (after each page of channel 0).
   std::unique_ptr<harrowen::IssueWatcher> Watcher;
-  std::function<void(const std::string& value)> UpdateWatchParam;
-  // The proxy of the main window's HTTP client (IdHTTP1), from the settings.
-  http::Proxy HttpProxy;
-  // The first run's location dialog (Form4; set by the program's forms; null: the question
-  // makes its own).
-  TForm4* LocationDialog = nullptr;
 
   // The guide queue's handler (Timer9) and the guide opener (see client/downloads).
   void Timer9Timer();
@@ -141,31 +154,15 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   static bool PurgeUrlCache(const std::string& text);
   static bool CopyCachedEntries(const std::string& text, const std::string& folder);
 
-  // Shared members (names as the other windows use them).
-  std::string InstallDir;
-  std::string ReaderCommand, DownCommand, SettingsFile, SoundFile, LinksFile;
-  std::string DownloadDir;
-  std::vector<std::string> BtBases;
-  int BtBaseCount = 0;
-  std::vector<std::string> LoginHosts = std::vector<std::string>(10);
-  std::string LoginQuery, MainUrl, ClientId;
-  int AfterReadAction = 2;
-  bool ShowTrayIcon = true;
-  bool PopupReader = true;
-  bool OwnBrowser = false;
-  bool HtmIsSogouEx = false;
-  bool FirstRun = false;
-  std::string ProgramUpdateUrl;
-  bool UpdateIsProgram = false;
-  std::string PendingGuidePath;
-  // The document the reader was last started on by this program.
-  std::string ReaderDocument;
-  // The browsers' click sounds, silenced from the first show until exit.
-  harrowen::ClickSounds Sounds;
-  // The command line's arguments after the program (a guide path for the portal start-up).
-  std::vector<std::string> CommandArguments;
+  // The paths and settings that the other windows read (client/base/client_setup.h). Its
+  // writers are this window's start-up and LoadSettings, and the login.
+  const harrowen::ClientSetup& Setup() const { return setup_; }
+  // The command line's arguments after the program, before the first show.
+  void SetCommandArguments(std::vector<std::string> arguments);
+  // The guide path handed over and not yet taken by the guide queue.
+  const std::string& PendingGuidePath() const { return pendingGuidePath_; }
   // The login panel is up (during the login and in offline mode): guides are ignored.
-  bool LoginPanelShown = false;
+  bool LoginPanelShown() const { return loginPanelShown_; }
 
   // data.mdb (with InitStart) and PicData.mdb (with Main).
   db::Connection ADOConnection1;
@@ -214,4 +211,12 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   // set-up, ended before the centre goes).
   std::unique_ptr<harrowen::UpdateFlow> updates_;
   QPointer<harrowen::LibraryPanel> offlineLibrary_;  // in the login panel's Panel18
+  harrowen::ClientSetup setup_;
+  harrowen::MainFormWiring wiring_;
+  std::string pendingGuidePath_;
+  bool loginPanelShown_ = false;
+  // The document the reader was last started on by this program.
+  std::string readerDocument_;
+  // The browsers' click sounds, silenced from the first show until exit.
+  harrowen::ClickSounds sounds_;
 };

@@ -60,9 +60,10 @@ HarrowenForms::HarrowenForms()
       Form5(std::make_unique<TForm5>()),
       MangUser(std::make_unique<TMangUser>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
-  WireAccount();
+  MainFormWiring wiring;
+  WireAccount(wiring);
   WireFrameAndCommands();
-  WireBrowserWindows();
+  WireBrowserWindows(wiring);
   QObject::connect(MainForm.get(), &TMainForm::firstShown, MainForm.get(),
                    [main = MainForm.get()] { main->StartLogin(); });
   Form3->ProgramPath = win::ProgramPath();
@@ -71,18 +72,21 @@ HarrowenForms::HarrowenForms()
                                                    const std::string& startFolder) {
     return main->BrowseForFolder(prompt, startFolder);
   };
-  MainForm->OpenSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
-    dialog->Open(main->SettingsFile, main->DownloadDir, main->SoundFile);
+  wiring.openSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
+    const ClientSetup& setup = main->Setup();
+    dialog->Open(setup.SettingsFile, setup.DownloadDir, setup.SoundFile);
   };
-  MainForm->LocationDialog = Form4.get();
+  wiring.locationDialog = Form4.get();
   // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
   MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
-    Form5->SetUp(MainForm->InstallDir + "/" + kPopupAdConfigFile, popup.width, popup.height);
+    Form5->SetUp(MainForm->Setup().InstallDir + "/" + kPopupAdConfigFile, popup.width,
+                 popup.height);
   };
   MainForm->Login().Hooks().showPopupAd = [this] { Form5->ShowPopup(); };
+  MainForm->Wire(std::move(wiring));
 }
 
-void HarrowenForms::WireAccount() {
+void HarrowenForms::WireAccount(MainFormWiring& wiring) {
   TMainForm* main = MainForm.get();
   AccountState::Hooks hooks;
   hooks.setCaption = [main](const std::string& caption) { main->Frame->SetCaption(caption); };
@@ -94,18 +98,18 @@ void HarrowenForms::WireAccount() {
     if (portal.Panel1 && portal.Panel1->isVisible() && portal.CurrentChannel == 0)
       portal.OpenChannel();
   };
-  Account = std::make_unique<AccountState>(main->InstallDir, std::move(hooks));
+  Account = std::make_unique<AccountState>(main->Setup().InstallDir, std::move(hooks));
   LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
-  main->CheckAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
-                                           std::function<void(std::vector<std::string>)> done) {
+  wiring.checkAccountAtStart = [this, main](const std::string& query, const std::string& suffix,
+                                            std::function<void(std::vector<std::string>)> done) {
     harrowen::CheckAccountAtStart(
-        *LongForm, *Account, query, suffix, main->InstallDir,
+        *LongForm, *Account, query, suffix, main->Setup().InstallDir,
         [this, done = std::move(done)] { done(Account->AccountFields()); });
   };
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
     Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);
   });
-  main->UpdateWatchParam = [this, main](const std::string& value) {
+  wiring.updateWatchParam = [this, main](const std::string& value) {
     Account->UpdateWatchParam(value);
     main->portal().LinePar = Account->LinePar();
   };
@@ -120,16 +124,14 @@ void HarrowenForms::WireFrameAndCommands() {
     MainForm->close();
   };
   harrowen::PortalHooks hooks;
-  hooks.showSettings = [main = MainForm.get()] {
-    if (main->OpenSettingsDialog) main->OpenSettingsDialog();
-  };
+  hooks.showSettings = [main = MainForm.get()] { main->OpenSettingsDialog(); };
   hooks.showAccountLogin = [this](bool pressLogin) {
     LongForm->showNormal();
     MangUser->hide();
     if (pressLogin) LongForm->suiImageButton3Click();
   };
   hooks.loadLibraryTree = [this] {
-    BT_Form->Library->LoadLibraryTree(MainForm->InstallDir + "/" + kTreeFileName, false);
+    BT_Form->Library->LoadLibraryTree(MainForm->Setup().InstallDir + "/" + kTreeFileName, false);
   };
   hooks.showDownloadCentre = [this](bool taskPage) {
     BT_Form->showNormal();
@@ -138,11 +140,11 @@ void HarrowenForms::WireFrameAndCommands() {
   };
   hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
   hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };
-  hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->InstallDir); };
+  hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->Setup().InstallDir); };
   MainForm->Commands.SetHooks(std::move(hooks));
 }
 
-void HarrowenForms::WireBrowserWindows() {
+void HarrowenForms::WireBrowserWindows(MainFormWiring& wiring) {
   TMainForm* main = MainForm.get();
   auto accountProgram = [this] {
     const std::vector<std::string>& fields = Account->AccountFields();
@@ -151,14 +153,14 @@ void HarrowenForms::WireBrowserWindows() {
   // The service's pages: those of the portal and of the account addresses.
   auto isServicePage = [main](const std::string& url) {
     std::vector<std::string> addresses = PortalAddresses(main->portal());
-    const AccountAddresses account = ReadLongUrl(main->InstallDir + "/default/longurl.dat");
+    const AccountAddresses account = ReadLongUrl(main->Setup().InstallDir + "/default/longurl.dat");
     for (const std::string* address :
          {&account.reg, &account.check, &account.manage, &account.forgotPassword})
       addresses.push_back(*address);
     return SameOrigin(url, addresses);
   };
-  Form2 = std::make_unique<TForm2>(main->InstallDir, accountProgram, isServicePage);
-  main->OpenInOwnBrowser = [form = Form2.get()](const std::string& url) {
+  Form2 = std::make_unique<TForm2>(main->Setup().InstallDir, accountProgram, isServicePage);
+  wiring.openInOwnBrowser = [form = Form2.get()](const std::string& url) {
     form->OpenNewWindow(url);
   };
   LongForm->OpenRegistration = [form = Form2.get()](const std::string& url) {
@@ -167,7 +169,7 @@ void HarrowenForms::WireBrowserWindows() {
   // MangUser's own pending title (Timer2), for the pages of its browser.
   auto* manageTitles = new TitleProtocol(MangUser.get());
   manageTitles->program = accountProgram;
-  manageTitles->installDir = main->InstallDir;
+  manageTitles->installDir = main->Setup().InstallDir;
   manageTitles->isServicePage = isServicePage;
   manageTitles->Follow(&MangUser->Browser());
 }
@@ -247,7 +249,7 @@ int WinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);  // the main window's close ends it
     try {
       HarrowenForms forms;
-      forms.MainForm->CommandArguments = args;
+      forms.MainForm->SetCommandArguments(args);
       exitCode = QApplication::exec();
     } catch (...) {
       // The program ends on an error it did not expect: it says so, and ends as a failure.

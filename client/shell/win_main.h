@@ -16,6 +16,7 @@ class TForm5;
 namespace harrowen {
 
 class AccountState;
+struct MainFormWiring;
 class TForm2;
 class TLongForm;
 class TMangUser;
@@ -41,12 +42,12 @@ struct HarrowenForms {
 
  private:
   // The account windows, the start-up account test and the block after a login.
-  void WireAccount();
+  void WireAccount(MainFormWiring& wiring);
   // The frame's exit and the portal's commands reach the other windows.
   void WireFrameAndCommands();
   // The built-in browser window (registration, new windows) and the account window's title
   // protocol: the program named by the last account reply, for pages of the service.
-  void WireBrowserWindows();
+  void WireBrowserWindows(MainFormWiring& wiring);
 };
 
 // What the program sets on its application object: the C locale for numbers and Qt's own

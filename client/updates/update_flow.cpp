@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/base/required_hooks.h"
 #include "client/updates/update_archive.h"
 #include "client/updates/updates_log.h"
 #include "common/codepage.h"
@@ -66,6 +67,10 @@ UpdateFlow::UpdateFlow(_DSwarmlet* control, std::string installDir, UpdateHost h
       host_(std::move(host)),
       limits_(limits),
       sink_(std::make_unique<EventSink>(*this)) {
+  RequireHooks("UpdateFlow", {{"setStatus", bool(host_.setStatus)},
+                              {"enterPortal", bool(host_.enterPortal)},
+                              {"enterOffline", bool(host_.enterOffline)},
+                              {"dataUpdated", bool(host_.dataUpdated)}});
   if (control_) sinkCookie_ = control_->Events().Advise(sink_.get());
   UpSoftTimer7.setSingleShot(true);
   UpSoftTimer7.setInterval(kProgramUpdateDelayMs);
@@ -86,7 +91,7 @@ void UpdateFlow::JoinWorker() {
 
 void UpdateFlow::StartDataUpdate(const std::string& url) {
   UpdateIsProgram = false;
-  if (host_.setStatus) host_.setStatus(kUpdatingData);
+  host_.setStatus(kUpdatingData);
   StartDownload(url, kDataArchive, kDataState);
 }
 
@@ -194,16 +199,16 @@ void UpdateFlow::Unpacked(int run, bool installed, const std::string& note) {
   if (run != run_ || !running_) return;
   Ended();
   if (UpdateIsProgram) return;
-  if (installed && host_.dataUpdated) host_.dataUpdated(kDataUpdatedTitle, note);
-  if (host_.enterPortal) host_.enterPortal();
+  if (installed) host_.dataUpdated(kDataUpdatedTitle, note);
+  host_.enterPortal();
 }
 
 void UpdateFlow::UpdateDownloadFailed() {
   if (!running_) return;
   Ended();
   if (UpdateIsProgram) return;
-  if (host_.setStatus) host_.setStatus(kUpdateFailed);
-  if (host_.enterOffline) host_.enterOffline();
+  host_.setStatus(kUpdateFailed);
+  host_.enterOffline();
 }
 
 void UpdateFlow::UpdateFileMissing() { UpdateDownloadFailed(); }

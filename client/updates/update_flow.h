@@ -44,7 +44,8 @@ inline constexpr char kDataUpdatedText[] = "数据已更新。";
 // The note that a data update may bring (GBK), shown to the user once it is installed.
 inline constexpr char kDataUpdateNote[] = "default/UpDataNote.txt";
 
-// What the updates need of the login and the main window.
+// What the updates need of the login and the main window; every hook is required
+// (RequireHooks).
 struct UpdateHost {
   std::function<void(const std::string&)> setStatus;  // the login box's status line
   std::function<void()> enterPortal;                  // TMainForm::EnterPortal

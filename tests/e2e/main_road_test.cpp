@@ -115,7 +115,7 @@ TEST(MainRoadTest, GuideLinkClickedInAChannelPageIsReadWhileItDownloads) {
   EXPECT_EQ(ReadFile(fs::path(harrowen::GuideLinkFolder()) / "r18.KXG"),
             ReadFile(tree.DataFolder() / kxw::service::kGuideFolder / "r18.KXG"));
   EXPECT_TRUE(fs::exists(tree.Root() / "TBZZSD" / (std::string(kBookId) + "_r18.KXG")));
-  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.PendingGuidePath(), "");
   EXPECT_EQ(tree.Record(kBookId)->DownStart, harrowen::kDownUnfinished);
   EXPECT_LT(fs::file_size(local), source.size());
 

@@ -389,7 +389,12 @@ TEST(GuideFetchesWithoutControlTest, AFetchThatCannotStartLeavesNoGuard) {
   if (core.Control()) GTEST_SKIP() << "the control is registered in this process";
   core.InstallDir = folder.path().string();
   core.ReadFolders(core.InstallDir + "/TB.INI");
-  GuideFetches fetches({}, records, core);
+  FetchHost host;  // as the main window wires it, with no download folder nor bases yet
+  host.armAfterRead = [] {};
+  host.downloadDir = [] { return std::string(); };
+  host.btBases = [] { return std::vector<std::string>(); };
+  host.readerCommand = [] { return std::string(); };
+  GuideFetches fetches(host, records, core);
   fetches.StartTorrentGuide({"http://127.0.0.1:1/t.KXT", "2026-12-13", "晨报", "T4"});
   EXPECT_TRUE(fetches.RequestGuard.empty());
   fetches.StartDigitalEditionGuide({"http://127.0.0.1:1/e.KXH", "2026-12-13", "晨报", "E4"});

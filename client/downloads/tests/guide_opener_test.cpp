@@ -31,6 +31,7 @@ class GuideOpenerTest : public DownloadsTest {
     host.downloadDir = [this] { return DownloadDir(); };
     host.readerCommand = [this] { return Install() + "/reader "; };
     host.startTorrentGuide = [this](const std::vector<std::string>& f) { torrents_.push_back(f); };
+    host.startDigitalEditionGuide = [](const std::vector<std::string>&) {};  // not watched
     opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
     shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);

@@ -88,9 +88,13 @@ class ResumeDownloadsTest : public DownloadsTest {
     DownloadsTest::SetUp();
     kxw::test::WriteFile(folder_ / "reader", "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
     chmod((folder_ / "reader").c_str(), 0700);
-    GuideHost host;
+    GuideHost host;  // the login has ended; the window and new guides are not watched
+    host.loginPanelShown = [] { return false; };
+    host.bringForward = [] {};
+    host.armAfterRead = [] {};
     host.downloadDir = [this] { return DownloadDir(); };
     host.readerCommand = [this] { return Install() + "/reader "; };
+    host.startTorrentGuide = host.startDigitalEditionGuide = [](const std::vector<std::string>&) {};
     opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
     core_->SetResumption([this] { return ResumeDownloads(*core_, *records_, *opener_); });
     shown_.answer = [this](const win::Message& m) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "client/base/service_state.h"
 #include "client/login/login_panel.h"
@@ -34,6 +35,31 @@ using kxw::test::HttpReply;
 using kxw::test::HttpRequest;
 using kxw::test::HttpServer;
 using kxw::test::RunUntil;
+
+// The main window's set-up before its first login: an install folder, no hosts yet.
+harrowen::ClientSetup SetupIn(const std::string& installDir) {
+  harrowen::ClientSetup setup;
+  setup.InstallDir = installDir;
+  setup.LoginHosts.clear();
+  setup.BtBaseCount = 6;
+  return setup;
+}
+
+// The hooks that a test does not watch: the main window that closes, the settings, the first
+// run's location (chosen at once), the cancelled update and the pop-up ad do nothing here.
+harrowen::LoginHooks QuietHooks() {
+  harrowen::LoginHooks hooks;
+  hooks.closeMainWindow = [] {};
+  hooks.loadSettings = [] {};
+  hooks.askLocation = [](const std::string&, std::function<void()> done) {
+    done();
+    return harrowen::ServiceCall();
+  };
+  hooks.cancelUpdateDownload = [] {};
+  hooks.preparePopupAd = [](const harrowen::PopupAd&) {};
+  hooks.showPopupAd = [] {};
+  return hooks;
+}
 
 class LoginFlowTest : public ::testing::Test {
  protected:
@@ -67,10 +93,7 @@ class LoginFlowTest : public ::testing::Test {
       hooks.showLibrary = [this](bool first) { libraries_.push_back(first); };
       hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
       hooks.proxy = [this] { return proxy_; };
-      flow_ = std::make_unique<harrowen::LoginFlow>(
-          harrowen::LoginMembers{installDir_, downloadDir_, loginHosts_, btBases_, btBaseCount_,
-                                 loginQuery_, mainUrl_, clientId_, programUpdateUrl_, firstRun_},
-          hooks);
+      flow_ = std::make_unique<harrowen::LoginFlow>(setup_, hooks);
     }
     return *flow_;
   }
@@ -84,17 +107,23 @@ class LoginFlowTest : public ::testing::Test {
 
   kxw::test::TempFolder tree_;
   kxw::test::TempFolder data_;
-  const std::string installDir_ = tree_.path().string();
+  harrowen::ClientSetup setup_ = SetupIn(tree_.path().string());
+  const std::string& installDir_ = setup_.InstallDir;
   std::unique_ptr<HttpServer> servers_[5];
-  harrowen::LoginHooks hooks_;
+  harrowen::LoginHooks hooks_ = QuietHooks();
   http::Proxy proxy_;
   int centreSetUps_ = 0;
   int portals_ = 0;
   std::vector<bool> libraries_;
-  std::string downloadDir_, loginQuery_, mainUrl_, clientId_, programUpdateUrl_;
-  std::vector<std::string> loginHosts_, btBases_;
-  int btBaseCount_ = 6;
-  bool firstRun_ = false;
+  std::string& downloadDir_ = setup_.DownloadDir;
+  std::string& loginQuery_ = setup_.LoginQuery;
+  std::string& mainUrl_ = setup_.MainUrl;
+  std::string& clientId_ = setup_.ClientId;
+  std::string& programUpdateUrl_ = setup_.ProgramUpdateUrl;
+  std::vector<std::string>& loginHosts_ = setup_.LoginHosts;
+  std::vector<std::string>& btBases_ = setup_.BtBases;
+  int& btBaseCount_ = setup_.BtBaseCount;
+  bool& firstRun_ = setup_.FirstRun;
   std::unique_ptr<harrowen::LoginFlow> flow_;
 };
 
@@ -263,6 +292,18 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("提示|抱歉，因兼容性问题本程序不能继续运行", 0), 0u);
   EXPECT_FALSE(flow_->Timer10.isActive());
+}
+
+// Without the hook that closes the main window, a data.mdb that cannot be read would leave the
+// login standing with nothing to do: the flow is not built, and the error names the hook.
+TEST_F(LoginFlowTest, AFlowWithoutAHookItNeedsIsNotBuilt) {
+  hooks_.closeMainWindow = nullptr;
+  try {
+    Flow();
+    ADD_FAILURE() << "built without closeMainWindow";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("closeMainWindow"), std::string::npos) << error.what();
+  }
 }
 
 // The stand-in gives a client without a user id one: the location is asked at the first run

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "client/base/web_address.h"
 #include "client/frame/caption_bar.h"
@@ -198,6 +199,42 @@ TEST(PortalCommandsTest, EachControlRaisesItsCommand) {
   }
   EXPECT_TRUE(commands.LibraryTreeLoaded());
   EXPECT_FALSE(commands.Run("suiImageButton9"));
+}
+
+// Commands built without one of their hooks would do nothing when pressed: the build stops
+// and names the hook instead.
+TEST(PortalCommandsTest, AnUnwiredHookIsNamedWhereTheCommandsAreBuilt) {
+  const auto wired = [] {
+    harrowen::PortalHooks hooks;
+    hooks.showSettings = [] {};
+    hooks.showAccountLogin = [](bool) {};
+    hooks.showDownloadCentre = [](bool) {};
+    hooks.loadLibraryTree = [] {};
+    hooks.searchUrl = hooks.helpUrl = hooks.homeUrl = [] { return std::string(); };
+    return hooks;
+  };
+  const std::pair<const char*, void (*)(harrowen::PortalHooks&)> cases[] = {
+      {"showSettings", [](harrowen::PortalHooks& h) { h.showSettings = nullptr; }},
+      {"showAccountLogin", [](harrowen::PortalHooks& h) { h.showAccountLogin = nullptr; }},
+      {"showDownloadCentre", [](harrowen::PortalHooks& h) { h.showDownloadCentre = nullptr; }},
+      {"loadLibraryTree", [](harrowen::PortalHooks& h) { h.loadLibraryTree = nullptr; }},
+      {"searchUrl", [](harrowen::PortalHooks& h) { h.searchUrl = nullptr; }},
+      {"helpUrl", [](harrowen::PortalHooks& h) { h.helpUrl = nullptr; }},
+      {"homeUrl", [](harrowen::PortalHooks& h) { h.homeUrl = nullptr; }},
+  };
+  for (const auto& [name, unwire] : cases) {
+    SCOPED_TRACE(name);
+    harrowen::PortalHooks hooks = wired();
+    unwire(hooks);
+    harrowen::PortalCommands commands;
+    try {
+      commands.SetHooks(std::move(hooks));
+      ADD_FAILURE() << "built without " << name;
+    } catch (const std::logic_error& error) {
+      EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_NO_THROW(harrowen::PortalCommands{wired()});
 }
 
 class PopupAdWindowTest : public ::testing::Test {

@@ -44,6 +44,14 @@ std::size_t Colours(const QImage& image, const QRect& part) {
   return seen.size();
 }
 
+// The main window's set-up as the portal finds it: no login hosts learnt.
+ClientSetup SetupWithClientId(const std::string& clientId) {
+  ClientSetup setup;
+  setup.ClientId = clientId;
+  setup.LoginHosts.clear();
+  return setup;
+}
+
 class PortalStart : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,9 +90,6 @@ class PortalStart : public ::testing::Test {
     PortalHost host;
     host.window = window_.get();
     host.layout = layout;
-    host.installDir = &installDir_;
-    host.clientId = &clientId_;
-    host.firstRun = &firstRun_;
     host.dataDb = &dataDb_;
     host.openDataDb = [this] { return dataDb_.Open(installDir_ + "/data.mdb"); };
     host.picDataDb = &picDataDb_;
@@ -99,12 +104,15 @@ class PortalStart : public ::testing::Test {
       queuedGuide_ = path;
       guideDelay_ = delayMs;
     };
-    arguments_ = std::move(arguments);
-    host.arguments = &arguments_;
+    setup_.CommandArguments = std::move(arguments);
     host.runCommand = [this](const std::string& sender) { commands_.push_back(sender); };
     host.rememberHeight = [this] { ++heightsRemembered_; };
     host.setTrayTip = [this](const std::string& tip) { trayTip_ = tip; };
-    portal_ = std::make_unique<Portal>(host);
+    // Not watched here: the poll's notices, the guides' titles and the new-issue watcher.
+    host.showNotice = [](const std::string&, const std::string&, const std::string&) {};
+    host.guideTitle = [](const std::string&) { return std::string(); };
+    host.startWatcher = [] {};
+    portal_ = std::make_unique<Portal>(setup_, host);
     portal_->Enter();
     portal_->Timer4.stop();  // each test starts it itself
     QObject::connect(portal_->CppWebBrowser1, &web::WebView::documentComplete,
@@ -122,14 +130,14 @@ class PortalStart : public ::testing::Test {
   kxw::test::TempFolder tree_;
   kxw::service::HttpServer server_;
   const std::string controlSecret_ = kxw::service::NewControlSecret();
-  std::string installDir_, clientId_ = "C1D2";
-  bool firstRun_ = false;
+  ClientSetup setup_ = SetupWithClientId("C1D2");
+  std::string& installDir_ = setup_.InstallDir;
+  bool& firstRun_ = setup_.FirstRun;
   db::Connection dataDb_;
   db::Connection picDataDb_;
   std::unique_ptr<QWidget> window_;
   std::unique_ptr<Portal> portal_;
   std::vector<std::string> messages_, pages_, accountQueries_, commands_;
-  std::vector<std::string> arguments_;
   std::string queuedGuide_;
   int guideDelay_ = 0, gridSetUps_ = 0, heightsRemembered_ = 0;
   std::string trayTip_;

@@ -166,10 +166,10 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   EXPECT_GE(harrowen::test::DistinctColours(screenshot, 8), 8);
   EXPECT_EQ(harrowen::test::TextsCutShort(main), QStringList());  // the caption included
 
-  EXPECT_EQ(main.InstallDir, install_.string());
-  EXPECT_EQ(main.SettingsFile, install_.string() + "/System/SysData.dat");
+  EXPECT_EQ(main.Setup().InstallDir, install_.string());
+  EXPECT_EQ(main.Setup().SettingsFile, install_.string() + "/System/SysData.dat");
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
-  EXPECT_EQ(main.BtBaseCount, 6);
+  EXPECT_EQ(main.Setup().BtBaseCount, 6);
 
   EXPECT_EQ(Registry::ReadText(Hive::ClassesRoot, ".KXG"), "KXWDownFile");
   EXPECT_EQ(Registry::ReadNumber(Hive::ClassesRoot, "KXWDownFile", "EditFlags"), 0x10000u);
@@ -204,7 +204,7 @@ TEST_F(MainFormTest, QtsOwnTextsOfTheBoxesAndFolderDialogsAreChineseAndStartInTh
   // 选择文件夹 of the settings dialog starts in the folder of its field.
   const fs::path downloads = install_ / "MyData";
   fs::create_directories(downloads);
-  forms.Form3->Open(forms.MainForm->SettingsFile, downloads.string(), "");
+  forms.Form3->Open(forms.MainForm->Setup().SettingsFile, downloads.string(), "");
   QString shown;
   win::test::WithNextModalDialog([&](QDialog& dialog) {
     texts = win::test::DialogTexts(dialog);
@@ -328,7 +328,7 @@ TEST_F(MainFormTest, DownloadNoticeShowsASecondLaterAndReadingCollapsesTheWindow
             QGuiApplication::primaryScreen()->availableGeometry().bottomRight());
 
   // After the reader started, the window goes into the top strip (the default action).
-  main.Frame->Timer5Timer(main.AfterReadAction);
+  main.Frame->Timer5Timer(main.Setup().AfterReadAction);
   EXPECT_EQ(main.height(), 4);
   EXPECT_EQ(main.y(), QGuiApplication::primaryScreen()->geometry().top());
   main.Frame->N1Click();  // the tray menu's 显示界面 brings it back
@@ -339,13 +339,13 @@ TEST_F(MainFormTest, HandOverKeepsThePathAndArmsTheGuideQueue) {
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   main.WMCopyData(win::WindowMessage{win::kMsgCopyData, 0, 0, ""});  // an empty record
-  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.PendingGuidePath(), "");
   EXPECT_FALSE(main.Timer9.isActive());
   const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
   ASSERT_TRUE(window);
   // Sent through the window directory, as a second start does.
   win::SendWindowMessage(*window, win::CopyDataMessage("/a b/x.KXG"));
-  EXPECT_EQ(main.PendingGuidePath, "/a b/x.KXG");
+  EXPECT_EQ(main.PendingGuidePath(), "/a b/x.KXG");
   EXPECT_TRUE(main.Timer9.isActive());
   EXPECT_EQ(main.Timer9.interval(), 10);
 }
@@ -370,7 +370,7 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
   EXPECT_EQ(centre.StringGrid1->item(0, 8)->text(), "A01");
   EXPECT_EQ(centre.StringGrid1->item(0, 0)->text(), "晨报");
   EXPECT_TRUE(fs::exists(install_ / "TBZZSD" / "A01_issue.kxg"));
-  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.PendingGuidePath(), "");
   EXPECT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13A01.KXW").string());
   EXPECT_TRUE(main.Timer5.isActive());
 }
@@ -450,7 +450,7 @@ TEST_F(MainFormTest, GuideHandedOverBeforeTheResumptionWaitsForIt) {
   bool handedOver = false;
   // The centre's set-up has ended; its resumption comes a second later.
   QObject::connect(&core, &harrowen::DownloadCore::setupEnded, [&] {
-    if (main.LoginPanelShown || handedOver) return;
+    if (main.LoginPanelShown() || handedOver) return;
     handedOver = true;
     main.WMCopyData(win::CopyDataMessage(guide.string()));
   });
@@ -458,7 +458,7 @@ TEST_F(MainFormTest, GuideHandedOverBeforeTheResumptionWaitsForIt) {
   ASSERT_TRUE(handedOver);
   ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
   EXPECT_EQ(core.Rows()[0][harrowen::kColKey], "E01");
-  EXPECT_EQ(main.PendingGuidePath, "");
+  EXPECT_EQ(main.PendingGuidePath(), "");
 }
 
 // The built-in browser window takes the portal's new windows (自带的浏览器) and the account
@@ -478,7 +478,7 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   bool started = false;
   QObject::connect(&main.portal(), &harrowen::Portal::started, [&] { started = true; });
   ASSERT_TRUE(Pump([&] { return started; }));
-  EXPECT_TRUE(main.OwnBrowser);
+  EXPECT_TRUE(main.Setup().OwnBrowser);
   harrowen::TForm2& form2 = *forms.Form2;
   main.move(main.x(), main.screen()->geometry().top());
   const int height = main.height();
@@ -513,7 +513,7 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   ASSERT_TRUE(PortalStarts(main));
-  ASSERT_FALSE(main.OwnBrowser);
+  ASSERT_FALSE(main.Setup().OwnBrowser);
   // The stand-in has no channel pages: the portal's attempts end before the page is shown.
   harrowen::ChannelPages& pages = *main.portal().Pages;
   ASSERT_TRUE(Pump([&] { return pages.PageState() == harrowen::ChannelPages::State::kFailed; }));
@@ -578,7 +578,7 @@ TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack)
   portal.suiImageButtonCurrClick(2);
   ASSERT_TRUE(Pump([&] { return portal.CppWebBrowser1->url().path() == "/portal/tab3.htm"; }));
   EXPECT_TRUE(portal.Panel24->isVisible());
-  harrowen::LinksPanel& links = harrowen::AttachLinksPanel(portal, main.LinksFile);
+  harrowen::LinksPanel& links = harrowen::AttachLinksPanel(portal, main.Setup().LinksFile);
   EXPECT_EQ(links.LinkCount(), 2);
   EXPECT_NE(ReadFile(install_ / "default" / "zdypanel.dat").find(kxw::ToGbk("全国报纸 链接:")),
             std::string::npos);
@@ -606,14 +606,13 @@ TEST_F(MainFormTest, HandedOverTorrentGuideIsFetchedAndBecomesABitTorrentTask) {
   spec.comment = "晨报_2026-12-13";
   const fs::path torrent = kxw::service::MakeTorrent(folder_ / "standin" / "bt", spec);
   InstallLoginTree(standin.Url(""));
+  // The guide's own server does not have the torrent; the one BitTorrent server of the
+  // install's engine file does (its engine text of one character is the engine's default).
+  kxw::test::WriteFile(install_ / "RAROZA.ini", "0\r\n" + standin.Url("") + "\r\n");
   harrowen::HarrowenForms forms;
-  TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
   // Set up by the login, its tasks resumed once the login is accepted; nothing to resume.
   ASSERT_TRUE(Pump([&] { return centre.Core().ReportCounter == 1000; }));
-  // The guide's own server does not have the torrent; the first BitTorrent server does.
-  main.BtBases[0] = standin.Url("");
-  main.BtBaseCount = 1;
   const fs::path guide = folder_ / "t.KXG";
   kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType_TB##**http://127.0.0.1:1/bt/" +
                                          torrent.filename().string() +
@@ -647,7 +646,7 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   bool installedFirst = false;
   ASSERT_TRUE(Pump([&] {
     installedFirst = fs::exists(install_ / "System" / "update.ini");
-    return !main.LoginPanelShown;
+    return !main.LoginPanelShown();
   }));
   EXPECT_TRUE(installedFirst);
   EXPECT_EQ(ReadFile(install_ / "System" / "update.ini"), "new");
@@ -722,7 +721,7 @@ TEST_F(MainFormTest, DataUpdatesUnencryptedOrTooLargeInstallNothingWhileTheWindo
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
       if (!entered) longest = std::max(longest, now - last);
-      entered = !main.LoginPanelShown;
+      entered = !main.LoginPanelShown();
       last = now;
     });
     heartbeat.start(1);
@@ -784,7 +783,7 @@ TEST_F(MainFormTest, LoginReplyWithAPopupAdShowsThePopupWindow) {
   harrowen::HarrowenForms forms;
   TForm5& popup = *forms.Form5;
   ASSERT_TRUE(Pump([&] { return popup.isVisible(); }));
-  EXPECT_FALSE(forms.MainForm->LoginPanelShown);
+  EXPECT_FALSE(forms.MainForm->LoginPanelShown());
   EXPECT_EQ(popup.size(), QSize(640, 480));
   EXPECT_EQ(popup.geometry().center(), QGuiApplication::primaryScreen()->geometry().center());
   EXPECT_EQ(kxw::ReadProfileString((install_ / "PopuGGConfig.ini").string(), "MAIN", "TimeUrl", ""),
@@ -882,13 +881,13 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   TMainForm& main = *forms.MainForm;
   ASSERT_TRUE(Pump([&] { return main.Login().View().offlineShown; }));
   EXPECT_EQ(main.Login().View().status, harrowen::kLoginTimedOutText);
-  EXPECT_EQ(main.DownloadDir, (folder_ / "报纸").string());
-  EXPECT_FALSE(main.PopupReader);
-  EXPECT_EQ(main.HttpProxy.kind, http::Proxy::Kind::kHttp);
-  EXPECT_EQ(main.HttpProxy.port, 3128);
+  EXPECT_EQ(main.Setup().DownloadDir, (folder_ / "报纸").string());
+  EXPECT_FALSE(main.Setup().PopupReader);
+  EXPECT_EQ(main.Setup().HttpProxy.kind, http::Proxy::Kind::kHttp);
+  EXPECT_EQ(main.Setup().HttpProxy.port, 3128);
   EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
-  EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.DownloadDir);
+  EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.Setup().DownloadDir);
   // The offline panel hosts the library on all issues; each later offline mode refills it.
   auto* library = main.findChild<harrowen::LibraryPanel*>();
   ASSERT_TRUE(library);
@@ -917,14 +916,14 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
 TEST_F(MainFormTest, OpensTheInstalledDatabasesAndNothingElse) {
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
-  EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/data.mdb"));  // not installed yet
+  EXPECT_FALSE(main.OpenDataDb(main.Setup().InstallDir + "/data.mdb"));  // not installed yet
   EXPECT_FALSE(main.ADOConnection1.IsOpen());
   EXPECT_FALSE(fs::exists(install_ / "data.mdb"));
-  ASSERT_EQ(install::CreateDataDb(main.InstallDir + "/data.mdb"), "");
-  ASSERT_EQ(install::CreatePicDataDb(main.InstallDir + "/PicData.mdb"), "");
-  EXPECT_FALSE(main.OpenDataDb(main.InstallDir + "/PicData.mdb"));  // no InitStart there
-  EXPECT_TRUE(main.OpenDataDb(main.InstallDir + "/data.mdb"));
-  EXPECT_TRUE(main.OpenPicDataDb(main.InstallDir + "/PicData.mdb"));
+  ASSERT_EQ(install::CreateDataDb(main.Setup().InstallDir + "/data.mdb"), "");
+  ASSERT_EQ(install::CreatePicDataDb(main.Setup().InstallDir + "/PicData.mdb"), "");
+  EXPECT_FALSE(main.OpenDataDb(main.Setup().InstallDir + "/PicData.mdb"));  // no InitStart there
+  EXPECT_TRUE(main.OpenDataDb(main.Setup().InstallDir + "/data.mdb"));
+  EXPECT_TRUE(main.OpenPicDataDb(main.Setup().InstallDir + "/PicData.mdb"));
 }
 
 // The portal start-up reads PicData.mdb through the window's own connection, which stays

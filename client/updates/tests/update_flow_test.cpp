@@ -58,6 +58,7 @@ class UpdateFlowTest : public ::testing::Test {
     host.setStatus = [this](const std::string& text) { status_.push_back(text); };
     host.enterPortal = [this] { ++portal_; };
     host.enterOffline = [this] { ++offline_; };
+    host.dataUpdated = [](const std::string&, const std::string&) {};  // not watched here
     flow_ = std::make_unique<UpdateFlow>(control_, install_.string(), host, limits);
   }
   std::string Archive(const std::string& name, const std::vector<MemberSpec>& members,
