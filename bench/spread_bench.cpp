@@ -14,7 +14,9 @@
 //      busy loops (`sh -c 'while :; do :; done'`, normal priority) keep cores busy. Of the
 //      longest stall, the time the main thread waited for a processor while it could run
 //      (the system's run queue, /proc/thread-self/schedstat) is printed beside it: that part
-//      is the machine's load, not work of the reader.
+//      is the machine's load, not work of the reader. Beside each run of turns, a thread that
+//      only sleeps 1 ms at a time gives the reference: the longest gap the machine alone
+//      makes.
 //   6. a click zoom 0.1 s after a turn to a spread drawn from its cache file: from the click
 //      to the first image painted (never the blank view) and to the zoomed window, quiet and
 //      with busy loops;
@@ -29,8 +31,8 @@
 // parts 5 to 7, for a quick look).
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,23 +93,69 @@ void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
 
-// The main thread's time waiting on a run queue so far, in milliseconds. The file stays
-// open (it names the thread that opened it): the heartbeat reads it every millisecond, and
-// opening it each time cost the main thread a sixth of its processor time.
-double RunQueueMilliseconds() {
-  static const int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-  char text[128] = {};
-  if (file < 0 || pread(file, text, sizeof text - 1, 0) <= 0) return 0.0;
-  long long running = 0, waiting = 0;
-  if (std::sscanf(text, "%lld %lld", &running, &waiting) != 2) return 0.0;
-  return static_cast<double>(waiting) / 1e6;
-}
+// The calling thread's time waiting on a run queue so far, in milliseconds, read from the
+// file opened by the thread that made the clock. The file stays open: the heartbeat reads it
+// every millisecond, and opening it each time cost the main thread a sixth of its processor
+// time.
+class RunQueueClock {
+ public:
+  RunQueueClock() : file_(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~RunQueueClock() {
+    if (file_ >= 0) close(file_);
+  }
+  RunQueueClock(const RunQueueClock&) = delete;
+  RunQueueClock& operator=(const RunQueueClock&) = delete;
+  double Milliseconds() const {
+    char text[128] = {};
+    if (file_ < 0 || pread(file_, text, sizeof text - 1, 0) <= 0) return 0.0;
+    long long running = 0, waiting = 0;
+    if (std::sscanf(text, "%lld %lld", &running, &waiting) != 2) return 0.0;
+    return static_cast<double>(waiting) / 1e6;
+  }
+
+ private:
+  int file_;
+};
 
 // A stall: how long the event loop could not answer, and how much of it the main thread
 // spent waiting for a processor.
 struct Stall {
   double ms = 0;
   double runQueueMs = 0;
+};
+
+// The reference of a stall run: a thread of the bench that only sleeps 1 ms at a time, beside
+// the main thread: its longest gap is what the machine alone (its load, its run queues, a
+// processor the host did not run) does to a thread that does no work.
+class SleeperProbe {
+ public:
+  SleeperProbe()
+      : thread_([this] {
+          const RunQueueClock runQueue;
+          Clock::time_point last = Clock::now();
+          double lastRunQueue = runQueue.Milliseconds();
+          while (!stop_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::time_point now = Clock::now();
+            const double waited = runQueue.Milliseconds();
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            if (gap > longest_.ms) longest_ = {gap, waited - lastRunQueue};
+            last = now;
+            lastRunQueue = waited;
+          }
+        }) {}
+  // Ends the probe; its longest gap.
+  Stall Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return longest_;
+  }
+  ~SleeperProbe() { Stop(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  Stall longest_;
+  std::thread thread_;
 };
 
 // Until no worker runs and no ready message waits.
@@ -124,17 +172,18 @@ void Settle(CPagrinView& view) {
 
 // Runs `work` while `loops` busy loops (`sh -c 'while :; do :; done'`, each a process of
 // normal priority) spin, and returns its result. The loops end with the bench, however it
-// ends.
+// ends. They are spawned, not forked: after a fork every page of the bench's memory would be
+// copied on its next write, and the reader's first turns would pay for the bench's fork.
 double WithBusyLoops(int loops, const std::function<double()>& work) {
   std::vector<pid_t> spinners;
   for (int i = 0; i < loops; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-      _exit(127);
+    const char* arguments[] = {"setpriv", "--pdeathsig",         "KILL", "sh",
+                               "-c",      "while :; do :; done", nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "setpriv", nullptr, nullptr, const_cast<char* const*>(arguments),
+                     environ) == 0) {
+      spinners.push_back(pid);
     }
-    if (pid > 0) spinners.push_back(pid);
   }
   const auto stop = [&spinners] {
     for (const pid_t pid : spinners) kill(pid, SIGKILL);
@@ -219,13 +268,14 @@ class Bench {
     QEventLoop loop;
     Stall longest;
     Clock::time_point last = Clock::now();
-    double lastRunQueue = RunQueueMilliseconds();
+    static const RunQueueClock mainRunQueue;  // opened on the main thread
+    double lastRunQueue = mainRunQueue.Milliseconds();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     probes_ = longProbes_ = 0;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
-      const double runQueue = RunQueueMilliseconds();
+      const double runQueue = mainRunQueue.Milliseconds();
       const double gap = Milliseconds(now - last);
       if (gap > longest.ms) longest = {gap, runQueue - lastRunQueue};
       ++probes_;
@@ -234,9 +284,11 @@ class Bench {
       lastRunQueue = runQueue;
     });
     heartbeat.start(1);
+    SleeperProbe probe;
     scenario(loop);
     loop.exec();
     heartbeat.stop();
+    reference_ = probe.Stop();
     return longest;
   }
 
@@ -479,6 +531,7 @@ class Bench {
       view_.SetAnimationDelay(delay);
       view_.StopSpreadWorkers();
       stalls_[delay ? 1 : 0][0] = StallDuringTurns(50, 400, -1);
+      references_[delay ? 1 : 0] = reference_;
       Settle(view_);
       view_.StopSpreadWorkers();
       stalls_[delay ? 1 : 0][1] = StallDuringTurns(1, 400, 450);
@@ -494,6 +547,7 @@ class Bench {
       busyStall_ = StallDuringTurns(50, 400, -1);
       return 0.0;
     });
+    busyReference_ = reference_;
     busyProbes_ = probes_;
     busyLongProbes_ = longProbes_;
     Settle(view_);
@@ -514,6 +568,11 @@ class Bench {
         "  longest main-thread stall, 50 turns, %d busy loops (animations on): %s; %d of "
         "%d probes over 100 ms\n",
         busyLoops_, stall(busyStall_).c_str(), busyLongProbes_, busyProbes_);
+    std::printf(
+        "  reference, a thread that only sleeps 1 ms at a time, in the same runs: longest gap "
+        "%s; animations on: %s; busy loops: %s\n",
+        stall(references_[0]).c_str(), stall(references_[1]).c_str(),
+        stall(busyReference_).c_str());
     std::printf("  longest turn itself (of those runs) %7.1f ms\n", longestTurn_);
     std::printf(
         "  longest main-thread stall, click zoom 0.45 s after a turn: %s; animations on: "
@@ -647,6 +706,9 @@ class Bench {
   double longestTurn_ = 0;     // the longest turn itself, of the stall runs
   Stall stalls_[2][2] = {};    // [animations on][turns, click zoom]
   Stall busyStall_;
+  Stall reference_;      // the sleeper's longest gap in the last stall run
+  Stall references_[2];  // of the 50 turns, [animations on]
+  Stall busyReference_;  // of the 50 turns with busy loops
   std::string pdfPack_;
   std::vector<ZoomTimes> zoomsQuiet_, zoomsBusy_;
   GivenUp givenUp_[2];  // [busy loops]

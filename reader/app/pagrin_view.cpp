@@ -87,6 +87,7 @@ void CPagrinView::TakeViewSize() {
   // Made now, long before a first spread needs it: a fresh image of the view's size costs
   // the main thread tens of milliseconds on a busy machine.
   BlankBuffer();
+  PrepareWipeBuffers();
 }
 
 void CPagrinView::showEvent(QShowEvent* event) {
@@ -117,6 +118,7 @@ void CPagrinView::Refit() {
   State().ViewWidth = viewWidth;
   State().ViewHeight = viewHeight;
   BlankBuffer();
+  PrepareWipeBuffers();
   document_->RefitSpreads();
 }
 

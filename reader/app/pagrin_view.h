@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -194,6 +195,11 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void Wipe(const QImage& spread, bool forward);
   // `buffer` made the view's size and filled with what the view shows.
   void StartWipeBuffer(QImage& buffer, int width, int height) const;
+  // Has the wipe's two buffers of the view's size made and touched on a thread of Qt's pool,
+  // long before the first wipe needs them: faulting in 13 MB of fresh memory cost this
+  // thread over a tenth of a second on a busy machine. The wipe takes them once made.
+  void PrepareWipeBuffers();
+  void TakePreparedWipeBuffers(QSize size);
 
   // Shows `frames` frames, `drawFrame(k)` giving frame k (0-based), one every
   // animationDelayMs_, then `last`; without a delay only `last`.
@@ -258,6 +264,12 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   QImage displayBuffer_;
   QImage animationBuffer_;
   std::array<QImage, 2> wipeBuffers_;  // the wipe's frames, painted in turn
+  struct PreparedWipeBuffers {
+    QSize size;
+    std::array<QImage, 2> buffers;
+    std::atomic<bool> made{false};
+  };
+  std::shared_ptr<PreparedWipeBuffers> preparedWipeBuffers_;  // on their way, or made
   QTimer animationTimer_;
   int animationFrame_ = 0;
   int animationFrames_ = 0;

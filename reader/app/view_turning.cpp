@@ -2,6 +2,7 @@
 // spread has arrived, and the turn itself with its wipe.
 #include <QGuiApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "reader/app/pagrin_view.h"
@@ -108,6 +109,7 @@ void CPagrinView::Wipe(const QImage& spread, bool forward) {
   // one on screen: no frame copies or allocates a whole view (on a loaded machine, touching
   // a fresh view-sized image cost the main thread tens of milliseconds a frame). Both start
   // as what the view shows; frame k paints frame k-1's copies and its own over frame k-2.
+  TakePreparedWipeBuffers(QSize(width, height));
   for (QImage& buffer : wipeBuffers_) StartWipeBuffer(buffer, width, height);
   PlayAnimation(
       pagrin::kWipeFrames,
@@ -139,4 +141,27 @@ void CPagrinView::StartWipeBuffer(QImage& buffer, int width, int height) const {
   QPainter painter(&buffer);
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPoint(0, 0), displayBuffer_);
+}
+
+void CPagrinView::PrepareWipeBuffers() {
+  const QSize size(State().ViewWidth, State().ViewHeight);
+  if (size.isEmpty() || wipeBuffers_[0].size() == size) return;
+  if (preparedWipeBuffers_ && preparedWipeBuffers_->size == size) return;
+  auto prepared = std::make_shared<PreparedWipeBuffers>();
+  prepared->size = size;
+  preparedWipeBuffers_ = prepared;
+  QThreadPool::globalInstance()->start([prepared] {
+    for (QImage& buffer : prepared->buffers) {
+      buffer = QImage(prepared->size, QImage::Format_RGB32);
+      buffer.fill(pagrin::SpreadScheduler::kBackgroundColour);  // every page touched here
+    }
+    prepared->made.store(true, std::memory_order_release);
+  });
+}
+
+void CPagrinView::TakePreparedWipeBuffers(QSize size) {
+  if (!preparedWipeBuffers_ || !preparedWipeBuffers_->made.load(std::memory_order_acquire)) return;
+  if (preparedWipeBuffers_->size == size && wipeBuffers_[0].size() != size)
+    wipeBuffers_ = std::move(preparedWipeBuffers_->buffers);
+  preparedWipeBuffers_.reset();
 }

@@ -57,6 +57,7 @@ void SpreadScheduler::BeginDocument() {
   ++turn_;
   pendingForeground_ = nullptr;
   chainFrom_ = -1;
+  toRelease_.clear();
 }
 
 void SpreadScheduler::StartForeground(SpreadRecord& spread) {
@@ -142,6 +143,7 @@ void SpreadScheduler::StopAllWorkers() {
   state_.ReadyPostingEnabled = true;
   pendingForeground_ = nullptr;
   chainFrom_ = -1;
+  toRelease_.clear();
 }
 
 void SpreadScheduler::OnRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
@@ -168,6 +170,7 @@ void SpreadScheduler::Pump() {
     current->cancel = 0;
     StartRun(*current, {}, false);
   }
+  ReleaseLeftSpreads();
   if (chainFrom_ >= 0 && PlaceFree()) {
     const int from = chainFrom_;
     chainFrom_ = -1;
@@ -211,15 +214,37 @@ void SpreadScheduler::LetGo(SpreadRecord& spread) {
     spread.gate.Resume();
     return;
   }
-  // Freeing the images of the spread that was on display (its maximum-zoom image is large)
-  // costs the main thread up to a tenth of a second on a busy machine: a cancelled run
-  // without steps lets them go on a worker's thread when a place is free.
-  if (spread.images.MemoryBytes() != 0 && PlaceFree()) {
-    spread.cancel = 1;
-    if (StartRun(spread, {}, false)) return;
+  if (!HoldsPagesOrImages(spread)) {
+    spread.state = kSpreadDone;
+    return;
   }
-  ReleaseSpread(spread);
-  spread.state = kSpreadDone;
+  // What the spread holds goes on a worker's thread, never here: freeing the images of the
+  // spread that was on display (its maximum-zoom image is large) costs the main thread up to
+  // a tenth of a second on a busy machine, and a page of a PDF engine takes the PDF lock to
+  // go, which a worker drawing another page holds for as long as it draws. A cancelled run
+  // without steps lets it go, now or once a place is free.
+  spread.cancel = 1;
+  std::erase(toRelease_, &spread);
+  if (PlaceFree() && StartRun(spread, {}, false)) return;
+  toRelease_.push_back(&spread);
+}
+
+bool SpreadScheduler::HoldsPagesOrImages(const SpreadRecord& spread) {
+  return spread.pages[0].opened || spread.pages[1].opened || spread.images.MemoryBytes() != 0;
+}
+
+void SpreadScheduler::ReleaseLeftSpreads() {
+  while (!toRelease_.empty() && PlaceFree()) {
+    SpreadRecord* spread = toRelease_.back();
+    toRelease_.pop_back();
+    // Shown again, or a run of its own lets it go at its end.
+    if (spread == state_.CurrentSpread || !IsFree(*spread)) continue;
+    spread->cancel = 1;
+    if (!StartRun(*spread, {}, false)) {
+      toRelease_.push_back(spread);
+      return;
+    }
+  }
 }
 
 void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target)>& show) {
@@ -232,7 +257,9 @@ void SpreadScheduler::TurnToSpread(const std::function<void(SpreadRecord& target
   pendingForeground_ = nullptr;
   stepZoom_.Clear();
 
-  // A background run of the target is taken over: it goes on as the target's.
+  // A background run of the target is taken over: it goes on as the target's. A target
+  // left earlier and not yet let go is kept.
+  std::erase(toRelease_, target);
   if (previous && previous != target) LetGo(*previous);
   if (background && background != target && background != previous) LetGo(*background);
   state_.BackgroundSpread = nullptr;

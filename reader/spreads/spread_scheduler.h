@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "reader/document/reader_state.h"
 #include "reader/pages/page_data_source.h"
@@ -86,7 +87,8 @@ class SpreadScheduler {
 
   // The page turn to CurrentSpreadIndex (set by the caller), without waiting for any worker:
   // the runs of the previous and the background spread are cancelled (each ends at its next
-  // test and releases its spread itself; an idle one is released here). The target becomes
+  // test and releases its spread itself; an idle one is released by a run without steps, on
+  // a worker's thread, as soon as a place is free). The target becomes
   // current in the fit state. When no worker runs on it, `show` is called with it (it may
   // draw the target's fit cache file); otherwise its run goes on (a background run taken
   // over) or ends soon (a cancelled one). The target's foreground run (open, fit, maximum
@@ -128,11 +130,15 @@ class SpreadScheduler {
   static bool IsFree(const SpreadRecord& spread) { return !spread.gate.IsRunning(); }
   bool PlaceFree() const { return places_.load() < kMaxWorkers; }
   SpreadRecord* SpreadAt(int index) const;
-  // Cancels the spread's run (it releases the spread itself) or, when none runs, releases it
-  // (by a cancelled run without steps when it holds images and a place is free).
+  // Cancels the spread's run (it releases the spread itself) or, when none runs and it holds
+  // pages or images, has a cancelled run without steps release it (now, or once a place is
+  // free). The main thread never releases a spread in a turn.
   void LetGo(SpreadRecord& spread);
-  // Starts the waiting foreground run, or a run for a step-zoom window asked for, or chains
-  // the background, when a place is free.
+  static bool HoldsPagesOrImages(const SpreadRecord& spread);
+  // Starts the release runs of spreads left while no place was free.
+  void ReleaseLeftSpreads();
+  // Starts the waiting foreground run, or a run for a step-zoom window asked for, or the
+  // release of a spread left, or chains the background, when a place is free.
   void Pump();
   // The next background spread after `fromIndex`, cyclically.
   void ChooseBackground(int fromIndex);
@@ -145,6 +151,7 @@ class SpreadScheduler {
   std::uint64_t turn_ = 1;
   SpreadRecord* pendingForeground_ = nullptr;  // the current spread, until its run starts
   int chainFrom_ = -1;  // a done run of this turn whose background choice waits for a place
+  std::vector<SpreadRecord*> toRelease_;  // spreads left, to be released once a place is free
   StepZoomMailbox stepZoom_;
   std::atomic<int> places_{0};    // runs that have not yet ended with their spread
   std::atomic<int> unposted_{0};  // runs whose end is not yet posted

@@ -33,73 +33,64 @@ SpreadWorkerPool::SpreadWorkerPool(std::function<void()> warmUp) {
 }
 
 SpreadWorkerPool::~SpreadWorkerPool() {
-  {
-    std::unique_lock guard(mutex_);
-    changed_.wait(guard, [this] {
-      for (const Place& place : places_) {
-        if (place.busy || place.next) return false;
-      }
-      return true;
-    });
-    stopping_ = true;
-  }
-  changed_.notify_all();
+  WaitUntilIdle();
+  stopping_ = true;
+  for (Place& place : places_) place.wakeup.Post();
   for (Place& place : places_) place.thread.join();
 }
 
-bool SpreadWorkerPool::Run(std::function<void()> run, Priority priority) {
-  {
-    std::lock_guard guard(mutex_);
-    const int own = PlaceOf(priority);
-    const int other = 1 - own;
-    // An idle thread first, its own before the other; then one that is still leaving a run.
-    int chosen = -1;
-    for (const int index : {own, other}) {
-      if (!places_[index].next && !places_[index].busy) {
-        chosen = index;
-        break;
-      }
-    }
-    if (chosen < 0) {
-      for (const int index : {own, other}) {
-        if (!places_[index].next) {
-          chosen = index;
-          break;
-        }
-      }
-    }
-    if (chosen < 0) return false;
-    places_[chosen].next = std::move(run);
+void SpreadWorkerPool::Wakeup::Wait() {
+  while (sem_wait(&semaphore_) != 0 && errno == EINTR) {
   }
-  changed_.notify_all();
-  return true;
+}
+
+void SpreadWorkerPool::Give(Place& place, std::function<void()> run) {
+  place.next = std::move(run);
+  place.given.store(true, std::memory_order_release);
+  place.wakeup.Post();
+}
+
+bool SpreadWorkerPool::Run(std::function<void()> run, Priority priority) {
+  const int own = PlaceOf(priority);
+  const int other = 1 - own;
+  // An idle thread first, its own before the other; then one that is still leaving a run.
+  for (const bool idleOnly : {true, false}) {
+    for (const int index : {own, other}) {
+      Place& place = places_[index];
+      if (place.given.load(std::memory_order_acquire)) continue;
+      if (idleOnly && place.busy.load(std::memory_order_acquire)) continue;
+      Give(place, std::move(run));
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SpreadWorkerPool::RunIfIdle(std::function<void()> task) {
-  {
-    std::lock_guard guard(mutex_);
-    Place& aside = places_[kAside];
-    if (aside.next || aside.busy) return false;
-    aside.next = std::move(task);
+  std::lock_guard guard(asideMutex_);
+  Place& aside = places_[kAside];
+  if (aside.given.load(std::memory_order_acquire) || aside.busy.load(std::memory_order_acquire))
+    return false;
+  Give(aside, std::move(task));
+  return true;
+}
+
+bool SpreadWorkerPool::IsIdle() const {
+  for (const Place& place : places_) {
+    if (place.busy.load(std::memory_order_acquire) || place.given.load(std::memory_order_acquire))
+      return false;
   }
-  changed_.notify_all();
   return true;
 }
 
 void SpreadWorkerPool::WaitUntilIdle() {
-  std::unique_lock guard(mutex_);
-  changed_.wait(guard, [this] {
-    for (const Place& place : places_) {
-      if (place.busy || place.next) return false;
-    }
-    return true;
-  });
+  std::unique_lock guard(idleMutex_);
+  wentIdle_.wait(guard, [this] { return IsIdle(); });
 }
 
 int SpreadWorkerPool::ReadyThreads() const {
-  std::lock_guard guard(mutex_);
   int ready = 0;
-  for (const Place& place : places_) ready += place.ready ? 1 : 0;
+  for (const Place& place : places_) ready += place.ready.load() ? 1 : 0;
   return ready;
 }
 
@@ -107,20 +98,24 @@ void SpreadWorkerPool::Loop(int index, std::function<void()> warmUp) {
   if (index == 1) LowerThreadPriority();
   if (warmUp) warmUp();
   Place& place = places_[index];
-  std::unique_lock guard(mutex_);
   place.ready = true;
   for (;;) {
-    changed_.wait(guard, [&] { return stopping_ || place.next; });
-    if (!place.next) return;  // stopping, nothing left
+    place.wakeup.Wait();
+    if (!place.given.load(std::memory_order_acquire)) {
+      if (stopping_.load()) return;
+      continue;
+    }
     std::function<void()> run = std::move(place.next);
     place.next = nullptr;
-    place.busy = true;
-    guard.unlock();
+    place.busy.store(true, std::memory_order_release);
+    place.given.store(false, std::memory_order_release);
     run();
     run = nullptr;  // what the run held goes on this thread, before it counts as idle
-    guard.lock();
-    place.busy = false;
-    changed_.notify_all();
+    place.busy.store(false, std::memory_order_release);
+    // Through the mutex, so that a wait for idle threads that has just found this one busy
+    // is already waiting when told.
+    { std::lock_guard guard(idleMutex_); }
+    wentIdle_.notify_all();
   }
 }
 

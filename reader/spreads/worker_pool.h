@@ -11,8 +11,16 @@
 // Run is called on one thread (the main thread). A thread takes one run at a time and may
 // be given its next run while it is still leaving the last one (after the run has said
 // that it ended): the caller keeps the runs in hand to at most two.
+//
+// Run never waits for a pool thread: it takes no lock that a pool thread takes and wakes the
+// chosen thread by its own semaphore. (A condition variable shared with the threads would
+// not do: glibc's broadcast waits until every thread woken by an earlier one has run, and on
+// a busy machine a woken thread can wait for a processor for a tenth of a second.)
 #pragma once
 
+#include <semaphore.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -35,6 +43,7 @@ class SpreadWorkerPool {
   // has a run waiting; false when both have.
   bool Run(std::function<void()> run, Priority priority);
   // Hands the task to the third thread when it has none, given or going; false otherwise.
+  // Called by runs, on the pool's threads.
   bool RunIfIdle(std::function<void()> task);
   // Waits until no thread has a run, given or going.
   void WaitUntilIdle();
@@ -42,17 +51,39 @@ class SpreadWorkerPool {
   int ReadyThreads() const;
 
  private:
+  // A POSIX semaphore: posting it never blocks.
+  class Wakeup {
+   public:
+    Wakeup() { sem_init(&semaphore_, 0, 0); }
+    ~Wakeup() { sem_destroy(&semaphore_); }
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+    void Post() { sem_post(&semaphore_); }
+    void Wait();
+
+   private:
+    sem_t semaphore_;
+  };
+  // A thread's place. `next` is written by the giver only while `given` is clear, and taken
+  // by the thread, which clears `given` after it has set `busy`.
   struct Place {
-    std::function<void()> next;  // given, not yet taken
-    bool busy = false;           // a run is going
-    bool ready = false;          // the warm-up has ended
+    std::function<void()> next;
+    std::atomic<bool> given{false};  // a run given, not yet taken
+    std::atomic<bool> busy{false};   // a run is going
+    std::atomic<bool> ready{false};  // the warm-up has ended
+    Wakeup wakeup;
     std::thread thread;
   };
+  void Give(Place& place, std::function<void()> run);
+  bool IsIdle() const;
   void Loop(int index, std::function<void()> warmUp);
 
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
+  std::mutex asideMutex_;  // between runs that hand tasks to the third thread
+  // Only the waits for idle threads (stops) wait on it; the threads tell it when they go
+  // idle.
+  mutable std::mutex idleMutex_;
+  std::condition_variable wentIdle_;
   static constexpr int kAside = kThreads;  // the third thread's place
   Place places_[kThreads + 1];
 };

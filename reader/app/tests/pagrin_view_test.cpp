@@ -22,6 +22,7 @@
 #include "reader/spreads/page_animations.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "reader/spreads/tests/pdf_pack.h"
+#include "reader/spreads/tests/scheduler_fixture.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -32,43 +33,6 @@ using kxw::test::TempFolder;
 
 constexpr int kViewWidth = 1000;
 constexpr int kViewHeight = 700;
-
-// Holds the render cache's file lock from a thread of its own until released, or for at
-// most 20 s: a main thread that waited for a worker stuck behind it cannot hang the test.
-class CacheLockHolder {
- public:
-  CacheLockHolder()
-      : thread_([this] {
-          std::lock_guard held(CacheBitmapLock());
-          std::unique_lock guard(mutex_);
-          locked_ = true;
-          changed_.notify_all();
-          if (!changed_.wait_for(guard, std::chrono::seconds(20), [this] { return released_; }))
-            fired_ = true;
-        }) {
-    std::unique_lock guard(mutex_);
-    changed_.wait(guard, [this] { return locked_; });
-  }
-  ~CacheLockHolder() {
-    Release();
-    thread_.join();
-  }
-  // Lets the lock go; true when the time limit had let it go already.
-  bool Release() {
-    std::lock_guard guard(mutex_);
-    released_ = true;
-    changed_.notify_all();
-    return fired_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool locked_ = false;
-  bool released_ = false;
-  bool fired_ = false;
-  std::thread thread_;
-};
 
 class ViewTest : public ::testing::Test {
  public:
@@ -320,7 +284,7 @@ TEST_F(ViewTest, AClickZoomRightAfterATurnShowsTheMaximumZoomImageOnceItIsReady)
 TEST_F(ViewTest, AClickZoomBeforeTheTurnedSpreadHasComeShowsAnImageScaledNeverABlankView) {
   Open();
   ASSERT_TRUE(State().Spreads[1]->images.fitCache.present);
-  CacheLockHolder holder;
+  LockHolder holder(CacheBitmapLock());
   const QPoint click = PageCentre(0);
   view_.OnRightButtonDown(QPoint(750, 100));
   ASSERT_EQ(Current(), 1);
@@ -433,7 +397,7 @@ TEST_F(ViewTest, TheStepZoomClimbsToEightAndComesBackToTheFitImage) {
 // factor changes at once, and the window follows once the worker goes on.
 TEST_F(ViewTest, TheStepZoomNeverWaitsForTheSpreadsWorker) {
   Open();
-  CacheLockHolder holder;
+  LockHolder holder(CacheBitmapLock());
   RightClick(750);
   ASSERT_EQ(Current(), 1);
   // Past its last safe point: the maximum-zoom pages are drawn, the cache file comes next.

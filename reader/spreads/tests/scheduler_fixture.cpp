@@ -59,6 +59,31 @@ bool GateWatchdog::OpenNow() {
   return fired_;
 }
 
+LockHolder::LockHolder(std::mutex& lock)
+    : thread_([this, &lock] {
+        std::lock_guard held(lock);
+        std::unique_lock guard(mutex_);
+        locked_ = true;
+        changed_.notify_all();
+        if (!changed_.wait_for(guard, std::chrono::seconds(20), [this] { return released_; }))
+          fired_ = true;
+      }) {
+  std::unique_lock guard(mutex_);
+  changed_.wait(guard, [this] { return locked_; });
+}
+
+LockHolder::~LockHolder() {
+  Release();
+  thread_.join();
+}
+
+bool LockHolder::Release() {
+  std::lock_guard guard(mutex_);
+  released_ = true;
+  changed_.notify_all();
+  return fired_;
+}
+
 void QueueHost::PostRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
   std::lock_guard guard(mutex_);
   ready_.push_back({ticket, outcome});

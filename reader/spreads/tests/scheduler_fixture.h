@@ -73,6 +73,26 @@ class GateWatchdog {
   std::thread thread_;
 };
 
+// Holds a lock from a thread of its own, as a worker inside a step holds it, until released,
+// or for at most 20 s: a main thread that waited for it cannot hang the test.
+class LockHolder {
+ public:
+  explicit LockHolder(std::mutex& lock);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  // Lets the lock go; true when the time limit had let it go already.
+  bool Release();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool locked_ = false;
+  bool released_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
 // The end of a run, as posted.
 struct RunEnd {
   ReadyTicket ticket;

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/pdf2/tests/pdf_fixtures.h"
 #include "reader/spreads/render_cache.h"
 #include "reader/spreads/tests/scheduler_fixture.h"
 
@@ -163,6 +164,41 @@ TEST_F(SchedulerTest, ATurnNeverWaitsForTheRunOfTheSpreadItLeaves) {
   EXPECT_TRUE(Spread(0).images.fitBuffer.isNull());
   EXPECT_FALSE(Spread(0).pages[0].opened);
   EXPECT_EQ(Spread(0).state.load(), kSpreadDone);
+  EXPECT_LE(scheduler_.PeakWorkers(), 2);
+}
+
+// A spread of PDF page files left while both places are taken: a page of a PDF engine takes
+// the PDF lock to go, which a worker drawing a PDF page holds for as long as it draws. The
+// turn leaves the spread to a worker and returns at once; the spread goes once a place is.
+TEST_F(SchedulerTest, ATurnNeverWaitsForThePdfLockToLetGoTheSpreadItLeaves) {
+  Build(8);
+  const std::filesystem::path file = folder_ / "shapes.pdf";
+  kxw::test::WriteFile(file, pdf2::test::MakePdf({pdf2::test::ShapesPage()}));
+  source_.pages.SetPath(0, file.string());
+  source_.pages.SetPath(1, file.string());
+  InitSpreadPages(Spread(0), 0, 0, kPdf, 1, kPdf);
+  // Both places taken: the background run of spread 1 and a run of spread 3, held.
+  source_.heldPages = {2, 6};
+  ShowFirst();
+  ASSERT_TRUE(ServeOne());
+  ASSERT_TRUE(Spread(0).images.fitDone);
+  ASSERT_TRUE(Spread(0).pages[0].opened);
+  ASSERT_TRUE(ReadStarted(source_, 2));
+  ASSERT_TRUE(scheduler_.StartSpreadWorker(Spread(3), {.open = true}));
+  ASSERT_TRUE(ReadStarted(source_, 6));
+  {
+    // As a worker drawing a PDF page holds it.
+    LockHolder holder(PdfLock());
+    Turn(2);
+    EXPECT_FALSE(holder.Release()) << "the turn waited for the PDF lock";
+  }
+  source_.gate.Open();
+  Serve();
+  EXPECT_FALSE(Spread(0).pages[0].opened);
+  EXPECT_FALSE(Spread(0).pages[1].opened);
+  EXPECT_TRUE(Spread(0).images.fitBuffer.isNull());
+  EXPECT_EQ(Spread(0).state.load(), kSpreadDone);
+  EXPECT_TRUE(Spread(2).images.fitDone);
   EXPECT_LE(scheduler_.PeakWorkers(), 2);
 }
 
