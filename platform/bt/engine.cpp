@@ -156,6 +156,16 @@ void Engine::Shutdown() {
   ending.reset();  // waits until the session is gone
 }
 
+void Engine::SetWantedPiecesListener(std::function<void()> listener) {
+  std::lock_guard lock(impl_->listener_mutex);
+  impl_->wanted_pieces_listener = std::move(listener);
+}
+
+void Engine::Impl::TellWantedPieces() {
+  std::lock_guard lock(listener_mutex);
+  if (wanted_pieces_listener) wanted_pieces_listener();
+}
+
 KernelInfo Engine::GetKernelInfo() {
   std::uint16_t port = GetListenPort();
   impl_->AskedForStats();
@@ -252,11 +262,14 @@ void Engine::Impl::Pump() {
     for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);
-      else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert))
+      else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         FlushFiles(finished->handle);
-      else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        TellWantedPieces();
+      } else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
         TakeFlushed(flushed->handle);
         DropExecuteBits(flushed->handle);
+        // The session may call a torrent finished before its last piece is on disk.
+        TellWantedPieces();
       } else if (lcBt().isDebugEnabled())
         TraceError(*alert);
     }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,11 @@ struct Engine::Impl {
   bool alerts_waiting = false;
   std::size_t downloader_count = 0;
   std::chrono::steady_clock::time_point stats_asked_until;
+
+  // Told when a downloader may have got every piece it wants; called by the pump.
+  std::mutex listener_mutex;
+  std::function<void()> wanted_pieces_listener;
+  void TellWantedPieces();
 
   // Torrents whose flush FlushAndWait waits for; true once it has come.
   std::mutex flush_mutex;
