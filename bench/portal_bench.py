@@ -208,7 +208,15 @@ def end_readers(tree):
     time.sleep(1)
 
 
-def first_spread_road(client, work, road, tabs):
+def print_timeline(trace, since):
+    """The trace lines that came after `since`, in ms from it."""
+    with trace.lock:
+        for at, line in trace.lines:
+            if at >= since:
+                print(f"  {1000 * (at - since):8.0f} ms  {line}")
+
+
+def first_spread_road(client, work, road, tabs, timeline=False):
     """Clicks the newspaper channel's link `tabs` of a freshly started client and times the
     reader's window and its first spread."""
     trace = Trace(client.stderr)
@@ -244,6 +252,48 @@ def first_spread_road(client, work, road, tabs):
           "(guide fetched, queued, task added, reader started)")
     print(f"  first spread drawn   {1000 * (spread - clicked):7.0f} ms  "
           "(its cache file written)")
+    if timeline:
+        time.sleep(0.5)
+        print_timeline(trace, clicked)
+
+
+def start_and_idle(tree, env, options, children):
+    """Times the start to the portal, then the idle portal's CPU, shown and collapsed."""
+    # 1. Start -> portal shown.
+    started = time.monotonic()
+    client = subprocess.Popen([os.path.join(tree, "Harrowen")], env=env,
+                              stderr=subprocess.PIPE)
+    children.append(client)
+    trace = Trace(client.stderr)
+    engine = trace.wait_for("Using Multithreaded OpenGL|Init Parameters")
+    shown = trace.wait_for("the window is shown")
+    entered = trace.wait_for("the portal is entered")
+    page = trace.wait_for("a channel page completed")
+    print("start -> portal shown")
+    print(f"  browser engine    {1000 * (engine - started):7.0f} ms  (its first message)")
+    print(f"  window shown      {1000 * (shown - started):7.0f} ms  (eight forms made)")
+    print(f"  portal entered    {1000 * (entered - started):7.0f} ms  (login answered)")
+    print(f"  first page shown  {1000 * (page - started):7.0f} ms")
+
+    # 2. Idle CPU, shown, then collapsed to the strip.
+    time.sleep(15)  # the pop-up, the new-issue watcher and the first page settle
+    percent, shares = measure_idle(client.pid, options.idle)
+    print(f"idle CPU, shown:     {percent:5.2f} % of a core over {options.idle:.0f} s: " +
+          ", ".join(f"{name} {share:.2f}" for name, share in shares.items()))
+    x, y, width, height = wait_for_window("QZVMang Reader")
+    xdotool("mousemove", str(x + width // 2), str(y + 8), "mousedown", "1")
+    for step in range(1, 11):
+        xdotool("mousemove", str(x + width // 2), str(max(0, y + 8 - step * (y + 8) // 10)))
+        time.sleep(0.03)
+    xdotool("mousemove", str(x + width // 2), "0", "mouseup", "1")
+    xdotool("mousemove", "960", "700")
+    collapsed = wait_for_window("QZVMang Reader", 10, lambda g: g[3] < 40)
+    time.sleep(5)
+    percent, shares = measure_idle(client.pid, options.idle)
+    print(f"idle CPU, collapsed: {percent:5.2f} % of a core over {options.idle:.0f} s "
+          f"(strip {collapsed[2]}x{collapsed[3]}): " +
+          ", ".join(f"{name} {share:.2f}" for name, share in shares.items()))
+    stop(client)
 
 
 def main():
@@ -252,6 +302,10 @@ def main():
     parser.add_argument("--port", type=int, default=8634)
     parser.add_argument("--display", default=":64")
     parser.add_argument("--idle", type=float, default=60.0)
+    parser.add_argument("--timeline", action="store_true",
+                        help="the trace lines after each click, with their times")
+    parser.add_argument("--roads-only", action="store_true",
+                        help="only the guide links to the first spread")
     options = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="portal-bench-")
@@ -313,51 +367,17 @@ def main():
         time.sleep(2)
         stop(first)
 
-        # 1. Start -> portal shown.
-        started = time.monotonic()
-        client = subprocess.Popen([os.path.join(tree, "Harrowen")], env=env,
-                                  stderr=subprocess.PIPE)
-        children.append(client)
-        trace = Trace(client.stderr)
-        engine = trace.wait_for("Using Multithreaded OpenGL|Init Parameters")
-        shown = trace.wait_for("the window is shown")
-        entered = trace.wait_for("the portal is entered")
-        page = trace.wait_for("a channel page completed")
-        print("start -> portal shown")
-        print(f"  browser engine    {1000 * (engine - started):7.0f} ms  (its first message)")
-        print(f"  window shown      {1000 * (shown - started):7.0f} ms  (eight forms made)")
-        print(f"  portal entered    {1000 * (entered - started):7.0f} ms  (login answered)")
-        print(f"  first page shown  {1000 * (page - started):7.0f} ms")
-
-        # 2. Idle CPU, shown, then collapsed to the strip.
-        time.sleep(15)  # the pop-up, the new-issue watcher and the first page settle
-        percent, shares = measure_idle(client.pid, options.idle)
-        print(f"idle CPU, shown:     {percent:5.2f} % of a core over {options.idle:.0f} s: " +
-              ", ".join(f"{name} {share:.2f}" for name, share in shares.items()))
-        x, y, width, height = wait_for_window("QZVMang Reader")
-        xdotool("mousemove", str(x + width // 2), str(y + 8), "mousedown", "1")
-        for step in range(1, 11):
-            xdotool("mousemove", str(x + width // 2), str(max(0, y + 8 - step * (y + 8) // 10)))
-            time.sleep(0.03)
-        xdotool("mousemove", str(x + width // 2), "0", "mouseup", "1")
-        xdotool("mousemove", "960", "700")
-        collapsed = wait_for_window("QZVMang Reader", 10, lambda g: g[3] < 40)
-        time.sleep(5)
-        percent, shares = measure_idle(client.pid, options.idle)
-        print(f"idle CPU, collapsed: {percent:5.2f} % of a core over {options.idle:.0f} s "
-              f"(strip {collapsed[2]}x{collapsed[3]}): " +
-              ", ".join(f"{name} {share:.2f}" for name, share in shares.items()))
-
+        if not options.roads_only:
+            start_and_idle(tree, env, options, children)
         # 3. A guide link -> the reader's first spread, on a new start each: the newspaper
         # channel's button, then the link by the keyboard. The page links the stand-in's
         # guides in order: the digital edition, the pictorial over BitTorrent (the torrent the
         # stand-in makes and seeds), the first issue over HTTP.
-        stop(client)
         for road, tabs in (("HTTP", 3), ("BitTorrent", 2)):
             client = subprocess.Popen([os.path.join(tree, "Harrowen")], env=env,
                                       stderr=subprocess.PIPE)
             children.append(client)
-            first_spread_road(client, work, road, tabs)
+            first_spread_road(client, work, road, tabs, options.timeline)
             stop(client)
             end_readers(tree)
     finally:

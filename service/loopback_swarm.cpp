@@ -154,6 +154,13 @@ void LoopbackSeed::TcpOnly() {
   session_->apply_settings(std::move(pack));
 }
 
+void LoopbackSeed::UtpOnly() {
+  lt::settings_pack pack;
+  pack.set_bool(lt::settings_pack::enable_incoming_tcp, false);
+  pack.set_bool(lt::settings_pack::enable_outgoing_tcp, false);
+  session_->apply_settings(std::move(pack));
+}
+
 void LoopbackSeed::Seed(const fs::path& torrent_file, const fs::path& content_folder) {
   lt::add_torrent_params params;
   params.ti = std::make_shared<lt::torrent_info>(torrent_file.string());

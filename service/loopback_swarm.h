@@ -70,6 +70,9 @@ class LoopbackSeed {
   void OneConnectionPerAddress();
   // From now on the seed neither accepts nor makes uTP connections: TCP only.
   void TcpOnly();
+  // From now on the seed neither accepts nor makes TCP connections (it drops a TCP caller at
+  // once): uTP only.
+  void UtpOnly();
   // Seeds the torrent whose content lies in `content_folder`.
   void Seed(const std::filesystem::path& torrent_file, const std::filesystem::path& content_folder);
   // Makes every seeded torrent connect to the peer listening on 127.0.0.1:port.

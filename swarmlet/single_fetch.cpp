@@ -1,4 +1,4 @@
-// The single-file fetch: one download at a time, polled every second, ending with exactly
+// The single-file fetch: one download at a time, polled ten times a second, ending with exactly
 // one of On_DTorr_OK and On_DTorr_Err; and the info hash of a torrent file.
 #include "swarmlet/single_fetch.h"
 

@@ -11,10 +11,11 @@
 
 namespace swarmlet {
 
-// Period of the fetch poll.
-inline constexpr int kFetchPollMs = 1000;
-// Polls in a row that may find a running fetch without new bytes; the next one fails it.
-inline constexpr int kFetchIdlePolls = 12;
+// Period of the fetch poll: a small file (a torrent) is handed on as soon as it has come.
+inline constexpr int kFetchPollMs = 100;
+// Polls in a row that may find a running fetch without new bytes (twelve seconds); the next
+// one fails it.
+inline constexpr int kFetchIdlePolls = 12 * 1000 / kFetchPollMs;
 
 // The six texts of a fetch, handed back in its end event.
 struct FetchTexts {

@@ -48,6 +48,14 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
   QObject::connect(&progress_timer_, &QTimer::timeout, [this] { ProgressTick(); });
   piece_window_timer_.setSingleShot(true);
   QObject::connect(&piece_window_timer_, &QTimer::timeout, [this] { PieceWindowTimerProc(); });
+  widening_timer_.setSingleShot(true);
+  widening_timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&widening_timer_, &QTimer::timeout, [this] { WidenDueWindows(); });
+  // The news comes on the engine's thread; the windows are widened on the control's.
+  bt_.SetWantedPiecesListener([this] {
+    QMetaObject::invokeMethod(
+        &widening_timer_, [this] { WidenDueWindows(); }, Qt::QueuedConnection);
+  });
   fetch_timer_.setSingleShot(true);
   QObject::connect(&fetch_timer_, &QTimer::timeout, [this] { TorrentFetchTimerProc(); });
   replaced_fetch_timer_.setSingleShot(true);
@@ -56,6 +64,7 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
 
 // The engines stop with their objects; hosts have ended the tasks with ExitP2P before.
 CSwarmletCtrl::~CSwarmletCtrl() {
+  bt_.SetWantedPiecesListener({});
   StopProgressTimer();
   StopPieceWindowTimer();
   fetch_timer_.stop();

@@ -156,6 +156,16 @@ void Engine::Shutdown() {
   ending.reset();  // waits until the session is gone
 }
 
+void Engine::SetWantedPiecesListener(std::function<void()> listener) {
+  std::lock_guard lock(impl_->listener_mutex);
+  impl_->wanted_pieces_listener = std::move(listener);
+}
+
+void Engine::Impl::TellWantedPieces() {
+  std::lock_guard lock(listener_mutex);
+  if (wanted_pieces_listener) wanted_pieces_listener();
+}
+
 KernelInfo Engine::GetKernelInfo() {
   std::uint16_t port = GetListenPort();
   impl_->AskedForStats();
@@ -194,6 +204,8 @@ void Engine::ReleaseTorrent(TorrentHandle torrent) {
 // Called with `mutex` held, right after the session has started.
 void Engine::Impl::StartPump() {
   pumped = session.get();
+  tcp_calls.clear();
+  utp_calls.clear();
   {
     std::lock_guard lock(pump_mutex);
     pump_stop = false;
@@ -232,7 +244,9 @@ void Engine::Impl::Pump() {
   std::unique_lock lock(pump_mutex);
   while (!pump_stop) {
     const auto woken = [this] { return pump_stop || alerts_waiting; };
-    if (StatsWanted(std::chrono::steady_clock::now()))
+    if (!utp_calls.empty())
+      pump_wake.wait_until(lock, std::min(next_stats, utp_calls_end), woken);
+    else if (StatsWanted(std::chrono::steady_clock::now()))
       pump_wake.wait_until(lock, next_stats, woken);
     else
       pump_wake.wait(lock,
@@ -249,14 +263,22 @@ void Engine::Impl::Pump() {
       next_stats = now + kStatsPeriod;
     }
     pumped->pop_alerts(&alerts);
+    EndUtpCallsIfDue(now);
     for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);
-      else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert))
+      else if (auto* call = lt::alert_cast<lt::peer_connect_alert>(alert))
+        TakeCall(*call);
+      else if (auto* closed = lt::alert_cast<lt::peer_disconnected_alert>(alert))
+        TakeClose(*closed);
+      else if (auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         FlushFiles(finished->handle);
-      else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        TellWantedPieces();
+      } else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
         TakeFlushed(flushed->handle);
         DropExecuteBits(flushed->handle);
+        // The session may call a torrent finished before its last piece is on disk.
+        TellWantedPieces();
       } else if (lcBt().isDebugEnabled())
         TraceError(*alert);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +129,10 @@ class Engine {
   // Ends the session (after PreShutdown, or doing it first) and waits until it is gone.
   // Opened torrent files stay open. Startup may follow.
   void Shutdown();
+  // Calls `listener` whenever a downloader may just have got every piece it wants (its state
+  // may now be kFinished). It runs on the engine's own thread and must only hand the news on;
+  // an empty one stops the calls, and once it is set no call of the old one is under way.
+  void SetWantedPiecesListener(std::function<void()> listener);
   // Engine-wide figures; zeros while no session runs. They are measured every second while
   // a downloader exists or the figures were read in the last ten seconds; read after a quiet
   // spell, they are those of the last measure until the next one, a moment later.

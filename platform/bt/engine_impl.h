@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
 #include <libtorrent/bitfield.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -10,9 +11,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -133,6 +136,25 @@ struct Engine::Impl {
   bool alerts_waiting = false;
   std::size_t downloader_count = 0;
   std::chrono::steady_clock::time_point stats_asked_until;
+
+  // Calls over uTP (transport_fallback.cpp), on the pump's thread. Outgoing calls are TCP only,
+  // except for a peer whose TCP call closed before its handshake: that peer is named to its
+  // torrent again with outgoing uTP on, which stays on until the call is made (or a short
+  // while has passed).
+  using PeerCall = std::pair<lt::torrent_handle, lt::tcp::endpoint>;
+  void TakeCall(const lt::peer_connect_alert& alert);
+  void TakeClose(const lt::peer_disconnected_alert& alert);
+  void SetOutgoingUtp(bool on);
+  // Turns outgoing uTP off when the calls it was on for are made or have waited too long.
+  void EndUtpCallsIfDue(std::chrono::steady_clock::time_point now);
+  std::set<PeerCall> tcp_calls;  // outgoing TCP connections not yet closed
+  std::set<PeerCall> utp_calls;  // peers to be called over uTP
+  std::chrono::steady_clock::time_point utp_calls_end;
+
+  // Told when a downloader may have got every piece it wants; called by the pump.
+  std::mutex listener_mutex;
+  std::function<void()> wanted_pieces_listener;
+  void TellWantedPieces();
 
   // Torrents whose flush FlushAndWait waits for; true once it has come.
   std::mutex flush_mutex;

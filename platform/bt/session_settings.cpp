@@ -14,9 +14,9 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
                                                          ? "0.0.0.0:" + port + ",[::]:" + port
                                                          : engine.listen_address + ":" + port);
   pack.set_str(lt::settings_pack::handshake_client_version, identifier);
-  pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::error |
-                                                  lt::alert_category::status |
-                                                  lt::alert_category::storage);
+  pack.set_int(lt::settings_pack::alert_mask,
+               lt::alert_category::error | lt::alert_category::status |
+                   lt::alert_category::storage | lt::alert_category::connect);
   pack.set_bool(lt::settings_pack::enable_dht, false);  // DHT_Start turns it on
   pack.set_bool(lt::settings_pack::enable_lsd, engine.network_discovery);
   pack.set_bool(lt::settings_pack::enable_upnp, engine.network_discovery);
@@ -36,7 +36,8 @@ lt::settings_pack StartSettings(const EngineSettings& engine, std::uint16_t list
   // close can go unheard: a seed that keeps such a connection refuses every new one from
   // the same peer until it times out there (half a minute to minutes), and libtorrent
   // keeps calling a peer over uTP once uTP has reached it. A closed TCP connection is seen
-  // at once, so the resumed downloader's next call is answered.
+  // at once, so the resumed downloader's next call is answered. A peer that refuses TCP is
+  // called over uTP (transport_fallback.cpp).
   pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
   PutTick(pack, false);
   return pack;

@@ -3,11 +3,17 @@
 // pieces and created again six ticks later; a task served only by a seed is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "service/http_server.h"
 #include "service/loopback_swarm.h"
+#include "swarmlet/piece_window.h"
+#include "swarmlet/task_table.h"
 #include "swarmlet/tests/control_harness.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
@@ -97,6 +103,37 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   ASSERT_TRUE(host_.WaitForReports(1));
   EXPECT_TRUE(host_.log().Entry("B_1").empty());
   EXPECT_EQ(host_.log().reports.back().count, 4);
+}
+
+// A window widens once its pieces are all on disk, at once the first time and never sooner
+// than a period after its last widening: the pieces of the k-th window after the first
+// cannot arrive earlier than k-1 periods after the task was added, however fast the peer.
+TEST_F(SwarmletPieceWindowTest, AWindowWidensAtMostOncePerPeriod) {
+  Swarm swarm(server_, folder_ / "source", "paced.KXW", kSeedClient, 7);
+  swarm.peer.SetUploadLimit(0);
+  host_.Start(downloads_.string(), "", "0");
+  const auto added = std::chrono::steady_clock::now();
+  ASSERT_EQ(AddTask(*host_, swarm.torrent.string(), "", "", "", "BT").id, "B_0");
+
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> arrived(kPieces);
+  const auto allArrived = [&] {
+    const std::string file = ReadFile(downloads_ / "paced.KXW");
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t piece = 0; piece < arrived.size(); ++piece) {
+      const std::size_t at = piece * kPiece;
+      if (!arrived[piece] && file.size() >= at + kPiece &&
+          file.compare(at, kPiece, swarm.content, at, kPiece) == 0)
+        arrived[piece] = now;
+    }
+    return std::all_of(arrived.begin(), arrived.end(), [](const auto& at) { return bool(at); });
+  };
+  ASSERT_TRUE(RunUntil(allArrived));
+  for (int piece = 2 * kFirstPieceWindow; piece < kPieces; ++piece) {
+    const int widenings = piece / kPieceWindowStep;
+    EXPECT_GE(*arrived[piece] - added,
+              std::chrono::milliseconds((widenings - 1) * kPieceWindowPeriodMs))
+        << "piece " << piece;
+  }
 }
 
 // A task created again after its suspension calls the peer its predecessor was connected

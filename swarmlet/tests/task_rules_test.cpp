@@ -116,7 +116,7 @@ TEST(SwarmletFetchPoll, OnlyAFetchThatStopsMovingIsGivenUp) {
   for (int poll = 1; poll <= kFetchIdlePolls; ++poll) EXPECT_FALSE(still.GivesUp(0)) << poll;
   EXPECT_TRUE(still.GivesUp(0));
 
-  // A slow fetch that brings a few bytes now and then goes on far past thirteen polls...
+  // A slow fetch that brings a few bytes now and then goes on far past that many polls...
   StallCounter slow;
   std::int64_t bytes = 0;
   for (int poll = 1; poll <= 200; ++poll) {

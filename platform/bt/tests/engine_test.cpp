@@ -36,6 +36,14 @@ constexpr int kPiece = 16 * 1024;
 
 EngineSettings LoopbackOnly() { return {false, "127.0.0.1"}; }
 
+// A tracker's answer naming the peer on `port`, or no peer.
+kxw::service::HttpReply TrackerReply(bool name_peer, std::uint16_t port) {
+  kxw::service::HttpReply reply;
+  reply.body = name_peer ? kxw::service::AnnounceReply(port) : kxw::service::NoPeersReply();
+  reply.content_type = "text/plain";
+  return reply;
+}
+
 // An engine on 127.0.0.1, a seed, and folders for the seed's content and the download.
 class BtEngineTest : public ::testing::Test {
  protected:
@@ -227,11 +235,7 @@ TEST_F(BtEngineTest, AResumedDownloaderCallsItsSeedWhenItWantsMore) {
       ++stops;
     else if (stops > 0)
       ++later;
-    kxw::service::HttpReply reply;
-    reply.body =
-        name_seed ? kxw::service::AnnounceReply(seed.port()) : kxw::service::NoPeersReply();
-    reply.content_type = "text/plain";
-    return reply;
+    return TrackerReply(name_seed, seed.port());
   });
   const int pieces = 8;
   const std::string content = RandomBytes(pieces * kPiece, 9);
@@ -276,11 +280,7 @@ TEST_F(BtEngineTest, AResumedDownloaderReachesASeedThatHoldsItsConnections) {
     HttpServer tracker;
     std::atomic<bool> name_seed{true};
     tracker.AddHandler("/announce", [&](const kxw::service::HttpRequest&) {
-      kxw::service::HttpReply reply;
-      reply.body =
-          name_seed ? kxw::service::AnnounceReply(relay.port()) : kxw::service::NoPeersReply();
-      reply.content_type = "text/plain";
-      return reply;
+      return TrackerReply(name_seed, relay.port());
     });
     const std::string content = RandomBytes(64 * kPiece, 20 + round);
     const std::string name = "held" + std::to_string(round++) + ".kxw";
@@ -301,6 +301,37 @@ TEST_F(BtEngineTest, AResumedDownloaderReachesASeedThatHoldsItsConnections) {
                   std::chrono::seconds(20)));
     engine_.Downloader_Release(handle, true);
   }
+}
+
+// A seed that speaks only uTP and never calls out is called over uTP once it has dropped the
+// TCP call, and again after a pause, at once: the downloader gets the whole file.
+TEST_F(BtEngineTest, ASeedThatRefusesTcpIsCalledOverUtp) {
+  kxw::service::LoopbackSeed seed;
+  seed.NeverCallOut();
+  seed.UtpOnly();
+  std::atomic<bool> name_seed{true};
+  HttpServer tracker;
+  tracker.AddHandler("/announce", [&](const kxw::service::HttpRequest&) {
+    return TrackerReply(name_seed, seed.port());
+  });
+  const int pieces = 16;
+  const std::string content = RandomBytes(pieces * kPiece, 31);
+  const fs::path torrent = kxw::service::MakeTorrent(
+      source_.path(), {"utp.kxw", content, kPiece, tracker.Url("/announce"), ""});
+  seed.Seed(torrent, source_.path());
+
+  kxw::test::TraceRecorder trace("kxw.bt");
+  Handle handle = Add(torrent, 4);
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kFinished; }));
+  EXPECT_TRUE(trace.Has("called over uTP"));
+
+  // Paused and resumed, it calls the seed again; the tracker no longer names it.
+  name_seed = false;
+  engine_.Downloader_Pause(handle);
+  engine_.Downloader_Resume(handle);
+  Want(handle, pieces);
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
+  EXPECT_EQ(ReadFile(target_ / "utp.kxw"), content);
 }
 
 TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
