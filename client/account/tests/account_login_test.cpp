@@ -14,6 +14,7 @@
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
 #include "client/portal/channel_pages.h"
+#include "client/portal/tests/quiet_page_hooks.h"
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "service/channel_routes.h"
@@ -90,8 +91,8 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", ""), "reading");
 
   // The next channel request carries the new block.
-  harrowen::ChannelPages::Hooks hooks;
-  hooks.linePar = [this] { return account_.LinePar(); };
+  harrowen::ChannelPages::Hooks hooks =
+      harrowen::test::QuietPageHooks([this] { return account_.LinePar(); });
   const std::string host = server_.Url("");
   harrowen::ChannelPages pages({host, host, host, host}, hooks);
   pages.OpenChannel(1, server_.Url("/portal/channel1.htm"));
