@@ -64,8 +64,9 @@ class AccountLoginTest : public ::testing::Test {
   std::shared_ptr<kxw::service::PortalState> portal_;
   kxw::test::TempFolder folder_;
   int reloads_ = 0;
-  harrowen::AccountState account_{folder_.path().string(),
-                                  {nullptr, nullptr, [this] { ++reloads_; }}};
+  harrowen::AccountState account_{
+      folder_.path().string(),
+      {[](const std::string&) {}, [](const std::string&) {}, [this] { ++reloads_; }}};
   harrowen::TMangUser mangUser_;
   std::vector<std::string> messages_;
 };
@@ -104,7 +105,8 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   EXPECT_EQ(last, "/portal/channel1.htm?" + linePar);
 
   // The stored account is valid at the next start.
-  harrowen::AccountState next(folder_.path().string(), {});
+  harrowen::AccountState next(folder_.path().string(),
+                              {[](const std::string&) {}, [](const std::string&) {}, [] {}});
   harrowen::TMangUser otherMang;
   harrowen::TLongForm again(next, otherMang);
   CheckAtStart(again, next, "", "", folder_.path().string());
