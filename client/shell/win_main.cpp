@@ -167,6 +167,7 @@ void HarrowenForms::WireBrowserWindows(MainFormWiring& wiring) {
   LongForm->OpenRegistration = [form = Form2.get()](const std::string& url) {
     form->OpenRegistration(url);
   };
+  LongForm->RequireLateHooks();
   // MangUser's own pending title (Timer2), for the pages of its browser.
   auto* manageTitles = new TitleProtocol(MangUser.get());
   manageTitles->program = accountProgram;
