@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "client/account/account_check.h"
+#include "client/base/required_hooks.h"
 #include "client/requests/file_functions.h"
 #include "common/text_ops.h"
 
@@ -16,7 +17,11 @@ std::string TrayTip(const std::string& text) {
 }  // namespace
 
 AccountState::AccountState(std::string installDir, Hooks hooks)
-    : installDir_(std::move(installDir)), hooks_(std::move(hooks)), fields_(kAccountFieldCount) {}
+    : installDir_(std::move(installDir)), hooks_(std::move(hooks)), fields_(kAccountFieldCount) {
+  RequireHooks("AccountState", {{"setCaption", bool(hooks_.setCaption)},
+                                {"setTrayTip", bool(hooks_.setTrayTip)},
+                                {"reloadChannel0", bool(hooks_.reloadChannel0)}});
+}
 
 void AccountState::AdoptBlock(const std::string& block, const std::string& usid) {
   usid_ = usid;
@@ -32,8 +37,8 @@ void AccountState::TakeFields(const std::string& reply) {
 }
 
 void AccountState::ShowAccount() {
-  if (hooks_.setCaption) hooks_.setCaption(kWelcomeCaption + fields_[2]);
-  if (hooks_.setTrayTip) hooks_.setTrayTip(TrayTip(fields_[2]));
+  hooks_.setCaption(kWelcomeCaption + fields_[2]);
+  hooks_.setTrayTip(TrayTip(fields_[2]));
 }
 
 void AccountState::RebuildBlock() {
@@ -46,15 +51,15 @@ void AccountState::ApplyAccountReply(const std::string& reply) {
   TakeFields(reply);
   ShowAccount();
   RebuildBlock();
-  if (hooks_.reloadChannel0) hooks_.reloadChannel0();
+  hooks_.reloadChannel0();
 }
 
 void AccountState::ClearAccountReply() {
   for (size_t i = 0; i < 4; ++i) fields_[i].clear();
-  if (hooks_.setCaption) hooks_.setCaption(kLoggedOffCaption);
-  if (hooks_.setTrayTip) hooks_.setTrayTip(TrayTip("Tessaly ID:" + usid_));
+  hooks_.setCaption(kLoggedOffCaption);
+  hooks_.setTrayTip(TrayTip("Tessaly ID:" + usid_));
   RebuildBlock();
-  if (hooks_.reloadChannel0) hooks_.reloadChannel0();
+  hooks_.reloadChannel0();
 }
 
 void AccountState::UpdateWatchParam(const std::string& value) {

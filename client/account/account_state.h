@@ -17,6 +17,7 @@ inline constexpr char kLoggedOffCaption[] = "欢迎使用Tessaly--2011正式版V
 
 class AccountState {
  public:
+  // All required: the state checks them where it is built.
   struct Hooks {
     std::function<void(const std::string&)> setCaption;
     std::function<void(const std::string&)> setTrayTip;  // at most 63 characters

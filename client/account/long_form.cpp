@@ -17,6 +17,7 @@
 #include "client/account/account_check.h"
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
+#include "client/base/required_hooks.h"
 #include "client/base/web_address.h"
 #include "client/portal/browser_events.h"
 #include "platform/http/query_value.h"
@@ -135,8 +136,12 @@ void TLongForm::SaveRecoLong() {
                CheckBox1->isChecked(), CheckBox2->isChecked()});
 }
 
+void TLongForm::RequireLateHooks() const {
+  harrowen::RequireHooks("TLongForm", {{"OpenRegistration", bool(OpenRegistration)}});
+}
+
 void TLongForm::suiImageButton1Click() {
-  if (OpenRegistration) OpenRegistration(addresses_.reg);
+  OpenRegistration(addresses_.reg);
   hide();
 }
 

@@ -43,8 +43,10 @@ class TLongForm : public QWidget {
   void N1Click();               // 忘记密码: the page in the desktop's browser
   void N3Click();               // 清除该条目
 
-  // Shows the registration page in the built-in browser window (set by the main window).
+  // Shows the registration page in the built-in browser window. Required: wired by the main
+  // window after the form is made, it is checked by RequireLateHooks.
   std::function<void(const std::string& url)> OpenRegistration;
+  void RequireLateHooks() const;
 
   QComboBox& AccountBox() { return *suiComboBox1; }
   QLineEdit& PasswordEdit() { return *suiEdit1; }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "client/base/required_hooks.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/frame_log.h"
 #include "client/frame/picture_button.h"
@@ -42,6 +43,9 @@ QWidget* Strip(QWidget* parent, QColor colour, Qt::CursorShape cursor) {
 
 MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
     : QObject(&window), window_(window), hooks_(std::move(hooks)) {
+  RequireHooks("MainFrame", {{"portalShown", bool(hooks_.portalShown)},
+                             {"showTrayIcon", bool(hooks_.showTrayIcon)},
+                             {"menuCommand", bool(hooks_.menuCommand)}});
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -92,11 +96,7 @@ MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
     connect(item, &QAction::triggered, this, std::move(run));
     return item;
   };
-  auto command = [this](const char* name) {
-    return [this, name] {
-      if (hooks_.menuCommand) hooks_.menuCommand(name);
-    };
-  };
+  auto command = [this](const char* name) { return [this, name] { hooks_.menuCommand(name); }; };
   addItem("N81", "Tessaly首页", command("N81"));
   addItem("N13", "帮助中心", command("N13"));
   suiPopupMenu1->addSeparator();
@@ -159,7 +159,7 @@ void MainFrame::Image1MouseMove(QPoint inCaption) {
 void MainFrame::Image1MouseUp() { state_.Dragging = false; }
 
 void MainFrame::Image1DblClick() {
-  if (hooks_.portalShown && !hooks_.portalShown()) return;
+  if (!hooks_.portalShown()) return;
   if (window_.isMinimized() || !window_.isVisible()) {
     Panel5->SpeedButton2->update();
   } else if (Maximised()) {
@@ -181,7 +181,7 @@ void MainFrame::HideOrMinimise() {
 void MainFrame::SpeedButton1Click() { HideOrMinimise(); }
 
 void MainFrame::SpeedButton3Click() {
-  const bool toTray = TrayIconShown() && (!hooks_.showTrayIcon || hooks_.showTrayIcon());
+  const bool toTray = TrayIconShown() && hooks_.showTrayIcon();
   if (toTray) {
     window_.hide();
     return;

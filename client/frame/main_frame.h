@@ -31,11 +31,14 @@ namespace harrowen {
 
 class CaptionBar;
 
-// What the frame asks of its window.
+// What the frame asks of its window. All but exitProgram are required: the frame checks them
+// where it is built.
 struct FrameHooks {
   std::function<bool()> portalShown;   // the maximise toggle works only while the portal shows
   std::function<bool()> showTrayIcon;  // the setting 在任务栏显示图标
-  std::function<void()> exitProgram;   // 退出(&X): hides the program's windows, closes this one
+  // 退出(&X): hides the program's windows, closes this one. Optional: unset, the item closes
+  // this window alone.
+  std::function<void()> exitProgram;
   std::function<void(const std::string& item)> menuCommand;  // "N81", "N13", "N14", "N12"
 };
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "client/base/harrowen_texts.h"
+#include "client/base/required_hooks.h"
 #include "client/links/file_transfer.h"
 #include "client/links/links_log.h"
 #include "client/requests/file_functions.h"
@@ -32,6 +33,7 @@ QPushButton* Button(const char* text, QWidget* parent) {
 
 LinksPanel::LinksPanel(QWidget* panel24, Hooks hooks)
     : QWidget(panel24), Panel24(panel24), hooks_(std::move(hooks)) {
+  RequireHooks("LinksPanel", {{"saveAddress", bool(hooks_.saveAddress)}});
   if (!Panel24->layout()) (new QVBoxLayout(Panel24))->setContentsMargins(0, 0, 0, 0);
   Panel24->layout()->addWidget(this);
   BuildWidgets();
@@ -224,7 +226,7 @@ void LinksPanel::TrySave(std::function<void()> then) {
     pendingText_.reset();
   }
   if (!MarkedUnsent()) return done();
-  const std::string address = hooks_.saveAddress ? hooks_.saveAddress() : std::string();
+  const std::string address = hooks_.saveAddress();
   if (address.empty()) {
     std::error_code ignored;
     std::filesystem::remove(UnsentMarker(), ignored);

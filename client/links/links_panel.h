@@ -47,9 +47,12 @@ class LinksPanel : public QWidget {
 
  public:
   struct Hooks {
-    std::string linksFile;                             // LinksFile
-    std::function<std::string()> saveAddress;          // LinksSaveUrl followed by LinePar
-    std::function<void(const std::string&)> openPage;  // the channel browser, as PopuZdyClick
+    std::string linksFile;  // LinksFile
+    // Required: the panel checks it where it is built.
+    std::function<std::string()> saveAddress;  // LinksSaveUrl followed by LinePar
+    // The channel browser, as PopuZdyClick. Optional: ConnectLinksPanel sets it right after the
+    // panel is built; until then a chosen link opens nothing.
+    std::function<void(const std::string&)> openPage;
   };
 
   LinksPanel(QWidget* panel24, Hooks hooks);

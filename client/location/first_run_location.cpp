@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "client/base/required_hooks.h"
 #include "client/base/service_addresses.h"
 #include "client/base/service_state.h"
 #include "client/location/host_rewrite.h"
@@ -66,7 +67,10 @@ ServerLine SelectServerLine(const std::string& installDir, int province, int lin
 
 ServerLine FetchLocation(const std::string& installDir, const std::string& locationUrl,
                          const LocationHooks& hooks) {
-  const std::string reply = hooks.get ? hooks.get(locationUrl) : std::string();
+  RequireHooks("FetchLocation", {{"get", bool(hooks.get)},
+                                 {"pauseAnimation", bool(hooks.pauseAnimation)},
+                                 {"resumeAnimation", bool(hooks.resumeAnimation)}});
+  const std::string reply = hooks.get(locationUrl);
   const std::string locationText = LocationTextFromReply(kxw::FromGbk(reply));
   if (locationText.empty())
     qCDebug(lcLocation) << "the location request to" << locationUrl.c_str()
@@ -75,7 +79,7 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
   db::Connection data;
   LocationChoice choice;
   if (data.Open(installDir + "/data.mdb")) {
-    if (hooks.pauseAnimation) hooks.pauseAnimation();
+    hooks.pauseAnimation();
     {
       const CityLookup cities = [&data](const std::string& province) {
         return CitiesOf(data, province);
@@ -92,7 +96,7 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
       choice = dialog.Choice();
       dialog.SetCityLookup({});
     }
-    if (hooks.resumeAnimation) hooks.resumeAnimation();
+    hooks.resumeAnimation();
     WriteServiceState(data, {{"Add1", choice.CountryText()},
                              {"Add2", choice.ProvinceText()},
                              {"Add3", choice.city},

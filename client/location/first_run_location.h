@@ -30,6 +30,8 @@ inline constexpr const char* kServerLineFiles[] = {"/TBGGConfig.ini",
 
 inline constexpr char kServerLineFailed[] = "地址信息设置出错!";
 
+// get and the animation's two are required: FetchLocation checks them; ask, dialog and parent
+// are optional.
 struct LocationHooks {
   // The body of a GET of the location address as received (GBK); empty when it fails.
   std::function<std::string(const std::string& url)> get;

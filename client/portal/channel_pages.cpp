@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
+#include "client/base/required_hooks.h"
 #include "client/portal/browser_events.h"
 #include "client/portal/portal_log.h"
 #include "client/requests/channel_address.h"
@@ -24,6 +25,11 @@ constexpr int kHostCount = 5;
 
 ChannelPages::ChannelPages(std::array<std::string, 4> fallbackHosts, Hooks hooks, QWidget* parent)
     : QWidget(parent), fallbackHosts_(std::move(fallbackHosts)), hooks_(std::move(hooks)) {
+  RequireHooks("ChannelPages", {{"linePar", bool(hooks_.linePar)},
+                                {"movePos", bool(hooks_.movePos)},
+                                {"setWindowWidth", bool(hooks_.setWindowWidth)},
+                                {"startWatcher", bool(hooks_.startWatcher)},
+                                {"clickChannel0", bool(hooks_.clickChannel0)}});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -72,7 +78,7 @@ void ChannelPages::SetTabPages(const std::array<std::pair<std::string, std::stri
 std::string ChannelPages::StateText() const { return Panel6Caption->text().toStdString(); }
 
 bool ChannelPages::BeginOpen(const std::string& pageAddress) {
-  if (hooks_.setWindowWidth) hooks_.setWindowWidth();
+  hooks_.setWindowWidth();
   return !pageAddress.empty();
 }
 
@@ -88,7 +94,7 @@ void ChannelPages::OpenChannel(int channel, const std::string& pageAddress) {
   }
   if (channel == 2 && hooks_.openLinks) {
     ShowLoading();
-    hooks_.openLinks(WithQueryBlock(pageAddress, hooks_.linePar ? hooks_.linePar() : ""));
+    hooks_.openLinks(WithQueryBlock(pageAddress, hooks_.linePar()));
     return;
   }
   StartAttempts(pageAddress);
@@ -118,7 +124,7 @@ void ChannelPages::OpenTabPage(const std::string& pageAddress) {
 
 void ChannelPages::suiPageControl1Change(int index) {
   if (index == 0) {
-    if (hooks_.clickChannel0) hooks_.clickChannel0();
+    hooks_.clickChannel0();
   } else if (index > 0 && index < kHostCount) {
     suiPageControl1->setCurrentIndex(index);
     OpenTabPage(tabAddresses_[size_t(index)]);
@@ -127,8 +133,7 @@ void ChannelPages::suiPageControl1Change(int index) {
 
 void ChannelPages::StartAttempts(const std::string& pageAddress) {
   ShowLoading();
-  const PageTarget target =
-      PageTargetFor(pageAddress, hooks_.linePar ? hooks_.linePar() : "", fallbackHosts_);
+  const PageTarget target = PageTargetFor(pageAddress, hooks_.linePar(), fallbackHosts_);
   pageHosts_ = target.hosts;
   pagePath_ = target.path;
   attempt_ = 0;
@@ -187,14 +192,14 @@ void ChannelPages::ShowPage() {
   Panel13->show();
   state_ = State::kShown;
   if (currentChannel_ != 0) return;
-  if (hooks_.startWatcher) hooks_.startWatcher();
-  const int movePos = hooks_.movePos ? hooks_.movePos() : 0;
+  hooks_.startWatcher();
+  const int movePos = hooks_.movePos();
   CppWebBrowser1->page()->runJavaScript(
       QStringLiteral("if (document.body) document.body.scrollTop = %1;").arg(movePos));
 }
 
 void ChannelPages::Timer8Timer() {
-  if (currentChannel_ == 0 && hooks_.clickChannel0) hooks_.clickChannel0();
+  if (currentChannel_ == 0) hooks_.clickChannel0();
 }
 
 void ChannelPages::suiButton3Click() { OpenChannel(currentChannel_, currentAddress_); }

@@ -29,11 +29,12 @@ inline constexpr char kChannelFailedText[] = "加载数据失败，请检查网�
 
 class ChannelPages : public QWidget {
  public:
+  // All but openLinks are required: the pages check them where they are built.
   struct Hooks {
     std::function<std::string()> linePar;  // the query block now
     std::function<int()> movePos;          // MovePos of InitStart
     std::function<void()> setWindowWidth;  // step 1 of an open
-    // Channel 2: the links panel; without it channel 2 loads like the others.
+    // Channel 2: the links panel. Optional: without it channel 2 loads like the others.
     std::function<void(const std::string&)> openLinks;
     std::function<void()> startWatcher;   // Timer12, after a page of channel 0
     std::function<void()> clickChannel0;  // the strip's button of channel 0

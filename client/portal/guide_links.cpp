@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "client/base/harrowen_texts.h"
+#include "client/base/required_hooks.h"
 #include "client/portal/portal_log.h"
 #include "common/ascii_case.h"
 #include "platform/web/web_view.h"
@@ -50,6 +51,9 @@ std::string ForeignGuideQuestion(const std::string& title, const std::string& si
 
 GuideLinks::GuideLinks(QWebEngineProfile& profile, std::string folder, Hooks hooks, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), hooks_(std::move(hooks)) {
+  RequireHooks("GuideLinks", {{"handOver", bool(hooks_.handOver)},
+                              {"serviceHosts", bool(hooks_.serviceHosts)},
+                              {"guideTitle", bool(hooks_.guideTitle)}});
   connect(&profile, &QWebEngineProfile::downloadRequested, this, &GuideLinks::Requested);
 }
 
@@ -112,7 +116,7 @@ void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
   }
   const QUrl page = *pending->clickedOn;
   if (IsServiceHost(page)) {
-    if (hooks_.handOver) hooks_.handOver(pending->path);
+    hooks_.handOver(pending->path);
     return;
   }
   const std::string site = page.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath |
@@ -124,7 +128,7 @@ void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
 }
 
 void GuideLinks::Ask(const std::string& path, const std::string& site) {
-  const std::string title = hooks_.guideTitle ? hooks_.guideTitle(path) : std::string();
+  const std::string title = hooks_.guideTitle(path);
   const bool yes = !title.empty() && hooks_.messages &&
                    hooks_.messages->ShowMessage(
                        {kHintTitle, ForeignGuideQuestion(title, site), win::MessageButtons::kYesNo,
@@ -135,11 +139,11 @@ void GuideLinks::Ask(const std::string& path, const std::string& site) {
     fs::remove(path, error);
     return;
   }
-  if (hooks_.handOver) hooks_.handOver(path);
+  hooks_.handOver(path);
 }
 
 bool GuideLinks::IsServiceHost(const QUrl& page) const {
-  if (!hooks_.serviceHosts || page.host().isEmpty()) return false;
+  if (page.host().isEmpty()) return false;
   auto port = [](const QUrl& url) {
     return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
                                                                                            : 80);

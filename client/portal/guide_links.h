@@ -45,6 +45,7 @@ std::string ForeignGuideQuestion(const std::string& title, const std::string& si
 
 class GuideLinks : public QObject {
  public:
+  // The three functions are required: the links check them where they are built.
   struct Hooks {
     // Gets the path of each guide saved whole and taken.
     std::function<void(const std::string& path)> handOver;
@@ -52,7 +53,7 @@ class GuideLinks : public QObject {
     std::function<std::vector<std::string>()> serviceHosts;
     // The title in a saved guide; empty when the guide cannot be read.
     std::function<std::string(const std::string& path)> guideTitle;
-    // Asks the user about a guide of another site.
+    // Asks the user about a guide of another site; without it such a guide is not taken.
     win::MessageView* messages = nullptr;
   };
   GuideLinks(QWebEngineProfile& profile, std::string folder, Hooks hooks,

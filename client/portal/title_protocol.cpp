@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "client/base/outside_open.h"
+#include "client/base/required_hooks.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
 #include "client/portal/portal_start.h"
@@ -57,6 +58,8 @@ TitleProtocol::TitleProtocol(QObject* parent) : QObject(parent) {
 }
 
 void TitleProtocol::Follow(QWebEngineView* view, QWidget* pagePanel) {
+  RequireHooks("TitleProtocol",
+               {{"program", bool(program)}, {"isServicePage", bool(isServicePage)}});
   connect(view, &QWebEngineView::titleChanged, this, [this, view, pagePanel](const QString& title) {
     if (pagePanel && !pagePanel->isVisible()) return Discard();
     TitleChange(title.toStdString(), view->url().toString().toStdString());
@@ -66,7 +69,7 @@ void TitleProtocol::Follow(QWebEngineView* view, QWidget* pagePanel) {
 void TitleProtocol::TitleChange(const std::string& title, const std::string& pageUrl) {
   // A later title without a mark, or from a page that is not the service's, withdraws the
   // request.
-  if (!HasProtocolMark(title) || !isServicePage || !isServicePage(pageUrl)) return Discard();
+  if (!HasProtocolMark(title) || !isServicePage(pageUrl)) return Discard();
   PendingTitle = title;
   Timer13.start();
 }
@@ -76,7 +79,7 @@ void TitleProtocol::Timer13Timer() {
   if (!HasProtocolMark(PendingTitle)) return;
   const std::string title = std::move(PendingTitle);
   PendingTitle.clear();
-  const std::string name = program ? program() : std::string();
+  const std::string name = program();
   if (!name.empty()) StartOutsideProgram(ProgramInFolder(installDir, name), name, {title});
 }
 

@@ -44,7 +44,8 @@ class TitleProtocol : public QObject {
 
   // The program to start, by its name in `installDir` (asked when the timer fires; empty:
   // nothing), and which pages are the service's (asked with the page's address when its
-  // title changes). A program that is missing is told to the user.
+  // title changes). A program that is missing is told to the user. Both hooks are required:
+  // Follow checks them.
   std::function<std::string()> program;
   std::string installDir;
   std::function<bool(const std::string& url)> isServicePage;

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "client/base/required_hooks.h"
 #include "client/settings/autostart_entry.h"
 #include "client/settings/proxy_settings.h"
 #include "client/settings/settings_log.h"
@@ -212,8 +213,13 @@ bool TForm3::SaveSettingsFile(const std::string& file) {
   return written;
 }
 
+void TForm3::RequireLateHooks() const {
+  harrowen::RequireHooks("TForm3", {{"loadSettings", bool(loadSettings)},
+                                    {"browseForFolder", bool(browseForFolder)},
+                                    {"readDesktopProxy", bool(readDesktopProxy)}});
+}
+
 void TForm3::ReadBrowserProxy() {
-  if (!readDesktopProxy) return;
   const harrowen::BrowserProxyFields fields = harrowen::FieldsOfDesktopProxy(readDesktopProxy());
   if (!fields.change) return;
   suiComboBox1->setCurrentIndex(fields.type);
@@ -226,7 +232,7 @@ void TForm3::ReadBrowserProxy() {
 void TForm3::suiButton1Click() {
   if (!SaveSettingsFile(SettingsFile))
     qCDebug(lcSettings) << "the settings were not written to" << SettingsFile.c_str();
-  if (loadSettings) loadSettings();
+  loadSettings();
   close();
 }
 
@@ -235,7 +241,6 @@ void TForm3::suiButton2Click() { close(); }
 void TForm3::RadioButton1Click() { ReadBrowserProxy(); }
 
 void TForm3::suiButton3Click() {
-  if (!browseForFolder) return;
   const std::string folder = browseForFolder("请选择文件夹:", S(FolderEdit->text()));
   if (!folder.empty()) FolderEdit->setText(Q(folder));
 }

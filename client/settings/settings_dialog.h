@@ -29,13 +29,17 @@ class TForm3 : public QWidget {
 
   std::string SettingsFile, DefaultFolder, DefaultSound;
   // The program started with the desktop, the autostart folders, the main window's load,
-  // its folder picker and the desktop's proxy (each replaceable by tests).
+  // its folder picker and the desktop's proxy (each replaceable by tests). The three hooks are
+  // required: wired after the dialog is made, they are checked by RequireLateHooks once the
+  // program's windows are wired.
   std::string ProgramPath;
   std::string UserAutostartFolder, AllUsersAutostartFolder;
   std::function<void()> loadSettings;
   std::function<std::string(const std::string& prompt, const std::string& startFolder)>
       browseForFolder;
   std::function<harrowen::DesktopProxy()> readDesktopProxy;
+  // Throws UnwiredHook naming the first of the three hooks that is not wired.
+  void RequireLateHooks() const;
 
   // Opened from the main window: its settings file, download folder and sound; shown (not
   // modal), then filled from the file.

@@ -76,6 +76,7 @@ HarrowenForms::HarrowenForms()
     const ClientSetup& setup = main->Setup();
     dialog->Open(setup.SettingsFile, setup.DownloadDir, setup.SoundFile);
   };
+  Form3->RequireLateHooks();
   wiring.locationDialog = Form4.get();
   // The login reply's pop-up ad: set up at once, shown after its delay (Timer14).
   MainForm->Login().Hooks().preparePopupAd = [this](const PopupAd& popup) {
@@ -166,6 +167,7 @@ void HarrowenForms::WireBrowserWindows(MainFormWiring& wiring) {
   LongForm->OpenRegistration = [form = Form2.get()](const std::string& url) {
     form->OpenRegistration(url);
   };
+  LongForm->RequireLateHooks();
   // MangUser's own pending title (Timer2), for the pages of its browser.
   auto* manageTitles = new TitleProtocol(MangUser.get());
   manageTitles->program = accountProgram;

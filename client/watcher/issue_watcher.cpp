@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "client/base/required_hooks.h"
 #include "client/requests/file_functions.h"
 #include "client/watcher/watcher_log.h"
 #include "common/ascii_case.h"
@@ -46,6 +47,15 @@ IssueWatcher::IssueWatcher(std::string installDir, std::string tempDir, WatcherH
       installDir_(std::move(installDir)),
       tempDir_(std::move(tempDir)),
       hooks_(std::move(hooks)) {
+  RequireHooks("IssueWatcher", {{"pageAddress", bool(hooks_.pageAddress)},
+                                {"copyCachedEntries", bool(hooks_.copyCachedEntries)},
+                                {"readDocument", bool(hooks_.readDocument)},
+                                {"keptPageHtml", bool(hooks_.keptPageHtml)},
+                                {"updateWatchParam", bool(hooks_.updateWatchParam)},
+                                {"playSound", bool(hooks_.playSound)},
+                                {"showNotice", bool(hooks_.showNotice)},
+                                {"downloadToFile", bool(hooks_.downloadToFile)},
+                                {"openGuideFile", bool(hooks_.openGuideFile)}});
   Timer12.setSingleShot(true);
   Timer12.setInterval(kWatchDelayMs);
   connect(&Timer12, &QTimer::timeout, this, [this] { Timer12Timer(); });
@@ -85,20 +95,18 @@ void IssueWatcher::Guarded(const std::function<void()>& step) {
 void IssueWatcher::PreparePageCopy() {
   pageFolder_ = MakeFolder(tempDir_, kPageFolder);
   if (!pageFolder_) return EndCheck();
-  const std::string address = hooks_.pageAddress ? hooks_.pageAddress() : "";
-  if (hooks_.copyCachedEntries) hooks_.copyCachedEntries(address, PathOf(*pageFolder_));
+  const std::string address = hooks_.pageAddress();
+  hooks_.copyCachedEntries(address, PathOf(*pageFolder_));
   const std::string pageCopy = PathOf(*pageFolder_) + "/" + kxw::UrlFileName(address);
   std::error_code error;
-  if (std::filesystem::exists(pageCopy, error) || !hooks_.readDocument)
-    return CheckNewIssues(pageCopy);
+  if (std::filesystem::exists(pageCopy, error)) return CheckNewIssues(pageCopy);
   // Not in the cache: the browser's document is saved instead.
   QPointer<IssueWatcher> self(this);
   hooks_.readDocument([self, pageCopy](const std::string& html) {
     if (!self || !self->busy_) return;
     self->Guarded([&] {
       std::string text = html;
-      if (kxw::ToAsciiLower(text).find(kSavedPageMark) == std::string::npos &&
-          self->hooks_.keptPageHtml)
+      if (kxw::ToAsciiLower(text).find(kSavedPageMark) == std::string::npos)
         text = self->hooks_.keptPageHtml();
       WriteTextFile(text, pageCopy);
       self->CheckNewIssues(pageCopy);
@@ -110,12 +118,12 @@ void IssueWatcher::CheckNewIssues(const std::string& pageCopy) {
   const std::string pageText = PageTextAsUtf8(ReadTextFile(pageCopy));
   announcedText_ = kxw::FromGbk(ReadTextFile(AnnouncedFile()));
   const WatchPage page = ParseWatchPage(pageText);
-  if (!page.watchParam.empty() && hooks_.updateWatchParam) hooks_.updateWatchParam(page.watchParam);
+  if (!page.watchParam.empty()) hooks_.updateWatchParam(page.watchParam);
   newIssues_ = FindNewIssues(page, AnnouncedKeys(announcedText_));
   nextFetch_ = 0;
   if (newIssues_.noticeText.empty()) return SaveAnnounced();
-  if (hooks_.playSound) hooks_.playSound();
-  if (hooks_.showNotice) hooks_.showNotice(kNewIssuesTitle, newIssues_.noticeText, "");
+  hooks_.playSound();
+  hooks_.showNotice(kNewIssuesTitle, newIssues_.noticeText, "");
   WaitThen(noticeWaitMs, [this] { SaveAnnounced(); });
 }
 
@@ -141,7 +149,7 @@ void IssueWatcher::FetchNextGuide() {
       qCDebug(lcWatcher) << "the issue key" << fetch.key.c_str() << "names no guide file";
       continue;
     }
-    if (!guideFolder_ || !hooks_.downloadToFile) continue;
+    if (!guideFolder_) continue;
     const std::string file = PathOf(*guideFolder_) + "/" + name;
     fetch_ = hooks_.downloadToFile(
         fetch.url, file,
@@ -160,7 +168,7 @@ void IssueWatcher::FetchNextGuide() {
 
 void IssueWatcher::GuideFetched(const std::string& file, bool saved) {
   if (saved) {
-    if (hooks_.openGuideFile) hooks_.openGuideFile(file);
+    hooks_.openGuideFile(file);
     openedGuide_ = file;
     return WaitThen(guideWaitMs, [this] { FetchNextGuide(); });
   }

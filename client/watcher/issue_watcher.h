@@ -28,6 +28,7 @@ class QTemporaryDir;
 
 namespace harrowen {
 
+// All required: the watcher checks them where it is built.
 struct WatcherHooks {
   // Channel 0's page address (the channel button's address).
   std::function<std::string()> pageAddress;

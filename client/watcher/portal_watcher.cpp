@@ -2,6 +2,7 @@
 
 #include <QWebEnginePage>
 
+#include "client/base/required_hooks.h"
 #include "client/links/file_transfer.h"
 #include "client/portal/channel_pages.h"
 #include "client/portal/channel_strip.h"
@@ -14,6 +15,7 @@ namespace harrowen {
 
 std::unique_ptr<IssueWatcher> MakePortalWatcher(Portal& portal, const std::string& installDir,
                                                 const std::string& tempDir, WatcherWindow window) {
+  RequireHooks("PortalWatcher", {{"soundFile", bool(window.soundFile)}});
   WatcherHooks hooks;
   hooks.pageAddress = [&portal] { return portal.Panel3 ? portal.Panel3->ButtonUrl(0) : ""; };
   hooks.copyCachedEntries = [](const std::string& text, const std::string& folder) {

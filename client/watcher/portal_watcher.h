@@ -13,6 +13,7 @@ namespace harrowen {
 
 class Portal;
 
+// All required: MakePortalWatcher checks them.
 struct WatcherWindow {
   std::function<std::string()> soundFile;
   std::function<void(const std::string& title, const std::string& text, const std::string& url)>

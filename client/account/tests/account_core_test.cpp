@@ -94,8 +94,9 @@ TEST(AccountStateTest, LogOffRewritesTheBlockAndKeepsLaterFields) {
   std::filesystem::create_directories(folder / "default");
   std::string caption;
   int reloads = 0;
-  harrowen::AccountState state(folder.path().string(), {[&](const std::string& c) { caption = c; },
-                                                        nullptr, [&] { ++reloads; }});
+  harrowen::AccountState state(
+      folder.path().string(),
+      {[&](const std::string& c) { caption = c; }, [](const std::string&) {}, [&] { ++reloads; }});
   state.AdoptBlock("add1=a1&add2=a2&add3=a3&usid=U&r1=&r2=&r3=", "U");  // as the start-up made it
   std::string reply = "R1VALUE0001#_#R2#_#读者";
   for (int i = 3; i < 72; ++i) reply += "#_#f" + std::to_string(i);

@@ -14,6 +14,7 @@
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
 #include "client/portal/channel_pages.h"
+#include "client/portal/tests/quiet_page_hooks.h"
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "service/channel_routes.h"
@@ -63,8 +64,9 @@ class AccountLoginTest : public ::testing::Test {
   std::shared_ptr<kxw::service::PortalState> portal_;
   kxw::test::TempFolder folder_;
   int reloads_ = 0;
-  harrowen::AccountState account_{folder_.path().string(),
-                                  {nullptr, nullptr, [this] { ++reloads_; }}};
+  harrowen::AccountState account_{
+      folder_.path().string(),
+      {[](const std::string&) {}, [](const std::string&) {}, [this] { ++reloads_; }}};
   harrowen::TMangUser mangUser_;
   std::vector<std::string> messages_;
 };
@@ -90,8 +92,8 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   EXPECT_EQ(kxw::ReadProfileString(recolong, "long", "uspa", ""), "reading");
 
   // The next channel request carries the new block.
-  harrowen::ChannelPages::Hooks hooks;
-  hooks.linePar = [this] { return account_.LinePar(); };
+  harrowen::ChannelPages::Hooks hooks =
+      harrowen::test::QuietPageHooks([this] { return account_.LinePar(); });
   const std::string host = server_.Url("");
   harrowen::ChannelPages pages({host, host, host, host}, hooks);
   pages.OpenChannel(1, server_.Url("/portal/channel1.htm"));
@@ -103,7 +105,8 @@ TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   EXPECT_EQ(last, "/portal/channel1.htm?" + linePar);
 
   // The stored account is valid at the next start.
-  harrowen::AccountState next(folder_.path().string(), {});
+  harrowen::AccountState next(folder_.path().string(),
+                              {[](const std::string&) {}, [](const std::string&) {}, [] {}});
   harrowen::TMangUser otherMang;
   harrowen::TLongForm again(next, otherMang);
   CheckAtStart(again, next, "", "", folder_.path().string());

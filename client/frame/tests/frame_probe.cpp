@@ -9,12 +9,13 @@
 #include <cstdio>
 
 #include "client/frame/main_frame.h"
+#include "client/frame/tests/quiet_frame_hooks.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowFlags(Qt::FramelessWindowHint);
-  new harrowen::MainFrame(window, "欢迎使用", {});
+  new harrowen::MainFrame(window, "欢迎使用", harrowen::test::QuietFrameHooks());
   window.setGeometry(300, 200, 281, 556);
   window.show();
 

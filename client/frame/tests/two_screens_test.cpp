@@ -11,6 +11,7 @@
 
 #include "client/frame/caption_bar.h"
 #include "client/frame/main_frame.h"
+#include "client/frame/tests/quiet_frame_hooks.h"
 #include "client/notices/notice_queue.h"
 #include "tests/support/run_until.h"
 
@@ -36,7 +37,7 @@ TEST(TwoScreensTest, WindowCollapsesAtTheEdgesOfItsOwnScreen) {
   ASSERT_EQ(origin, QPoint(1024, 100));
 
   QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-  auto* frame = new harrowen::MainFrame(window, "欢迎使用", {});
+  auto* frame = new harrowen::MainFrame(window, "欢迎使用", harrowen::test::QuietFrameHooks());
   window.setGeometry(QRect(origin + QPoint(300, 200), QSize(281, 400)));
   window.show();
   ASSERT_TRUE(kxw::test::RunUntil([&] { return window.screen() == second; }));

@@ -18,6 +18,7 @@
 
 #include "client/links/portal_links.h"
 #include "client/portal/channel_pages.h"
+#include "client/portal/tests/quiet_page_hooks.h"
 #include "common/codepage.h"
 #include "platform/web/web_view.h"
 #include "platform/win/message_box.h"
@@ -47,8 +48,8 @@ class LinksPanelTest : public ::testing::Test {
     kxw::service::RegisterPortalRoutes(server_);
     kxw::service::RegisterLinksRoutes(server_);
     std::filesystem::create_directory(folder_ / "default");
-    ChannelPages::Hooks pageHooks;
-    pageHooks.linePar = [] { return std::string(kBlock); };
+    ChannelPages::Hooks pageHooks =
+        harrowen::test::QuietPageHooks([] { return std::string(kBlock); });
     const std::string host = server_.Url("");
     pages_ = std::make_unique<ChannelPages>(std::array<std::string, 4>{host, host, host, host},
                                             pageHooks, &window_);

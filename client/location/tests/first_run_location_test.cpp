@@ -35,6 +35,15 @@ using kxw::test::WriteFile;
 // The location request as the program makes it, without a proxy.
 std::string Get(const std::string& url) { return http::Client().Get(url).body; }
 
+// The hooks of a login without an animation to pause.
+LocationHooks QuietHooks() {
+  LocationHooks hooks;
+  hooks.get = Get;
+  hooks.pauseAnimation = [] {};
+  hooks.resumeAnimation = [] {};
+  return hooks;
+}
+
 class FirstRunLocation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,8 +91,7 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
 
   // The user sees the preselection, first presses 确定 with no city, then picks one.
   bool asked = false;
-  LocationHooks hooks;
-  hooks.get = Get;
+  LocationHooks hooks = QuietHooks();
   int paused = 0, resumed = 0;
   hooks.pauseAnimation = [&] { ++paused; };
   hooks.resumeAnimation = [&] { ++resumed; };
@@ -147,8 +155,7 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
 TEST_F(FirstRunLocation, HeadlessRunTakesThePreselection) {
   // Messages are answered without a screen (the fixture's answerer): so is the dialog.
   ASSERT_EQ(install::CreateDataDb(root_ + "/data.mdb"), "");
-  LocationHooks hooks;
-  hooks.get = Get;
+  LocationHooks hooks = QuietHooks();
   const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);
   EXPECT_TRUE(line.ok);
   const std::optional<ServiceState> state = ReadServiceStateFile(root_ + "/data.mdb");
@@ -161,8 +168,7 @@ TEST_F(FirstRunLocation, HeadlessRunTakesThePreselection) {
 TEST_F(FirstRunLocation, InstalledTreeNamesNoPlaceholderHostAfterTheFirstRun) {
   unsetenv("KXW_SERVICE_URL");
   ASSERT_EQ(install::PrepareClient(root_), "");
-  LocationHooks hooks;
-  hooks.get = Get;
+  LocationHooks hooks = QuietHooks();
   ASSERT_TRUE(FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks).ok);
   const auto holdsPlaceholder = [](const std::string& text) {
     return text.find(kPlaceholderPageHost) != std::string::npos ||
@@ -195,8 +201,7 @@ TEST_F(FirstRunLocation, NoDatabaseNoDialogButTheOtherLine) {
   // No data.mdb: nothing asked or stored, the start values select line 其它 (index 400), and
   // an unanswered location request changes nothing of that.
   server_.SetBehaviour(kxw::service::kLocationPath, kxw::service::Behaviour::kRefused);
-  LocationHooks hooks;
-  hooks.get = Get;
+  LocationHooks hooks = QuietHooks();
   hooks.ask = [](TForm4&) { ADD_FAILURE() << "the dialog needs data.mdb"; };
   kxw::test::TraceRecorder trace("harrowen.location");
   const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);

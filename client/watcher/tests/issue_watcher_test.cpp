@@ -58,6 +58,9 @@ class IssueWatcherTest : public ::testing::Test {
       notices_.push_back({title, text, url});
     };
     hooks_.downloadToFile = harrowen::DownloadToFile;
+    // Unless a case shows a document, the browser's document is empty.
+    hooks_.readDocument = [](std::function<void(const std::string&)> done) { done(""); };
+    hooks_.keptPageHtml = [] { return std::string(); };
     hooks_.openGuideFile = [this](const std::string& file) {
       opened_.push_back(fs::path(file).filename().string() + "=" + ReadFile(file));
       guideFiles_.push_back(file);
