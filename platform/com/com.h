@@ -77,7 +77,7 @@ struct ClassInfo {
   // "Verb\0", "Verb\1", ...
   bool control = false;
   std::string toolboxBitmap = "1";
-  std::vector<std::string> verbs;
+  std::vector<std::string> verbs = {};
 };
 
 struct InterfaceInfo {

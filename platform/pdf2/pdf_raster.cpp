@@ -24,10 +24,14 @@ std::optional<GooString> Password(const std::string& text) {
 
 bool UsableResolution(double dpi) { return std::isfinite(dpi) && dpi > 0.0; }
 
+}  // namespace
+
 // The Splash device that also asks the caller's stop at every form a page draws. poppler
 // asks its abort check only every few operations of one content stream, and counts them
 // again in each form: forms that each draw a few forms are never checked. Once stopped,
 // the device draws forms itself, as nothing, so the drawing unwinds at once.
+// It is not in the unnamed namespace: the engine of a document, a class of the header, holds
+// one.
 class StoppableSplashDevice final : public SplashOutputDev {
  public:
   using SplashOutputDev::SplashOutputDev;
@@ -49,6 +53,8 @@ class StoppableSplashDevice final : public SplashOutputDev {
   const std::function<bool()>* stop_ = nullptr;
   bool stopped_ = false;
 };
+
+namespace {
 
 // poppler's abort check: the device's stop.
 bool AskStop(void* device) { return static_cast<StoppableSplashDevice*>(device)->Stopped(); }
