@@ -1,8 +1,6 @@
 // The piece window of BitTorrent tasks, and their suspension and re-creation.
 #include "swarmlet/piece_window.h"
 
-#include <chrono>
-#include <optional>
 #include <string>
 
 #include "common/ascii_case.h"
@@ -13,8 +11,6 @@
 namespace swarmlet {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
@@ -35,7 +31,6 @@ void CSwarmletCtrl::StartPieceWindowTimer() {
 void CSwarmletCtrl::StopPieceWindowTimer() {
   piece_window_running_ = false;
   piece_window_timer_.stop();
-  widening_timer_.stop();
 }
 
 void CSwarmletCtrl::PieceWindowTimerProc() {
@@ -58,7 +53,7 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
 void CSwarmletCtrl::StepPieceWindow(BtTask& task) {
   const int state = BtState(task.handle);
   if (state == bt::kFinished && task.piece_window != kAllPiecesWanted) {
-    if (Clock::now() >= task.window_step_due) WidenPieceWindow(task);
+    WidenPieceWindow(task);
   } else if (state == bt::kDownloading && !task.good_peer) {
     task.good_peer = SeesRealPeer(task.handle);
   }
@@ -69,42 +64,29 @@ void CSwarmletCtrl::WidenDueWindows() {
   try {
     for (BtTask& task : table_.bt) {
       if (task.handle != 0 && task.piece_window != kAllPiecesWanted &&
-          Clock::now() >= task.window_step_due && BtState(task.handle) == bt::kFinished)
+          BtState(task.handle) == bt::kFinished)
         WidenPieceWindow(task);
     }
   } catch (...) {
     // The timer's next tick looks again.
     qCDebug(lcSwarmlet) << "a window was not widened:" << kxw::CurrentExceptionText().c_str();
   }
-  StartWideningTimer();
 }
 
 void CSwarmletCtrl::WidenPieceWindow(BtTask& task) {
-  task.window_step_due = Clock::now() + std::chrono::milliseconds(kPieceWindowPeriodMs);
   const int pieces = bt_.Downloader_GetPieceCount(task.handle);
   task.piece_window += kPieceWindowStep;
   WantLeadingPieces(task.handle, task.piece_window);
+  // The tick looks for a real peer only while the task downloads; a window that widens
+  // faster than the tick looks once more here.
+  if (task.piece_window == kSuspendAtWindow && !task.good_peer)
+    task.good_peer = SeesRealPeer(task.handle);
   if (task.piece_window == kSuspendAtWindow && task.good_peer) {
     task.bytes_at_suspension = bt_.Downloader_GetDownloadedBytes(task.handle);
     SuspendBtTask(task);
     task.restart_counter = 1;
   }
   if (task.piece_window >= pieces) task.piece_window = kAllPiecesWanted;
-  StartWideningTimer();
-}
-
-void CSwarmletCtrl::StartWideningTimer() {
-  const Clock::time_point now = Clock::now();
-  std::optional<Clock::time_point> earliest;
-  for (const BtTask& task : table_.bt) {
-    if (task.handle != 0 && task.piece_window != kAllPiecesWanted && task.window_step_due > now &&
-        (!earliest || task.window_step_due < *earliest))
-      earliest = task.window_step_due;
-  }
-  if (!earliest || !piece_window_running_) return;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*earliest - now);
-  if (!widening_timer_.isActive() || widening_timer_.remainingTime() > wait.count())
-    widening_timer_.start(static_cast<int>(wait.count()));
 }
 
 bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {

@@ -1,8 +1,8 @@
 // The piece window of BitTorrent tasks: a task wants only its leading pieces, and its window
-// widens by four pieces once they are all on disk, at most once a period (the first time at
-// once), so that the front of an issue arrives first. Once the window reaches 16 pieces after a
-// real peer was seen, the task is suspended and created afresh six ticks later (about nine
-// seconds), continuing from what it kept on disk.
+// widens by four pieces as soon as they are all on disk, so that the front of an issue arrives
+// first. Once the window reaches 16 pieces after a real peer was seen, the task is suspended
+// and created afresh six ticks later (about nine seconds), continuing from what it kept on
+// disk.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,7 @@
 
 namespace swarmlet {
 
-// Period of the piece-window timer, and the shortest time between two widenings of a task's
-// window.
+// Period of the piece-window timer, which counts the pause of a suspended task.
 inline constexpr int kPieceWindowPeriodMs = 1500;
 // Pieces added to the window in one step.
 inline constexpr int kPieceWindowStep = 4;

@@ -48,13 +48,10 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
   QObject::connect(&progress_timer_, &QTimer::timeout, [this] { ProgressTick(); });
   piece_window_timer_.setSingleShot(true);
   QObject::connect(&piece_window_timer_, &QTimer::timeout, [this] { PieceWindowTimerProc(); });
-  widening_timer_.setSingleShot(true);
-  widening_timer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&widening_timer_, &QTimer::timeout, [this] { WidenDueWindows(); });
   // The news comes on the engine's thread; the windows are widened on the control's.
   bt_.SetWantedPiecesListener([this] {
     QMetaObject::invokeMethod(
-        &widening_timer_, [this] { WidenDueWindows(); }, Qt::QueuedConnection);
+        &piece_window_timer_, [this] { WidenDueWindows(); }, Qt::QueuedConnection);
   });
   fetch_timer_.setSingleShot(true);
   QObject::connect(&fetch_timer_, &QTimer::timeout, [this] { TorrentFetchTimerProc(); });

@@ -142,17 +142,13 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // peers, and re-creates suspended tasks six ticks after their suspension.
   void PieceWindowTimerProc();
   void StepPieceWindow(BtTask& task);
-  // Widens the window of every running task whose wanted pieces are all present and whose
-  // last widening is a period ago (or which has not widened yet): it need not wait for the
-  // timer's tick. Run when the engine tells that a downloader may have its wanted pieces,
-  // and when a task's period ends.
+  // Widens the window of every running task whose wanted pieces are all present, without
+  // waiting for the timer's tick. Run when the engine tells that a downloader may have its
+  // wanted pieces.
   void WidenDueWindows();
   // Adds four pieces to the task's window; suspends the task when its window reaches 16
-  // after a real peer was seen. The next widening comes a period later at the earliest.
+  // after a real peer was seen.
   void WidenPieceWindow(BtTask& task);
-  // Starts the widening timer for the end of the earliest period that a windowed task waits
-  // for.
-  void StartWideningTimer();
   // True when a real peer is among the downloader's peers.
   bool SeesRealPeer(bt::Handle handle);
   // Releases the task's downloader keeping its files; the row keeps everything else.
@@ -215,7 +211,6 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   bool progress_running_ = false;
   QTimer piece_window_timer_;
   bool piece_window_running_ = false;
-  QTimer widening_timer_;
   QTimer fetch_timer_;
   QTimer replaced_fetch_timer_;
 };

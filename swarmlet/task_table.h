@@ -3,7 +3,6 @@
 // of the control ("B_<slot>", "H_<slot>"). A task that ends keeps its row with a zero handle.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,9 +37,6 @@ struct BtTask {
   std::string third_text;                // kept for re-creating the task
   bool recreate_failed = false;          // re-creating it after a suspension failed
   bool stopped_while_suspended = false;  // stopped in the pause: re-created by a resume
-  // The earliest moment its window may widen again: a period after its last widening (none
-  // yet: at once).
-  std::chrono::steady_clock::time_point window_step_due{};
 };
 
 struct HttpTask {

@@ -105,34 +105,33 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   EXPECT_EQ(host_.log().reports.back().count, 4);
 }
 
-// A window widens once its pieces are all on disk, at once the first time and never sooner
-// than a period after its last widening: the pieces of the k-th window after the first
-// cannot arrive earlier than k-1 periods after the task was added, however fast the peer.
-TEST_F(SwarmletPieceWindowTest, AWindowWidensAtMostOncePerPeriod) {
-  Swarm swarm(server_, folder_ / "source", "paced.KXW", kSeedClient, 7);
+// However fast the peer, a window widens only once its pieces are all on disk: no piece
+// arrives before every piece of the windows before its own.
+TEST_F(SwarmletPieceWindowTest, APieceComesOnlyAfterTheWindowsBeforeIt) {
+  Swarm swarm(server_, folder_ / "source", "ordered.KXW", kSeedClient, 7);
   swarm.peer.SetUploadLimit(0);
   host_.Start(downloads_.string(), "", "0");
-  const auto added = std::chrono::steady_clock::now();
   ASSERT_EQ(AddTask(*host_, swarm.torrent.string(), "", "", "", "BT").id, "B_0");
 
-  std::vector<std::optional<std::chrono::steady_clock::time_point>> arrived(kPieces);
-  const auto allArrived = [&] {
-    const std::string file = ReadFile(downloads_ / "paced.KXW");
-    const auto now = std::chrono::steady_clock::now();
-    for (std::size_t piece = 0; piece < arrived.size(); ++piece) {
+  // The order in which the pieces were first seen on disk, pieces seen together sharing a rank.
+  std::vector<std::optional<int>> seen(kPieces);
+  int looks = 0;
+  const auto allSeen = [&] {
+    const std::string file = ReadFile(downloads_ / "ordered.KXW");
+    ++looks;
+    for (std::size_t piece = 0; piece < seen.size(); ++piece) {
       const std::size_t at = piece * kPiece;
-      if (!arrived[piece] && file.size() >= at + kPiece &&
+      if (!seen[piece] && file.size() >= at + kPiece &&
           file.compare(at, kPiece, swarm.content, at, kPiece) == 0)
-        arrived[piece] = now;
+        seen[piece] = looks;
     }
-    return std::all_of(arrived.begin(), arrived.end(), [](const auto& at) { return bool(at); });
+    return std::all_of(seen.begin(), seen.end(), [](const auto& rank) { return bool(rank); });
   };
-  ASSERT_TRUE(RunUntil(allArrived));
-  for (int piece = 2 * kFirstPieceWindow; piece < kPieces; ++piece) {
-    const int widenings = piece / kPieceWindowStep;
-    EXPECT_GE(*arrived[piece] - added,
-              std::chrono::milliseconds((widenings - 1) * kPieceWindowPeriodMs))
-        << "piece " << piece;
+  ASSERT_TRUE(RunUntil(allSeen));
+  for (int piece = kFirstPieceWindow; piece < kPieces; ++piece) {
+    const int windowStart = piece / kPieceWindowStep * kPieceWindowStep;
+    for (int before = 0; before < windowStart; ++before)
+      EXPECT_LE(*seen[before], *seen[piece]) << "piece " << piece << " before " << before;
   }
 }
 
