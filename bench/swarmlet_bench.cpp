@@ -645,9 +645,7 @@ void PrintPages(const fs::path& root, kxw::test::HttpServer& tracker, int rate, 
       suspended.after && steady.after ? *suspended.after - *steady.after : 0.0);
 }
 
-// The pages case at the link speed of the other small-torrent cases, and at faster links up
-// to where the piece window, which suspends a task only when a tick finds it downloading
-// from a reader, may no longer see it downloading.
+// The pages case at the link speed of the other small-torrent cases, and at faster links.
 void PrintPagesAtRates(const fs::path& root, kxw::test::HttpServer& tracker) {
   unsigned salt = 80;
   for (const int rate : {kSeedRate, 32 * 1024, 40 * 1024, 48 * 1024}) {
