@@ -707,10 +707,9 @@ int main(int argc, char** argv) {
   Row("BitTorrent vs libtorrent", swarmBt, plainBt);
   Row("HTTP vs curl", swarmHttp, curl);
   std::printf(
-      "Swarmlet's BitTorrent task wants four more pieces each 1.5 s tick that finds "
-      "its window complete: %d pieces take at least %.0f s.\n",
-      static_cast<int>(kFileSize / kPieceSize),
-      static_cast<double>(kFileSize / kPieceSize / 4 - 1) * 1.5);
+      "Swarmlet's BitTorrent task wants four more pieces each time its window is complete: "
+      "%d pieces in %d steps.\n",
+      static_cast<int>(kFileSize / kPieceSize), static_cast<int>(kFileSize / kPieceSize / 4));
 
   const ResumeTimes resume = MeasureResume(root, server);
   std::printf("Time to the next piece (16 KiB pieces at 24 KiB/s, seeds that never call out):\n");
