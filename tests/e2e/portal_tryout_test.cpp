@@ -185,7 +185,9 @@ TEST(PortalTryOutTest, EachKindOfRequestIsReachedByClicksFromThePortal) {
             return record && record->DownStart == harrowen::kDownFinished;
           },
           120s))
-          << download.title;
+          << download.title << ": "
+          << (tree.Record(download.bookId) ? "state " + tree.Record(download.bookId)->DownStart
+                                           : std::string("no record, the click was not taken"));
     }
     const std::string editionFile = tree.DownloadDir() + "/南方晨报电子版" + day + edition + ".KXH";
     EXPECT_EQ(ReadFile(editionFile),
