@@ -1,6 +1,7 @@
 // The piece window of BitTorrent tasks, and their suspension and re-creation.
 #include "swarmlet/piece_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
     for (BtTask& task : table_.bt) {
       if (task.handle != 0) {
         StepPieceWindow(task);
+        WatchStall(task);
       } else if (task.restart_counter != 0 && ++task.restart_counter > kRestartTicks) {
         task.restart_counter = 0;
         RecreateBtTask(task);
@@ -105,6 +107,28 @@ void CSwarmletCtrl::StartWideningTimer() {
   const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*earliest - now);
   if (!widening_timer_.isActive() || widening_timer_.remainingTime() > wait.count())
     widening_timer_.start(static_cast<int>(wait.count()));
+}
+
+void CSwarmletCtrl::WatchStall(BtTask& task) {
+  if (task.handle == 0) return;  // suspended this tick
+  const Clock::time_point now = Clock::now();
+  const std::int64_t received = bt_.Downloader_GetReceivedBytes(task.handle);
+  if (BtState(task.handle) != bt::kDownloading || received != task.received) {
+    task.received = received;
+    task.received_at = now;
+    return;
+  }
+  if (now - task.received_at < kStallTime) return;
+  const auto peers = bt_.GetDownloaderPeerInfoList(task.handle);
+  if (!peers || std::none_of(peers->begin(), peers->end(),
+                             [](const bt::PeerInfo& peer) { return peer.lets_ask; }))
+    return;
+  qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
+                      << "s from peers that let it ask, created afresh:"
+                      << task.torrent_path.c_str();
+  SuspendBtTask(task);
+  RecreateBtTask(task);
+  task.received = -1;
 }
 
 bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {

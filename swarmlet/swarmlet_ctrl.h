@@ -153,6 +153,11 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // Starts the widening timer for the end of the earliest period that a windowed task waits
   // for.
   void StartWideningTimer();
+  // Creates a downloading task afresh when it has received nothing for kStallTime though a
+  // peer lets it ask (has pieces it wants and has it unchoked): its connections went stale (a
+  // peer that keeps a connection open and never answers on it). The new downloader calls its
+  // peers again.
+  void WatchStall(BtTask& task);
   // True when a real peer is among the downloader's peers.
   bool SeesRealPeer(bt::Handle handle);
   // Releases the task's downloader keeping its files; the row keeps everything else.

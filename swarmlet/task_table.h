@@ -41,6 +41,10 @@ struct BtTask {
   // The earliest moment its window may widen again: a period after its last widening (none
   // yet: at once).
   std::chrono::steady_clock::time_point window_step_due{};
+  // Payload bytes its downloader had received when they last grew (-1: not yet looked at),
+  // and when.
+  std::int64_t received = -1;
+  std::chrono::steady_clock::time_point received_at{};
 };
 
 struct HttpTask {
