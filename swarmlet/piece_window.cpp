@@ -1,6 +1,8 @@
 // The piece window of BitTorrent tasks, and their suspension and re-creation.
 #include "swarmlet/piece_window.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "common/ascii_case.h"
@@ -11,6 +13,8 @@
 namespace swarmlet {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
@@ -38,6 +42,7 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
     for (BtTask& task : table_.bt) {
       if (task.handle != 0) {
         StepPieceWindow(task);
+        WatchStall(task);
       } else if (task.restart_counter != 0 && ++task.restart_counter > kRestartTicks) {
         task.restart_counter = 0;
         RecreateBtTask(task);
@@ -87,6 +92,28 @@ void CSwarmletCtrl::WidenPieceWindow(BtTask& task) {
     task.restart_counter = 1;
   }
   if (task.piece_window >= pieces) task.piece_window = kAllPiecesWanted;
+}
+
+void CSwarmletCtrl::WatchStall(BtTask& task) {
+  if (task.handle == 0) return;  // suspended this tick
+  const Clock::time_point now = Clock::now();
+  const std::int64_t received = bt_.Downloader_GetReceivedBytes(task.handle);
+  if (BtState(task.handle) != bt::kDownloading || received != task.received) {
+    task.received = received;
+    task.received_at = now;
+    return;
+  }
+  if (now - task.received_at < kStallTime) return;
+  const auto peers = bt_.GetDownloaderPeerInfoList(task.handle);
+  if (!peers || std::none_of(peers->begin(), peers->end(),
+                             [](const bt::PeerInfo& peer) { return peer.lets_ask; }))
+    return;
+  qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
+                      << "s from peers that let it ask, created afresh:"
+                      << task.torrent_path.c_str();
+  SuspendBtTask(task);
+  RecreateBtTask(task);
+  task.received = -1;
 }
 
 bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {

@@ -2,9 +2,11 @@
 // widens by four pieces as soon as they are all on disk, so that the front of an issue arrives
 // first. Once the window reaches 16 pieces after a real peer was seen, the task is suspended
 // and created afresh six ticks later (about nine seconds), continuing from what it kept on
-// disk.
+// disk. A downloading task that receives nothing for a while though a peer lets it ask is
+// created afresh at once, and calls its peers again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/bt/engine.h"
@@ -19,6 +21,9 @@ inline constexpr int kPieceWindowStep = 4;
 inline constexpr int kSuspendAtWindow = 16;
 // Ticks from a suspension to the re-creation.
 inline constexpr std::int64_t kRestartTicks = 6;
+// A downloading task that has received nothing for this long, though a peer lets it ask, is
+// created afresh: its connections went stale.
+inline constexpr std::chrono::seconds kStallTime{20};
 // A real peer has given the task more than this many bytes.
 inline constexpr std::uint64_t kRealPeerBytes = 20480;
 

@@ -149,6 +149,11 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // Adds four pieces to the task's window; suspends the task when its window reaches 16
   // after a real peer was seen.
   void WidenPieceWindow(BtTask& task);
+  // Creates a downloading task afresh when it has received nothing for kStallTime though a
+  // peer lets it ask (has pieces it wants and has it unchoked): its connections went stale (a
+  // peer that keeps a connection open and never answers on it). The new downloader calls its
+  // peers again.
+  void WatchStall(BtTask& task);
   // True when a real peer is among the downloader's peers.
   bool SeesRealPeer(bt::Handle handle);
   // Releases the task's downloader keeping its files; the row keeps everything else.

@@ -3,6 +3,7 @@
 // of the control ("B_<slot>", "H_<slot>"). A task that ends keeps its row with a zero handle.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,10 @@ struct BtTask {
   std::string third_text;                // kept for re-creating the task
   bool recreate_failed = false;          // re-creating it after a suspension failed
   bool stopped_while_suspended = false;  // stopped in the pause: re-created by a resume
+  // Payload bytes its downloader had received when they last grew (-1: not yet looked at),
+  // and when.
+  std::int64_t received = -1;
+  std::chrono::steady_clock::time_point received_at{};
 };
 
 struct HttpTask {

@@ -73,6 +73,9 @@ PeerInfo ToPeerInfo(const lt::peer_info& peer) {
                  std::to_string(peer.ip.port());
   bool web_seed = peer.connection_type & (lt::peer_info::web_seed | lt::peer_info::http_seed);
   info.client = web_seed ? "URL seed " + peer.client : peer.client;
+  info.lets_ask = peer.connection_type == lt::peer_info::standard_bittorrent &&
+                  (peer.flags & lt::peer_info::interesting) &&
+                  !(peer.flags & lt::peer_info::remote_choked);
   return info;
 }
 
@@ -348,6 +351,11 @@ int Engine::Downloader_GetState(Handle handle) {
 std::int64_t Engine::Downloader_GetDownloadedBytes(Handle handle) {
   return Ask(impl_->Find(handle), std::int64_t{0},
              [](Downloader& d) { return d.torrent.status({}).total_done; });
+}
+
+std::int64_t Engine::Downloader_GetReceivedBytes(Handle handle) {
+  return Ask(impl_->Find(handle), std::int64_t{0},
+             [](Downloader& d) { return d.torrent.status({}).total_payload_download; });
 }
 
 std::int64_t Engine::Downloader_GetUploadedBytes(Handle handle) {

@@ -98,6 +98,8 @@ struct PeerInfo {
   std::uint64_t uploaded = 0;
   std::string address;  // "ip:port"
   std::string client;   // the peer's client text; web seeds read "URL seed <url>"
+  // A BitTorrent peer (no web seed) that has pieces the downloader wants and has it unchoked.
+  bool lets_ask = false;
 };
 
 class Engine {
@@ -183,6 +185,8 @@ class Engine {
   int Downloader_GetState(Handle handle);
   // Bytes of the content present on disk (checked pieces), whenever they arrived.
   std::int64_t Downloader_GetDownloadedBytes(Handle handle);
+  // Payload bytes received from peers and web seeds since the downloader was added.
+  std::int64_t Downloader_GetReceivedBytes(Handle handle);
   // Payload bytes uploaded since the downloader was added.
   std::int64_t Downloader_GetUploadedBytes(Handle handle);
   std::int32_t Downloader_GetDownloadSpeed(Handle handle);  // bytes per second

@@ -15,6 +15,7 @@
 #include "swarmlet/piece_window.h"
 #include "swarmlet/task_table.h"
 #include "swarmlet/tests/control_harness.h"
+#include "swarmlet/tests/stalling_seed.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -153,6 +154,28 @@ TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsThePeersItKnew) {
   EXPECT_EQ(ReadFile(downloads_ / "issue.KXW"), swarm.content);
   // It took the pieces it had kept as they were, without checking its file.
   EXPECT_FALSE(trace.Has("checked again"));
+}
+
+// A task whose peer goes silent on their connection, though it keeps it open with keep-alives
+// and has the task unchoked, is created afresh once it has received nothing for a while: it
+// calls the peer again, is served on the new connection, and the file completes. A task that
+// only waited would wait on the silent connection for good.
+TEST_F(SwarmletPieceWindowTest, ATaskThatReceivesNothingFromAPeerThatLetsItAskIsCreatedAfresh) {
+  const std::string content = RandomBytes(kPieces * kPiece, 8);
+  const std::string announce = "/announce/stalled.KXW";
+  const fs::path torrent =
+      MakeTorrent(folder_ / "source", {"stalled.KXW", content, kPiece, server_.Url(announce), ""});
+  // Silent after six of the eight pieces of the task's second window.
+  StallingSeed seed(torrent, content, kPiece, 6);
+  server_.AddBody(announce, AnnounceReply(seed.port()), "text/plain");
+  kxw::test::TraceRecorder trace("kxw.swarmlet");
+
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry(
+      "B_0", [](auto& e) { return e[2] == "100"; }, std::chrono::seconds(150)));
+  EXPECT_EQ(ReadFile(downloads_ / "stalled.KXW"), content);
+  EXPECT_TRUE(trace.Has("created afresh"));
 }
 
 // A task stopped while its piece window has it suspended stays stopped: it is not created

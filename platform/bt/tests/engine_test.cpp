@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bt/tests/seed_session.h"
 #include "service/http_server.h"
@@ -432,10 +434,13 @@ TEST_F(BtEngineTest, WebSeedServesTheFile) {
 
   Handle handle = Add(torrent);
   engine_.Downloader_AddHttpDownload(handle, server.Url("/issue.kxw"));
-  EXPECT_TRUE(WaitUntil([&] {
-    auto peers = engine_.GetDownloaderPeerInfoList(handle);
+  std::optional<std::vector<PeerInfo>> peers;
+  ASSERT_TRUE(WaitUntil([&] {
+    peers = engine_.GetDownloaderPeerInfoList(handle);
     return peers && !peers->empty() && peers->front().client.rfind("URL seed", 0) == 0;
   }));
+  // A web seed is no BitTorrent peer that the downloader could call again.
+  EXPECT_FALSE(peers->front().lets_ask);
   server.SetThrottle(0);
   ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) == kSeeding; }));
   EXPECT_EQ(ReadFile(target_ / "issue.kxw"), content);
