@@ -17,22 +17,14 @@ class XServer {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     xdotool_ = QStandardPaths::findExecutable("xdotool");
     if (xvfb.isEmpty() || xdotool_.isEmpty()) return false;
-    // The server tells its display number on the descriptor named by -displayfd.
-    server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24"});
-    if (!server_.waitForStarted(30000)) return false;
-    while (!server_.canReadLine())
-      if (!server_.waitForReadyRead(60000)) return false;
-    environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("DISPLAY", ":" + QString::fromLatin1(server_.readLine()).trimmed());
-    environment_.insert("QT_QPA_PLATFORM", "xcb");
-    return true;
+    // A server that named its display but does not answer there is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (StartServer(xvfb, size) && Answers()) return true;
+      Stop();
+    }
+    return false;
   }
-  ~XServer() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.terminate();
-    if (!server_.waitForFinished(30000)) server_.kill();
-    server_.waitForFinished(30000);
-  }
+  ~XServer() { Stop(); }
 
   // The environment of a program on this server.
   const QProcessEnvironment& Environment() const { return environment_; }
@@ -47,6 +39,32 @@ class XServer {
   }
 
  private:
+  bool StartServer(const QString& xvfb, const QString& size) {
+    // The server tells its display number on the descriptor named by -displayfd.
+    server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", size + "x24"});
+    if (!server_.waitForStarted(30000)) return false;
+    while (!server_.canReadLine())
+      if (!server_.waitForReadyRead(60000)) return false;
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("DISPLAY", ":" + QString::fromLatin1(server_.readLine()).trimmed());
+    environment_.insert("QT_QPA_PLATFORM", "xcb");
+    return true;
+  }
+  // True when a client reaches the server on its display.
+  bool Answers() {
+    QProcess probe;
+    probe.setProcessEnvironment(environment_);
+    probe.start(xdotool_, {"getdisplaygeometry"});
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+  }
+  void Stop() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(30000)) server_.kill();
+    server_.waitForFinished(30000);
+  }
+
   QProcess server_;
   QString xdotool_;
   QProcessEnvironment environment_;
