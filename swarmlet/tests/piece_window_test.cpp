@@ -84,10 +84,11 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[2] == "100"; }));
   EXPECT_EQ(ReadFile(downloads_ / "kept.KXW"), kept.content);
   // The one whose torrent went shows as failed, with what it had when it was suspended
-  // (twelve pieces, three windows, were complete when the window moved to 16);
-  // the one deleted while suspended never came back.
+  // (twelve pieces, three windows, were complete when the window moved to 16) once its
+  // pause is over; the one deleted while suspended never came back.
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Entry("B_1").size() == 5u; }))
+      << host_.log().reports.back().text;
   const auto failed = host_.log().Entry("B_1");
-  ASSERT_EQ(failed.size(), 5u) << host_.log().reports.back().text;
   EXPECT_EQ(failed[1], "192 KB");
   EXPECT_EQ(failed[2], "50");
   EXPECT_EQ(failed[4], "8");
