@@ -44,8 +44,12 @@ struct Centre {
     install::CreateDataDb((root / "data.mdb").string());
     data.Open((root / "data.mdb").string());
     records = std::make_unique<harrowen::DownloadRecords>(data);
-    core = std::make_unique<harrowen::DownloadCore>(*records, notices, messages);
-    core->InitDownloadCentre(root.string(), (root / "MyData").string(), "", "3", "");
+    setup.InstallDir = root.string();
+    setup.DownloadDir = (root / "MyData").string();
+    core = std::make_unique<harrowen::DownloadCore>(setup, *records, notices, messages);
+    core->SetHooks({[](const std::string&) {}, [](const std::string&, const std::string&) {},
+                    [] { return 0; }});
+    core->InitDownloadCentre("", "3");
     core->ReportCounter = 1000;
     server.ServeFolder(root / "served");
   }
@@ -55,6 +59,7 @@ struct Centre {
     fs::remove_all(root);
   }
   fs::path root;
+  harrowen::ClientSetup setup;
   db::Connection data;
   std::unique_ptr<harrowen::DownloadRecords> records;
   Silent notices;

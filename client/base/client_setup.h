@@ -25,7 +25,8 @@ struct ClientSetup {
   bool ShowTrayIcon = true;
   bool PopupReader = true;
   bool OwnBrowser = false;
-  http::Proxy HttpProxy;  // of the HTTP clients; the browsers take it too
+  bool StartAutoDown = false;  // the tasks resumed at start-up keep running
+  http::Proxy HttpProxy;       // of the HTTP clients; the browsers take it too
   // The desktop opens web pages with SogouEx: new windows go to the built-in browser.
   bool HtmIsSogouEx = false;
   // The download bases (the install's own, then the login's) and how many are in use.

@@ -10,6 +10,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "client/base/required_hooks.h"
 #include "client/centre/centre_log.h"
 #include "common/profile.h"
 #include "platform/adctl/adctl_interface.h"
@@ -24,14 +27,15 @@ constexpr int kColumnWidths[] = {111, 75, 114, 64, 64};
 
 }  // namespace
 
-TBT_Form::TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWidget* owner)
+TBT_Form::TBT_Form(const harrowen::ClientSetup& setup, db::Connection& data,
+                   harrowen::DownloadNotices& notices, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint),
       records_(data),
       messages_(this),
-      core_(std::make_unique<harrowen::DownloadCore>(records_, notices, screenMessages_)),
+      core_(std::make_unique<harrowen::DownloadCore>(setup, records_, notices, screenMessages_)),
       commands_(std::make_unique<harrowen::TaskCommands>(*core_, records_, &messages_)),
       libraryActions_(std::make_unique<harrowen::LibraryActions>(
-          records_, core_->DownloadDir, core_->Folders.guideFolder,
+          records_, setup.DownloadDir, core_->Folders.guideFolder,
           [this](const std::string& key) { return commands_->RemoveTaskByKey(key); })),
       adControl_(com::CreateInstance(adctl::kControlClsid)) {
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -136,7 +140,7 @@ void TBT_Form::ShowPage(bool taskPage) {
 
 void TBT_Form::PageControl1Change(int index) {
   if (index != PageControl1->indexOf(Library)) return;
-  Library->LoadLibraryTree(core_->InstallDir + "/" + harrowen::kTreeFileName, false);
+  Library->LoadLibraryTree(core_->Setup().InstallDir + "/" + harrowen::kTreeFileName, false);
   Library->Refill();
 }
 
@@ -149,10 +153,8 @@ void TBT_Form::ShowInitPlaceholder(const QWidget& mainWindow) {
   show();
 }
 
-void TBT_Form::InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
-                                  const std::string& engineText, const std::string& maxDaysText,
-                                  const std::string& settingsFile) {
-  core_->InitDownloadCentre(installDir, downloadDir, engineText, maxDaysText, settingsFile);
+void TBT_Form::InitDownloadCentre(const std::string& engineText, const std::string& maxDaysText) {
+  core_->InitDownloadCentre(engineText, maxDaysText);
 }
 
 void TBT_Form::SetupTaskGrid() { core_->SetupTaskGrid(); }
@@ -199,12 +201,17 @@ void TBT_Form::SelectRow(int row) { StringGrid1->selectRow(row); }
 
 void TBT_Form::CheckBox1Click() {
   if (CheckBox1Tag != 0) return;
-  SavePort80Option(core_->SettingsFile);
+  SavePort80Option(core_->Setup().SettingsFile);
 }
 
 void TBT_Form::SavePort80Option(const std::string& settingsFile) {
   if (!kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp",
                                CheckBox1->isChecked() ? "1" : "0"))
     qCDebug(lcCentre) << "the port 80 option was not written to" << settingsFile.c_str();
-  if (onSettingsSaved) onSettingsSaved();
+  settingsSaved_();
+}
+
+void TBT_Form::SetSettingsSaved(std::function<void()> settingsSaved) {
+  harrowen::RequireHooks("TBT_Form", {{"settingsSaved", bool(settingsSaved)}});
+  settingsSaved_ = std::move(settingsSaved);
 }

@@ -29,7 +29,9 @@ class TBT_Form : public QWidget {
   Q_OBJECT
 
  public:
-  TBT_Form(db::Connection& data, harrowen::DownloadNotices& notices, QWidget* owner = nullptr);
+  // The set-up (the main window's) gives the core its folders and settings.
+  TBT_Form(const harrowen::ClientSetup& setup, db::Connection& data,
+           harrowen::DownloadNotices& notices, QWidget* owner = nullptr);
   ~TBT_Form() override;
 
   harrowen::DownloadCore& Core() { return *core_; }
@@ -38,9 +40,7 @@ class TBT_Form : public QWidget {
 
   // Off screen below the main window, with the set-up caption, while the login sets it up.
   void ShowInitPlaceholder(const QWidget& mainWindow);
-  void InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
-                          const std::string& engineText, const std::string& maxDaysText,
-                          const std::string& settingsFile);
+  void InitDownloadCentre(const std::string& engineText, const std::string& maxDaysText);
   // The grid emptied; 50 ms later the window hides, takes its size and centres itself, and
   // the resumption follows a second later.
   void SetupTaskGrid();
@@ -49,7 +49,9 @@ class TBT_Form : public QWidget {
   // else saved as ProtHttp of "登录配置" in the settings file and the settings reloaded.
   void CheckBox1Click();
   void SavePort80Option(const std::string& settingsFile);
-  std::function<void()> onSettingsSaved;
+  // What reloads the settings after the centre saved one (the main window's LoadSettings),
+  // handed over where the main window attaches the centre. Required: checked here.
+  void SetSettingsSaved(std::function<void()> settingsSaved);
 
   // A library widget over this window's records and commands: the library tab holds one, and
   // the main window's offline panel hosts another with `kMainWindow` (its tree loaded with
@@ -84,4 +86,5 @@ class TBT_Form : public QWidget {
   std::unique_ptr<harrowen::TaskCommands> commands_;
   std::unique_ptr<harrowen::LibraryActions> libraryActions_;
   com::Object adControl_;
+  std::function<void()> settingsSaved_;
 };

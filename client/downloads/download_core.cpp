@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
+#include "client/base/required_hooks.h"
 #include "client/downloads/downloads_log.h"
 #include "common/exception_text.h"
 #include "common/text_ops.h"
@@ -64,9 +66,10 @@ class DownloadCore::EventSink : public _DSwarmletEvents {
   DownloadCore& core_;
 };
 
-DownloadCore::DownloadCore(DownloadRecords& records, DownloadNotices& notices,
-                           win::MessageView& messages)
-    : records_(records),
+DownloadCore::DownloadCore(const ClientSetup& setup, DownloadRecords& records,
+                           DownloadNotices& notices, win::MessageView& messages)
+    : setup_(setup),
+      records_(records),
       notices_(notices),
       messages_(messages),
       object_(com::CreateInstance(swarmlet::kControlClsid)),
@@ -91,28 +94,31 @@ DownloadCore::~DownloadCore() {
   if (enginesStarted_) control_->ExitP2P("", "");
 }
 
-void DownloadCore::InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
-                                      const std::string& engineText, const std::string& maxDaysText,
-                                      const std::string& settingsFile) {
-  InstallDir = installDir;
-  DownloadDir = downloadDir;
-  SettingsFile = settingsFile;
+void DownloadCore::SetHooks(DownloadCoreHooks hooks) {
+  RequireHooks("DownloadCore", {{"openInReader", bool(hooks.openInReader)},
+                                {"taskFailed", bool(hooks.taskFailed)},
+                                {"resume", bool(hooks.resume)}});
+  hooks_ = std::move(hooks);
+}
+
+void DownloadCore::InitDownloadCentre(const std::string& engineText,
+                                      const std::string& maxDaysText) {
   MaxDays = WholeNumber(maxDaysText, 3);
   ReportCounter = 0;
   finished_.clear();
   finishedKeys_.clear();
   knownKeys_.clear();
-  ReadFolders(installDir + "/" + kTbIniName);
+  ReadFolders(setup_.InstallDir + "/" + kTbIniName);
   if (!control_) {
     messages_.ShowMessage({"", kSetupFailed});
     return;
   }
-  control_->InitP2P(DownloadDir, engineText, Folders.engineFolder, "0");
+  control_->InitP2P(setup_.DownloadDir, engineText, Folders.engineFolder, "0");
   enginesStarted_ = true;
 }
 
 void DownloadCore::ReadFolders(const std::string& tbIni) {
-  Folders = ReadDownloadFolders(InstallDir, tbIni);
+  Folders = ReadDownloadFolders(setup_.InstallDir, tbIni);
 }
 
 void DownloadCore::SetupTaskGrid() {
@@ -124,7 +130,7 @@ void DownloadCore::SetupTaskGrid() {
 void DownloadCore::Timer1Timer() {
   Timer1.stop();
   records_.ClearFinishedHttpStates(Folders.stateFolder);
-  const int resumed = resume_ ? resume_() : 0;
+  const int resumed = hooks_.resume();
   for (const TaskRow& row : rows_) knownKeys_.insert(row[kColKey]);
   knownKeys_.insert(finishedKeys_.begin(), finishedKeys_.end());
   if (resumed == 0) ReportCounter = 1000;
@@ -156,7 +162,7 @@ void DownloadCore::AddStartNotice(const std::string& title, const std::string& d
                                   const std::string& document) {
   if (ReportCounter <= 2) return;
   notices_.ShowNoticeLater(kNoticeStartTitle, kStartNoticeHead + title + " " + date, "");
-  if (openInReader_) openInReader_(document);
+  hooks_.openInReader(document);
 }
 
 bool DownloadCore::AddBtTask(const std::string& torrent, const std::string& targetName,
@@ -252,8 +258,12 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
         // Not a number: unknown (0 is a file that the server does not have).
         row[kColState] = HttpStateWord(WholeNumber(state, -1));
       }
-      if (!failedBefore && row[kColState] == kStateFailed && taskFailed_)
-        taskFailed_(DownloadDir + "/" + row[kColFileName], row[kColTitle] + " " + row[kColDate]);
+      if (!failedBefore && row[kColState] == kStateFailed) {
+        // The document as the reader was started on it: in the folder the task was added with.
+        const std::string folder = SaveFolderOf(row[kColTaskId]);
+        hooks_.taskFailed((folder.empty() ? setup_.DownloadDir : folder) + "/" + row[kColFileName],
+                          row[kColTitle] + " " + row[kColDate]);
+      }
     }
 
     std::string noticeText, clickTarget;
@@ -268,7 +278,7 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
     }
     if (!noticeText.empty() && ReportCounter > 2)
       notices_.ShowNoticeLater(kNoticeDoneTitle, noticeText, clickTarget);
-    if (ReportCounter == 2 && !StartAutoDown) StopAllTasks();
+    if (ReportCounter == 2 && !setup_.StartAutoDown) StopAllTasks();
     if (++ReportCounter > 30000) ReportCounter = 1000;
   } catch (...) {
     // The rows already updated stay updated.
@@ -297,7 +307,7 @@ void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText,
   }
   if (!IsKnownKey(row[kColKey])) {
     noticeText += row[kColTitle] + "下载完成\n\r";
-    clickTarget = DownloadDir + "/" + row[kColFileName];
+    clickTarget = setup_.DownloadDir + "/" + row[kColFileName];
   }
 }
 

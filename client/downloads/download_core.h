@@ -5,8 +5,8 @@
 // it; tests drive it directly.
 //
 // Main thread only: the control's events arrive on it from the control's timer. The core
-// owns the control and its event sink; the record store, the notices and the reader starter
-// belong to the host and must outlive the core.
+// owns the control and its event sink; the set-up, the record store and the notices belong to
+// the host and must outlive the core.
 #pragma once
 
 #include <QObject>
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/client_setup.h"
 #include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
 #include "client/downloads/task_rows.h"
@@ -48,38 +49,46 @@ class DownloadNotices {
                                const std::string& clickTarget) = 0;
 };
 
+// What the core asks of the main window, which hands it over when it attaches the download
+// centre (before any task can start). Every hook is required: SetHooks checks them.
+struct DownloadCoreHooks {
+  // Starts the reader on a document being downloaded (the main window's OpenInReader).
+  std::function<void(const std::string& document)> openInReader;
+  // A task failed (its state became 失败) while the reader may wait for its document: the
+  // handler closes a reader started on it and tells the user.
+  std::function<void(const std::string& document, const std::string& title)> taskFailed;
+  // The resumption at start-up: answers the number of guides and torrents it resumed.
+  std::function<int()> resume;
+};
+
 class DownloadCore : public QObject {
   Q_OBJECT
 
  public:
   // Creates the control by class id; without it every task operation answers false.
+  // `setup` gives the install folder, the download folder, the settings file and whether the
+  // tasks resumed at start-up keep running (StartAutoDown), as the settings last loaded them.
   // `messages` shows the messages that belong to no window (the user's only way in from the
   // downloads, which show nothing themselves).
-  DownloadCore(DownloadRecords& records, DownloadNotices& notices, win::MessageView& messages);
+  DownloadCore(const ClientSetup& setup, DownloadRecords& records, DownloadNotices& notices,
+               win::MessageView& messages);
   ~DownloadCore() override;
+
+  // Throws UnwiredHook when one of them is missing.
+  void SetHooks(DownloadCoreHooks hooks);
 
   // The messages that belong to no window.
   win::MessageView& Messages() { return messages_; }
-  // Starts the reader on a document being downloaded (the main window's OpenInReader).
-  void SetReaderStarter(std::function<void(const std::string&)> start) {
-    openInReader_ = std::move(start);
-  }
-  // A task failed (its state became 失败) while the reader may wait for its document: the
-  // handler closes a reader started on it and tells the user.
-  void SetFailedTaskHandler(
-      std::function<void(const std::string& document, const std::string& title)> failed) {
-    taskFailed_ = std::move(failed);
-  }
-  // The resumption at start-up: answers the number of guides and torrents it resumed.
-  void SetResumption(std::function<int()> resume) { resume_ = std::move(resume); }
+  // The paths and settings that the core reads.
+  const ClientSetup& Setup() const { return setup_; }
 
   _DSwarmlet* Control() const { return control_; }
 
-  // Set-up: folders from TB.INI, empty lists, counter 0, the engines started. Shows the
-  // set-up error message when the engines cannot be started.
-  void InitDownloadCentre(const std::string& installDir, const std::string& downloadDir,
-                          const std::string& engineText, const std::string& maxDaysText,
-                          const std::string& settingsFile);
+  // Set-up: folders from the install folder's TB.INI, empty lists, counter 0, the engines
+  // started on the download folder. Shows the set-up error message when the engines cannot be
+  // started.
+  void InitDownloadCentre(const std::string& engineText, const std::string& maxDaysText);
+  bool EnginesStarted() const { return enginesStarted_; }
   void ReadFolders(const std::string& tbIni);
   // Empties the task rows; then Timer2 (50 ms) and Timer1 (1,000 ms) run the resumption.
   void SetupTaskGrid();
@@ -118,9 +127,7 @@ class DownloadCore : public QObject {
   bool IsFinishedKey(const std::string& key) const;
   bool IsKnownKey(const std::string& key) const { return knownKeys_.count(key) > 0; }
   int ReportCounter = 0;
-  bool StartAutoDown = false;
   int MaxDays = 3;
-  std::string InstallDir, DownloadDir, SettingsFile;
   DownloadFolders Folders;
 
   QTimer Timer1;  // resumption, one-shot 1,000 ms
@@ -143,6 +150,7 @@ class DownloadCore : public QObject {
                       const std::string& document);
   void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget);
 
+  const ClientSetup& setup_;
   DownloadRecords& records_;
   DownloadNotices& notices_;
   win::MessageView& messages_;
@@ -150,9 +158,7 @@ class DownloadCore : public QObject {
   _DSwarmlet* control_ = nullptr;
   std::unique_ptr<EventSink> sink_;
   std::uint32_t sinkCookie_ = 0;
-  std::function<void(const std::string&)> openInReader_;
-  std::function<void(const std::string&, const std::string&)> taskFailed_;
-  std::function<int()> resume_;
+  DownloadCoreHooks hooks_;
 
   std::vector<TaskRow> rows_;
   std::vector<TaskRow> finished_;

@@ -206,16 +206,16 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
 void GuideFetches::TorrentFetched(const FetchEnd& end) {
   RemoveFile(end.strDownTempFile);
   std::string fileName, infoHash;
-  const bool added =
-      core_.AddBtTask(end.strPath + "/" + end.ToFile, TorrentIssueFileName(end.ToFile),
-                      core_.DownloadDir, FetchWebSeeds, kUnknown, kUnknown, &fileName, &infoHash);
+  const bool added = core_.AddBtTask(end.strPath + "/" + end.ToFile,
+                                     TorrentIssueFileName(end.ToFile), core_.Setup().DownloadDir,
+                                     FetchWebSeeds, kUnknown, kUnknown, &fileName, &infoHash);
   RequestGuard.clear();
   if (!added) {
     qCDebug(lcDownloads, "the torrent %s/%s was not added as a task", end.strPath.c_str(),
             end.ToFile.c_str());
     return Warn(kGuideTaskRunning, EndMessages());
   }
-  records_.SetTorrentFetched(FetchBookId, infoHash, core_.DownloadDir + "/" + fileName);
+  records_.SetTorrentFetched(FetchBookId, infoHash, core_.Setup().DownloadDir + "/" + fileName);
 }
 
 void GuideFetches::EndFailedRequest(const std::string& message) {

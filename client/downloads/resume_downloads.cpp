@@ -105,7 +105,7 @@ int ResumeTorrents(DownloadCore& core, DownloadRecords& records, std::time_t now
       }
       const std::string hash = InfoHashOf(core, torrent);
       std::string folder = records.FolderOfTorrent(hash);
-      if (folder.empty()) folder = core.DownloadDir;
+      if (folder.empty()) folder = core.Setup().DownloadDir;
       core.AddBtTask(torrent, ResumedIssueName(records, hash, torrent, folder), folder, "",
                      kUnknown, kUnknown, nullptr, nullptr);
     }

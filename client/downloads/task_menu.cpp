@@ -48,7 +48,7 @@ bool TaskCommands::IsTaskRow(int row) const {
 }
 
 bool TaskCommands::InsideOwnFolders(const std::string& path, bool orSelf) const {
-  return IsInsideFolder(path, core_.DownloadDir, orSelf) ||
+  return IsInsideFolder(path, core_.Setup().DownloadDir, orSelf) ||
          IsInsideFolder(path, core_.Folders.guideFolder, orSelf);
 }
 
@@ -71,7 +71,7 @@ void OpenIssueFile(const std::string& file, win::MessageView& messages) {
 
 void TaskCommands::OpenTaskFile(int row) {
   if (!IsTaskRow(row)) return;
-  OpenIssueFile(core_.DownloadDir + "/" + core_.Rows()[row][kColFileName], messages_);
+  OpenIssueFile(core_.Setup().DownloadDir + "/" + core_.Rows()[row][kColFileName], messages_);
 }
 
 void TaskCommands::StartTask(int row) {
@@ -101,7 +101,7 @@ void TaskCommands::DeleteTaskRow(int row) {
   core_.RemoveRow(row);
 }
 
-void TaskCommands::OpenDownloadFolder() { win::RunFile(core_.DownloadDir, {}, false); }
+void TaskCommands::OpenDownloadFolder() { win::RunFile(core_.Setup().DownloadDir, {}, false); }
 
 void TaskCommands::DeleteTask(const std::string& taskId, const std::string& key,
                               const std::string& file) {

@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <utility>
+
+#include "client/base/required_hooks.h"
 #include "client/frame/picture_button.h"
 
 namespace harrowen {
@@ -13,7 +16,12 @@ constexpr int kButtonWidth = 19;
 
 }  // namespace
 
-CaptionBar::CaptionBar(int height, const QString& caption, QWidget* parent) : QWidget(parent) {
+CaptionBar::CaptionBar(int height, const QString& caption, CaptionHooks hooks, QWidget* parent)
+    : QWidget(parent), hooks_(std::move(hooks)) {
+  RequireHooks("CaptionBar", {{"onMouseDown", bool(hooks_.onMouseDown)},
+                              {"onMouseMove", bool(hooks_.onMouseMove)},
+                              {"onMouseUp", bool(hooks_.onMouseUp)},
+                              {"onDoubleClick", bool(hooks_.onDoubleClick)}});
   setFixedHeight(height);
   Image1 = new QLabel(this);
   Image1->setAutoFillBackground(true);
@@ -77,19 +85,18 @@ bool CaptionBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (onMouseDown)
-        onMouseDown(mouse->button(), widget->mapTo(this, mouse->position().toPoint()));
+      hooks_.onMouseDown(mouse->button(), widget->mapTo(this, mouse->position().toPoint()));
       return true;
     }
     case QEvent::MouseMove:
-      if (onMouseMove)
-        onMouseMove(widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
+      hooks_.onMouseMove(
+          widget->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
       return true;
     case QEvent::MouseButtonRelease:
-      if (onMouseUp) onMouseUp();
+      hooks_.onMouseUp();
       return true;
     case QEvent::MouseButtonDblClick:
-      if (onDoubleClick) onDoubleClick();
+      hooks_.onDoubleClick();
       return true;
     default:
       return false;

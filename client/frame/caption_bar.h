@@ -19,15 +19,18 @@ namespace harrowen {
 
 class PictureButton;
 
-class CaptionBar : public QWidget {
- public:
-  CaptionBar(int height, const QString& caption, QWidget* parent);
-
-  // The mouse on the drag area (picture, text or icon), in bar coordinates.
+// The mouse on the drag area (picture, text or icon), in bar coordinates: what the window
+// does with it. Every hook is required: the bar checks them where it is built.
+struct CaptionHooks {
   std::function<void(Qt::MouseButton, QPoint)> onMouseDown;
   std::function<void(QPoint)> onMouseMove;
   std::function<void()> onMouseUp;
   std::function<void()> onDoubleClick;
+};
+
+class CaptionBar : public QWidget {
+ public:
+  CaptionBar(int height, const QString& caption, CaptionHooks hooks, QWidget* parent);
 
   // The maximise button takes the looks of SpeedButton4 (maximised) or SpeedButton5.
   void ShowMaximisedLook(bool maximised);
@@ -48,6 +51,8 @@ class CaptionBar : public QWidget {
  private:
   // Keeps the buttons at the right end (the bar's resize handler).
   void PlaceButtons();
+
+  CaptionHooks hooks_;
 };
 
 }  // namespace harrowen

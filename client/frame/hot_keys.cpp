@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
+
+#include "client/base/required_hooks.h"
 
 #ifdef KXW_HAVE_X11
 #include <X11/Xlib.h>
@@ -46,7 +49,9 @@ void Ungrab(const X11Desktop& desktop, unsigned code) {
 
 }  // namespace
 
-GlobalHotKeys::GlobalHotKeys() {
+GlobalHotKeys::GlobalHotKeys(std::function<void(int id)> onHotKey)
+    : onHotKey_(std::move(onHotKey)) {
+  RequireHooks("GlobalHotKeys", {{"onHotKey", bool(onHotKey_)}});
   if (qGuiApp) qGuiApp->installNativeEventFilter(this);
 }
 
@@ -107,7 +112,7 @@ bool GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message
   if ((key->state & kModifiers) != XCB_MOD_MASK_CONTROL) return false;
   for (const auto& [id, code] : keys_) {
     if (code != key->detail) continue;
-    if (onHotKey) onHotKey(id);
+    onHotKey_(id);
     return true;
   }
 #else

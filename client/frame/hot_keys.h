@@ -2,7 +2,8 @@
 // grabbed on the root window; elsewhere (Wayland, offscreen) registering fails quietly and
 // the program goes on without the key.
 //
-// Main thread only; the pressed key is reported through onHotKey from the event loop.
+// Main thread only; the pressed key is reported through the hook given at construction,
+// from the event loop.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -14,7 +15,8 @@ namespace harrowen {
 
 class GlobalHotKeys : public QAbstractNativeEventFilter {
  public:
-  GlobalHotKeys();
+  // `onHotKey` gets the id of a pressed key; it is required (checked here).
+  explicit GlobalHotKeys(std::function<void(int id)> onHotKey);
   ~GlobalHotKeys() override;
 
   // Ctrl + F`functionKey` (1 to 12) under `id`, replacing an earlier key of that id. False
@@ -23,11 +25,10 @@ class GlobalHotKeys : public QAbstractNativeEventFilter {
   void Unregister(int id);
   void UnregisterAll();
 
-  std::function<void(int id)> onHotKey;
-
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
+  std::function<void(int id)> onHotKey_;
   std::map<int, unsigned> keys_;  // id -> key code
 };
 

@@ -42,7 +42,10 @@ QWidget* Strip(QWidget* parent, QColor colour, Qt::CursorShape cursor) {
 }  // namespace
 
 MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
-    : QObject(&window), window_(window), hooks_(std::move(hooks)) {
+    : QObject(&window),
+      window_(window),
+      hooks_(std::move(hooks)),
+      hotKeys_([this](int id) { WMHotKey(id); }) {
   RequireHooks("MainFrame", {{"portalShown", bool(hooks_.portalShown)},
                              {"showTrayIcon", bool(hooks_.showTrayIcon)},
                              {"menuCommand", bool(hooks_.menuCommand)}});
@@ -56,7 +59,12 @@ MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
   Panel11 = Strip(&window, edge, Qt::ArrowCursor);
   Panel11->setFixedHeight(1);
   layout->addWidget(Panel11);
-  Panel5 = new CaptionBar(kCaptionHeight, QString::fromUtf8(caption), &window);
+  Panel5 =
+      new CaptionBar(kCaptionHeight, QString::fromUtf8(caption),
+                     {[this](Qt::MouseButton button, QPoint at) { Image1MouseDown(button, at); },
+                      [this](QPoint at) { Image1MouseMove(at); }, [this] { Image1MouseUp(); },
+                      [this] { Image1DblClick(); }},
+                     &window);
   layout->addWidget(Panel5);
 
   auto* middle = new QHBoxLayout;
@@ -78,10 +86,6 @@ MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
   layout->addWidget(Panel9);
   for (QWidget* strip : {Panel11, Panel10, Panel8, Panel9}) strip->installEventFilter(this);
 
-  Panel5->onMouseDown = [this](Qt::MouseButton button, QPoint at) { Image1MouseDown(button, at); };
-  Panel5->onMouseMove = [this](QPoint at) { Image1MouseMove(at); };
-  Panel5->onMouseUp = [this] { Image1MouseUp(); };
-  Panel5->onDoubleClick = [this] { Image1DblClick(); };
   connect(Panel5->SpeedButton1, &QAbstractButton::clicked, this, &MainFrame::SpeedButton1Click);
   connect(Panel5->SpeedButton2, &QAbstractButton::clicked, this, &MainFrame::Image1DblClick);
   connect(Panel5->SpeedButton3, &QAbstractButton::clicked, this, &MainFrame::SpeedButton3Click);
@@ -106,7 +110,6 @@ MainFrame::MainFrame(QWidget& window, const char* caption, FrameHooks hooks)
   suiPopupMenu1->setDefaultAction(addItem("N1", "显示界面(&S)", [this] { N1Click(); }));
   addItem("N2", "退出(&X)", [this] { N2Click(); });
 
-  hotKeys_.onHotKey = [this](int id) { WMHotKey(id); };
   UpdateTaskBarButton();
 }
 

@@ -98,7 +98,7 @@ std::string TaskKeyOf(const DownloadRecord& record) {
 }
 
 void LibraryActions::DeleteIssue(const DownloadRecord& record) {
-  if (removeTask_ && removeTask_(TaskKeyOf(record))) return;
+  if (removeTask_(TaskKeyOf(record))) return;
   RemoveIssueFile(record.Locat_DownFileName, downloadDir_);
   records_.DeleteRecord(record.ID);
 }
@@ -108,7 +108,7 @@ void LibraryActions::DeleteView(const ViewChoice& view) {
       records_.Library(view.view, view.value).value_or(std::vector<DownloadRecord>{});
   if (rows.size() > kMaxDeleteRecords) rows.resize(kMaxDeleteRecords);
   for (const DownloadRecord& row : rows) {
-    if (removeTask_ && removeTask_(TaskKeyOf(row))) continue;
+    if (removeTask_(TaskKeyOf(row))) continue;
     RemoveIssueFile(row.Locat_DownFileName, downloadDir_);
   }
   const auto selected = records_.Library(view.view, view.value);

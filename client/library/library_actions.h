@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/base/required_hooks.h"
 #include "client/downloads/download_records.h"
 #include "client/library/library_views.h"
 
@@ -36,14 +37,16 @@ std::string TaskKeyOf(const DownloadRecord& record);
 class LibraryActions {
  public:
   // `removeTaskByKey` deletes the task of a key with its files and record, true when one was
-  // found (the task menu's RemoveTaskByKey).
+  // found (the task menu's RemoveTaskByKey). Required: checked here.
   using RemoveTask = std::function<bool(const std::string& key)>;
   LibraryActions(DownloadRecords& records, const std::string& downloadDir,
                  const std::string& guideFolder, RemoveTask removeTaskByKey)
       : records_(records),
         downloadDir_(downloadDir),
         guideFolder_(guideFolder),
-        removeTask_(std::move(removeTaskByKey)) {}
+        removeTask_(std::move(removeTaskByKey)) {
+    RequireHooks("LibraryActions", {{"removeTaskByKey", bool(removeTask_)}});
+  }
 
   // One issue: its task, or else its file (inside the download folder only) and its row.
   void DeleteIssue(const DownloadRecord& record);

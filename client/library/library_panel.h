@@ -57,7 +57,8 @@ class LibraryPanel : public QWidget {
   void ImportLibrary();
 
   // The folder and file pickers; they start in `startFolder`, the folder of the last export
-  // or import (the home folder before the first).
+  // or import (the home folder before the first). Never unset: the constructor sets the
+  // desktop's dialogs over this panel.
   std::function<std::string(const std::string& prompt, const std::string& startFolder)>
       chooseFolder;
   std::function<std::string(const std::string& startFolder)> chooseSaveFile;

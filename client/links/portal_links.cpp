@@ -19,7 +19,8 @@ LinksPanel& AttachLinksPanel(Portal& portal, const std::string& linksFile) {
   LinksPanel::Hooks hooks;
   hooks.linksFile = linksFile;
   hooks.saveAddress = [&portal] {
-    return portal.LinksSaveUrl.empty() ? std::string() : portal.LinksSaveUrl + portal.LinePar;
+    const PortalData& state = portal.State();
+    return state.LinksSaveUrl.empty() ? std::string() : state.LinksSaveUrl + state.LinePar;
   };
   auto* panel = new LinksPanel(portal.Panel24, std::move(hooks));
   ConnectLinksPanel(*portal.Pages, *panel);

@@ -6,11 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "client/base/required_hooks.h"
 #include "client/login/login_flow.h"
 
 namespace harrowen {
 
-LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow_(flow) {
+LoginPanel::LoginPanel(LoginFlow& flow, LoginPanelHooks hooks, QWidget* parent)
+    : QWidget(parent), hooks_(std::move(hooks)), flow_(flow) {
+  RequireHooks("LoginPanel", {{"openSettings", bool(hooks_.openSettings)},
+                              {"closeMainWindow", bool(hooks_.closeMainWindow)}});
   auto* layout = layout_ = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addStretch(1);
@@ -51,12 +57,8 @@ LoginPanel::LoginPanel(LoginFlow& flow, QWidget* parent) : QWidget(parent), flow
 
   connect(suiButton1, &QPushButton::clicked, this, [this] { flow_.CancelLogin(); });
   connect(suiButton2, &QPushButton::clicked, this, [this] { flow_.StartLogin(); });
-  connect(suiButton5, &QPushButton::clicked, this, [this] {
-    if (openSettings) openSettings();
-  });
-  connect(suiButton4, &QPushButton::clicked, this, [this] {
-    if (closeMainWindow) closeMainWindow();
-  });
+  connect(suiButton5, &QPushButton::clicked, this, [this] { hooks_.openSettings(); });
+  connect(suiButton4, &QPushButton::clicked, this, [this] { hooks_.closeMainWindow(); });
   connect(&flow_, &LoginFlow::viewChanged, this, &LoginPanel::ShowView);
   connect(&flow_, &LoginFlow::animationPicture, this, [this](const QString& file) {
     const QPixmap picture(file);

@@ -15,15 +15,17 @@ namespace harrowen {
 
 class LoginFlow;
 
+// What 代理设置 and 退出 do. Both are required: the panel checks them where it is built.
+struct LoginPanelHooks {
+  std::function<void()> openSettings;
+  std::function<void()> closeMainWindow;
+};
+
 class LoginPanel : public QWidget {
   Q_OBJECT
 
  public:
-  LoginPanel(LoginFlow& flow, QWidget* parent = nullptr);
-
-  // 代理设置 and 退出.
-  std::function<void()> openSettings;
-  std::function<void()> closeMainWindow;
+  LoginPanel(LoginFlow& flow, LoginPanelHooks hooks, QWidget* parent = nullptr);
 
   QLabel* Image13 = nullptr;          // the service's picture
   QLabel* Image14 = nullptr;          // the animation
@@ -38,6 +40,7 @@ class LoginPanel : public QWidget {
  private:
   void ShowView();
 
+  LoginPanelHooks hooks_;
   LoginFlow& flow_;
   QVBoxLayout* layout_ = nullptr;
 };

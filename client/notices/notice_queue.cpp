@@ -1,14 +1,20 @@
 #include "client/notices/notice_queue.h"
 
+#include <utility>
+
+#include "client/base/required_hooks.h"
 #include "client/notices/notices_log.h"
 
 namespace harrowen {
 
-NoticeQueue::NoticeQueue(QObject* parent) : QObject(parent) {
+NoticeQueue::NoticeQueue(std::function<std::string()> downloadFolder, QObject* parent)
+    : QObject(parent),
+      downloadFolder_(std::move(downloadFolder)),
+      suiMSNPopForm1([this] { suiMSNPopForm1Click(); }) {
+  RequireHooks("NoticeQueue", {{"downloadFolder", bool(downloadFolder_)}});
   Timer15.setInterval(1000);
   Timer15.setSingleShot(true);
   connect(&Timer15, &QTimer::timeout, this, &NoticeQueue::Timer15Timer);
-  suiMSNPopForm1.onClick = [this] { suiMSNPopForm1Click(); };
 }
 
 void NoticeQueue::ShowNoticeLater(const std::string& title, const std::string& text,
@@ -34,7 +40,7 @@ void NoticeQueue::ShowNotice(const std::string& title, const std::string& text,
 
 void NoticeQueue::suiMSNPopForm1Click() {
   if (NoticeUrl.empty()) return;
-  if (!OpenNoticeTarget(NoticeUrl, downloadFolder ? downloadFolder() : std::string(), openers))
+  if (!OpenNoticeTarget(NoticeUrl, downloadFolder_(), openers))
     qCDebug(lcNotices) << "a notice's target is neither a web address nor a finished download";
 }
 

@@ -23,7 +23,9 @@ struct Notice {
 
 class NoticeQueue : public QObject {
  public:
-  explicit NoticeQueue(QObject* parent = nullptr);
+  // `downloadFolder` (required) names the download folder, in which finished files may be
+  // opened from a notice.
+  explicit NoticeQueue(std::function<std::string()> downloadFolder, QObject* parent = nullptr);
 
   void ShowNoticeLater(const std::string& title, const std::string& text, const std::string& url);
   void ShowNotice(const std::string& title, const std::string& text, const std::string& url);
@@ -32,8 +34,6 @@ class NoticeQueue : public QObject {
 
   NoticeWindow& Window() { return suiMSNPopForm1; }
 
-  // The download folder, in which finished files may be opened from a notice.
-  std::function<std::string()> downloadFolder;
   NoticeOpeners openers;
 
   Notice QueuedNotice;
@@ -41,6 +41,7 @@ class NoticeQueue : public QObject {
   QTimer Timer15;  // 1000 ms, armed by a hand-over
 
  private:
+  std::function<std::string()> downloadFolder_;
   NoticeWindow suiMSNPopForm1;
 };
 

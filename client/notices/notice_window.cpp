@@ -8,6 +8,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "client/base/required_hooks.h"
+
 namespace harrowen {
 
 namespace {
@@ -30,10 +34,12 @@ QLabel* TextLabel(QWidget* parent, QColor colour, bool bold) {
 
 }  // namespace
 
-NoticeWindow::NoticeWindow()
+NoticeWindow::NoticeWindow(std::function<void()> onClick)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus),
+      onClick_(std::move(onClick)),
       slide_(this, "pos") {
+  RequireHooks("NoticeWindow", {{"onClick", bool(onClick_)}});
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(kNoticeSize);
   setCursor(Qt::PointingHandCursor);
@@ -93,7 +99,7 @@ QString NoticeWindow::Text() const { return text_->text(); }
 
 void NoticeWindow::mousePressEvent(QMouseEvent*) {
   CloseNotice();
-  if (onClick) onClick();
+  onClick_();
 }
 
 void NoticeWindow::paintEvent(QPaintEvent*) {

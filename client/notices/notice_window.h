@@ -1,6 +1,7 @@
 // The notice window: a small window with a title and a text that slides up at the bottom
 // right of the screen under the mouse, stays a while, and slides away. A click hides it and
-// is reported. One notice at a time: a new one replaces the shown one.
+// is reported to the hook given at construction (required). One notice at a time: a new one
+// replaces the shown one.
 //
 // Main thread only.
 #pragma once
@@ -17,7 +18,7 @@ namespace harrowen {
 
 class NoticeWindow : public QWidget {
  public:
-  NoticeWindow();
+  explicit NoticeWindow(std::function<void()> onClick);
   ~NoticeWindow() override;
 
   int AnimateTime = 500;  // ms of the slide
@@ -32,8 +33,6 @@ class NoticeWindow : public QWidget {
   // Where the notice rests, at the bottom right of the screen under the mouse.
   QPoint RestingPlace() const;
 
-  std::function<void()> onClick;
-
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -41,6 +40,7 @@ class NoticeWindow : public QWidget {
  private:
   void SlideAway();
 
+  std::function<void()> onClick_;
   QLabel* title_ = nullptr;
   QLabel* text_ = nullptr;
   QPropertyAnimation slide_;

@@ -29,7 +29,12 @@ TForm5::TForm5(QWidget* owner)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(3, 1, 3, 3);  // the frame strips and the top line
   layout->setSpacing(0);
-  Panel2 = new harrowen::CaptionBar(kTitleBarHeight, QString::fromUtf8(kCaption), this);
+  Panel2 = new harrowen::CaptionBar(
+      kTitleBarHeight, QString::fromUtf8(kCaption),
+      {[this](Qt::MouseButton button, QPoint at) { Image1MouseDown(button, at); },
+       [this](QPoint at) { Image1MouseMove(at); }, [this] { Image1MouseUp(); },
+       [this] { SpeedButton2Click(); }},
+      this);
   layout->addWidget(Panel2);
   Panel1 = new QWidget(this);
   Panel1->setAutoFillBackground(true);
@@ -43,10 +48,6 @@ TForm5::TForm5(QWidget* owner)
     hold->addWidget(window->CreateControlWindow(Panel1));
   }
 
-  Panel2->onMouseDown = [this](Qt::MouseButton button, QPoint at) { Image1MouseDown(button, at); };
-  Panel2->onMouseMove = [this](QPoint at) { Image1MouseMove(at); };
-  Panel2->onMouseUp = [this] { Image1MouseUp(); };
-  Panel2->onDoubleClick = [this] { SpeedButton2Click(); };
   connect(Panel2->SpeedButton1, &QAbstractButton::clicked, this, &TForm5::SpeedButton1Click);
   connect(Panel2->SpeedButton2, &QAbstractButton::clicked, this, &TForm5::SpeedButton2Click);
   connect(Panel2->SpeedButton3, &QAbstractButton::clicked, this, &TForm5::SpeedButton3Click);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/base/required_hooks.h"
 #include "client/portal/portal_log.h"
 #include "client/requests/file_functions.h"
 #include "common/codepage.h"
@@ -35,6 +36,9 @@ bool AppendBytes(const std::string& path, const std::string& bytes) {
 
 PopupPoll::PopupPoll(Setup setup, Actions actions, QObject* parent)
     : QObject(parent), setup_(std::move(setup)), actions_(std::move(actions)) {
+  RequireHooks("PopupPoll", {{"storeState", bool(actions_.storeState)},
+                             {"showNotice", bool(actions_.showNotice)},
+                             {"linePar", bool(actions_.linePar)}});
   Timer3.setSingleShot(false);
   connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
 }
@@ -56,9 +60,7 @@ void PopupPoll::Timer3Timer() {
   }
   if (post_.Running()) return;
   std::string address = PollAddress(setup_.pollUrl, "");
-  RunStep([&] {
-    address = PollAddress(setup_.pollUrl, actions_.linePar ? actions_.linePar() : std::string());
-  });
+  RunStep([&] { address = PollAddress(setup_.pollUrl, actions_.linePar()); });
   RunStep([&] { fs::remove(setup_.replyFile); });
   RunStep([&] { GatherUsageLog(); });
   RunStep([&] { PostSendingFile(address); });
@@ -106,8 +108,8 @@ void PopupPoll::ApplyPopupReply(const std::string& reply) {
                       << QString::fromStdString(reply).left(40);
     return;
   }
-  if (!parsed->stateValues.empty() && actions_.storeState) actions_.storeState(parsed->stateValues);
-  if (parsed->notice && actions_.showNotice) actions_.showNotice(*parsed->notice);
+  if (!parsed->stateValues.empty()) actions_.storeState(parsed->stateValues);
+  if (parsed->notice) actions_.showNotice(*parsed->notice);
 }
 
 }  // namespace harrowen

@@ -34,7 +34,8 @@ class PopupPoll : public QObject {
     int firstMs = 5000;     // the first poll after Start
     int periodMs = 600000;  // PopupPollMs
   };
-  // What the poll does with a checked reply: store InitStart values, show a notice.
+  // What the poll does with a checked reply: store InitStart values, show a notice. Every
+  // hook is required: the poll checks them where it is built.
   struct Actions {
     std::function<void(const std::vector<std::pair<std::string, std::string>>&)> storeState;
     std::function<void(const PopupNotice&)> showNotice;

@@ -164,8 +164,8 @@ void Portal::BuildPanels() {
   rows->addWidget(Panel24);
   // The page area: the channel's own host first, then the fallback page hosts.
   ChannelPages::Hooks pageHooks;
-  pageHooks.linePar = [this] { return LinePar; };
-  pageHooks.movePos = [this] { return MovePos; };
+  pageHooks.linePar = [this] { return state_.LinePar; };
+  pageHooks.movePos = [this] { return state_.MovePos; };
   pageHooks.setWindowWidth = [this] { SetWindowWidth(); };
   pageHooks.clickChannel0 = [this] { suiImageButtonCurrClick(0); };
   pageHooks.startWatcher = host_.startWatcher;
@@ -238,11 +238,11 @@ void Portal::ReadServiceState() {
   };
   const PortalState read =
       PortalStateFrom(value("MovePos"), value("FirstBut"), value("FirstButTimer"));
-  MovePos = read.movePos;
-  FirstBut = read.firstBut;
-  FirstButTimer = read.firstButTimer;
-  LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
-  Usid = UsidOf(value("IDName"), setup_.ClientId);
+  state_.MovePos = read.movePos;
+  state_.FirstBut = read.firstBut;
+  state_.FirstButTimer = read.firstButTimer;
+  state_.LinePar = LocationQuery(value("Add2"), value("Add3"), value("Add6"));
+  state_.Usid = UsidOf(value("IDName"), setup_.ClientId);
   if (!value("IDName").empty()) host_.setTrayTip(TrayTipFor(value("IDName")));
 }
 
@@ -250,7 +250,7 @@ void Portal::CreateButtons(PortalConfig& config) {
   const std::string installDir = setup_.InstallDir;
   const std::string pictureFile = installDir + "/Pictemp" + PictureSuffix(config.bmpType);
   db::Query& pictures = config.buttonPictures;
-  for (int j = 0; j < ChannelCount; ++j) {
+  for (int j = 0; j < state_.ChannelCount; ++j) {
     try {
       const ChannelButtonRow& row = config.buttons.at(j);
       const QPixmap normal = PictureThroughFile(pictures, row.pictureRow, "ButBmpZC", pictureFile);
@@ -263,7 +263,7 @@ void Portal::CreateButtons(PortalConfig& config) {
       Warn("警告:创建第" + std::to_string(j + 1) + "个按钮出错!");
     }
   }
-  Panel3->channelCount = ChannelCount;
+  Panel3->channelCount = state_.ChannelCount;
 }
 
 void Portal::Timer4Timer() {
@@ -272,10 +272,10 @@ void Portal::Timer4Timer() {
     host_.setupTaskGrid();
     host_.rememberHeight();
     ReadServiceState();
-    LinePar += "&usid=" + http::EncodeQueryValue(Usid);
+    state_.LinePar += "&usid=" + http::EncodeQueryValue(state_.Usid);
     const std::string clientId = setup_.ClientId;
     const std::string accountQuery =
-        "cltd=" + http::EncodeQueryValue(Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
+        "cltd=" + http::EncodeQueryValue(state_.Usid) + "&zcm=" + http::EncodeQueryValue(clientId);
     QPointer<Portal> self(this);
     host_.checkAccountAtStart(accountQuery, "&" + accountQuery,
                               [self](std::vector<std::string> fields) {
@@ -289,12 +289,13 @@ void Portal::Timer4Timer() {
 
 void Portal::StartWithAccount(std::vector<std::string> fields) {
   try {
-    AccountFields = std::move(fields);
-    AccountFields.resize(std::max<std::size_t>(AccountFields.size(), 3));
+    state_.AccountFields = std::move(fields);
+    state_.AccountFields.resize(std::max<std::size_t>(state_.AccountFields.size(), 3));
     for (int i = 0; i < 3; ++i)
-      LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
+      state_.LinePar +=
+          "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(state_.AccountFields[i]);
     const std::string installDir = setup_.InstallDir;
-    WriteTextFile(LinePar, installDir + "/default/linepar.dat");  // traced when it fails
+    WriteTextFile(state_.LinePar, installDir + "/default/linepar.dat");  // traced when it fails
 
     std::optional<PortalConfig> config;
     if (host_.openPicDataDb()) config = ReadPortalConfig(*host_.picDataDb);
@@ -305,35 +306,36 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
       QCoreApplication::exit(1);  // as a failure: the quit of the close said success
       return;
     }
-    AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(Usid);
-    AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
+    state_.AdPanelUrl = config->panelUrl + "?usid=" + http::EncodeQueryValue(state_.Usid);
+    state_.AdPanelLocalUrl = "file://" + installDir + "/default/" + config->panelLocalName;
     if (setup_.FirstRun) {
       const std::string checkPage = installDir + "/default/CheckApi.htm";
-      AdPanelUrl = "file://" + checkPage;
+      state_.AdPanelUrl = "file://" + checkPage;
       std::string province;
       if (host_.openDataDb())
         if (const auto state = harrowen::ReadServiceState(*host_.dataDb))
           province = state->count("Add2") ? state->at("Add2") : std::string();
       ReplaceHostInFile(checkPage, "useradd", province);
     }
-    PollUrl = config->pollUrl;
-    SearchUrl = config->searchUrl;
-    PanelWidthText = config->panelWidthText;
-    HelpUrl = config->helpUrl;
-    ChannelCount = config->channelCount;
-    CurrentChannel = config->defaultChannel;
-    if (config->panelRefreshMs) PanelRefreshMs = *config->panelRefreshMs;
-    if (config->popupPollMs) PopupPollMs = *config->popupPollMs;
-    TabUrls = config->tabUrls;
+    state_.PollUrl = config->pollUrl;
+    state_.SearchUrl = config->searchUrl;
+    state_.PanelWidthText = config->panelWidthText;
+    state_.HelpUrl = config->helpUrl;
+    state_.ChannelCount = config->channelCount;
+    state_.CurrentChannel = config->defaultChannel;
+    if (config->panelRefreshMs) state_.PanelRefreshMs = *config->panelRefreshMs;
+    if (config->popupPollMs) state_.PopupPollMs = *config->popupPollMs;
+    state_.TabUrls = config->tabUrls;
     std::array<std::pair<std::string, std::string>, kTabCount> tabs;
     for (int i = 0; i < kTabCount; ++i)
-      tabs[i] = {kTabCaptions[i], i < static_cast<int>(TabUrls.size()) ? TabUrls[i] : ""};
+      tabs[i] = {kTabCaptions[i],
+                 i < static_cast<int>(state_.TabUrls.size()) ? state_.TabUrls[i] : ""};
     Pages->SetTabPages(tabs);
 
     for (const std::string& warning : config->warnings)
       if (warning == kChannelRowsMissing) Warn(warning);
     CreateButtons(*config);
-    LinksSaveUrl = config->linksSaveUrl;
+    state_.LinksSaveUrl = config->linksSaveUrl;
     StripPictures = std::move(config->stripPictures);
     for (const std::string& warning : config->warnings)
       if (warning == kStripRowsMissing) Warn(warning);
@@ -349,13 +351,13 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     window->raise();
     window->activateWindow();
 
-    const FirstChannelPlan plan =
-        PlanFirstChannel(FirstBut, CurrentChannel, ChannelCount, FirstButTimer);
+    const FirstChannelPlan plan = PlanFirstChannel(state_.FirstBut, state_.CurrentChannel,
+                                                   state_.ChannelCount, state_.FirstButTimer);
     if (plan.switchLater) {
       Timer7.setInterval(plan.delayMs);
       Timer7.setProperty("tag", 0);
       Timer7.start();
-      CurrentChannel = FirstBut;
+      state_.CurrentChannel = state_.FirstBut;
     }
     if (plan.channel >= 0) suiImageButtonCurrClick(plan.channel);
 
@@ -375,18 +377,19 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
 
 void Portal::StartPeriodicTimers() {
   if (!AdPanel14) {
-    AdPanel14 = new AdPanel(AdPanelUrl, AdPanelLocalUrl, PanelRefreshMs, Panel4);
+    AdPanel14 =
+        new AdPanel(state_.AdPanelUrl, state_.AdPanelLocalUrl, state_.PanelRefreshMs, Panel4);
     Panel4->layout()->addWidget(AdPanel14);
     CppWebBrowser3 = &AdPanel14->Browser();
-    CppWebBrowser3->Navigate(AdPanelLocalUrl);
+    CppWebBrowser3->Navigate(state_.AdPanelLocalUrl);
     AdPanel14->Start();
   }
-  if (!Poll && !PollUrl.empty()) {
+  if (!Poll && !state_.PollUrl.empty()) {
     PopupPoll::Setup setup;
     setup.usageLog = setup_.InstallDir + "/Reader/Clk.dat";
-    setup.pollUrl = PollUrl;
+    setup.pollUrl = state_.PollUrl;
     setup.replyFile = win::TempDir() + "/KXWPopu.dat";
-    setup.periodMs = PopupPollMs;
+    setup.periodMs = state_.PopupPollMs;
     PopupPoll::Actions actions;
     actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
       WriteServiceState(*host_.dataDb, values);
@@ -394,17 +397,23 @@ void Portal::StartPeriodicTimers() {
     actions.showNotice = [this](const PopupNotice& notice) {
       host_.showNotice(notice.title, notice.text, notice.url);
     };
-    actions.linePar = [this] { return LinePar; };
+    actions.linePar = [this] { return state_.LinePar; };
     Poll = std::make_unique<PopupPoll>(std::move(setup), std::move(actions));
     Poll->Start();
   }
   Pages->Timer8.start();
 }
 
+void Portal::TakeQueryBlock(const std::string& linePar) { state_.LinePar = linePar; }
+
+void Portal::ReloadChannel0() {
+  if (Panel1 && Panel1->isVisible() && state_.CurrentChannel == 0) OpenChannel();
+}
+
 void Portal::Timer7Timer() {
   Timer7.stop();
-  CurrentChannel = Timer7.property("tag").toInt();
-  suiImageButtonCurrClick(CurrentChannel);
+  state_.CurrentChannel = Timer7.property("tag").toInt();
+  suiImageButtonCurrClick(state_.CurrentChannel);
 }
 
 void Portal::ShowStripPicture(int channel) {
@@ -422,9 +431,9 @@ void Portal::ShowStripPicture(int channel) {
 void Portal::suiImageButtonCurrClick(int tag) {
   const std::vector<ImageButton*>& buttons = Panel3->Buttons();
   if (tag < 0 || tag >= static_cast<int>(buttons.size()) || !buttons[tag]) return;
-  const int previous = CurrentChannel;
+  const int previous = state_.CurrentChannel;
   ShowStripPicture(tag);
-  CurrentChannel = tag;
+  state_.CurrentChannel = tag;
   if (previous >= 0 && previous < static_cast<int>(buttons.size()) && buttons[previous])
     buttons[previous]->update();
   buttons[tag]->update();
@@ -432,7 +441,7 @@ void Portal::suiImageButtonCurrClick(int tag) {
 }
 
 void Portal::Image12MouseDown(int x, int y) {
-  const int channel = StripChannelAt(CurrentChannel, x, y, ChannelCount);
+  const int channel = StripChannelAt(state_.CurrentChannel, x, y, state_.ChannelCount);
   if (channel == -100) return;
   suiImageButtonCurrClick(channel);
 }
@@ -440,12 +449,12 @@ void Portal::Image12MouseDown(int x, int y) {
 void Portal::SetWindowWidth() {
   QWidget* window = host_.window;
   if (!window->isMaximized())
-    window->resize(IntegerOf(PanelWidthText).value_or(kDefaultPanelWidth), window->height());
+    window->resize(IntegerOf(state_.PanelWidthText).value_or(kDefaultPanelWidth), window->height());
 }
 
 void Portal::OpenChannel() {
   Panel24->hide();
-  Pages->OpenChannel(CurrentChannel, Panel3->ButtonUrl(CurrentChannel));
+  Pages->OpenChannel(state_.CurrentChannel, Panel3->ButtonUrl(state_.CurrentChannel));
 }
 
 }  // namespace harrowen

@@ -89,6 +89,23 @@ inline constexpr char kPortalDataUnreadable[] = "无法读取频道配置(PicDat
 // characters.
 std::string TrayTipFor(const std::string& idName);
 
+// What the portal's start-up read (InitStart, the account test, Main) and where the portal
+// stands. The portal alone writes it; the other parts read it through Portal::State().
+struct PortalData {
+  int ChannelCount = 0;
+  int CurrentChannel = 0;
+  int MovePos = 0;
+  int FirstBut = -1;
+  int FirstButTimer = 3000;
+  int PanelRefreshMs = 180000;
+  int PopupPollMs = 600000;
+  std::string Usid, AdPanelUrl, AdPanelLocalUrl, PollUrl, SearchUrl, HelpUrl, PanelWidthText,
+      LinksSaveUrl;
+  std::string LinePar;  // the query block of the pages and the polls
+  std::vector<std::string> AccountFields;
+  std::vector<std::string> TabUrls;  // the tab sheets' page addresses
+};
+
 class Portal : public QObject {
   Q_OBJECT
 
@@ -116,19 +133,12 @@ class Portal : public QObject {
   // The first step of every open: the window takes the portal's width (unless maximised).
   void SetWindowWidth();
 
-  // Portal members (names as the other parts of the window use them).
-  int ChannelCount = 0;
-  int CurrentChannel = 0;
-  int MovePos = 0;
-  int FirstBut = -1;
-  int FirstButTimer = 3000;
-  int PanelRefreshMs = 180000;
-  int PopupPollMs = 600000;
-  std::string Usid, AdPanelUrl, AdPanelLocalUrl, PollUrl, SearchUrl, HelpUrl, PanelWidthText,
-      LinksSaveUrl, LinePar;
-  std::vector<std::string> AccountFields;
-  std::vector<std::string> TabUrls;  // the tab sheets' page addresses
-  db::Query StripPictures;           // JPG_File, row i for channel i
+  const PortalData& State() const { return state_; }
+  // The account's query block, changed by a login, a log-off or the watcher: the pages and
+  // the polls take it from now on.
+  void TakeQueryBlock(const std::string& linePar);
+  // Channel 0, when it is the one shown, opens again (with the query block of now).
+  void ReloadChannel0();
 
   QTimer Timer4;
   QTimer Timer7;
@@ -172,6 +182,8 @@ class Portal : public QObject {
 
   const ClientSetup& setup_;
   PortalHost host_;
+  PortalData state_;
+  db::Query StripPictures;                  // JPG_File, row i for channel i
   std::unique_ptr<GuideLinks> guideLinks_;  // made with the panels
 };
 

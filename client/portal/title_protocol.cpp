@@ -84,12 +84,13 @@ void TitleProtocol::Timer13Timer() {
 }
 
 std::vector<std::string> PortalAddresses(const Portal& portal) {
-  std::vector<std::string> addresses = portal.TabUrls;
-  for (const std::string* address : {&portal.AdPanelUrl, &portal.PollUrl, &portal.SearchUrl,
-                                     &portal.HelpUrl, &portal.LinksSaveUrl})
+  const PortalData& state = portal.State();
+  std::vector<std::string> addresses = state.TabUrls;
+  for (const std::string* address :
+       {&state.AdPanelUrl, &state.PollUrl, &state.SearchUrl, &state.HelpUrl, &state.LinksSaveUrl})
     addresses.push_back(*address);
   if (portal.Panel3)
-    for (int tag = 0; tag < portal.ChannelCount; ++tag)
+    for (int tag = 0; tag < state.ChannelCount; ++tag)
       addresses.push_back(portal.Panel3->ButtonUrl(tag));
   // The hosts the channel pages fail over to serve the same pages.
   if (portal.Pages)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/base/required_hooks.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -60,16 +61,17 @@ DesktopProxySources SystemDesktopProxySources() {
 }
 
 DesktopProxy ReadDesktopProxy(const DesktopProxySources& sources) {
+  RequireHooks("DesktopProxySources", {{"environment", bool(sources.environment)},
+                                       {"gsettings", bool(sources.gsettings)}});
   DesktopProxy proxy;
   for (const char* name : {"http_proxy", "HTTP_PROXY"}) {
-    const std::string value = sources.environment ? sources.environment(name) : "";
+    const std::string value = sources.environment(name);
     if (!value.empty()) {
       proxy.state = DesktopProxy::State::kOn;
       proxy.server = HostAndPort(value);
       return proxy;
     }
   }
-  if (!sources.gsettings) return proxy;
   const std::string mode = Unquoted(sources.gsettings("org.gnome.system.proxy", "mode"));
   if (mode == "none") {
     proxy.state = DesktopProxy::State::kOff;

@@ -15,6 +15,7 @@ struct DesktopProxy {
   std::string server;
 };
 
+// Where the desktop's proxy is read. Both are required: ReadDesktopProxy checks them.
 struct DesktopProxySources {
   std::function<std::string(const char* name)> environment;  // "" when unset
   // `gsettings get schema key` as printed ("" when there is no such setting).

@@ -10,13 +10,10 @@
 namespace harrowen {
 
 void ApplyToDownloadCentre(TBT_Form& centre, const MainWindowSettings& settings) {
-  DownloadCore& core = centre.Core();
-  core.StartAutoDown = settings.values.startAutoDown;
   centre.CheckBox1Tag = 100;
   centre.CheckBox1->setChecked(settings.values.port80);
   centre.CheckBox1Tag = 0;
-  core.DownloadDir = settings.downloadDir;
-  if (_DSwarmlet* control = core.Control()) {
+  if (_DSwarmlet* control = centre.Core().Control()) {
     const DownloadControlProxy& p = settings.controlProxy;
     control->SetPtopProxy(p.host, p.port, p.user, p.password, p.type, p.browserFlag, "");
   }

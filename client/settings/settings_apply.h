@@ -1,6 +1,6 @@
-// The loaded settings handed to the download centre: its resume flag, its port-80 box (set
-// while its tag is 100, so that its own click handler ignores the change), its download
-// folder and the download control's proxy.
+// The loaded settings handed to the download centre: its port-80 box (set while its tag is
+// 100, so that its own click handler ignores the change) and the download control's proxy.
+// The centre reads the download folder and the resume flag from the client's set-up.
 #pragma once
 
 #include "client/settings/settings_loader.h"

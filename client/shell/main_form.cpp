@@ -141,8 +141,7 @@ void TMainForm::BuildCaptionBar() {
   Frame->RegisterHotKeys(true, true);  // the settings load registers them again
   AddExitStep(kExitHotKeys, [this] { Frame->UnregisterHotKeys(); });
   AddExitStep(kExitTrayIcon, [this] { Frame->RemoveTrayIcon(); });
-  Notices = std::make_unique<harrowen::NoticeQueue>(this);
-  Notices->downloadFolder = [this] { return setup_.DownloadDir; };
+  Notices = std::make_unique<harrowen::NoticeQueue>([this] { return setup_.DownloadDir; }, this);
   Panel15 = new QWidget(Frame->Body());
   Panel15->setAutoFillBackground(true);
   QPalette body = Panel15->palette();
@@ -204,7 +203,8 @@ void TMainForm::BuildLogin() {
     if (updates_) updates_->CancelUpdate();
   };
   login_ = std::make_unique<harrowen::LoginFlow>(setup_, std::move(hooks), this);
-  auto* panel = new harrowen::LoginPanel(*login_, Panel15);
+  auto* panel = new harrowen::LoginPanel(
+      *login_, {[this] { Commands.Run("suiButton5"); }, [this] { close(); }}, Panel15);
   // The offline panel's library: loaded the first time offline mode shows it, refilled later.
   login_->Hooks().showLibrary = [this, panel](bool firstTime) {
     if (!downloadCentre_) return;
@@ -222,8 +222,6 @@ void TMainForm::BuildLogin() {
   auto* loginArea = new QVBoxLayout(Panel15);
   loginArea->setContentsMargins(0, 0, 0, 0);
   loginArea->addWidget(panel);
-  panel->openSettings = [this] { Commands.Run("suiButton5"); };
-  panel->closeMainWindow = [this] { close(); };
   AddExitStep(kExitLoginAnimation, [this] { login_->Timer6.stop(); });
 }
 
@@ -257,6 +255,7 @@ void TMainForm::LoadSettings() {
   setup_.SoundFile = settings.values.soundFile;
   setup_.OwnBrowser = settings.values.ownBrowser;
   setup_.ShowTrayIcon = settings.values.showTrayIcon;
+  setup_.StartAutoDown = settings.values.startAutoDown;
   Frame->RegisterHotKeys(settings.values.bossKeyF3, settings.values.shutdownKeyF6);
   Frame->RemoveTrayIcon();
   if (setup_.ShowTrayIcon) Frame->AddTrayIcon(setup_.InstallDir + "/System/App16.ico");
@@ -476,7 +475,7 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
   downloadCentre_ = centre;
   if (!centre) return;
   // The port-80 option saved by the centre: the settings load again (CurrDown.dat).
-  centre->onSettingsSaved = [this] { LoadSettings(); };
+  centre->SetSettingsSaved([this] { LoadSettings(); });
   harrowen::FetchHost fetchHost{
       &messages_, [this] { Timer5.start(); }, [this] { return setup_.DownloadDir; },
       [this] {
@@ -505,21 +504,22 @@ void TMainForm::AttachDownloadCentre(TBT_Form* centre) {
     guideFetches_->StartDigitalEditionGuide(f);
   };
   guideOpener_ = std::make_unique<harrowen::GuideOpener>(host, centre->Records(), centre->Core());
-  centre->Core().SetReaderStarter([this](const std::string& path) { OpenInReader(path); });
+  harrowen::DownloadCoreHooks coreHooks;
+  coreHooks.openInReader = [this](const std::string& path) { OpenInReader(path); };
   // A reader waiting for the document of a task that failed would wait for ever.
-  centre->Core().SetFailedTaskHandler(
-      [this](const std::string& document, const std::string& title) {
-        if (document != readerDocument_) return;
-        readerDocument_.clear();
-        qCDebug(lcShell, "the download of %s failed: the reader waiting for it is closed",
-                document.c_str());
-        win::FindWindowsByTitle(harrowen::kReaderWindowTitle, true);
-        ShowNoticeLater(harrowen::kNoticeStartTitle, harrowen::kReaderClosedHead + title, "");
-      });
-  centre->Core().SetResumption([this] {
+  coreHooks.taskFailed = [this](const std::string& document, const std::string& title) {
+    if (document != readerDocument_) return;
+    readerDocument_.clear();
+    qCDebug(lcShell, "the download of %s failed: the reader waiting for it is closed",
+            document.c_str());
+    win::FindWindowsByTitle(harrowen::kReaderWindowTitle, true);
+    ShowNoticeLater(harrowen::kNoticeStartTitle, harrowen::kReaderClosedHead + title, "");
+  };
+  coreHooks.resume = [this] {
     return harrowen::ResumeDownloads(downloadCentre_->Core(), downloadCentre_->Records(),
                                      *guideOpener_);
-  });
+  };
+  centre->Core().SetHooks(std::move(coreHooks));
   AddExitStep(kExitDownloadCentre, [this] {
     if (!downloadCentre_) return;
     downloadCentre_->Core().ExitP2P();
@@ -535,8 +535,7 @@ void TMainForm::StartDownloadCentre(const std::string& engineText, const std::st
   if (!downloadCentre_) return;
   if (!ADOConnection1.IsOpen()) OpenDataDb(setup_.InstallDir + "/data.mdb");
   downloadCentre_->ShowInitPlaceholder(*this);
-  downloadCentre_->InitDownloadCentre(setup_.InstallDir, setup_.DownloadDir, engineText, daysWindow,
-                                      setup_.SettingsFile);
+  downloadCentre_->InitDownloadCentre(engineText, daysWindow);
   // Guides are taken once the resumption step has run (after the login and portal); one
   // handed over meanwhile is taken then.
   connect(&downloadCentre_->Core(), &harrowen::DownloadCore::resumptionEnded, this, [this] {

@@ -56,7 +56,7 @@ HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
       Form3(std::make_unique<TForm3>()),
       Form4(std::make_unique<TForm4>(CityLookup())),
-      BT_Form(std::make_unique<TBT_Form>(MainForm->ADOConnection1, *MainForm)),
+      BT_Form(std::make_unique<TBT_Form>(MainForm->Setup(), MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       MangUser(std::make_unique<TMangUser>()) {
   MainForm->AttachDownloadCentre(BT_Form.get());
@@ -94,10 +94,8 @@ void HarrowenForms::WireAccount(MainFormWiring& wiring) {
   hooks.setTrayTip = [main](const std::string& tip) { main->Frame->SetTrayTip(tip); };
   // A login or log-off changed the block: the portal takes it, channel 0 shows it.
   hooks.reloadChannel0 = [this, main] {
-    Portal& portal = main->portal();
-    portal.LinePar = Account->LinePar();
-    if (portal.Panel1 && portal.Panel1->isVisible() && portal.CurrentChannel == 0)
-      portal.OpenChannel();
+    main->portal().TakeQueryBlock(Account->LinePar());
+    main->portal().ReloadChannel0();
   };
   Account = std::make_unique<AccountState>(main->Setup().InstallDir, std::move(hooks));
   LongForm = std::make_unique<TLongForm>(*Account, *MangUser);
@@ -108,11 +106,11 @@ void HarrowenForms::WireAccount(MainFormWiring& wiring) {
         [this, done = std::move(done)] { done(Account->AccountFields()); });
   };
   QObject::connect(&main->portal(), &Portal::started, main, [this, main] {
-    Account->AdoptBlock(main->portal().LinePar, main->portal().Usid);
+    Account->AdoptBlock(main->portal().State().LinePar, main->portal().State().Usid);
   });
   wiring.updateWatchParam = [this, main](const std::string& value) {
     Account->UpdateWatchParam(value);
-    main->portal().LinePar = Account->LinePar();
+    main->portal().TakeQueryBlock(Account->LinePar());
   };
 }
 
@@ -139,8 +137,8 @@ void HarrowenForms::WireFrameAndCommands() {
     BT_Form->raise();
     BT_Form->ShowPage(taskPage);
   };
-  hooks.searchUrl = [main = MainForm.get()] { return main->portal().SearchUrl; };
-  hooks.helpUrl = [main = MainForm.get()] { return main->portal().HelpUrl; };
+  hooks.searchUrl = [main = MainForm.get()] { return main->portal().State().SearchUrl; };
+  hooks.helpUrl = [main = MainForm.get()] { return main->portal().State().HelpUrl; };
   hooks.homeUrl = [main = MainForm.get()] { return HomePageAddress(main->Setup().InstallDir); };
   MainForm->Commands.SetHooks(std::move(hooks));
 }

@@ -26,8 +26,10 @@ class BtFormTest : public DownloadsTest {
  protected:
   void SetUp() override {
     DownloadsTest::SetUp();
-    form_ = std::make_unique<TBT_Form>(data_, notices_);
-    form_->InitDownloadCentre(Install(), DownloadDir(), "", "3", Install() + "/SysData.dat");
+    setup_.SettingsFile = Install() + "/SysData.dat";
+    form_ = std::make_unique<TBT_Form>(setup_, data_, notices_);
+    form_->SetSettingsSaved([this] { ++settingsLoads_; });
+    form_->InitDownloadCentre("", "3");
   }
   void TearDown() override {
     form_.reset();
@@ -38,6 +40,7 @@ class BtFormTest : public DownloadsTest {
     return item ? item->text() : QString();
   }
   std::unique_ptr<TBT_Form> form_;
+  int settingsLoads_ = 0;  // the settings loaded again after the centre saved one
 };
 
 // The tasks' names, dates and states are shown whole: a column grows to its texts and the
@@ -107,19 +110,17 @@ TEST_F(BtFormTest, SetUpEndsHiddenCentredAndCaptioned) {
 
 TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
   const std::string settings = Install() + "/SysData.dat";
-  int reloads = 0;
-  form_->onSettingsSaved = [&] { ++reloads; };
   form_->show();
   QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
                     QPoint(5, form_->CheckBox1->height() / 2));
   ASSERT_TRUE(form_->CheckBox1->isChecked());
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
-  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(settingsLoads_, 1);
   form_->CheckBox1Tag = 100;
   QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
                     QPoint(5, form_->CheckBox1->height() / 2));
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
-  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(settingsLoads_, 1);
 
   // A settings file that cannot be written: the option is traced as not saved.
   form_->CheckBox1Tag = 0;

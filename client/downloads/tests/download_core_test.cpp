@@ -66,17 +66,13 @@ TEST_F(DownloadCoreTest, StartNoticeAndReaderOnceTheCounterPassesTwo) {
 // told of it once, so that it does not wait for the document for ever.
 TEST_F(DownloadCoreTest, TaskThatFailsNamesItsDocumentOnce) {
   StartCentre(3);
-  std::vector<std::pair<std::string, std::string>> failed;
-  core_->SetFailedTaskHandler([&](const std::string& document, const std::string& title) {
-    failed.emplace_back(document, title);
-  });
   Add("A");
   ASSERT_EQ(readerStarts_, std::vector<std::string>{DownloadDir() + "/报A.KXW"});
   for (const char* report : {"H_0#0*0#0#0B/s#1;", "H_0#0*0#0#0B/s#0;", "H_0#0*0#0#0B/s#0;"})
     core_->RunDownInfo(report);
   EXPECT_EQ(RowOf("A")->at(kColState), kStateFailed);
-  EXPECT_EQ(failed, (std::vector<std::pair<std::string, std::string>>{
-                        {DownloadDir() + "/报A.KXW", "报A 2026-12-13"}}));
+  EXPECT_EQ(failedTasks_, (std::vector<std::pair<std::string, std::string>>{
+                              {DownloadDir() + "/报A.KXW", "报A 2026-12-13"}}));
 }
 
 TEST_F(DownloadCoreTest, ReportFillsRowsAndFinishesTasks) {
@@ -167,11 +163,11 @@ TEST_F(DownloadCoreTest, ReportCounterRules) {
 }
 
 TEST_F(DownloadCoreTest, StartAutoDownKeepsResumedTasksRunningAndKnownKeysGiveNoNotice) {
-  core_->SetResumption([this] {
+  resumption_ = [this] {
     Add("R");
     return 1;
-  });
-  core_->StartAutoDown = true;
+  };
+  setup_.StartAutoDown = true;
   StartCentre(0);
   EXPECT_TRUE(core_->IsKnownKey("R"));
   EXPECT_EQ(core_->ReportCounter, 0);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/downloads/download_core.h"
@@ -56,12 +57,18 @@ class DownloadsTest : public ::testing::Test {
   void StartCentre(int counterAfterSetUp = 1000);
 
   kxw::test::TempFolder folder_;
+  // The main window's set-up as the login leaves it: the install folder, its download folder
+  // and settings file.
+  ClientSetup setup_;
   db::Connection data_;
   std::unique_ptr<DownloadRecords> records_;
   NoticeList notices_;
   kxw::test::TestMessages shown_;  // the core's messages
   std::unique_ptr<DownloadCore> core_;
+  // What the core's hooks were given, and the resumption that a test runs (none by default).
   std::vector<std::string> readerStarts_;
+  std::vector<std::pair<std::string, std::string>> failedTasks_;  // document, title
+  std::function<int()> resumption_ = [] { return 0; };
   kxw::service::HttpServer server_;
 };
 

@@ -385,10 +385,11 @@ TEST(GuideFetchesWithoutControlTest, AFetchThatCannotStartLeavesNoGuard) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   };
-  DownloadCore core(records, notices, shown);
+  ClientSetup setup;
+  setup.InstallDir = folder.path().string();
+  DownloadCore core(setup, records, notices, shown);
   if (core.Control()) GTEST_SKIP() << "the control is registered in this process";
-  core.InstallDir = folder.path().string();
-  core.ReadFolders(core.InstallDir + "/TB.INI");
+  core.ReadFolders(setup.InstallDir + "/TB.INI");
   FetchHost host;  // as the main window wires it, with no download folder nor bases yet
   host.armAfterRead = [] {};
   host.downloadDir = [] { return std::string(); };

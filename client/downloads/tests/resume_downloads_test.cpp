@@ -96,7 +96,7 @@ class ResumeDownloadsTest : public DownloadsTest {
     host.readerCommand = [this] { return Install() + "/reader "; };
     host.startTorrentGuide = host.startDigitalEditionGuide = [](const std::vector<std::string>&) {};
     opener_ = std::make_unique<GuideOpener>(host, *records_, *core_);
-    core_->SetResumption([this] { return ResumeDownloads(*core_, *records_, *opener_); });
+    resumption_ = [this] { return ResumeDownloads(*core_, *records_, *opener_); };
     shown_.answer = [this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kNo;

@@ -10,16 +10,15 @@
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  harrowen::GlobalHotKeys keys;
+  harrowen::GlobalHotKeys keys([&](int id) {
+    std::printf("%d\n", id);
+    std::fflush(stdout);
+    app.quit();
+  });
   if (!keys.Register(12858, 3)) {
     std::puts("refused");
     return 1;
   }
-  keys.onHotKey = [&](int id) {
-    std::printf("%d\n", id);
-    std::fflush(stdout);
-    app.quit();
-  };
   std::puts("ready");
   std::fflush(stdout);
   QTimer::singleShot(120000, &app, &QCoreApplication::quit);  // never left behind

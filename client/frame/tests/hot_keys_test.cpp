@@ -35,7 +35,7 @@ TEST_F(X11HotKeyTest, CtrlF3ReachesTheProgramWithOrWithoutNumLock) {
 }
 
 TEST(HotKeysTest, WithoutAnXServerRegisteringFailsQuietly) {
-  harrowen::GlobalHotKeys keys;  // offscreen
+  harrowen::GlobalHotKeys keys([](int) {});  // offscreen
   EXPECT_FALSE(keys.Register(12858, 3));
   EXPECT_FALSE(keys.Register(1, 13));
   keys.UnregisterAll();

@@ -60,7 +60,7 @@ TEST(TwoScreensTest, WindowCollapsesAtTheEdgesOfItsOwnScreen) {
 TEST(TwoScreensTest, NoticeRestsAtTheBottomRightOfTheScreenUnderTheMouse) {
   QScreen* second = SecondScreen();
   ASSERT_NE(second, nullptr);
-  harrowen::NoticeQueue notices;
+  harrowen::NoticeQueue notices([] { return std::string(); });
   harrowen::NoticeWindow& window = notices.Window();
   for (QScreen* screen : QGuiApplication::screens()) {
     SCOPED_TRACE(screen->name().toStdString());

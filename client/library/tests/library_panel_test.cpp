@@ -59,7 +59,8 @@ class LibraryPanelTest : public ::testing::Test {
   db::Connection data_;
   DownloadRecords records_{data_};
   std::string downloadDir_, guideFolder_;
-  LibraryActions actions_{records_, downloadDir_, guideFolder_, {}};
+  LibraryActions actions_{records_, downloadDir_, guideFolder_,
+                          [](const std::string&) { return false; }};  // no task runs
   std::vector<std::string> messages_;
 };
 

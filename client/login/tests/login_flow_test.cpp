@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "client/base/required_hooks.h"
 #include "client/base/service_state.h"
 #include "client/login/login_panel.h"
 #include "client/settings/proxy_settings.h"
@@ -83,18 +84,18 @@ class LoginFlowTest : public ::testing::Test {
                                           "LoginHost" + std::to_string(i), host(i)));
   }
 
+  // hooks_ and the hooks that the fixture watches.
+  harrowen::LoginHooks AllHooks() {
+    harrowen::LoginHooks hooks = hooks_;
+    hooks.setUpDownloadCentre = [this](const std::string&, const std::string&) { ++centreSetUps_; };
+    hooks.enterPortal = [this] { ++portals_; };
+    hooks.showLibrary = [this](bool first) { libraries_.push_back(first); };
+    hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
+    hooks.proxy = [this] { return proxy_; };
+    return hooks;
+  }
   harrowen::LoginFlow& Flow() {
-    if (!flow_) {
-      harrowen::LoginHooks hooks = hooks_;
-      hooks.setUpDownloadCentre = [this](const std::string&, const std::string&) {
-        ++centreSetUps_;
-      };
-      hooks.enterPortal = [this] { ++portals_; };
-      hooks.showLibrary = [this](bool first) { libraries_.push_back(first); };
-      hooks.clientId = [] { return std::string("YP001ROOT DISKC 1A"); };
-      hooks.proxy = [this] { return proxy_; };
-      flow_ = std::make_unique<harrowen::LoginFlow>(setup_, hooks);
-    }
+    if (!flow_) flow_ = std::make_unique<harrowen::LoginFlow>(setup_, AllHooks());
     return *flow_;
   }
 
@@ -180,7 +181,7 @@ TEST_F(LoginFlowTest, FiveFailuresGiveTheOfflinePanelAndRetryKeepsTheEngines) {
   for (auto& server : servers_)
     server->SetBehaviour(kxw::service::kLoginPath, Behaviour::kErrorPage);
   harrowen::LoginFlow& flow = Flow();
-  harrowen::LoginPanel panel(flow);
+  harrowen::LoginPanel panel(flow, {[] {}, [] {}});  // 代理设置 and 退出 are not pressed
   panel.resize(281, 500);
   panel.show();
   flow.StartLogin();
@@ -294,15 +295,46 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
   EXPECT_FALSE(flow_->Timer10.isActive());
 }
 
-// Without the hook that closes the main window, a data.mdb that cannot be read would leave the
-// login standing with nothing to do: the flow is not built, and the error names the hook.
-TEST_F(LoginFlowTest, AFlowWithoutAHookItNeedsIsNotBuilt) {
-  hooks_.closeMainWindow = nullptr;
-  try {
-    Flow();
-    ADD_FAILURE() << "built without closeMainWindow";
-  } catch (const std::logic_error& error) {
-    EXPECT_NE(std::string(error.what()).find("closeMainWindow"), std::string::npos) << error.what();
+// A flow without a hook that it needs is not built (its constructor's hooks), or does not pass
+// the check once the program's windows are wired (the hooks wired later): the error names the
+// hook. Without closeMainWindow, for one, a data.mdb that cannot be read would leave the login
+// standing with nothing to do.
+TEST_F(LoginFlowTest, AFlowWithoutAHookItNeedsIsNotBuiltOrNotPassed) {
+  using Hooks = harrowen::LoginHooks;
+  struct Case {
+    const char* hook;
+    std::function<void(Hooks&)> unwire;
+    bool late;  // wired after the flow is made
+  };
+  const Case cases[] = {
+      {"closeMainWindow", [](Hooks& h) { h.closeMainWindow = nullptr; }, false},
+      {"setUpDownloadCentre", [](Hooks& h) { h.setUpDownloadCentre = nullptr; }, false},
+      {"loadSettings", [](Hooks& h) { h.loadSettings = nullptr; }, false},
+      {"proxy", [](Hooks& h) { h.proxy = nullptr; }, false},
+      {"askLocation", [](Hooks& h) { h.askLocation = nullptr; }, false},
+      {"clientId", [](Hooks& h) { h.clientId = nullptr; }, false},
+      {"enterPortal", [](Hooks& h) { h.enterPortal = nullptr; }, false},
+      {"cancelUpdateDownload", [](Hooks& h) { h.cancelUpdateDownload = nullptr; }, false},
+      {"preparePopupAd", [](Hooks& h) { h.preparePopupAd = nullptr; }, true},
+      {"showPopupAd", [](Hooks& h) { h.showPopupAd = nullptr; }, true},
+      {"showLibrary", [](Hooks& h) { h.showLibrary = nullptr; }, true},
+  };
+  // Every hook wired: built and passed, as the program wires them.
+  ASSERT_NO_THROW(Flow().RequireLateHooks());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hook);
+    try {
+      Hooks hooks = AllHooks();
+      if (!c.late) c.unwire(hooks);
+      harrowen::LoginFlow flow(setup_, hooks);
+      if (c.late) c.unwire(flow.Hooks());
+      flow.RequireLateHooks();
+      ADD_FAILURE() << "passed without " << c.hook;
+    } catch (const harrowen::UnwiredHook& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string("the hook ") + c.hook + " is"),
+                std::string::npos)
+          << error.what();
+    }
   }
 }
 

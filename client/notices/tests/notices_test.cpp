@@ -70,7 +70,8 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
 class NoticeTest : public ::testing::Test {
  protected:
   OpenedAddresses desktop_;
-  NoticeQueue notices_;
+  std::string downloadFolder_;
+  NoticeQueue notices_{[this] { return downloadFolder_; }};
   harrowen::NoticeWindow& window_ = notices_.Window();
 };
 
@@ -114,7 +115,7 @@ TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload
   fs::permissions(downloads / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
   kxw::test::WriteFile(folder / "outside.KXW", "pack");
   fs::create_symlink(folder / "outside.KXW", downloads / "link.KXW");
-  notices_.downloadFolder = [&] { return downloads.string(); };
+  downloadFolder_ = downloads.string();
   std::vector<std::string> files;
   notices_.openers.openFile = [&](const std::string& file) {
     files.push_back(file);

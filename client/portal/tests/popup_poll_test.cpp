@@ -183,6 +183,8 @@ TEST_F(PopupPollTest, AStepThatThrowsLeavesTheRestOfThePollAndItsTimer) {
   harrowen::PopupPoll::Setup setup{log_, server_.Url(install::kPopupPollPage),
                                    (folder_ / "KXWPopu.dat").string(), 10, 600000};
   harrowen::PopupPoll::Actions actions;
+  actions.storeState = [](const auto&) {};
+  actions.showNotice = [](const harrowen::PopupNotice&) {};
   actions.linePar = []() -> std::string { throw std::runtime_error("no block"); };
   harrowen::PopupPoll poll(setup, actions);
   kxw::test::TraceRecorder trace("harrowen.portal");

@@ -153,23 +153,23 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
   EXPECT_TRUE(started_);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(gridSetUps_, 1);
-  EXPECT_EQ(portal_->ChannelCount, 5);
-  EXPECT_EQ(portal_->CurrentChannel, 0);
-  EXPECT_EQ(portal_->Usid, "NotIDC1D2");
+  EXPECT_EQ(portal_->State().ChannelCount, 5);
+  EXPECT_EQ(portal_->State().CurrentChannel, 0);
+  EXPECT_EQ(portal_->State().Usid, "NotIDC1D2");
   EXPECT_EQ(trayTip_, "");  // no name known to the service
   EXPECT_EQ(accountQueries_,
             (std::vector<std::string>{"cltd=NotIDC1D2&zcm=C1D2", "&cltd=NotIDC1D2&zcm=C1D2"}));
   const std::string linePar =
       "add1=%B9%E3%B6%AB&add2=%B9%E3%D6%DD&add3=%B5%E7%D0%C5&usid=NotIDC1D2&r1=1&r2=a%20b&r3=";
-  EXPECT_EQ(portal_->LinePar, linePar);
+  EXPECT_EQ(portal_->State().LinePar, linePar);
   EXPECT_EQ(kxw::test::ReadFile(tree_ / "default" / "linepar.dat"), linePar);
   EXPECT_EQ(pages_.back(), server_.Url("/portal/channel0.htm?" + linePar));
   EXPECT_EQ(portal_->CppWebBrowser1->LocationUrl(), pages_.back());
   EXPECT_NE(portal_->CppWebBrowser1->BodyText().find("今日报刊"), std::string::npos);
-  EXPECT_EQ(portal_->LinksSaveUrl, server_.Url("/portal/savelinks.asp?"));
+  EXPECT_EQ(portal_->State().LinksSaveUrl, server_.Url("/portal/savelinks.asp?"));
   EXPECT_EQ(portal_->Panel3->ButtonUrl(2), server_.Url("/portal/links.htm"));
-  EXPECT_EQ(portal_->AdPanelLocalUrl, "file://" + installDir_ + "/default/adpanel.htm");
-  EXPECT_EQ(portal_->TabUrls.size(), 5u);
+  EXPECT_EQ(portal_->State().AdPanelLocalUrl, "file://" + installDir_ + "/default/adpanel.htm");
+  EXPECT_EQ(portal_->State().TabUrls.size(), 5u);
   EXPECT_TRUE(portal_->suiPageControl1->isVisible());
   EXPECT_EQ(queuedGuide_, "/tmp/a b.KXG x");
   EXPECT_EQ(guideDelay_, 12000);
@@ -215,11 +215,11 @@ TEST_F(PortalStart, ShowsTheStripAndTheFirstChannel) {
 
   // A click on the strip picture's second cell opens channel 1.
   portal_->Image12MouseDown(20, 50);
-  EXPECT_EQ(portal_->CurrentChannel, 1);
+  EXPECT_EQ(portal_->State().CurrentChannel, 1);
   ASSERT_TRUE(PageShown("/portal/channel1.htm"));
   EXPECT_FALSE(portal_->suiPageControl1->isVisible());
   portal_->Image12MouseDown(32, 50);  // off the cells
-  EXPECT_EQ(portal_->CurrentChannel, 1);
+  EXPECT_EQ(portal_->State().CurrentChannel, 1);
 }
 
 TEST_F(PortalStart, FirstButOpensItsChannelThenChannelZero) {
@@ -227,15 +227,15 @@ TEST_F(PortalStart, FirstButOpensItsChannelThenChannelZero) {
   MakePortal();
   portal_->Enter();
   ASSERT_TRUE(PageShown("/portal/channel3.htm"));
-  EXPECT_EQ(portal_->Usid, "u7");
+  EXPECT_EQ(portal_->State().Usid, "u7");
   EXPECT_EQ(trayTip_, "Tessaly ID:u7");
   EXPECT_EQ(heightsRemembered_, 1);
-  EXPECT_EQ(portal_->CurrentChannel, 3);
+  EXPECT_EQ(portal_->State().CurrentChannel, 3);
   ASSERT_TRUE(portal_->Timer7.isActive());
   EXPECT_EQ(portal_->Timer7.interval(), 600000);
   portal_->Timer7.start(1);  // its time has come
   ASSERT_TRUE(PageShown("/portal/channel0.htm"));
-  EXPECT_EQ(portal_->CurrentChannel, 0);
+  EXPECT_EQ(portal_->State().CurrentChannel, 0);
   EXPECT_FALSE(portal_->Timer7.isActive());
 }
 
@@ -301,7 +301,7 @@ TEST_F(PortalStart, FirstRunFillsTheProvinceIntoTheCheckPage) {
   MakePortal();
   portal_->Enter();
   ASSERT_TRUE(kxw::test::RunUntil([&] { return started_; }));
-  EXPECT_EQ(portal_->AdPanelUrl, "file://" + installDir_ + "/default/CheckApi.htm");
+  EXPECT_EQ(portal_->State().AdPanelUrl, "file://" + installDir_ + "/default/CheckApi.htm");
   EXPECT_EQ(kxw::test::ReadFile(tree_ / "default" / "CheckApi.htm"),
             "<html><body>内蒙古:内蒙古</body></html>");
 }

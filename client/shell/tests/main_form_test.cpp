@@ -291,7 +291,7 @@ TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
   }
   press("N81");
   EXPECT_EQ(desktop.WaitFor(1), std::vector<std::string>{service.Url("/home/")});
-  const std::string search = AsHandedOver(main.portal().SearchUrl);
+  const std::string search = AsHandedOver(main.portal().State().SearchUrl);
   press("suiImageButton8");
   EXPECT_EQ(desktop.WaitFor(2).back(), search);
 
@@ -380,8 +380,8 @@ TEST_F(MainFormTest, HandedOverGuideBecomesATaskOfTheDownloadCentre) {
 TEST_F(MainFormTest, Port80OptionOfTheDownloadCentreRewritesCurrDown) {
   InstallLoginTree();
   harrowen::HarrowenForms forms;
-  // The login's set-up gives the centre its settings file.
-  ASSERT_TRUE(Pump([&] { return !forms.BT_Form->Core().SettingsFile.empty(); }));
+  // The login's set-up loads the settings, then starts the centre's engines.
+  ASSERT_TRUE(Pump([&] { return forms.BT_Form->Core().EnginesStarted(); }));
   ASSERT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "down=http2");
   QCheckBox& port80 = *forms.BT_Form->CheckBox1;
   ASSERT_FALSE(port80.isChecked());
@@ -397,7 +397,7 @@ TEST_F(MainFormTest, SecondPressOfMyIssuesRefreshesTheLibrary) {
   InstallLoginTree();
   harrowen::HarrowenForms forms;
   TBT_Form& centre = *forms.BT_Form;
-  ASSERT_TRUE(Pump([&] { return !centre.Core().SettingsFile.empty(); }));
+  ASSERT_TRUE(Pump([&] { return centre.Core().EnginesStarted(); }));
   forms.MainForm->Commands.suiImageButton1Click("suiImageButton4");
   ASSERT_EQ(centre.PageControl1->currentWidget(), centre.Library);
   EXPECT_TRUE(centre.Library->Rows().empty());
@@ -409,13 +409,46 @@ TEST_F(MainFormTest, SecondPressOfMyIssuesRefreshesTheLibrary) {
   EXPECT_EQ(centre.Library->Rows()[0].BookID, "A1");
 }
 
+// A download that fails while the reader started on its document waits for it: the reader is
+// closed and the user is told, by the main window's handler of failed tasks.
+TEST_F(MainFormTest, FailedDownloadClosesTheReaderWaitingForItAndTellsTheUser) {
+  ASSERT_EQ(install::PrepareClient(install_.string()), "");
+  kxw::service::HttpServer standin;
+  kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
+  InstallLoginTree(standin.Url(""));
+  harrowen::HarrowenForms forms;
+  TMainForm& main = *forms.MainForm;
+  const harrowen::DownloadCore& core = forms.BT_Form->Core();
+  ASSERT_TRUE(Pump([&] { return core.ReportCounter == 1000; }));  // nothing to resume
+  // The reader that the new task starts waits for the document (a stand-in window of it).
+  const pid_t reader = StartWindow("PagrinMainFrame", "晨报 - Tessaly 阅读器");
+  const fs::path guide = folder_ / "gone.kxg";
+  kxw::test::WriteFile(guide, kxw::ToGbk("KXWDownFileType##**" + standin.Url("/issues/gone.KXW") +
+                                         "##**##**晨报2026-12-13##**N405##**北京##**报纸##**"));
+  const auto window = win::FindWindow("TMainForm", "QZVMang Reader");
+  ASSERT_TRUE(window);
+  win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
+  ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
+  ASSERT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13N405.KXW").string());
+  EXPECT_TRUE(
+      kxw::test::ExitedWith(processes_.Wait(reader, [] { QApplication::processEvents(); }), 0));
+  EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
+  // Told after the notice of the download's start (which it may replace).
+  const harrowen::NoticeWindow& notice = main.Notices->Window();
+  const QString told = QString::fromUtf8(harrowen::kReaderClosedHead) + "晨报 2026-12-13";
+  ASSERT_TRUE(Pump([&] { return notice.isVisible() && notice.Text() == told; }));
+  EXPECT_EQ(notice.Title(), harrowen::kNoticeStartTitle);
+}
+
 // A guide copy left by an earlier run whose file the server does not have: resumed at the
-// start, its task shows as failed, and no after-read action follows (no reader started).
+// start, its task shows as failed, and no after-read action follows (no reader started): a
+// reader open on another issue stays.
 TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::service::HttpServer standin;
   kxw::service::RegisterServiceRoutes(standin, folder_ / "standin");
   InstallLoginTree(standin.Url(""));
+  const pid_t reader = StartWindow("PagrinMainFrame", "晚报 - Tessaly 阅读器");
   kxw::test::WriteFile(install_ / "TBZZSD" / "N404_gone.kxg",
                        kxw::ToGbk("KXWDownFileType##**" + standin.Url("/issues/gone.KXW") +
                                   "##**##**晨报2026-12-13##**N404##**北京##**报纸##**"));
@@ -432,6 +465,10 @@ TEST_F(MainFormTest, ResumedGuideOfAMissingFileFailsAndArmsNoAfterReadAction) {
   ASSERT_EQ(core.Rows().size(), 1u);
   EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
   EXPECT_FALSE(main.Timer5.isActive());
+  EXPECT_FALSE(main.Notices->Timer15.isActive());  // nothing to tell
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < settled) QApplication::processEvents();
+  EXPECT_TRUE(kxw::test::ChildProcesses::Running(reader));
 }
 
 // A guide handed over after the login, while the download centre has not yet resumed its
@@ -590,7 +627,7 @@ TEST_F(MainFormTest, Channel2OpensTheUsersLinksFromTheServiceAndSavesAnEditBack)
   ASSERT_TRUE(Pump([&] { return !links.Busy(); }));
   const auto requests = standin.Requests();
   ASSERT_EQ(requests.back().Path(), "/portal/savelinks.asp");
-  EXPECT_EQ(requests.back().target, "/portal/savelinks.asp?" + portal.LinePar);
+  EXPECT_EQ(requests.back().target, "/portal/savelinks.asp?" + portal.State().LinePar);
   EXPECT_EQ(requests.back().body.find(kxw::ToGbk("全国报纸 链接:")), 0u);
   portal.suiImageButtonCurrClick(0);
   EXPECT_FALSE(portal.Panel24->isVisible());  // the links panel belongs to channel 2 only
@@ -894,7 +931,7 @@ TEST_F(MainFormTest, LoginSetUpLoadsTheSettingsAndTheOfflinePanelOpensThem) {
   EXPECT_EQ(main.Setup().HttpProxy.port, 3128);
   EXPECT_TRUE(forms.BT_Form->CheckBox1->isChecked());
   EXPECT_EQ(ReadFile(install_ / "default" / "CurrDown.dat"), "");
-  EXPECT_EQ(forms.BT_Form->Core().DownloadDir, main.Setup().DownloadDir);
+  EXPECT_EQ(&forms.BT_Form->Core().Setup(), &main.Setup());  // the centre reads them there
   // The offline panel hosts the library on all issues; each later offline mode refills it.
   auto* library = main.findChild<harrowen::LibraryPanel*>();
   ASSERT_TRUE(library);
@@ -947,7 +984,7 @@ TEST_F(MainFormTest, PortalStartUpReadsPicDataThroughTheWindowsConnection) {
   db::Query main_, buttons;
   ASSERT_TRUE(main_.Open(main.ADOConnection2, "SELECT * FROM Main"));
   ASSERT_TRUE(buttons.Open(main.ADOConnection2, "SELECT * FROM ButBmp ORDER BY SNID ASC"));
-  ASSERT_EQ(static_cast<int>(buttons.RecordCount()), main.portal().ChannelCount);
+  ASSERT_EQ(static_cast<int>(buttons.RecordCount()), main.portal().State().ChannelCount);
   ASSERT_TRUE(buttons.MoveTo(buttons.RecordCount() - 1));
   EXPECT_EQ(ReadFile(install_ / ("Pictemp" + main_.FieldText("BmpType"))),
             buttons.FieldBytes("ButBmpRX").value());

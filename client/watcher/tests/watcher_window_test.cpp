@@ -83,7 +83,7 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   EXPECT_EQ(centre.StringGrid1->item(0, 8)->text(), "W1A");
   const fs::path announced = install / "default" / "serpopu.dat";
   EXPECT_EQ(ReadFile(announced), "W1A#_#;W1B#_#;\r\n");
-  EXPECT_NE(main.portal().LinePar.find("r1=R1NEW"), std::string::npos);
+  EXPECT_NE(main.portal().State().LinePar.find("r1=R1NEW"), std::string::npos);
   EXPECT_NE(ReadFile(install / "default" / "linepar.dat").find("r1=R1NEW"), std::string::npos);
 
   // A reload of channel 0 finds nothing new.
