@@ -8,9 +8,11 @@
 #include "common/pack_reader.h"
 #include "common/profile.h"
 #include "common/text_ops.h"
+#include "fetchwell/install_files.h"
 #include "fetchwell/tests/logic_harness.h"
 #include "reader/document/readiness.h"
 #include "service/http_server.h"
+#include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
 
 namespace fetchwell::test {
@@ -54,6 +56,36 @@ TEST(FetchwellFixture, ATestSeesNoSettingOrHandOverFileOfAnEarlierOne) {
   LogicFixture f;
   EXPECT_EQ(kxw::ReadProfileString(f.installDir + "/HxDown.INI", "MAIN", "DownThread", ""), "");
   EXPECT_FALSE(fs::exists(f.handOverPath));
+}
+
+// The settings of a freshly installed tree as the control reads them: its check boxes as the
+// form is designed (so that the first start clicks none of them and writes nothing back), two
+// downloads at once, the service's addresses, and PDF and JPEG links with a placeholder page
+// of their own type for a file that cannot be had.
+TEST(HxDownSettings, AFreshInstallReadsAsTheFormsDesignWithAPlaceholderPerType) {
+  kxw::test::Application();  // the placeholder pages are drawn
+  kxw::test::TempFolder tree;
+  const std::string root = tree.path().string();
+  ASSERT_EQ(WriteInstallFiles(root, "QZVPAGEHOST"), "");
+  const HxDownSettings s = ReadSettings(root + "/HxDown.INI", root);
+  EXPECT_EQ(s.user, DesignUserSettings());
+  EXPECT_EQ(s.parallelDownloads, 2);
+  EXPECT_EQ(s.analysisUrl, PageAnalysisAddress("QZVPAGEHOST"));
+  EXPECT_EQ(s.sharingUrl, LinkSharingAddress("QZVPAGEHOST"));
+  const struct {
+    const char* extension;
+    const char* documentType;
+    std::string start;  // of the placeholder file
+  } types[] = {{".pdf", "PDF", "%PDF"}, {".jpg", "JPG", "\xFF\xD8\xFF"}};
+  ASSERT_EQ(s.fileTypeCount, 2);
+  for (std::size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(types[n].extension);
+    const FileType& type = s.fileTypes[n];
+    EXPECT_EQ(type.linkExtension, types[n].extension);
+    EXPECT_EQ(type.documentType, types[n].documentType);
+    EXPECT_EQ(fs::path(type.placeholderFile).parent_path(), fs::path(root) / "System");
+    EXPECT_EQ(ReadFile(type.placeholderFile).substr(0, types[n].start.size()), types[n].start);
+  }
 }
 
 TEST(FetchwellStartUp, AutoexecStartsDownloadingAtOnceAndReportsTheLinks) {

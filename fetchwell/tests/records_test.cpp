@@ -19,18 +19,6 @@ using kxw::test::ReadFile;
 using kxw::test::TempFolder;
 using kxw::test::WriteFile;
 
-TEST(HxDownSettings, MissingFileGivesEveryDefault) {
-  TempFolder dir;
-  const HxDownSettings s = ReadSettings((dir / "HxDown.INI").string(), dir.path().string());
-  EXPECT_EQ(s.fileTypeCount, 0);
-  EXPECT_EQ(s.parallelDownloads, 2);
-  EXPECT_EQ(s.analysisUrl, "");
-  EXPECT_TRUE(s.user.upModi);
-  EXPECT_FALSE(s.user.qzrHxAutoDown);  // the file's default, not the form's
-  EXPECT_TRUE(s.user.startDownReader);
-  EXPECT_EQ(s.user.downMaxS, "150");
-}
-
 TEST(HxDownSettings, ValuesAreReadAsTheFileHoldsThem) {
   TempFolder dir;
   const std::string ini = (dir / "HxDown.INI").string();

@@ -425,11 +425,24 @@ TEST_F(ViewTest, TheStepZoomNeverWaitsForTheSpreadsWorker) {
 }
 
 // Turns, zooms, drags and re-opens in a random order while the workers run: no deadlock,
-// never more than two workers, and every worker ended at the end.
+// never more than two workers, every worker ended at the end, and after each re-open and at
+// the end the view shows the pages of the spread it is on, of the pack opened last.
 TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
   Open(12);
+  // Pages of the same size, so that their fit places match the first pack's.
   const std::string second = WriteDjVuPack(downloads_ / "晚报2012-03-04B1.KXW",
-                                           MakeDjVuPages(6, QSize(500, 700), sources_.path()), 300);
+                                           MakeDjVuPages(6, QSize(600, 800), sources_.path()), 300);
+  const std::string first = doc_.PackPath();
+  std::string opened = first;
+  // What the view shows once the workers rest, back in the fit state.
+  const auto expectShowsWhereItIs = [&] {
+    Settle(view_);
+    if (view_.ZoomState() != 0) view_.LeaveZoom();
+    Settle(view_);
+    EXPECT_EQ(doc_.PackPath(), opened);
+    EXPECT_EQ(view_.ZoomState(), 0);
+    ExpectShowsSpread(Current());
+  };
   std::mt19937 random(1302);
   for (int step = 0; step < 120; ++step) {
     switch (random() % 9) {
@@ -454,7 +467,10 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
         break;
       case 6:
         if (step % 3 == 0) {
-          ASSERT_TRUE(OpenAndLoad(doc_, random() % 2 ? second : doc_.PackPath()));
+          opened = random() % 2 ? second : first;
+          ASSERT_TRUE(OpenAndLoad(doc_, opened));
+          SCOPED_TRACE("re-opened at step " + std::to_string(step));
+          expectShowsWhereItIs();
         }
         break;
       default:
@@ -463,7 +479,7 @@ TEST_F(ViewTest, ManyActionsAndReopensWhileWorkersRun) {
     }
     ASSERT_LE(view_.Scheduler()->LiveWorkers(), 2);
   }
-  Settle(view_);
+  expectShowsWhereItIs();
   view_.StopSpreadWorkers();
   EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
   EXPECT_LE(view_.Scheduler()->PeakWorkers(), 2);
