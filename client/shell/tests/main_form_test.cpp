@@ -430,8 +430,8 @@ TEST_F(MainFormTest, FailedDownloadClosesTheReaderWaitingForItAndTellsTheUser) {
   win::SendWindowMessage(*window, win::CopyDataMessage(guide.string()));
   ASSERT_TRUE(Pump([&] { return core.Rows().size() == 1; }));
   ASSERT_EQ(main.CurrentLocalFile(), (install_ / "MyData" / "晨报2026-12-13N405.KXW").string());
-  EXPECT_TRUE(
-      kxw::test::ExitedWith(processes_.Wait(reader, [] { QApplication::processEvents(); }), 0));
+  ASSERT_TRUE(Pump([&] { return !kxw::test::ChildProcesses::Running(reader); }));  // closed
+  EXPECT_TRUE(kxw::test::ExitedWith(processes_.Wait(reader), 0));
   EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
   // Told after the notice of the download's start (which it may replace).
   const harrowen::NoticeWindow& notice = main.Notices->Window();
