@@ -186,20 +186,18 @@ ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64
     entry.path = *path;
     if (entry.path.back() == '/') continue;
     if (NeedsForbiddenFolder(entry.path)) return ExtractError::kForbiddenFolder;
-    {
-      zip_stat_t stat;
-      zip_stat_init(&stat);
-      if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-          !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
-        return ExtractError::kRead;
-      if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
-      const auto overhead = EncryptionOverhead(stat.encryption_method);
-      if (!overhead || stat.comp_size < *overhead) return ExtractError::kNoEncryptionHeader;
-      if (!ProvesPassword(stat)) return ExtractError::kUnproven;
-      entry.size = stat.size;
-      if (total + entry.size < total) return ExtractError::kTooLarge;
-      total += entry.size;
-    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
+      return ExtractError::kRead;
+    if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
+    const auto overhead = EncryptionOverhead(stat.encryption_method);
+    if (!overhead || stat.comp_size < *overhead) return ExtractError::kNoEncryptionHeader;
+    if (!ProvesPassword(stat)) return ExtractError::kUnproven;
+    entry.size = stat.size;
+    if (total + entry.size < total) return ExtractError::kTooLarge;
+    total += entry.size;
     entries.push_back(std::move(entry));
   }
   return ExtractError::kNone;
