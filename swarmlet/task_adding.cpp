@@ -21,6 +21,20 @@ void Put(std::string* out, std::string value) {
   if (out) *out = std::move(value);
 }
 
+// The file that a BitTorrent task named `name` is known by, inside its save folder: the
+// single file, or the pack of a multi-file torrent inside the folder the engine put its files
+// in (the name itself when the torrent holds no file of that name).
+std::string NamedFile(bt::Engine& engine, bt::Handle handle, const std::string& name) {
+  const int count = engine.Downloader_GetFileCount(handle);
+  if (count < 2) return name;
+  for (int index = 0; index < count; ++index) {
+    const std::filesystem::path path =
+        engine.Downloader_GetFilePathName(handle, index).value_or("");
+    if (path.filename() == name) return (path.parent_path().filename() / name).string();
+  }
+  return name;
+}
+
 bool HttpDownloadEnded(int state) {
   return state == httpftp::kNotFound || state == 2 || state == httpftp::kStopped ||
          state == httpftp::kFailed || state == httpftp::kFinished;
@@ -83,7 +97,7 @@ std::string CSwarmletCtrl::AddBtTask(const std::string& strUrl, const std::strin
   const auto info = bt_.GetDownloaderInfo(task.handle);
   task.total_size = info ? info->total_size : 0;
   Put(RetuPar1, !task.name.empty()
-                    ? task.name
+                    ? NamedFile(bt_, task.handle, task.name)
                     : bt_.Downloader_GetFilePathName(task.handle, 0).value_or(std::string()));
   Put(RetuPar2, std::to_string(task.total_size));
   Put(RetuPar3, info ? info->info_hash : std::string());

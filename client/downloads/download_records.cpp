@@ -136,7 +136,12 @@ std::string DownloadRecords::FolderOfTorrent(const std::string& key) {
   if (!row) return {};
   const std::string& file = row->Locat_DownFileName;
   const auto slash = file.rfind('/');
-  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+  if (slash == std::string::npos) return {};
+  const std::filesystem::path folder = file.substr(0, slash);
+  const std::filesystem::path name = file.substr(slash + 1);
+  if (name.has_extension() && folder.filename() == name.stem() && folder.has_parent_path())
+    return folder.parent_path().string();
+  return folder.string();
 }
 
 void DownloadRecords::DeleteTorrentRecord(const std::string& key) {

@@ -67,7 +67,10 @@ class DownloadRecords {
   void MarkTorrentDone(const std::string& key);
   // The first row of a torrent's info hash (in Url_FileName), or nothing.
   std::optional<DownloadRecord> FindByInfoHash(const std::string& key);
-  // The folder of the first row's Locat_DownFileName for an info hash; empty when none.
+  // The folder that a torrent's task saves into, by the first row's Locat_DownFileName for an
+  // info hash: that file's folder, or the one above it when the file is the pack of a
+  // multi-file torrent, which lies in a folder of its own named as the pack without its
+  // extension. Empty when there is no row.
   std::string FolderOfTorrent(const std::string& key);
   void DeleteTorrentRecord(const std::string& key);
   void DeleteHttpRecord(const std::string& bookId);

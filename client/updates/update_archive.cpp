@@ -44,6 +44,10 @@ const char* ExtractErrorText(kxw::zip::ExtractError error) {
       return "a file member is not encrypted";
     case ExtractError::kNoEncryptionHeader:
       return "a file member carries no encryption header for the password to open";
+    case ExtractError::kUnproven:
+      return "a file member holds too little data to prove the password";
+    case ExtractError::kForbiddenFolder:
+      return "a file member needs a folder named as a database's side file";
     case ExtractError::kTooLarge:
       return "the members hold more than the limit or the free space";
     case ExtractError::kStopped:
@@ -61,9 +65,9 @@ std::string UpdateArchivePassword(const std::string& installDir) {
 
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
                   const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop, bool* installed) {
+                  const std::atomic<bool>* stop, std::vector<std::string>* installed) {
   bool brought = false;
-  if (installed) *installed = false;
+  if (installed) installed->clear();
   try {
     const kxw::zip::ExtractResult result =
         kxw::zip::ExtractAll(archive, folder, password, {kUpdateSizeLimit, stop});
@@ -73,7 +77,7 @@ bool UnpackUpdate(const std::string& archive, const std::string& folder,
     else if (result.files.empty())
       qCDebug(lcUpdates, "the update archive %s holds no file", archive.c_str());
     if (result.ok() && !result.files.empty()) {
-      if (installed) *installed = true;
+      if (installed) *installed = result.files;
       brought =
           std::find(result.files.begin(), result.files.end(), updaterName) != result.files.end();
       std::error_code ignored;

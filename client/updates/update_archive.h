@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace harrowen {
 
@@ -29,10 +30,12 @@ std::string UpdateArchivePassword(const std::string& installDir);
 // afterwards. True when the archive installed and brought the updater program `updaterName`
 // (an old copy that the archive did not bring is deleted, never run). Starts nothing; any
 // thread. `stop`, when set and true, ends the extraction with nothing installed. `installed`,
-// when given, tells whether the archive installed (with or without the updater).
+// when given, receives the files installed (relative paths with "/"; none when the archive
+// installed nothing, which then changed nothing in the folder).
 bool UnpackUpdate(const std::string& archive, const std::string& folder,
                   const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop = nullptr, bool* installed = nullptr);
+                  const std::atomic<bool>* stop = nullptr,
+                  std::vector<std::string>* installed = nullptr);
 
 // Starts the updater program `updaterName` of `folder` (by argument vector, only a regular
 // file directly in the folder, no link). Any thread.

@@ -1,5 +1,6 @@
 #include "client/updates/update_flow.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -180,13 +181,16 @@ void UpdateFlow::UpdateDownloaded() {
   // Starting the updater forks this large process, which takes a while too: the worker does it.
   worker_ = std::thread([this, run = run_, archive, updater, folder = InstallDir,
                          password = ArchivePassword, data = !UpdateIsProgram] {
-    const std::string note = folder + "/" + kDataUpdateNote;
-    std::error_code ignored;
-    if (data) fs::remove(note, ignored);  // an earlier update's
-    bool installed = false;
-    if (UnpackUpdate(archive, folder, updater, password, &stopWorker_, &installed) && !stopWorker_)
+    std::vector<std::string> files;
+    if (UnpackUpdate(archive, folder, updater, password, &stopWorker_, &files) && !stopWorker_)
       StartUpdater(folder, updater);
-    installed = installed && !stopWorker_;
+    const bool installed = !files.empty() && !stopWorker_;
+    // The note is this update's only when the archive brought it; an archive that installed
+    // nothing leaves the folder, an earlier note included, as it was.
+    const std::string note = folder + "/" + kDataUpdateNote;
+    const bool brought = std::find(files.begin(), files.end(), kDataUpdateNote) != files.end();
+    std::error_code ignored;
+    if (data && installed && !brought) fs::remove(note, ignored);  // an earlier update's
     const std::string text = installed && data ? NoteText(note) : std::string();
     QMetaObject::invokeMethod(
         this, [this, run, installed, text] { Unpacked(run, installed, text); },

@@ -3,10 +3,13 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "common/download_names.h"
 #include "platform/bt/bt_log.h"
@@ -213,12 +216,42 @@ void Engine::Impl::RememberPeers(const Downloader& downloader) {
   known_peers[downloader.info->info_hashes()] = std::move(called);
 }
 
+namespace {
+
+// libtorrent makes a file that the torrent flags executable with the execute bits on, and
+// keeps the mode of a file that is already there: such a file is made first, empty and
+// without them, or loses them when it is there, so that it never has them.
+void MakeFilesPlain(const lt::torrent_info& info, const std::string& save_folder) {
+  const lt::file_storage& files = info.files();
+  for (lt::file_index_t index : files.file_range()) {
+    if (files.pad_file_at(index) || !(files.file_flags(index) & lt::file_storage::flag_executable))
+      continue;
+    const std::filesystem::path path = files.file_path(index, save_folder);
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      qCDebug(lcBt) << "a file flagged executable was not made beforehand:" << path.c_str();
+      continue;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111))
+      fchmod(fd, st.st_mode & 07666);
+    close(fd);
+  }
+}
+
+}  // namespace
+
 Handle Engine::Downloader_Initialize(const std::string& torrent_file,
                                      const std::string& save_folder, const std::string& file_name) {
   auto torrent = LoadTorrent(torrent_file);
   if (!torrent || save_folder.empty()) return 0;
   const std::shared_ptr<lt::torrent_info>& info = torrent->info;
-  if (!file_name.empty() && !RenameTop(*info, file_name)) return 0;
+  // A link would lead the files of other downloads, or anything written to its name, away.
+  if (HoldsLink(*info)) return 0;
+  if (!file_name.empty() && !NameFiles(*info, file_name)) return 0;
+  MakeFilesPlain(*info, save_folder);
 
   auto downloader = std::make_shared<Downloader>();
   downloader->info = info;

@@ -2,8 +2,12 @@
 
 #include <libtorrent/bdecode.hpp>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 
+#include "common/ascii_case.h"
 #include "common/codepage.h"
 #include "platform/bt/bt_log.h"
 #include "platform/bt/engine.h"
@@ -95,18 +99,39 @@ std::int64_t ContentSize(const lt::torrent_info& torrent) {
   return size;
 }
 
-bool RenameTop(lt::torrent_info& torrent, const std::string& name) {
+bool HoldsLink(const lt::torrent_info& torrent) {
+  const lt::file_storage& storage = torrent.files();
+  for (lt::file_index_t index : storage.file_range())
+    if (storage.file_flags(index) & lt::file_storage::flag_symlink) return true;
+  return false;
+}
+
+bool NameFiles(lt::torrent_info& torrent, const std::string& name) {
   if (!IsPlainName(name)) return false;
   const lt::file_storage& storage = torrent.files();
-  if (storage.num_files() == 1) {
-    torrent.rename_file(lt::file_index_t{0}, name);
+  const std::vector<lt::file_index_t> files = ContentFiles(torrent);
+  if (files.size() == 1) {
+    torrent.rename_file(files.front(), name);
     return true;
   }
-  for (lt::file_index_t index : storage.file_range()) {
-    std::string path = storage.file_path(index);
-    auto slash = path.find_first_of("/\\");
-    torrent.rename_file(index, slash == std::string::npos ? name : name + path.substr(slash));
+  const std::filesystem::path named(name);
+  const std::string folder = named.has_extension() ? named.stem().string() : name;
+  if (!IsPlainName(folder)) return false;
+  const std::string extension = kxw::ToAsciiUpper(named.extension().string());
+  std::set<std::string> taken;
+  bool packNamed = extension.empty();
+  std::vector<std::pair<lt::file_index_t, std::string>> names;
+  for (lt::file_index_t index : files) {
+    std::string own = std::filesystem::path(storage.file_path(index)).filename().string();
+    if (!packNamed &&
+        kxw::ToAsciiUpper(std::filesystem::path(own).extension().string()) == extension) {
+      own = name;
+      packNamed = true;
+    }
+    if (!IsPlainName(own) || !taken.insert(own).second) return false;
+    names.emplace_back(index, folder + "/" + own);
   }
+  for (const auto& [index, path] : names) torrent.rename_file(index, path);
   return true;
 }
 

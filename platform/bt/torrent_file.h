@@ -1,5 +1,5 @@
 // Reading torrent files for the BitTorrent engine: loading and checking, the info hash and
-// comment texts, the real (non-padding) files, and renaming a torrent's file or top folder.
+// comment texts, the real (non-padding) files, and naming a torrent's files.
 #pragma once
 
 #include <libtorrent/torrent_info.hpp>
@@ -29,8 +29,16 @@ std::vector<libtorrent::file_index_t> ContentFiles(const libtorrent::torrent_inf
 // Bytes of content (alignment padding left out).
 std::int64_t ContentSize(const libtorrent::torrent_info& torrent);
 
-// Gives the single file, or the top folder of a multi-file torrent, the name `name`.
-// False when `name` is not one plain file name.
-bool RenameTop(libtorrent::torrent_info& torrent, const std::string& name);
+// True when the torrent holds a link (a file that libtorrent would make a symbolic link).
+bool HoldsLink(const libtorrent::torrent_info& torrent);
+
+// Names the torrent's files after `name`, one plain file name, whatever the torrent calls
+// them: a single file becomes `name`. The files of a multi-file torrent go side by side into
+// one folder, `name` without its extension, each under its own file name (the folders inside
+// the torrent are dropped: a pack's reader looks for its page files beside it); the first
+// whose extension is that of `name` (in any letter case), the pack, becomes `name`. False,
+// and nothing renamed, when `name` is not one plain file name or two files would get one
+// name.
+bool NameFiles(libtorrent::torrent_info& torrent, const std::string& name);
 
 }  // namespace bt

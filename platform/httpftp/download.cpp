@@ -353,12 +353,16 @@ bool Download::OpenFile(std::int64_t size) {
     too_large_ = true;
     return false;
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset_ == 0 ? O_TRUNC : 0);
+  int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (offset_ == 0 ? O_TRUNC : 0);
   fd_ = open(path_.c_str(), flags, 0644);
   if (fd_ < 0) {
     file_error_ = true;
     return false;
   }
+  // A downloaded file is data: one already there (an earlier download's) loses its execute
+  // bits before the first byte is written.
+  struct stat st;
+  if (fstat(fd_, &st) == 0 && (st.st_mode & 0111)) fchmod(fd_, st.st_mode & 07666);
   written_ = 0;
   downloaded = offset_;
   file_size = size;

@@ -18,6 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The least data with which a member encrypted the traditional way proves the password: its
+// CRC-32 then checks 32 bits.
+constexpr zip_uint64_t kTraditionalProofBytes = 4;
+
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -131,10 +135,44 @@ std::optional<zip_uint64_t> EncryptionOverhead(zip_uint16_t method) {
   }
 }
 
-// Lists the members, each checked for its name, type and encryption, and their declared
+// True when a file of this name may be a database's side file (SQLite's journal, write-ahead
+// log or shared memory): a folder there would stop the database from opening.
+bool IsDatabaseSideName(std::string_view name) {
+  for (std::string_view suffix : {"-journal", "-wal", "-shm"}) {
+    if (name.size() < suffix.size()) continue;
+    const std::string_view tail = name.substr(name.size() - suffix.size());
+    bool same = true;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+      same = same && (tail[i] | 0x20) == suffix[i];  // suffixes are lower-case letters and "-"
+    if (same) return true;
+  }
+  return false;
+}
+
+// True when a folder that a file at `path` needs may not be made: one named as a database's
+// side file.
+bool NeedsForbiddenFolder(std::string_view path) {
+  for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string_view::npos;
+       start = slash + 1)
+    if (IsDatabaseSideName(path.substr(start, slash - start))) return true;
+  return false;
+}
+
+// True when the member's data can prove the password. The traditional method checks one
+// byte of its header (libzip accepts either of two values) and then the CRC-32 of the data:
+// for fewer than 4 bytes of data that check value leaves a header made without the password
+// a chance of 1 in 65,536 or better (1 in 128 for empty data). The AES methods check a 2-byte
+// value and then an authentication code of 10 bytes over the data, empty or not.
+bool ProvesPassword(const zip_stat_t& stat) {
+  return stat.encryption_method != ZIP_EM_TRAD_PKWARE || stat.size >= kTraditionalProofBytes;
+}
+
+// Lists the file members, each checked for its name, type and encryption, and their declared
 // total size. A file member must carry its encryption header: libzip reads a member whose
 // stored data is empty without decrypting anything, so such a member, flagged encrypted,
-// would open with any password.
+// would open with any password; and its data must be enough to prove the password. Stored
+// folders are checked for their names and types and then left out: a folder is made only
+// for the files that go into it.
 ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64_t& total) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return ExtractError::kOpen;
@@ -146,19 +184,20 @@ ExtractError ListMembers(zip_t* archive, std::vector<Entry>& entries, zip_uint64
     if (!path || !AcceptableType(archive, entry.index, entry.executable))
       return ExtractError::kUnsafeMember;
     entry.path = *path;
-    if (entry.path.back() != '/') {
-      zip_stat_t stat;
-      zip_stat_init(&stat);
-      if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
-          !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
-        return ExtractError::kRead;
-      if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
-      const auto overhead = EncryptionOverhead(stat.encryption_method);
-      if (!overhead || stat.comp_size < *overhead) return ExtractError::kNoEncryptionHeader;
-      entry.size = stat.size;
-      if (total + entry.size < total) return ExtractError::kTooLarge;
-      total += entry.size;
-    }
+    if (entry.path.back() == '/') continue;
+    if (NeedsForbiddenFolder(entry.path)) return ExtractError::kForbiddenFolder;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, entry.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE) || !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD))
+      return ExtractError::kRead;
+    if (stat.encryption_method == ZIP_EM_NONE) return ExtractError::kNotEncrypted;
+    const auto overhead = EncryptionOverhead(stat.encryption_method);
+    if (!overhead || stat.comp_size < *overhead) return ExtractError::kNoEncryptionHeader;
+    if (!ProvesPassword(stat)) return ExtractError::kUnproven;
+    entry.size = stat.size;
+    if (total + entry.size < total) return ExtractError::kTooLarge;
+    total += entry.size;
     entries.push_back(std::move(entry));
   }
   return ExtractError::kNone;
@@ -176,10 +215,6 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
                            const std::atomic<bool>* stop) {
   std::error_code error;
   const fs::path target = staging / entry.path;
-  if (entry.path.back() == '/') {
-    fs::create_directories(target, error);
-    return error ? ExtractError::kWrite : ExtractError::kNone;
-  }
   fs::create_directories(target.parent_path(), error);
   if (error) return ExtractError::kWrite;
   Member member(zip_fopen_index(archive, entry.index, 0));
@@ -224,56 +259,67 @@ ExtractError ExtractMember(zip_t* archive, const Entry& entry, const fs::path& s
   return result;
 }
 
-// Moves the staged tree over `folder`, its folders first (so that a stored folder is made
-// even when it holds no file). Files replaced are first moved aside into `backup`; a failure
-// moves them back and removes what was moved in. Folders made stay (empty).
+// The folders under `root` that must be made for a file at `target` (inside it), outermost
+// first; false when one of them is taken by something other than a folder.
+bool FoldersToMake(const fs::path& root, const fs::path& target, std::vector<fs::path>& made) {
+  std::vector<fs::path> missing;
+  std::error_code error;
+  for (fs::path parent = target.parent_path(); parent != root && parent.has_relative_path();
+       parent = parent.parent_path()) {
+    const fs::file_status status = fs::symlink_status(parent, error);
+    if (fs::is_directory(status) || fs::is_symlink(status)) break;  // links: checked by caller
+    if (fs::exists(status)) return false;
+    missing.push_back(parent);
+  }
+  made.insert(made.end(), missing.rbegin(), missing.rend());
+  return true;
+}
+
+// Moves the staged files over `folder`, making only the folders that they go into. Files
+// replaced are first moved aside into `backup`; a failure moves them back and removes what
+// was moved in and the folders made for it.
 bool MoveInto(const fs::path& staging, const fs::path& folder, const fs::path& backup,
               std::vector<std::string>& installed) {
   std::error_code error;
   const fs::path root = fs::canonical(folder, error);
   if (error) return false;
-  std::vector<std::string> files, folders;
+  std::vector<std::string> files;
   for (auto it = fs::recursive_directory_iterator(staging, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_symlink(error)) continue;
-    const std::string relative = it->path().lexically_relative(staging).generic_string();
-    if (it->is_regular_file(error)) {
-      files.push_back(relative);
-    } else if (it->is_directory(error)) {
-      folders.push_back(relative);
-    }
-  }
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (!it->is_symlink(error) && it->is_regular_file(error))
+      files.push_back(it->path().lexically_relative(staging).generic_string());
   if (error) return false;
 
   // Every target must resolve inside the folder (a link already in the folder could lead
-  // elsewhere); a file's must not be a folder, and a folder's must not be anything else.
-  for (const auto* names : {&files, &folders}) {
-    for (const std::string& name : *names) {
-      const fs::path target = folder / name;
-      const fs::path resolved = fs::weakly_canonical(target, error);
-      if (error || !IsInside(resolved, root)) return false;
-      const fs::file_status status = fs::symlink_status(target, error);
-      if (names == &files ? fs::is_directory(status)
-                          : fs::exists(status) && !fs::is_directory(status))
-        return false;
-    }
-  }
-  for (const std::string& name : folders) {
+  // elsewhere), must not be a folder, and must not need a folder where something else stands.
+  std::vector<fs::path> folders;
+  for (const std::string& name : files) {
     const fs::path target = folder / name;
-    fs::create_directories(target, error);
-    if (error || !IsInside(fs::canonical(target, error), root) || error) return false;
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    if (error || !IsInside(resolved, root)) return false;
+    if (fs::is_directory(fs::symlink_status(target, error))) return false;
+    if (!FoldersToMake(folder, target, folders)) return false;
   }
 
   struct Move {
     fs::path target, aside;
   };
   std::vector<Move> done;
+  std::vector<fs::path> made;
   bool ok = true;
+  for (const fs::path& path : folders) {
+    if (fs::is_directory(fs::symlink_status(path, error))) continue;  // made for another file
+    if (!fs::create_directory(path, error) || error) {
+      ok = false;
+      break;
+    }
+    made.push_back(path);
+  }
   for (const std::string& file : files) {
+    if (!ok) break;
     const fs::path target = folder / file;
     Move move{target, {}};
-    fs::create_directories(target.parent_path(), error);
-    if (error || !IsInside(fs::canonical(target.parent_path(), error), root) || error) {
+    if (!IsInside(fs::canonical(target.parent_path(), error), root) || error) {
       ok = false;
       break;
     }
@@ -299,6 +345,7 @@ bool MoveInto(const fs::path& staging, const fs::path& folder, const fs::path& b
       fs::remove(it->target, error);
       if (!it->aside.empty()) fs::rename(it->aside, it->target, error);
     }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, error);
     return false;
   }
   installed = std::move(files);

@@ -5,8 +5,14 @@
 // names it, whatever the torrent calls its file.
 #include <sys/stat.h>
 
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/torrent_info.hpp>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_opener.h"
@@ -25,6 +31,7 @@ namespace harrowen::test {
 namespace {
 
 namespace fs = std::filesystem;
+namespace lt = libtorrent;
 using kxw::test::ReadFile;
 
 int CountRequests(const kxw::service::HttpServer& server, const std::string& target) {
@@ -239,6 +246,80 @@ TEST_F(GuideFetchesTest, TorrentThatNamesItsFileIsSavedAsItsGuideNamesItAndOpens
   setenv("PATH", path.c_str(), 1);
   EXPECT_FALSE(fs::exists(bin / "xdg-open.log"));
   EXPECT_FALSE(fs::exists(ran));
+  EXPECT_TRUE(messages_.empty());
+}
+
+// A torrent of several files in folders of its own, one of them a launcher that the torrent
+// flags executable: its files go side by side into one folder named by the guide, each under
+// its own file name (the page files beside the pack, as the reader looks for them), the pack
+// named by the guide as a single file would be. The record names the pack, which opens in the
+// reader; no file has an execute bit at any moment of the download.
+TEST_F(GuideFetchesTest, MultiFileTorrentGoesBesideItsPackAsItsGuideNamesItNeverExecutable) {
+  const fs::path made = folder_ / "made";
+  const std::map<std::string, std::string> files = {
+      {"issue/x.KXW", kxw::service::RandomBytes(64 * 1024, 11)},
+      {"issue/pages/1.pdf", kxw::service::RandomBytes(32 * 1024, 12)},
+      {"issue/pages/1.pdf.lid", "down end id file\r\n"},
+      {"issue/sub/evil.desktop",
+       "[Desktop Entry]\nType=Application\nExec=sh\n" + kxw::service::RandomBytes(200 * 1024, 13)}};
+  for (const auto& [path, bytes] : files) {
+    fs::create_directories((made / path).parent_path());
+    kxw::test::WriteFile(made / path, bytes);
+  }
+  chmod((made / "issue/sub/evil.desktop").c_str(), 0755);
+  lt::file_storage storage;
+  lt::add_files(storage, (made / "issue").string());
+  lt::create_torrent maker(storage, 16 * 1024, lt::create_torrent::v1_only);
+  maker.add_tracker(server_.Url("/announce"));
+  lt::set_piece_hashes(maker, made.string());
+  std::string torrent;
+  lt::bencode(std::back_inserter(torrent), maker.generate());
+  kxw::test::WriteFile(data_ / "bt" / "M1.KXT", torrent);
+  const lt::torrent_info info(torrent, lt::from_span);
+  const lt::file_storage& flagged = info.files();
+  bool flaggedExecutable = false;
+  for (lt::file_index_t i : flagged.file_range())
+    flaggedExecutable =
+        flaggedExecutable || (flagged.file_flags(i) & lt::file_storage::flag_executable);
+  ASSERT_TRUE(flaggedExecutable);
+  // A slow seed, named by the torrent's tracker.
+  kxw::service::LoopbackSeed seed(100000);
+  seed.Seed(data_ / "bt" / "M1.KXT", made);
+  server_.AddHandler("/announce", [port = seed.port()](const kxw::service::HttpRequest&) {
+    return kxw::service::TextReply(kxw::service::AnnounceReply(port));
+  });
+
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/M1.KXT"), "M1"));
+  const fs::path folder = fs::path(DownloadDir()) / "晨报M1";
+  const std::string pack = (folder / "晨报M1.KXW").string();
+  std::vector<std::string> executable;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(DownloadDir(), error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+          if (it->is_regular_file(error) && (fs::status(it->path(), error).permissions() &
+                                             (fs::perms::owner_exec | fs::perms::group_exec |
+                                              fs::perms::others_exec)) != fs::perms::none)
+            executable.push_back(it->path().string());
+        const auto record = records_->FindByBookId("M1");
+        return record && record->DownStart == kDownFinished &&
+               ReadFile(folder / "evil.desktop") == files.at("issue/sub/evil.desktop");
+      },
+      std::chrono::seconds(120)));
+  EXPECT_EQ(executable, std::vector<std::string>{});
+  EXPECT_EQ(records_->FindByBookId("M1")->Locat_DownFileName, pack);
+  EXPECT_EQ(ReadFile(pack), files.at("issue/x.KXW"));
+  EXPECT_EQ(ReadFile(folder / "1.pdf"), files.at("issue/pages/1.pdf"));
+  EXPECT_EQ(ReadFile(folder / "1.pdf.lid"), files.at("issue/pages/1.pdf.lid"));
+  std::set<std::string> saved;
+  for (const auto& entry : fs::recursive_directory_iterator(DownloadDir()))
+    saved.insert(entry.path().lexically_relative(DownloadDir()).generic_string());
+  EXPECT_EQ(saved, (std::set<std::string>{"晨报M1", "晨报M1/晨报M1.KXW", "晨报M1/1.pdf",
+                                          "晨报M1/1.pdf.lid", "晨报M1/evil.desktop"}));
+
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/M1.KXT"), "M1"));
+  EXPECT_TRUE(RunUntil([&] { return ReaderLog() == pack + "\n"; }));
   EXPECT_TRUE(messages_.empty());
 }
 

@@ -4,6 +4,9 @@
 // torrents kept or deleted by the day window.
 #include <sys/stat.h>
 
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+
 #include <ctime>
 #include <filesystem>
 
@@ -251,6 +254,44 @@ TEST_F(ResumeDownloadsTest, TorrentsGoOnUnderTheNameTheirGuideGaveNeverTheTorren
               DownloadDir() + "/" + c.resumed);
   }
   EXPECT_FALSE(fs::exists(DownloadDir() + "/evil.desktop"));
+}
+
+// A multi-file torrent's pack lies in the folder that holds its files: resumed, the torrent
+// saves into the folder above it again, finds the files it had and is finished at once.
+TEST_F(ResumeDownloadsTest, AMultiFileTorrentGoesOnInTheFolderThatHoldsItsPack) {
+  namespace lt = libtorrent;
+  const std::string pack = kxw::service::RandomBytes(40000, 21);
+  const std::string page = kxw::service::RandomBytes(20000, 22);
+  const fs::path made = folder_ / "made";
+  fs::create_directories(made / "issue" / "pages");
+  kxw::test::WriteFile(made / "issue" / "x.KXW", pack);
+  kxw::test::WriteFile(made / "issue" / "pages" / "1.pdf", page);
+  lt::file_storage storage;
+  lt::add_files(storage, (made / "issue").string());
+  lt::create_torrent maker(storage, 16 * 1024, lt::create_torrent::v1_only);
+  lt::set_piece_hashes(maker, made.string());
+  std::string torrent;
+  lt::bencode(std::back_inserter(torrent), maker.generate());
+  kxw::test::WriteFile(GuideFolder() + "/报T4.KXT", torrent);
+  const std::string hash = kxw::service::InfoHash(GuideFolder() + "/报T4.KXT");
+  // What the first run had downloaded whole before it ended.
+  const fs::path folder = fs::path(DownloadDir()) / "报T4";
+  fs::create_directories(folder);
+  kxw::test::WriteFile(folder / "报T4.KXW", pack);
+  kxw::test::WriteFile(folder / "1.pdf", page);
+  data_.Execute(
+      "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {hash, (folder / "报T4.KXW").string(), kDownUnfinished, "报2026-12-13", "T4"});
+  StartCentre(-1);
+
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  EXPECT_EQ(core_->Rows()[0][kColFileName], "报T4/报T4.KXW");
+  EXPECT_TRUE(RunUntil([&] { return records_->FindByInfoHash(hash)->DownStart == kDownFinished; },
+                       std::chrono::seconds(60)));
+  EXPECT_EQ(records_->FindByInfoHash(hash)->Locat_DownFileName, (folder / "报T4.KXW").string());
+  EXPECT_EQ(kxw::test::ReadFile(folder / "报T4.KXW"), pack);
+  EXPECT_FALSE(fs::exists(folder / "报T4"));
 }
 
 }  // namespace

@@ -672,7 +672,7 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
   fs::create_directories(data / "up");
   fs::create_directories(data / "LongClientStart");
   ASSERT_TRUE(kxw::zip::test::WriteArchive((data / "up" / "data.zip").string(),
-                                           {{"System/update.ini", "new"}},
+                                           {{"System/update.ini", "new data"}},
                                            harrowen::UpdateArchivePassword(install_.string())));
   // Reply part 2 names the data update.
   kxw::test::WriteFile(data / kxw::service::kLoginReplyFile, standin.Url("/up/data.zip"));
@@ -686,7 +686,7 @@ TEST_F(MainFormTest, LoginReplyNamingADataUpdateInstallsItBeforeThePortal) {
     return !main.LoginPanelShown();
   }));
   EXPECT_TRUE(installedFirst);
-  EXPECT_EQ(ReadFile(install_ / "System" / "update.ini"), "new");
+  EXPECT_EQ(ReadFile(install_ / "System" / "update.ini"), "new data");
   EXPECT_FALSE(main.Login().View().offlineShown);
   EXPECT_FALSE(fs::exists(install_ / harrowen::kDataArchive));
   // The user is told that the data were updated (the archive brings no note of its own).
@@ -718,13 +718,13 @@ TEST_F(MainFormTest, DataUpdatesUnencryptedOrTooLargeInstallNothingWhileTheWindo
     std::string password;
     bool installs;
   } cases[] = {
-      {"unencrypted", {{"System/update.ini", "new"}, updater()}, "", false},
+      {"unencrypted", {{"System/update.ini", "new data"}, updater()}, "", false},
       {"bomb",
-       {{"System/update.ini", "new"}, zeros("big.bin", 600 << 20), updater()},
+       {{"System/update.ini", "new data"}, zeros("big.bin", 600 << 20), updater()},
        password,
        false},
       {"large",
-       {{"System/update.ini", "new"}, zeros("big.bin", 200 << 20), updater()},
+       {{"System/update.ini", "new data"}, zeros("big.bin", 200 << 20), updater()},
        password,
        true},
   };

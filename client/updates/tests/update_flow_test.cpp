@@ -87,7 +87,7 @@ class UpdateFlowTest : public ::testing::Test {
 };
 
 TEST_F(UpdateFlowTest, DataUpdateInstallsItsFilesStartsItsUpdaterOnceThenThePortal) {
-  const std::string url = Archive("data.zip", {{"System/old.ini", "new"},
+  const std::string url = Archive("data.zip", {{"System/old.ini", "new data"},
                                                {"default/", "", 040755},
                                                {"default/pages.dat", "pages"},
                                                Updater(kDataUpdater)});
@@ -96,7 +96,7 @@ TEST_F(UpdateFlowTest, DataUpdateInstallsItsFilesStartsItsUpdaterOnceThenThePort
   EXPECT_EQ(status_, std::vector<std::string>{kUpdatingData});
   EXPECT_EQ(portal_, 0);
   ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
-  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new");
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new data");
   EXPECT_EQ(ReadFile(install_ / "default" / "pages.dat"), "pages");
   ASSERT_TRUE(RunUntil([this] { return !UpdaterLog().empty(); }));
   EXPECT_EQ(UpdaterLog(), "ran\n");
@@ -113,14 +113,18 @@ TEST_F(UpdateFlowTest, UnsafeOrWronglyKeyedArchivesInstallNothingAndThePortalSti
     std::vector<MemberSpec> members;
     const char* password;
   } cases[] = {
-      {"parent", {{"System/old.ini", "new"}, Updater(kDataUpdater), {"../x", "evil"}}, kPassword},
+      {"parent",
+       {{"System/old.ini", "new data"}, Updater(kDataUpdater), {"../x", "evil"}},
+       kPassword},
       {"absolute",
-       {{"System/old.ini", "new"}, Updater(kDataUpdater), {absolute, "evil"}},
+       {{"System/old.ini", "new data"}, Updater(kDataUpdater), {absolute, "evil"}},
        kPassword},
       {"link",
-       {{"System/old.ini", "new"}, Updater(kDataUpdater), {"away", outside_.string(), 0120777}},
+       {{"System/old.ini", "new data"},
+        Updater(kDataUpdater),
+        {"away", outside_.string(), 0120777}},
        kPassword},
-      {"wrong password", {{"System/old.ini", "new"}, Updater(kDataUpdater)}, "another"},
+      {"wrong password", {{"System/old.ini", "new data"}, Updater(kDataUpdater)}, "another"},
   };
   kxw::test::TraceRecorder trace("harrowen.updates");
   for (const Case& c : cases) {
@@ -162,6 +166,58 @@ TEST_F(UpdateFlowTest, MembersWithoutAnEncryptionHeaderInstallNothingAndThePorta
   EXPECT_TRUE(trace.Has({"was not extracted", "no encryption header"}));
 }
 
+// Archives that hold no file the password opens: stored folders without any encryption (where
+// the databases' journals and an issue's pack belong), folders beside files flagged encrypted
+// but too small to prove the password (an empty one whose random header passed the one check
+// byte, as one in about 128 made without the password does, and tiny ones), and a file that
+// needs a folder where a database's journal belongs. None changes the install tree (an
+// earlier update's note included), and no updater runs.
+TEST_F(UpdateFlowTest, ArchivesWithoutAFileThatProvesThePasswordChangeNothing) {
+  for (const char* name : {"data.mdb", "PicData.mdb", kDataUpdater, kDataUpdateNote}) {
+    fs::create_directories((install_ / name).parent_path());
+    kxw::test::WriteFile(install_ / name, "old data");
+  }
+  fs::create_directories(install_ / "MyData");
+  const std::vector<MemberSpec> folders = {{"data.mdb-journal/", "", 040755},
+                                           {"PicData.mdb-journal/", "", 040755},
+                                           {"MyData/晨报A1.KXW/", "", 040755},
+                                           {"data.mdb-wal/", "", 040755}};
+  ASSERT_TRUE(kxw::zip::test::WriteArchive((data_ / "up" / "folders.zip").string(), folders, ""));
+  ASSERT_TRUE(kxw::zip::test::WriteRawArchive(
+      (data_ / "up" / "lucky.zip").string(),
+      {{"data.mdb-journal/", "", false, 0, 0},
+       {"PicData.mdb", kxw::zip::test::LuckyTraditionalHeader(kPassword, 0), false, 0, 0}}));
+  std::vector<MemberSpec> tiny = folders;
+  tiny.push_back({"PicData.mdb", "1"});
+  tiny.push_back(Updater(kDataUpdater));
+  const struct Case {
+    const char* what;
+    std::string url;
+    const char* trace;
+  } cases[] = {
+      {"folders alone", standin_.Url("/up/folders.zip"), "holds no file"},
+      {"an empty file whose header passed its check", standin_.Url("/up/lucky.zip"),
+       "too little data to prove the password"},
+      {"a file of one byte", Archive("tiny.zip", tiny), "too little data to prove the password"},
+      {"a file in a journal's folder",
+       Archive("journal.zip", {{"data.mdb-journal/x.txt", "evil data"}, Updater(kDataUpdater)}),
+       "a folder named as a database's side file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto install = Snapshot(install_);
+    kxw::test::TraceRecorder trace("harrowen.updates");
+    portal_ = 0;
+    MakeFlow();
+    flow_->StartDataUpdate(c.url);
+    ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
+    EXPECT_EQ(Snapshot(install_), install);
+    EXPECT_TRUE(trace.Has(QString(c.trace)));
+    EXPECT_EQ(offline_, 0);
+  }
+  EXPECT_EQ(UpdaterLog(), "");
+}
+
 TEST_F(UpdateFlowTest, DataUpdateThatCannotBeDownloadedLeadsToOfflineMode) {
   kxw::test::TraceRecorder trace("harrowen.updates");
   MakeFlow();
@@ -173,7 +229,7 @@ TEST_F(UpdateFlowTest, DataUpdateThatCannotBeDownloadedLeadsToOfflineMode) {
 }
 
 TEST_F(UpdateFlowTest, ASilentServerEndsTheWaitWithTheFailurePath) {
-  const std::string url = Archive("slow.zip", {{"System/old.ini", "new"}});
+  const std::string url = Archive("slow.zip", {{"System/old.ini", "new data"}});
   standin_.SetSlowDelay(std::chrono::minutes(10));
   standin_.SetBehaviour("/up/slow.zip", kxw::service::Behaviour::kSlow);
   kxw::test::TraceRecorder trace("harrowen.updates");
@@ -215,7 +271,7 @@ TEST_F(UpdateFlowTest, ProgramUpdateRunsTenSecondsAfterThePortalAndFailsSilently
 // folder): the extraction stops, nothing is installed, no updater runs and no portal follows.
 TEST_F(UpdateFlowTest, CancelDuringTheExtractionInstallsNothing) {
   const std::string url =
-      Archive("big.zip", {{"System/old.ini", "new"},
+      Archive("big.zip", {{"System/old.ini", "new data"},
                           {"big.bin", "", 0100644, false, false, std::uint64_t{400} << 20},
                           Updater(kDataUpdater)});
   MakeFlow();
@@ -242,11 +298,11 @@ TEST_F(UpdateFlowTest, ThePasswordIsASettingOfTheInstallTree) {
   kxw::test::WriteFile(install_ / "System" / "Service.ini",
                        "[MAIN]\nUpdateArchivePassword=other key\n");
   EXPECT_EQ(UpdateArchivePassword(install_.string()), "other key");
-  const std::string url = Archive("other.zip", {{"System/old.ini", "new"}}, "other key");
+  const std::string url = Archive("other.zip", {{"System/old.ini", "new data"}}, "other key");
   MakeFlow();
   flow_->StartDataUpdate(url);
   ASSERT_TRUE(RunUntil([this] { return portal_ == 1; }));
-  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new");
+  EXPECT_EQ(ReadFile(install_ / "System" / "old.ini"), "new data");
 }
 
 }  // namespace

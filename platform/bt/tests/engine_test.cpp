@@ -362,12 +362,54 @@ TEST_F(BtEngineTest, MultiFileTorrentWithPaddingAndANewTopFolderName) {
   EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), total);
 }
 
+// A name given to a torrent names its files: the single file; or, for several files, the
+// folder they all go into side by side under their own file names (the name without its
+// extension), the first with the name's extension, the pack, taking the name itself. Two files
+// that would get one name refuse the torrent, and nothing is made.
+TEST_F(BtEngineTest, ANameGivenNamesTheSingleFileOrTheFolderAndPackOfSeveral) {
+  const std::string some = RandomBytes(100, 3);
+  const struct {
+    const char* torrent;
+    std::map<std::string, std::string> files;
+    const char* name;
+    std::vector<std::string> paths;  // empty: refused
+  } cases[] = {
+      {"one.desktop", {{"", some}}, "晨报A1.KXW", {"晨报A1.KXW"}},
+      {"two",
+       {{"a/b/1.pdf", some}, {"a/b/1.pdf.lid", some}, {"sub/evil.desktop", some}, {"x.kxw", some}},
+       "晨报A2.KXW",
+       {"晨报A2/1.pdf", "晨报A2/1.pdf.lid", "晨报A2/evil.desktop", "晨报A2/晨报A2.KXW"}},
+      {"three",
+       {{"1.pdf", some}, {"2.KXW", some}, {"3.KXW", some}},
+       "期刊",
+       {"期刊/1.pdf", "期刊/2.KXW", "期刊/3.KXW"}},
+      {"four", {{"a/1.pdf", some}, {"b/1.pdf", some}}, "晨报A4.KXW", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.torrent);
+    const fs::path torrent = MakeTorrent(source_.path(), c.torrent, c.files, true);
+    const Handle handle =
+        engine_.Downloader_Initialize(torrent.string(), target_.path().string(), c.name);
+    std::vector<std::string> paths;
+    for (int i = 0; handle && i < engine_.Downloader_GetFileCount(handle); ++i)
+      paths.push_back(fs::path(*engine_.Downloader_GetFilePathName(handle, i))
+                          .lexically_relative(target_.path())
+                          .generic_string());
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, c.paths);
+    if (handle) engine_.Downloader_Release(handle, true);
+  }
+}
+
 bool Executable(const fs::path& file) {
   return (fs::status(file).permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
                                             fs::perms::others_exec)) != fs::perms::none;
 }
 
-TEST_F(BtEngineTest, FilesThatTheTorrentFlagsExecutableEndWithoutExecuteBits) {
+// Files that the torrent flags executable never have an execute bit: not once made (an empty
+// file is made when the torrent is added, without waiting for data), not while they download,
+// not at the end.
+TEST_F(BtEngineTest, FilesThatTheTorrentFlagsExecutableNeverHaveExecuteBits) {
   const struct {
     std::string name;
     std::map<std::string, std::string> files;
@@ -381,6 +423,7 @@ TEST_F(BtEngineTest, FilesThatTheTorrentFlagsExecutableEndWithoutExecuteBits) {
        false,
        "",
        {"x2/a.KXW", "x2/b.KXW"}},
+      {"x3", {{"a.KXW", RandomBytes(kPiece, 9)}, {"empty.sh", ""}}, true, "", {"x3/empty.sh"}},
   };
   for (const auto& c : cases) {
     // Files made with the execute bit go into the torrent flagged executable.
@@ -395,10 +438,15 @@ TEST_F(BtEngineTest, FilesThatTheTorrentFlagsExecutableEndWithoutExecuteBits) {
     ASSERT_TRUE(info.files().file_flags(lt::file_index_t{0}) & lt::file_storage::flag_executable);
     seed_.Seed(torrent, source_.path());
 
-    const Handle handle = Add(torrent, -1, c.newName);
+    const Handle handle = Add(torrent, 0, c.newName);
+    for (const fs::path& file : c.downloaded) {
+      EXPECT_TRUE(WaitUntil([&] { return fs::exists(target_.path() / file); })) << file;
+      EXPECT_FALSE(Executable(target_.path() / file)) << file;
+    }
+    Want(handle, engine_.Downloader_GetPieceCount(handle));
     ASSERT_TRUE(WaitForState(handle, kSeeding)) << c.name;
     for (const fs::path& file : c.downloaded) {
-      EXPECT_TRUE(WaitUntil([&] { return !Executable(target_.path() / file); })) << file;
+      EXPECT_FALSE(Executable(target_.path() / file)) << file;
       EXPECT_TRUE(fs::is_regular_file(target_.path() / file)) << file;
     }
   }

@@ -185,6 +185,32 @@ TEST_F(HttpEngineTest, DownloadsAWholeFile) {
   EXPECT_TRUE(WaitUntil([&] { return !fs::exists(Target()); }));
 }
 
+// A file already at the target (an earlier download's, left with execute bits) loses them
+// before its first byte is written; a link at the target is not followed.
+TEST_F(HttpEngineTest, TheFileNeverKeepsExecuteBitsAndALinkAtItIsNotFollowed) {
+  const std::string body = RandomBytes(700 * 1024);
+  server_.AddBody("/issue", body);
+  server_.SetThrottle(64 * 1024);
+  kxw::test::WriteFile(Target(), "#!/bin/sh\n");
+  fs::permissions(Target(), fs::perms::owner_all | fs::perms::group_read);
+  Handle handle = Start(engine_, "/issue");
+  ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetDownloadedSize(handle) > 0; }));
+  EXPECT_EQ(fs::status(Target()).permissions() & fs::perms::owner_exec, fs::perms::none);
+  server_.SetThrottle(0);
+  ASSERT_TRUE(WaitForState(engine_, handle, kFinished));
+  EXPECT_EQ(ReadFile(Target()), body);
+  engine_.Downloader_Release(handle, false);
+
+  const fs::path elsewhere = folder_ / "elsewhere";
+  kxw::test::WriteFile(elsewhere, "kept");
+  fs::remove(Target());
+  fs::remove(StateFile());
+  fs::create_symlink(elsewhere, Target());
+  handle = Start(engine_, "/issue");
+  ASSERT_TRUE(WaitForState(engine_, handle, kFailed));
+  EXPECT_EQ(ReadFile(elsewhere), "kept");
+}
+
 TEST_F(HttpEngineTest, MissingFileIsNotFound) {
   Handle handle = Start(engine_, "/missing");
   ASSERT_TRUE(WaitForState(engine_, handle, kNotFound));

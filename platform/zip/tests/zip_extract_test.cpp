@@ -54,25 +54,25 @@ class ZipExtractTest : public ::testing::Test {
 };
 
 TEST_F(ZipExtractTest, InstallsEveryMemberWithFoldersModesAndChineseNames) {
-  const auto result = ExtractAll(Archive({{"keep.txt", "new"},
+  const auto result = ExtractAll(Archive({{"keep.txt", "new!"},
                                           {"sub/", "", 040755},
                                           {"empty/", "", 040755},
                                           {"sub/data.txt", "new data"},
-                                          {"deep\\er/file.bin", std::string("\0\1\2", 3)},
-                                          {ToGbk("数据/说明.txt"), "gbk"},
+                                          {"deep\\er/file.bin", std::string("\0\1\2\3", 4)},
+                                          {ToGbk("数据/说明.txt"), "gbk!"},
                                           {"标题.txt", "utf8", 0100644, true},
-                                          {"sub/empty.txt", ""},
+                                          {"sub/four.txt", "4444"},
                                           {"UpDataKXW.Exe", "#!/bin/sh\n", 0100755}}),
                                  install_.string(), kPassword);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.files.size(), 7u);
-  EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "empty.txt"), "");
-  EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "new");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "four.txt"), "4444");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "keep.txt"), "new!");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "sub" / "data.txt"), "new data");
-  EXPECT_EQ(kxw::test::ReadFile(install_ / "deep" / "er" / "file.bin"), std::string("\0\1\2", 3));
-  EXPECT_EQ(kxw::test::ReadFile(install_ / "数据" / "说明.txt"), "gbk");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "deep" / "er" / "file.bin"), std::string("\0\1\2\3", 4));
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "数据" / "说明.txt"), "gbk!");
   EXPECT_EQ(kxw::test::ReadFile(install_ / "标题.txt"), "utf8");
-  EXPECT_TRUE(fs::is_directory(install_ / "empty"));  // a stored folder that holds no file
+  EXPECT_FALSE(fs::exists(install_ / "empty"));  // a stored folder that holds no file
   struct stat updater {};
   ASSERT_EQ(stat((install_ / "UpDataKXW.Exe").c_str(), &updater), 0);
   EXPECT_NE(updater.st_mode & S_IXUSR, 0u);
@@ -108,7 +108,7 @@ TEST_F(ZipExtractTest, RefusesArchivesThatCouldWriteOutsideAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The unsafe member comes last, after good ones: nothing may be installed all the same.
-    const auto result = ExtractAll(Archive({{"keep.txt", "new"}, c.member, {"late.txt", "x"}}),
+    const auto result = ExtractAll(Archive({{"keep.txt", "new!"}, c.member, {"late.txt", "late"}}),
                                    install_.string(), kPassword);
     EXPECT_EQ(result.error, ExtractError::kUnsafeMember);
     EXPECT_EQ(World(), before);
@@ -118,7 +118,7 @@ TEST_F(ZipExtractTest, RefusesArchivesThatCouldWriteOutsideAndChangesNothing) {
 
 TEST_F(ZipExtractTest, WrongPasswordDamageOrNoArchiveInstallNothing) {
   const auto before = World();
-  const std::string good = Archive({{"keep.txt", std::string(200000, 'n')}, {"more.txt", "m"}});
+  const std::string good = Archive({{"keep.txt", std::string(200000, 'n')}, {"more.txt", "more"}});
   EXPECT_EQ(ExtractAll(good, install_.string(), "wrong").error, ExtractError::kRead);
   EXPECT_EQ(ExtractAll(good, install_.string(), "").error, ExtractError::kRead);
   EXPECT_EQ(World(), before);
@@ -192,15 +192,15 @@ TEST_F(ZipExtractTest, PlainMembersAndMembersOverTheLimitInstallNothing) {
     ExtractError error;
   } cases[] = {
       {"one plain member",
-       {{"keep.txt", "new"}, {"plain.txt", "p", 0100644, false, true}},
+       {{"keep.txt", "new!"}, {"plain.txt", "p", 0100644, false, true}},
        kPassword,
        ExtractError::kNotEncrypted},
       {"no encryption at all",
-       {{"keep.txt", "new"}, {"sub/", "", 040755}},
+       {{"keep.txt", "new!"}, {"sub/", "", 040755}},
        "",
        ExtractError::kNotEncrypted},
       {"over the limit together",
-       {{"keep.txt", "new"},
+       {{"keep.txt", "new!"},
         {"a.bin", "", 0100644, false, false, kLimit / 2},
         {"b.bin", "", 0100644, false, false, kLimit / 2 + 1}},
        kPassword,
@@ -217,10 +217,10 @@ TEST_F(ZipExtractTest, PlainMembersAndMembersOverTheLimitInstallNothing) {
   }
   // Just at the limit, it installs.
   const auto result =
-      ExtractAll(Archive({{"keep.txt", "new"}, {"a.bin", "", 0100644, false, false, kLimit - 3}}),
+      ExtractAll(Archive({{"keep.txt", "new!"}, {"a.bin", "", 0100644, false, false, kLimit - 4}}),
                  install_.string(), kPassword, {.maxBytes = kLimit});
   ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
-  EXPECT_EQ(fs::file_size(install_ / "a.bin"), kLimit - 3);
+  EXPECT_EQ(fs::file_size(install_ / "a.bin"), kLimit - 4);
 }
 
 // A member whose entry declares less than its data holds is read no further than declared:
@@ -228,7 +228,7 @@ TEST_F(ZipExtractTest, PlainMembersAndMembersOverTheLimitInstallNothing) {
 // refused as unreadable, never written out.
 TEST_F(ZipExtractTest, AMemberIsNeverReadPastItsDeclaredSize) {
   const std::string archive =
-      Archive({{"keep.txt", "new"}, {"bomb.bin", "", 0100644, false, false, 64 << 20}});
+      Archive({{"keep.txt", "new!"}, {"bomb.bin", "", 0100644, false, false, 64 << 20}});
   DeclareSize(archive, "bomb.bin", 1000);
   const auto before = World();
   struct rlimit old {};
@@ -244,7 +244,7 @@ TEST_F(ZipExtractTest, AMemberIsNeverReadPastItsDeclaredSize) {
 }
 
 TEST_F(ZipExtractTest, AStopRequestInstallsNothing) {
-  const std::string archive = Archive({{"keep.txt", "new"}, {"more.txt", "m"}});
+  const std::string archive = Archive({{"keep.txt", "new!"}, {"more.txt", "more"}});
   const auto before = World();
   const std::atomic<bool> stop = true;
   EXPECT_EQ(ExtractAll(archive, install_.string(), kPassword, {.stop = &stop}).error,
@@ -252,8 +252,8 @@ TEST_F(ZipExtractTest, AStopRequestInstallsNothing) {
   EXPECT_EQ(World(), before);
 }
 
-// A file or a stored folder that would land through a link in the folder, or a stored folder
-// where a file stands, refuses the archive before anything is changed.
+// A file that would land through a link in the folder, or that needs a folder where a file
+// stands, refuses the archive before anything is changed.
 TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideOrAFileInTheWayRefusesTheArchive) {
   fs::create_directory_symlink(outside_, install_ / "away");
   const struct Case {
@@ -261,27 +261,121 @@ TEST_F(ZipExtractTest, ALinkInTheFolderLeadingOutsideOrAFileInTheWayRefusesTheAr
     MemberSpec member;
   } cases[] = {
       {"a file through the link", {"away/x", "evil"}},
-      {"a folder through the link", {"away/made/", "", 040755}},
-      {"a folder over a file", {"keep.txt/", "", 040755}},
+      {"a folder through the link", {"away/made/x", "evil"}},
+      {"a folder over a file", {"keep.txt/x", "evil"}},
+      {"a folder deeper over a file", {"sub/data.txt/y/x", "evil"}},
   };
   const auto before = World();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto result =
-        ExtractAll(Archive({{"a.txt", "new"}, c.member}), install_.string(), kPassword);
+        ExtractAll(Archive({{"a.txt", "aaaa"}, c.member}), install_.string(), kPassword);
     EXPECT_EQ(result.error, ExtractError::kInstall);
     EXPECT_EQ(World(), before);
   }
 }
 
 TEST_F(ZipExtractTest, AFailureWhileMovingInPutsBackWhatWasReplaced) {
-  // "sub" is a folder in the install folder, so the member "sub" cannot replace it; the
-  // members before it were already moved in and must be put back.
+  // "sub" is a folder in the install folder, so the member "sub" cannot replace it; nothing
+  // is moved in, and no folder is made for the members before it.
   const auto before = World();
-  const auto result = ExtractAll(Archive({{"a.txt", "a"}, {"keep.txt", "new"}, {"sub", "file"}}),
-                                 install_.string(), kPassword);
+  const auto result = ExtractAll(
+      Archive({{"a.txt", "aaaa"}, {"keep.txt", "new!"}, {"new/b.txt", "bbbb"}, {"sub", "file"}}),
+      install_.string(), kPassword);
   EXPECT_EQ(result.error, ExtractError::kInstall);
   EXPECT_EQ(World(), before);
+}
+
+// Stored folders are never made: an archive of folders alone, encrypted or not, installs
+// nothing; a folder is made only to hold a file the archive installs, and never under the
+// name of a database's side file, which refuses the archive.
+TEST_F(ZipExtractTest, FoldersAreMadeOnlyForTheFilesTheyHoldAndNeverAsADatabasesSideFile) {
+  const auto before = World();
+  for (const char* password : {"", kPassword}) {
+    SCOPED_TRACE(*password ? "with a password" : "without one");
+    const auto result = ExtractAll(Archive({{"data.mdb-journal/", "", 040755},
+                                            {"PicData.mdb-journal/", "", 040755},
+                                            {"MyData/晨报A1.KXW/", "", 040755}},
+                                           password),
+                                   install_.string(), kPassword);
+    ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
+    EXPECT_TRUE(result.files.empty());
+    EXPECT_EQ(World(), before);
+  }
+  for (const char* name :
+       {"data.mdb-journal/x.txt", "System/a.db-WAL/x.txt", "d/PicData.mdb-shm/e/x.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(
+        ExtractAll(Archive({{"keep.txt", "new!"}, {name, "evil"}}), install_.string(), kPassword)
+            .error,
+        ExtractError::kForbiddenFolder);
+    EXPECT_EQ(World(), before);
+  }
+  const auto result = ExtractAll(
+      Archive({{"empty/", "", 040755}, {"made/", "", 040755}, {"made/in/it.txt", "file"}}),
+      install_.string(), kPassword);
+  ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
+  EXPECT_EQ(result.files, std::vector<std::string>{"made/in/it.txt"});
+  EXPECT_FALSE(fs::exists(install_ / "empty"));
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "made" / "in" / "it.txt"), "file");
+}
+
+// Flips the last stored byte of the member `name` (for AES, a byte of its authentication
+// code), in an archive whose local headers give the sizes.
+void FlipLastStoredByte(const fs::path& archive, const std::string& name) {
+  std::string bytes = kxw::test::ReadFile(archive);
+  auto le = [&](std::size_t at, int n) {
+    std::size_t value = 0;
+    for (int i = n - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+  };
+  for (std::size_t at = bytes.find("PK\3\4"); at != std::string::npos;
+       at = bytes.find("PK\3\4", at + 4))
+    if (le(at + 26, 2) == name.size() && bytes.compare(at + 30, name.size(), name) == 0)
+      bytes[at + 30 + name.size() + le(at + 28, 2) + le(at + 18, 4) - 1] ^= 0x5a;
+  kxw::test::WriteFile(archive, bytes);
+}
+
+// A member must prove the password with its data. Encrypted the traditional way, empty data
+// leaves one check byte, which one header in 256 made without the password passes, and up to 3
+// bytes leave at most 32 bits: such members refuse the archive, even when the password made
+// them. AES members prove it with their authentication code, also when their data is empty.
+TEST_F(ZipExtractTest, MembersThatCannotProveThePasswordInstallNothing) {
+  const std::string lucky = test::LuckyTraditionalHeader(kPassword, 0);
+  const std::string archive = (folder_ / "a.zip").string();
+  const auto before = World();
+  ASSERT_TRUE(test::WriteRawArchive(archive, {{"keep.txt", lucky, false, 0, 0}}));
+  EXPECT_EQ(ExtractAll(archive, install_.string(), kPassword).error, ExtractError::kUnproven);
+  EXPECT_EQ(World(), before);
+
+  const struct Case {
+    const char* what;
+    MemberSpec member;
+    ExtractError error;
+  } cases[] = {
+      {"empty", {"new.txt", ""}, ExtractError::kUnproven},
+      {"1 byte", {"new.txt", "1"}, ExtractError::kUnproven},
+      {"3 bytes", {"new.txt", "333"}, ExtractError::kUnproven},
+      {"AES, empty, its code changed",
+       {"new.txt", "", 0100644, false, false, 0, true},
+       ExtractError::kRead},
+      {"AES, 1 byte, its code changed",
+       {"new.txt", "1", 0100644, false, false, 0, true},
+       ExtractError::kRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive({{"keep.txt", "new!"}, c.member});
+    if (c.member.aes) FlipLastStoredByte(archive, c.member.name);
+    EXPECT_EQ(ExtractAll(archive, install_.string(), kPassword).error, c.error);
+    EXPECT_EQ(World(), before);
+  }
+  const auto result =
+      ExtractAll(Archive({{"empty.txt", "", 0100644, false, false, 0, true}, {"four.txt", "4444"}}),
+                 install_.string(), kPassword);
+  ASSERT_TRUE(result.ok()) << static_cast<int>(result.error);
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "empty.txt"), "");
+  EXPECT_EQ(kxw::test::ReadFile(install_ / "four.txt"), "4444");
 }
 
 TEST(SafeMemberPathTest, NormalisesOrRefusesNames) {

@@ -76,7 +76,50 @@ std::string SharedFields(const RawMember& member, const std::string& extra) {
   return bytes;
 }
 
+// The traditional method's keys (the PKWARE application note, 6.1).
+class TraditionalKeys {
+ public:
+  explicit TraditionalKeys(const std::string& password) {
+    for (char c : password) Update(static_cast<unsigned char>(c));
+  }
+  unsigned char Decrypt(unsigned char c) {
+    const std::uint32_t temp = (keys_[2] | 2) & 0xffff;
+    const auto plain = static_cast<unsigned char>(c ^ ((temp * (temp ^ 1)) >> 8));
+    Update(plain);
+    return plain;
+  }
+
+ private:
+  static std::uint32_t Crc(std::uint32_t crc, unsigned char byte) {
+    crc ^= byte;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    return crc;
+  }
+  void Update(unsigned char c) {
+    keys_[0] = Crc(keys_[0], c);
+    keys_[1] = (keys_[1] + (keys_[0] & 0xff)) * 134775813u + 1;
+    keys_[2] = Crc(keys_[2], static_cast<unsigned char>(keys_[1] >> 24));
+  }
+  std::uint32_t keys_[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+};
+
 }  // namespace
+
+std::string LuckyTraditionalHeader(const std::string& password, unsigned char check,
+                                   unsigned seed) {
+  std::uint32_t state = seed;
+  for (;;) {
+    std::string header;
+    for (int i = 0; i < 12; ++i) {
+      state = state * 1103515245u + 12345u;
+      header += static_cast<char>(state >> 16);
+    }
+    TraditionalKeys keys(password);
+    unsigned char last = 0;
+    for (char c : header) last = keys.Decrypt(static_cast<unsigned char>(c));
+    if (last == check) return header;
+  }
+}
 
 bool WriteRawArchive(const std::string& path, const std::vector<RawMember>& members) {
   std::string archive, directory;
@@ -122,9 +165,10 @@ bool WriteArchive(const std::string& path, const std::vector<MemberSpec>& member
   if (!archive) return false;
   // Traditional encryption where this libzip writes it (what the service's archives use),
   // else AES.
-  const zip_uint16_t method =
+  const zip_uint16_t traditional =
       zip_encryption_method_supported(ZIP_EM_TRAD_PKWARE, 1) ? ZIP_EM_TRAD_PKWARE : ZIP_EM_AES_256;
   for (const MemberSpec& member : members) {
+    const zip_uint16_t method = member.aes ? ZIP_EM_AES_256 : traditional;
     const bool folder = !member.name.empty() && member.name.back() == '/';
     zip_int64_t index = -1;
     const zip_flags_t flags = member.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;

@@ -22,6 +22,7 @@ struct MemberSpec {
   // When not 0: the content is this many zero bytes, made while the archive is written (a
   // large member costs no memory and compresses to almost nothing).
   std::uint64_t zeros = 0;
+  bool aes = false;  // AES-256 in place of the traditional method
 };
 
 // Writes the archive; members are encrypted with `password` unless it is empty. False when
@@ -44,6 +45,13 @@ struct RawMember {
 inline RawMember HollowMember(std::string name, bool aes = false) {
   return {std::move(name), "", aes, 0, 0};
 }
+
+// A traditional encryption header of 12 random bytes (drawn from `seed` on) that, decrypted
+// with `password`, happens to end in `check`: the check byte that libzip compares with the
+// top byte of the member's CRC-32 (or of its time). One header in 256 made without the
+// password does, so about one archive in 128 made without it passes that check.
+std::string LuckyTraditionalHeader(const std::string& password, unsigned char check,
+                                   unsigned seed = 1);
 
 // Writes a stored (uncompressed) archive of such members, made by a Unix zipper (mode
 // 0100644). False when the file cannot be written.
