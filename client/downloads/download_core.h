@@ -38,6 +38,9 @@ inline constexpr char kNoticeDoneTitle[] = "Tessaly-下载完成提示";
 // + title and date: the download failed while the reader waited for it, which was closed.
 inline constexpr char kReaderClosedHead[] = "下载失败，阅读器已关闭：\n\r\n\r";
 inline constexpr char kSetupFailed[] = "启动程序时出现异常,程序运行失败!";
+// + one title a line: finished tasks whose records could not be marked finished.
+inline constexpr char kRecordsNotFinishedHead[] =
+    "以下作品已经下载,但下载记录无法写入数据文件data.mdb,我的刊物中它们没有标为完成:";
 
 // Notices to the user about downloads, shown later by the main window: a title, a text and
 // the file that a click on the notice opens (may be empty).
@@ -141,7 +144,9 @@ class DownloadCore : public QObject {
   int FindKey(const std::string& key) const;
   void AddStartNotice(const std::string& title, const std::string& date,
                       const std::string& document);
-  void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget);
+  // Records the row finished; a title whose record was not written goes to `unrecorded`.
+  void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget,
+                 std::string& unrecorded);
 
   DownloadRecords& records_;
   DownloadNotices& notices_;

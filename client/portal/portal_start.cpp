@@ -294,7 +294,8 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
     for (int i = 0; i < 3; ++i)
       LinePar += "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(AccountFields[i]);
     const std::string installDir = setup_.InstallDir;
-    WriteTextFile(LinePar, installDir + "/default/linepar.dat");  // traced when it fails
+    if (!WriteTextFile(LinePar, installDir + "/default/linepar.dat"))
+      qCDebug(lcPortal) << "the query block was not saved; the pages get it all the same";
 
     std::optional<PortalConfig> config;
     if (host_.openPicDataDb()) config = ReadPortalConfig(*host_.picDataDb);
@@ -389,7 +390,9 @@ void Portal::StartPeriodicTimers() {
     setup.periodMs = PopupPollMs;
     PopupPoll::Actions actions;
     actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
-      WriteServiceState(*host_.dataDb, values);
+      if (!WriteServiceState(*host_.dataDb, values))
+        qCDebug(lcPortal) << "the poll's values were not stored in the service state:"
+                          << host_.dataDb->LastError().c_str();
     };
     actions.showNotice = [this](const PopupNotice& notice) {
       host_.showNotice(notice.title, notice.text, notice.url);

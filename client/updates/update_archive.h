@@ -30,9 +30,9 @@ std::string UpdateArchivePassword(const std::string& installDir);
 // (an old copy that the archive did not bring is deleted, never run). Starts nothing; any
 // thread. `stop`, when set and true, ends the extraction with nothing installed. `installed`,
 // when given, tells whether the archive installed (with or without the updater).
-bool UnpackUpdate(const std::string& archive, const std::string& folder,
-                  const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop = nullptr, bool* installed = nullptr);
+[[nodiscard]] bool UnpackUpdate(const std::string& archive, const std::string& folder,
+                                const std::string& updaterName, const std::string& password,
+                                const std::atomic<bool>* stop = nullptr, bool* installed = nullptr);
 
 // Starts the updater program `updaterName` of `folder` (by argument vector, only a regular
 // file directly in the folder, no link). Any thread.
