@@ -290,8 +290,9 @@ void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText, std::s
   if (row[kColState] != kStateFinished && id.size() > 1 && control_) control_->Resum_Rw(id);
   finished_.push_back(row);
   finishedKeys_.insert(row[kColKey]);
-  const bool recorded =
-      IsBtTaskId(id) ? records_.MarkTorrentDone(row[kColKey]) : records_.MarkBookDone(row[kColKey]);
+  const bool recorded = unrecordedKeys_.erase(row[kColKey]) == 0 &&
+                        (IsBtTaskId(id) ? records_.MarkTorrentDone(row[kColKey])
+                                        : records_.MarkBookDone(row[kColKey]));
   if (!recorded) {
     qCDebug(lcDownloads) << "the record of the finished task" << row[kColKey].c_str()
                          << "was not marked finished:" << records_.LastError().c_str();

@@ -112,6 +112,9 @@ class DownloadCore : public QObject {
   void RemoveRow(std::size_t row);
   // Removes the first finished task of `key`; false when there is none.
   bool TakeFinished(const std::string& key, TaskRow* taken);
+  // A task whose record could not be written: when it finishes it is told as not recorded,
+  // never as 下载完成.
+  void SetUnrecorded(const std::string& key) { unrecordedKeys_.insert(key); }
   // The folder that a task was added with; empty for an unknown task id.
   std::string SaveFolderOf(const std::string& taskId) const;
 
@@ -163,6 +166,7 @@ class DownloadCore : public QObject {
   std::vector<TaskRow> finished_;
   std::set<std::string> finishedKeys_;
   std::set<std::string> knownKeys_;
+  std::set<std::string> unrecordedKeys_;
   // The state file of each HTTP task, tidied when it finishes.
   std::map<std::string, std::string> stateFiles_;
   // The save folder of each task, by task id.

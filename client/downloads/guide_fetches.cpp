@@ -217,8 +217,10 @@ void GuideFetches::TorrentFetched(const FetchEnd& end) {
             end.ToFile.c_str());
     return Warn(kGuideTaskRunning, EndMessages());
   }
-  if (!records_.SetTorrentFetched(FetchBookId, infoHash, core_.DownloadDir + "/" + fileName))
+  if (!records_.SetTorrentFetched(FetchBookId, infoHash, core_.DownloadDir + "/" + fileName)) {
+    core_.SetUnrecorded(infoHash);
     RecordNotWritten(end.strUrl, EndMessages(), kFetchedNotRecorded);
+  }
 }
 
 void GuideFetches::RecordNotWritten(const std::string& url, win::MessageView& messages,

@@ -395,6 +395,30 @@ TEST_F(GuideFetchesTest, RecordsThatCannotBeWrittenAreTold) {
   EXPECT_EQ(records_->FindByBookId("E9")->DownStart, kDownUnfinished);
 }
 
+// A fetched torrent whose record cannot take its info hash: the user is told at once, and its
+// task, when it has finished, is told as not recorded and never reported 下载完成.
+TEST_F(GuideFetchesTest, TorrentWhoseRecordCannotBeWrittenIsNeverReportedFinished) {
+  core_->ReportCounter = 1000;
+  kxw::test::WriteFile(data_ / "bt" / "issue.pdf", kxw::service::RandomBytes(20 * 1024, 5));
+  const std::string hash =
+      kxw::service::AskStandIn(
+          standin_.Url(
+              "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t9.KXT&comment=晨报_2026-12-13"),
+          controlSecret_)
+          .body;
+  ASSERT_EQ(hash.size(), 41u) << hash;
+  ASSERT_TRUE(
+      DownloadsTest::data_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DownName"
+                                   " BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/t9.KXT"), "T9"));
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(messages_, std::vector<std::string>{kFetchedNotRecorded});
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 2; }, std::chrono::seconds(120)));
+  EXPECT_EQ(messages_[1], std::string(kRecordsNotFinishedHead) + "\n晨报");
+  EXPECT_EQ(core_->FinishedList().size(), 1u);
+  EXPECT_TRUE(notices_.Done().empty());
+}
+
 TEST_F(GuideFetchesTest, GuideFieldsThatWouldLeaveTheFoldersStartNothing) {
   for (const char* title : {"../up", "a/b", "a\\b"}) {
     auto fields = Fields(standin_.Url("/bt/x.KXT"), "T3");
