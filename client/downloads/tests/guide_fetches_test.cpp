@@ -68,6 +68,11 @@ class GuideFetchesTest : public DownloadsTest {
     return {url, "2026-12-13", "晨报", id, "北京", "报纸", "http://i/", seeds};
   }
   bool FetchEnded() { return fetches_->RequestGuard.empty(); }
+  // The stand-in's answer to a seed request (`query`: its file, torrent and comment): the
+  // torrent's info hash and a line end.
+  std::string Seed(const std::string& query) {
+    return kxw::service::AskStandIn(standin_.Url("/__standin/seed?" + query), controlSecret_).body;
+  }
   // The HTML reader that editions (".KXH") open in, noting each one, and the stand-in's
   // edition e1; empty when the type cannot be registered.
   fs::path EditionOpener() {
@@ -400,12 +405,7 @@ TEST_F(GuideFetchesTest, RecordsThatCannotBeWrittenAreTold) {
 TEST_F(GuideFetchesTest, TorrentWhoseRecordCannotBeWrittenIsNeverReportedFinished) {
   core_->ReportCounter = 1000;
   kxw::test::WriteFile(data_ / "bt" / "issue.pdf", kxw::service::RandomBytes(20 * 1024, 5));
-  const std::string hash =
-      kxw::service::AskStandIn(
-          standin_.Url(
-              "/__standin/seed?file=/bt/issue.pdf&torrent=/bt/t9.KXT&comment=晨报_2026-12-13"),
-          controlSecret_)
-          .body;
+  const std::string hash = Seed("file=/bt/issue.pdf&torrent=/bt/t9.KXT&comment=晨报_2026-12-13");
   ASSERT_EQ(hash.size(), 41u) << hash;
   ASSERT_TRUE(
       DownloadsTest::data_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DownName"
