@@ -93,21 +93,28 @@ int main(int argc, char** argv) {
 
   const std::string install = (root / "install").string();
   const std::string ini = install + "/HxDown.INI";
+  bool written = true;
   for (auto [key, value] : {std::pair{"DownThread", "4"},
                             {"QzrHxAutoDown", "1"},
                             {"StartDownReader", "1"},
                             {"UpModi", "0"},
                             {"ExtFileCount", "1"}})
-    kxw::WriteProfileString(ini, "MAIN", key, value);
-  kxw::WriteProfileString(ini, "ExtFile0", "UrlFileExt", ".pdf");
-  kxw::WriteProfileString(ini, "ExtFile0", "ReaderFileExt", "PDF");
+    written = kxw::WriteProfileString(ini, "MAIN", key, value) && written;
+  written = kxw::WriteProfileString(ini, "ExtFile0", "UrlFileExt", ".pdf") && written;
+  written = kxw::WriteProfileString(ini, "ExtFile0", "ReaderFileExt", "PDF") && written;
   const std::string handOver = (root / "temp" / "QZRYbhx.INI").string();
-  kxw::WriteProfileString(handOver, "MAIN", "LocalUrl", server.Url("/page.htm"));
-  kxw::WriteProfileString(handOver, "MAIN", "LocalTitle", "基准");
-  kxw::WriteProfileString(handOver, "MAIN", "Count", std::to_string(kFiles));
+  written =
+      kxw::WriteProfileString(handOver, "MAIN", "LocalUrl", server.Url("/page.htm")) && written;
+  written = kxw::WriteProfileString(handOver, "MAIN", "LocalTitle", "基准") && written;
+  written = kxw::WriteProfileString(handOver, "MAIN", "Count", std::to_string(kFiles)) && written;
   for (int n = 0; n < kFiles; ++n)
-    kxw::WriteProfileString(handOver, "URL" + std::to_string(n), "strUrl",
-                            urls[static_cast<std::size_t>(n)]);
+    written = kxw::WriteProfileString(handOver, "URL" + std::to_string(n), "strUrl",
+                                      urls[static_cast<std::size_t>(n)]) &&
+              written;
+  if (!written) {
+    std::fprintf(stderr, "the settings of the benchmark cannot be written\n");
+    return 1;
+  }
 
   com::ConnectionPoint<IQZRHxDownEvents> events;
   EndSink sink;

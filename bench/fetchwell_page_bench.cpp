@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   // Downloading starts by itself; nothing is shared and no reader is started.
   for (auto [key, value] :
        {std::pair{"QzrHxAutoDown", "1"}, {"StartDownReader", "0"}, {"UpModi", "0"}})
-    kxw::WriteProfileString(ini, "MAIN", key, value);
+    if (!kxw::WriteProfileString(ini, "MAIN", key, value)) return 1;
 
   kxw::test::HttpServer server;
   const std::string pdf = ReadAll(install + "/System/HxSkip.pdf");

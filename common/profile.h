@@ -31,14 +31,15 @@ int ReadProfileInt(const std::string& file, std::string_view section, std::strin
 // atomically. False when it cannot be written, or when the text would change the file's
 // structure: an empty name, a line break or zero byte anywhere, "=" in the key or a key starting
 // with "[" or ";", "]" in the section name.
-bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value);
+[[nodiscard]] bool WriteProfileString(const std::string& file, std::string_view section,
+                                      std::string_view key, std::string_view value);
 
 // Removes every line of `key` from `section`. True when the key is gone afterwards.
-bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key);
+[[nodiscard]] bool DeleteProfileKey(const std::string& file, std::string_view section,
+                                    std::string_view key);
 
 // Removes every section named `section` with all its lines. True when it is gone afterwards.
-bool DeleteProfileSection(const std::string& file, std::string_view section);
+[[nodiscard]] bool DeleteProfileSection(const std::string& file, std::string_view section);
 
 // The keys of `section` in file order, each once, as first written.
 std::vector<std::string> ProfileKeys(const std::string& file, std::string_view section);
@@ -69,6 +70,6 @@ class ProfileFile {
 // Replaces the file's contents by `bytes` through a temporary file in the same folder, so that
 // readers see the old or the new file whole (the writes above use it). A symbolic link is kept
 // and its target replaced; an existing file keeps its permissions. False when not written.
-bool ReplaceFileBytes(const std::string& file, std::string_view bytes);
+[[nodiscard]] bool ReplaceFileBytes(const std::string& file, std::string_view bytes);
 
 }  // namespace kxw

@@ -22,14 +22,14 @@ class SharedLogAppend {
   SharedLogAppend& operator=(const SharedLogAppend&) = delete;
 
   // False when the file could not be opened or written.
-  bool Write(std::string_view bytes);
+  [[nodiscard]] bool Write(std::string_view bytes);
 
  private:
   int fd_ = -1;
 };
 
 // Appends the bytes to the log at `path`; false when it cannot be written.
-bool AppendToSharedLog(const std::string& path, std::string_view bytes);
+[[nodiscard]] bool AppendToSharedLog(const std::string& path, std::string_view bytes);
 
 // Moves the log at `path` to `intake`, unless an intake of an earlier take is still there, and
 // reads the intake. Nothing when there is no intake, it cannot be read, or an append is still

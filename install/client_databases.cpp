@@ -166,7 +166,7 @@ std::string CreateDatabase(const std::string& file, Fill fill) {
     std::fclose(created);
     db::Connection connection;
     if (!connection.Open(temporary)) return "cannot open " + temporary;
-    connection.Execute("BEGIN");
+    if (!connection.Execute("BEGIN")) return connection.LastError();
     if (std::string error = fill(connection); !error.empty()) {
       connection.Close();
       fs::remove(temporary);

@@ -25,16 +25,21 @@ RecoLong ReadRecoLong(const std::string& path) {
   return values;
 }
 
-void SaveRecoLong(const std::string& path, const RecoLong& values) {
+bool SaveRecoLong(const std::string& path, const RecoLong& values) {
   // The file may hold a password: only its user may read it, from its first byte on.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   ::fchmod(fd, 0600);
   ::close(fd);
-  kxw::WriteProfileString(path, kSection, "auto", values.autoLogin ? "1" : "0");
-  kxw::WriteProfileString(path, kSection, "apas", values.keepPassword ? "1" : "0");
-  kxw::WriteProfileString(path, kSection, "usid", values.name);
-  kxw::WriteProfileString(path, kSection, "uspa", values.keepPassword ? values.password : "");
+  const std::pair<const char*, std::string> keys[] = {
+      {"auto", values.autoLogin ? "1" : "0"},
+      {"apas", values.keepPassword ? "1" : "0"},
+      {"usid", values.name},
+      {"uspa", values.keepPassword ? values.password : ""},
+  };
+  for (const auto& [key, value] : keys)
+    if (!kxw::WriteProfileString(path, kSection, key, value)) return false;
+  return true;
 }
 
 }  // namespace harrowen

@@ -21,7 +21,7 @@ struct RecoLong {
 };
 RecoLong ReadRecoLong(const std::string& path);
 // Writes the four values (the password only when keepPassword); the file is made 0600 first.
-// Errors are ignored.
-void SaveRecoLong(const std::string& path, const RecoLong& values);
+// False when they were not all written.
+[[nodiscard]] bool SaveRecoLong(const std::string& path, const RecoLong& values);
 
 }  // namespace harrowen

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "client/account/account_check.h"
+#include "client/account/account_log.h"
 #include "client/base/required_hooks.h"
 #include "client/requests/file_functions.h"
 #include "common/text_ops.h"
@@ -43,7 +44,8 @@ void AccountState::ShowAccount() {
 
 void AccountState::RebuildBlock() {
   linePar_ = RebuildQueryBlock(linePar_, fields_[0], fields_[1], fields_[2]);
-  WriteTextFile(linePar_, LineParFile());
+  if (!WriteTextFile(linePar_, LineParFile()))
+    qCDebug(lcAccount) << "the query block was not saved; the pages get it all the same";
 }
 
 void AccountState::ApplyAccountReply(const std::string& reply) {

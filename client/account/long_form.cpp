@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "client/account/account_check.h"
+#include "client/account/account_log.h"
 #include "client/account/account_state.h"
 #include "client/account/mang_user.h"
 #include "client/base/required_hooks.h"
@@ -130,10 +131,15 @@ std::string TLongForm::BrowserCheck(const std::string& request) {
 
 void TLongForm::SaveRecoLong() {
   if (installDir_.empty()) return;
-  harrowen::SaveRecoLong(
-      installDir_ + "/default/recolong.dat",
-      RecoLong{suiComboBox1->currentText().toStdString(), suiEdit1->text().toStdString(),
-               CheckBox1->isChecked(), CheckBox2->isChecked()});
+  const std::string file = installDir_ + "/default/recolong.dat";
+  if (harrowen::SaveRecoLong(
+          file, RecoLong{suiComboBox1->currentText().toStdString(), suiEdit1->text().toStdString(),
+                         CheckBox1->isChecked(), CheckBox2->isChecked()}))
+    return;
+  qCDebug(lcAccount) << "the account was not saved to" << file.c_str();
+  win::ShowMessage({"提示", std::string(kAccountNotSaved) + "\n" + file, win::MessageButtons::kOk,
+                    win::MessageIcon::kWarning},
+                   this);
 }
 
 void TLongForm::RequireLateHooks() const {

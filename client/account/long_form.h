@@ -22,6 +22,9 @@ namespace harrowen {
 class AccountState;
 class TMangUser;
 
+// The account used last could not be saved to recolong.dat (named after it).
+inline constexpr char kAccountNotSaved[] = "登录信息无法保存到以下文件,请检查文件的权限和磁盘空间:";
+
 class TLongForm : public QWidget {
  public:
   TLongForm(AccountState& account, TMangUser& mangUser, QWidget* parent = nullptr);

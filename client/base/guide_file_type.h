@@ -14,8 +14,9 @@ win::FileType GuideFileType(const std::string& program);
 // Writes the type with the table's extra values: "BrowserFlags" 8, "EditFlags" 0x10000 when
 // the browser may open such files without asking (else 0), and the icon. Failures are
 // ignored; false when anything failed.
-bool RegisterGuideFileType(const std::string& extension, const std::string& fileClass,
-                           const std::string& description, const std::string& iconFile,
-                           bool openWithoutPrompt, const std::string& program);
+[[nodiscard]] bool RegisterGuideFileType(const std::string& extension, const std::string& fileClass,
+                                         const std::string& description,
+                                         const std::string& iconFile, bool openWithoutPrompt,
+                                         const std::string& program);
 
 }  // namespace harrowen

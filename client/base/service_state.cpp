@@ -45,7 +45,9 @@ bool WriteServiceState(db::Connection& connection,
   if (changed == 0 && connection.Execute("INSERT INTO InitStart DEFAULT VALUES"))
     changed = connection.Execute(sql, params);
   if (changed.value_or(0) != 1) {
-    connection.Execute("ROLLBACK");
+    if (!connection.Execute("ROLLBACK"))
+      qCDebug(lcBase) << "the service state's transaction was not rolled back:"
+                      << connection.LastError().c_str();
     return false;
   }
   return connection.Execute("COMMIT").has_value();

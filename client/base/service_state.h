@@ -28,12 +28,12 @@ std::optional<ServiceState> ReadServiceState(db::Connection& connection);
 // Sets the given columns of the row as texts, in one transaction. A table without a row first
 // gets one with its defaults. False (and nothing written) for a column the record does not
 // have or when the write fails.
-bool WriteServiceState(db::Connection& connection,
-                       const std::vector<std::pair<std::string, std::string>>& values);
+[[nodiscard]] bool WriteServiceState(
+    db::Connection& connection, const std::vector<std::pair<std::string, std::string>>& values);
 
 // The same for the database file: opens it, reads or writes, closes it.
 std::optional<ServiceState> ReadServiceStateFile(const std::string& file);
-bool WriteServiceStateFile(const std::string& file,
-                           const std::vector<std::pair<std::string, std::string>>& values);
+[[nodiscard]] bool WriteServiceStateFile(
+    const std::string& file, const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace harrowen

@@ -206,8 +206,14 @@ void TBT_Form::CheckBox1Click() {
 
 void TBT_Form::SavePort80Option(const std::string& settingsFile) {
   if (!kxw::WriteProfileString(settingsFile, "登录配置", "ProtHttp",
-                               CheckBox1->isChecked() ? "1" : "0"))
+                               CheckBox1->isChecked() ? "1" : "0")) {
+    // The box keeps the user's choice; the settings in force stay as they were.
     qCDebug(lcCentre) << "the port 80 option was not written to" << settingsFile.c_str();
+    win::ShowMessage({"提示", std::string(kPort80NotWritten) + "\n" + settingsFile,
+                      win::MessageButtons::kOk, win::MessageIcon::kWarning},
+                     this);
+    return;
+  }
   settingsSaved_();
 }
 

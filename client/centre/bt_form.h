@@ -25,6 +25,10 @@ class QMenu;
 class QTabWidget;
 class QTableWidget;
 
+// The port-80 option could not be written to the settings file (named after it).
+inline constexpr char kPort80NotWritten[] =
+    "是否使用80端口下载的设置无法写入以下文件,没有保存,请检查文件的权限和磁盘空间:";
+
 class TBT_Form : public QWidget {
   Q_OBJECT
 

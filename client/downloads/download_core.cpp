@@ -266,7 +266,7 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
       }
     }
 
-    std::string noticeText, clickTarget;
+    std::string noticeText, clickTarget, unrecorded;
     for (std::size_t i = 0; i < rows_.size();) {
       if (rows_[i][kColState] != kStateFinished && rows_[i][kColPercent] != "100%") {
         ++i;
@@ -274,10 +274,16 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
       }
       const TaskRow row = rows_[i];
       rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
-      FinishRow(row, noticeText, clickTarget);
+      FinishRow(row, noticeText, clickTarget, unrecorded);
     }
     if (!noticeText.empty() && ReportCounter > 2)
       notices_.ShowNoticeLater(kNoticeDoneTitle, noticeText, clickTarget);
+    // Told once the report is handled: the box runs the event loop, where the next report
+    // may come.
+    if (!unrecorded.empty())
+      QTimer::singleShot(0, this, [this, text = kRecordsNotFinishedHead + unrecorded] {
+        messages_.ShowMessage({"提示", text, win::MessageButtons::kOk, win::MessageIcon::kWarning});
+      });
     if (ReportCounter == 2 && !setup_.StartAutoDown) StopAllTasks();
     if (++ReportCounter > 30000) ReportCounter = 1000;
   } catch (...) {
@@ -288,16 +294,21 @@ void DownloadCore::RunDownInfo(const std::string& InfoText) {
   emit rowsChanged();
 }
 
-void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText,
-                             std::string& clickTarget) {
+void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget,
+                             std::string& unrecorded) {
   const std::string& id = row[kColTaskId];
   if (row[kColState] != kStateFinished && id.size() > 1 && control_) control_->Resum_Rw(id);
   finished_.push_back(row);
   finishedKeys_.insert(row[kColKey]);
-  if (IsBtTaskId(id)) {
-    records_.MarkTorrentDone(row[kColKey]);
-  } else {
-    records_.MarkBookDone(row[kColKey]);
+  const bool recorded = unrecordedKeys_.erase(row[kColKey]) == 0 &&
+                        (IsBtTaskId(id) ? records_.MarkTorrentDone(row[kColKey])
+                                        : records_.MarkBookDone(row[kColKey]));
+  if (!recorded) {
+    qCDebug(lcDownloads) << "the record of the finished task" << row[kColKey].c_str()
+                         << "was not marked finished:" << records_.LastError().c_str();
+    unrecorded += "\n" + row[kColTitle];
+  }
+  if (!IsBtTaskId(id)) {
     std::error_code error;
     if (!row[kColGuide].empty()) std::filesystem::remove(row[kColGuide], error);
     if (const auto state = stateFiles_.find(id); state != stateFiles_.end()) {
@@ -305,7 +316,7 @@ void DownloadCore::FinishRow(const TaskRow& row, std::string& noticeText,
       stateFiles_.erase(state);
     }
   }
-  if (!IsKnownKey(row[kColKey])) {
+  if (recorded && !IsKnownKey(row[kColKey])) {
     noticeText += row[kColTitle] + "下载完成\n\r";
     clickTarget = setup_.DownloadDir + "/" + row[kColFileName];
   }

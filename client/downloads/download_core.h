@@ -39,6 +39,9 @@ inline constexpr char kNoticeDoneTitle[] = "Tessaly-下载完成提示";
 // + title and date: the download failed while the reader waited for it, which was closed.
 inline constexpr char kReaderClosedHead[] = "下载失败，阅读器已关闭：\n\r\n\r";
 inline constexpr char kSetupFailed[] = "启动程序时出现异常,程序运行失败!";
+// + one title a line: finished tasks whose records could not be marked finished.
+inline constexpr char kRecordsNotFinishedHead[] =
+    "以下作品已经下载,但下载记录无法写入数据文件data.mdb,我的刊物中它们没有标为完成:";
 
 // Notices to the user about downloads, shown later by the main window: a title, a text and
 // the file that a click on the notice opens (may be empty).
@@ -118,6 +121,9 @@ class DownloadCore : public QObject {
   void RemoveRow(std::size_t row);
   // Removes the first finished task of `key`; false when there is none.
   bool TakeFinished(const std::string& key, TaskRow* taken);
+  // A task whose record could not be written: when it finishes it is told as not recorded,
+  // never as 下载完成.
+  void SetUnrecorded(const std::string& key) { unrecordedKeys_.insert(key); }
   // The folder that a task was added with; empty for an unknown task id.
   std::string SaveFolderOf(const std::string& taskId) const;
 
@@ -148,7 +154,9 @@ class DownloadCore : public QObject {
   int FindKey(const std::string& key) const;
   void AddStartNotice(const std::string& title, const std::string& date,
                       const std::string& document);
-  void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget);
+  // Records the row finished; a title whose record was not written goes to `unrecorded`.
+  void FinishRow(const TaskRow& row, std::string& noticeText, std::string& clickTarget,
+                 std::string& unrecorded);
 
   const ClientSetup& setup_;
   DownloadRecords& records_;
@@ -164,6 +172,7 @@ class DownloadCore : public QObject {
   std::vector<TaskRow> finished_;
   std::set<std::string> finishedKeys_;
   std::set<std::string> knownKeys_;
+  std::set<std::string> unrecordedKeys_;
   // The state file of each HTTP task, tidied when it finishes.
   std::map<std::string, std::string> stateFiles_;
   // The save folder of each task, by task id.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "client/downloads/downloads_log.h"
 #include "common/text_ops.h"
 
 namespace harrowen {
@@ -19,20 +20,24 @@ std::string Format(const char* format) {
   return std::string(text, std::strftime(text, sizeof text, format, &local));
 }
 
-// The rowid of the first row whose column holds the key, or nothing.
+// The rowid of the first row whose column holds the key, or nothing; `failed` tells a table
+// that cannot be read from one without such a row.
 std::optional<std::int64_t> FirstRow(db::Connection& connection, const char* column,
-                                     const std::string& key) {
+                                     const std::string& key, bool* failed = nullptr) {
   db::Query query;
-  if (!query.Open(connection,
-                  std::string("SELECT rowid AS RowKey FROM DownName WHERE ") + column +
-                      "=? ORDER BY rowid LIMIT 1",
-                  {key}) ||
-      query.Eof())
-    return std::nullopt;
+  const bool opened = query.Open(connection,
+                                 std::string("SELECT rowid AS RowKey FROM DownName WHERE ") +
+                                     column + "=? ORDER BY rowid LIMIT 1",
+                                 {key});
+  if (failed) *failed = !opened;
+  if (!opened || query.Eof()) return std::nullopt;
   std::int64_t row = 0;
   const std::string text = query.FieldText("RowKey");
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), row);
-  if (error != std::errc()) return std::nullopt;
+  if (error != std::errc()) {
+    if (failed) *failed = true;
+    return std::nullopt;
+  }
   return row;
 }
 
@@ -62,7 +67,7 @@ bool DownloadRecords::WriteRequest(const std::string& insertSql,
                                    const std::string& updateSet,
                                    const std::vector<db::Value>& updateValues,
                                    const std::string& bookId) {
-  if (!connection_.Execute("BEGIN IMMEDIATE")) return false;
+  if (!Noted(connection_.Execute("BEGIN IMMEDIATE").has_value())) return false;
   std::optional<int> changed;
   if (const auto row = FirstRow(connection_, "BookID", bookId)) {
     std::vector<db::Value> params = updateValues;
@@ -71,11 +76,18 @@ bool DownloadRecords::WriteRequest(const std::string& insertSql,
   } else {
     changed = connection_.Execute(insertSql, insertValues);
   }
-  if (changed.value_or(0) != 1) {
-    connection_.Execute("ROLLBACK");
+  if (!Noted(changed.value_or(0) == 1)) {
+    if (!connection_.Execute("ROLLBACK"))
+      qCDebug(lcDownloads) << "the record's transaction was not rolled back:"
+                           << connection_.LastError().c_str();
     return false;
   }
-  return connection_.Execute("COMMIT").has_value();
+  return Noted(connection_.Execute("COMMIT").has_value());
+}
+
+bool DownloadRecords::Noted(bool written) {
+  if (!written) lastError_ = connection_.LastError();
+  return written;
 }
 
 bool DownloadRecords::WriteFileDownload(const RecordRequest& r) {
@@ -116,14 +128,25 @@ bool DownloadRecords::WriteDigitalEditionRequest(const RecordRequest& r,
       {now, std::string(kDownUnfinished), today}, r.bookId);
 }
 
-void DownloadRecords::MarkDone(const char* keyColumn, const std::string& key) {
-  if (const auto row = FirstRow(connection_, keyColumn, key))
-    connection_.Execute("UPDATE DownName SET EndDownTime=?, DownStart=? WHERE rowid=?",
-                        {NowText(), std::string(kDownFinished), *row});
+bool DownloadRecords::UpdateFirstRow(const char* keyColumn, const std::string& key,
+                                     const std::string& set, std::vector<db::Value> values) {
+  bool failed = false;
+  const auto row = FirstRow(connection_, keyColumn, key, &failed);
+  if (!row) return Noted(!failed);
+  values.emplace_back(*row);
+  return Noted(
+      connection_.Execute("UPDATE DownName SET " + set + " WHERE rowid=?", values).has_value());
 }
 
-void DownloadRecords::MarkBookDone(const std::string& bookId) { MarkDone("BookID", bookId); }
-void DownloadRecords::MarkTorrentDone(const std::string& key) { MarkDone("Url_FileName", key); }
+bool DownloadRecords::MarkBookDone(const std::string& bookId) {
+  return UpdateFirstRow("BookID", bookId, "EndDownTime=?, DownStart=?",
+                        {NowText(), std::string(kDownFinished)});
+}
+
+bool DownloadRecords::MarkTorrentDone(const std::string& key) {
+  return UpdateFirstRow("Url_FileName", key, "EndDownTime=?, DownStart=?",
+                        {NowText(), std::string(kDownFinished)});
+}
 
 std::optional<DownloadRecord> DownloadRecords::FindByInfoHash(const std::string& key) {
   auto rows = Select("SELECT * FROM DownName WHERE Url_FileName=? ORDER BY rowid LIMIT 1", {key});
@@ -144,26 +167,23 @@ std::string DownloadRecords::FolderOfTorrent(const std::string& key) {
   return folder.string();
 }
 
-void DownloadRecords::DeleteTorrentRecord(const std::string& key) {
-  connection_.Execute("DELETE FROM DownName WHERE Url_FileName=?", {key});
+bool DownloadRecords::DeleteTorrentRecord(const std::string& key) {
+  return Noted(connection_.Execute("DELETE FROM DownName WHERE Url_FileName=?", {key}).has_value());
 }
 
-void DownloadRecords::DeleteHttpRecord(const std::string& bookId) {
-  connection_.Execute("DELETE FROM DownName WHERE BookID=?", {bookId});
+bool DownloadRecords::DeleteHttpRecord(const std::string& bookId) {
+  return Noted(connection_.Execute("DELETE FROM DownName WHERE BookID=?", {bookId}).has_value());
 }
 
-void DownloadRecords::SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
+bool DownloadRecords::SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
                                         const std::string& localFile) {
-  if (const auto row = FirstRow(connection_, "BookID", bookId))
-    connection_.Execute("UPDATE DownName SET Url_FileName=?, Locat_DownFileName=? WHERE rowid=?",
-                        {infoHash, localFile, *row});
+  return UpdateFirstRow("BookID", bookId, "Url_FileName=?, Locat_DownFileName=?",
+                        {infoHash, localFile});
 }
 
-void DownloadRecords::SetEditionFetched(const std::string& bookId, const std::string& localFile) {
-  if (const auto row = FirstRow(connection_, "BookID", bookId))
-    connection_.Execute(
-        "UPDATE DownName SET Locat_DownFileName=?, EndDownTime=?, DownStart=? WHERE rowid=?",
-        {localFile, NowText(), std::string(kDownFinished), *row});
+bool DownloadRecords::SetEditionFetched(const std::string& bookId, const std::string& localFile) {
+  return UpdateFirstRow("BookID", bookId, "Locat_DownFileName=?, EndDownTime=?, DownStart=?",
+                        {localFile, NowText(), std::string(kDownFinished)});
 }
 
 void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
@@ -179,19 +199,26 @@ void DownloadRecords::ClearFinishedHttpStates(const std::string& stateFolder) {
 }
 
 bool DownloadRecords::InsertRecord(const DownloadRecord& r) {
-  return connection_
-             .Execute(
-                 "INSERT INTO DownName (Url_FileName, Locat_DownFileName, CreateDate,"
-                 " StartDownTime, EndDownTime, DownStart, BookName, BookID, BookProtAdd,"
-                 " ReaderCount, BookType, JsBzKwUrl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {r.Url_FileName, r.Locat_DownFileName, r.CreateDate, r.StartDownTime,
-                  r.EndDownTime, r.DownStart, r.BookName, r.BookID, r.BookProtAdd, r.ReaderCount,
-                  r.BookType, r.JsBzKwUrl})
-             .value_or(0) > 0;
+  return Noted(
+      connection_
+          .Execute("INSERT INTO DownName (Url_FileName, Locat_DownFileName, CreateDate,"
+                   " StartDownTime, EndDownTime, DownStart, BookName, BookID, BookProtAdd,"
+                   " ReaderCount, BookType, JsBzKwUrl) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {r.Url_FileName, r.Locat_DownFileName, r.CreateDate, r.StartDownTime,
+                    r.EndDownTime, r.DownStart, r.BookName, r.BookID, r.BookProtAdd, r.ReaderCount,
+                    r.BookType, r.JsBzKwUrl})
+          .value_or(0) > 0);
 }
 
 bool DownloadRecords::DeleteRecord(std::int64_t id) {
-  return connection_.Execute("DELETE FROM DownName WHERE ID=?", {id}).value_or(0) > 0;
+  return Noted(connection_.Execute("DELETE FROM DownName WHERE ID=?", {id}).value_or(0) > 0);
+}
+
+bool DownloadRecords::ListsFile(const std::string& file) {
+  db::Query query;
+  if (!query.Open(connection_, "SELECT 1 FROM DownName WHERE Locat_DownFileName=? LIMIT 1", {file}))
+    return true;
+  return !query.Eof();
 }
 
 std::optional<std::vector<DownloadRecord>> DownloadRecords::Library(LibraryView view,

@@ -4,9 +4,9 @@
 // and the library delete them and the resumption at start-up reads them.
 //
 // Every value is a bound parameter, so a BookID or BookName holding quotes, "%", "_" or any
-// bytes never changes what a statement does. No operation reports a database error: a
-// failed write changes nothing and a failed read answers nothing. Main thread only; the
-// connection belongs to the main window.
+// bytes never changes what a statement does. A failed write changes nothing and answers
+// false (the callers tell the user or trace it); a failed read answers nothing. Main thread
+// only; the connection belongs to the main window.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,11 @@ inline constexpr char kDownUnfinished[] = "未完成";
 inline constexpr char kDownFinished[] = "完成";
 // Url_FileName and Locat_DownFileName of a torrent or digital edition not fetched yet.
 inline constexpr char kNotFile[] = "NotFile";
+// A request whose record cannot be written is not started.
+inline constexpr char kRecordNotWritten[] =
+    "下载记录无法写入数据文件data.mdb,本次下载没有开始,请检查磁盘空间后再试!";
+inline constexpr char kRecordNotDeleted[] =
+    "下载记录无法从数据文件data.mdb中删除,请检查磁盘空间后再试!";
 
 // One row of DownName: the columns after the first, in the table's order, then the first
 // (ID, 0 for a row not stored yet), which only the library uses and its export skips.
@@ -56,15 +61,18 @@ class DownloadRecords {
   // A file download: inserts the issue's row when it has none, else updates its first row
   // (URL, ReaderCount + 1, StartDownTime, local file, "未完成", CreateDate). False when
   // nothing was written.
-  bool WriteFileDownload(const RecordRequest& request);
+  [[nodiscard]] bool WriteFileDownload(const RecordRequest& request);
   // A torrent and a digital-edition request: the same pattern with their own values.
-  bool WriteTorrentRequest(const RecordRequest& request, const std::string& issueDate);
-  bool WriteDigitalEditionRequest(const RecordRequest& request, const std::string& issueDate);
+  [[nodiscard]] bool WriteTorrentRequest(const RecordRequest& request,
+                                         const std::string& issueDate);
+  [[nodiscard]] bool WriteDigitalEditionRequest(const RecordRequest& request,
+                                                const std::string& issueDate);
 
   // A finished task: EndDownTime and "完成" on the first row of the BookID (HTTP task) or of
-  // the info hash in Url_FileName (BitTorrent task). No row: nothing changes.
-  void MarkBookDone(const std::string& bookId);
-  void MarkTorrentDone(const std::string& key);
+  // the info hash in Url_FileName (BitTorrent task). No row: nothing changes (true). False
+  // when the database refused the change.
+  [[nodiscard]] bool MarkBookDone(const std::string& bookId);
+  [[nodiscard]] bool MarkTorrentDone(const std::string& key);
   // The first row of a torrent's info hash (in Url_FileName), or nothing.
   std::optional<DownloadRecord> FindByInfoHash(const std::string& key);
   // The folder that a torrent's task saves into, by the first row's Locat_DownFileName for an
@@ -72,20 +80,28 @@ class DownloadRecords {
   // multi-file torrent, which lies in a folder of its own named as the pack without its
   // extension. Empty when there is no row.
   std::string FolderOfTorrent(const std::string& key);
-  void DeleteTorrentRecord(const std::string& key);
-  void DeleteHttpRecord(const std::string& bookId);
+  // The rows of an info hash or a BookID; false when the database refused the delete.
+  [[nodiscard]] bool DeleteTorrentRecord(const std::string& key);
+  [[nodiscard]] bool DeleteHttpRecord(const std::string& bookId);
   // A fetched torrent: its info hash and the task's file on the BookID's first row.
-  void SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
-                         const std::string& localFile);
+  [[nodiscard]] bool SetTorrentFetched(const std::string& bookId, const std::string& infoHash,
+                                       const std::string& localFile);
   // A fetched digital edition: its file, EndDownTime and "完成" on the BookID's first row.
-  void SetEditionFetched(const std::string& bookId, const std::string& localFile);
+  // Both: no row changes nothing (true); false when the database refused the change.
+  [[nodiscard]] bool SetEditionFetched(const std::string& bookId, const std::string& localFile);
   // Deletes the state files (stateFolder/BookName BookID.sta) of finished HTTP downloads.
   void ClearFinishedHttpStates(const std::string& stateFolder);
 
   // The library's own row operations: a new row with the record's values (its ID is given
   // by the table), and deleting one row by its ID. False when nothing was written.
-  bool InsertRecord(const DownloadRecord& record);
-  bool DeleteRecord(std::int64_t id);
+  [[nodiscard]] bool InsertRecord(const DownloadRecord& record);
+  [[nodiscard]] bool DeleteRecord(std::int64_t id);
+  // Whether a row lists `file` as its Locat_DownFileName (also when the table cannot be read:
+  // a file is then taken as listed and kept).
+  bool ListsFile(const std::string& file);
+
+  // Why the last write that failed failed (the database's own text), for the trace.
+  const std::string& LastError() const { return lastError_; }
 
   // The library's rows: kOneDay and kDayAndBefore compare CreateDate with `value`, kRegion
   // matches BookProtAdd with it exactly (any letter case, "%" and "_" as themselves).
@@ -94,15 +110,23 @@ class DownloadRecords {
                                                      const std::string& value = {});
 
  private:
-  bool WriteRequest(const std::string& insertSql, const std::vector<db::Value>& insertValues,
-                    const std::string& updateSet, const std::vector<db::Value>& updateValues,
-                    const std::string& bookId);
-  void MarkDone(const char* keyColumn, const std::string& key);
+  [[nodiscard]] bool WriteRequest(const std::string& insertSql,
+                                  const std::vector<db::Value>& insertValues,
+                                  const std::string& updateSet,
+                                  const std::vector<db::Value>& updateValues,
+                                  const std::string& bookId);
+  // Updates the first row of the key with `set`; true when there is none.
+  [[nodiscard]] bool UpdateFirstRow(const char* keyColumn, const std::string& key,
+                                    const std::string& set, std::vector<db::Value> values);
   // Nothing when the query fails.
   std::optional<std::vector<DownloadRecord>> Select(const std::string& sql,
                                                     const std::vector<db::Value>& params);
 
+  // Keeps the connection's error text when `written` is false; answers `written`.
+  bool Noted(bool written);
+
   db::Connection& connection_;
+  std::string lastError_;
 };
 
 }  // namespace harrowen

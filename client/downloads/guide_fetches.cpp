@@ -156,7 +156,8 @@ void GuideFetches::StartTorrentGuide(const std::vector<std::string>& fields) {
       return;
     }
     if (row && IsFile(torrent)) return Warn(kGuideTaskRunning, core_.Messages());
-    records_.WriteTorrentRequest(f.Request(), f.date());
+    if (!records_.WriteTorrentRequest(f.Request(), f.date()))
+      return RecordNotWritten(f.url(), core_.Messages(), kRecordNotWritten);
     RemoveFile(torrent);
     RemoveFile(state);
 
@@ -189,7 +190,8 @@ void GuideFetches::StartDigitalEditionGuide(const std::vector<std::string>& fiel
       host_.armAfterRead();
       return;
     }
-    records_.WriteDigitalEditionRequest(f.Request(), f.date());
+    if (!records_.WriteDigitalEditionRequest(f.Request(), f.date()))
+      return RecordNotWritten(f.url(), core_.Messages(), kRecordNotWritten);
     RemoveFile(edition);
     RemoveFile(state);
 
@@ -215,11 +217,24 @@ void GuideFetches::TorrentFetched(const FetchEnd& end) {
             end.ToFile.c_str());
     return Warn(kGuideTaskRunning, EndMessages());
   }
-  records_.SetTorrentFetched(FetchBookId, infoHash, core_.Setup().DownloadDir + "/" + fileName);
+  if (!records_.SetTorrentFetched(FetchBookId, infoHash, core_.Setup().DownloadDir + "/" + fileName)) {
+    core_.SetUnrecorded(infoHash);
+    RecordNotWritten(end.strUrl, EndMessages(), kFetchedNotRecorded);
+  }
+}
+
+void GuideFetches::RecordNotWritten(const std::string& url, win::MessageView& messages,
+                                    const char* text) {
+  qCDebug(lcDownloads, "the record of %s was not written: %s", url.c_str(),
+          records_.LastError().c_str());
+  Warn(text, messages);
 }
 
 void GuideFetches::EndFailedRequest(const std::string& message) {
-  records_.DeleteHttpRecord(FetchBookId);
+  // The request's row stays as 未完成 when it cannot be deleted.
+  if (!records_.DeleteHttpRecord(FetchBookId))
+    qCDebug(lcDownloads, "the record of the failed request %s was not deleted: %s",
+            FetchBookId.c_str(), records_.LastError().c_str());
   Warn(message, EndMessages());
   RequestGuard.clear();
 }
@@ -245,7 +260,8 @@ void GuideFetches::DigitalEditionFetched(const FetchEnd& end) {
   RequestGuard.clear();
   RemoveFile(end.strDownTempFile);
   const std::string file = end.strPath + "/" + end.ToFile;
-  records_.SetEditionFetched(FetchBookId, file);
+  if (!records_.SetEditionFetched(FetchBookId, file))
+    RecordNotWritten(end.strUrl, EndMessages(), kFetchedNotRecorded);
   win::KillWindowIfHung(kHtmlReaderClass, kHtmlReaderTitle, std::nullopt);
   OpenDocumentOutside(file);
   host_.armAfterRead();

@@ -29,6 +29,9 @@ inline constexpr char kFetchBusyHead[] = "上次提交的任务[";
 inline constexpr char kFetchBusyTail[] = "]还在处理中...,请稍候再提交新任务!";
 inline constexpr char kTorrentFetchFailed[] = "抱歉，下载引导文件失败，请检查网络是否正常！";
 inline constexpr char kEditionFetchFailed[] = "抱歉，下载阅读文件失败，请检查网络是否正常！";
+// The fetch came, but its record could not be written.
+inline constexpr char kFetchedNotRecorded[] =
+    "下载记录无法写入数据文件data.mdb,我的刊物中不会列出本作品,请检查磁盘空间!";
 // The outside HTML reader's window, ended before an edition opens when it no longer answers.
 inline constexpr char kHtmlReaderClass[] = "TForm1";
 inline constexpr char kHtmlReaderTitle[] = "TessalyIE浏览器";
@@ -81,6 +84,8 @@ class GuideFetches {
   // Starts the control's fetch; false (and the guard emptied) when it could not start.
   bool StartFetch(const FetchEnd& texts);
   void EndFailedRequest(const std::string& message);
+  // Traces why the record of the request for `url` was not written and tells the user.
+  void RecordNotWritten(const std::string& url, win::MessageView& messages, const char* text);
 
   FetchHost host_;
   DownloadRecords& records_;

@@ -140,7 +140,11 @@ void GuideOpener::StartGuideDownload(const std::string& url, const std::string& 
       host_.armAfterRead();
       return;
     }
-    records_.WriteFileDownload(request);
+    if (!records_.WriteFileDownload(request)) {
+      qCDebug(lcDownloads) << "the download of" << url.c_str() << "was not started: its record"
+                           << "was not written:" << records_.LastError().c_str();
+      return Warn(kRecordNotWritten);
+    }
     if (!std::filesystem::exists(files->localFile, error))
       std::filesystem::remove(files->stateFile, error);
     // The after-read action follows the reader, which the new task may start.

@@ -30,7 +30,9 @@ std::string ResumedIssueName(DownloadRecords& records, const std::string& hash,
   if (!record) return guideName;
   const std::string recorded = fs::path(record->Locat_DownFileName).filename().string();
   if (HasPackExtension(recorded)) return recorded;
-  records.SetTorrentFetched(record->BookID, hash, folder + "/" + guideName);
+  if (!records.SetTorrentFetched(record->BookID, hash, folder + "/" + guideName))
+    qCDebug(lcDownloads) << "the resumed torrent's file was not recorded:"
+                         << records.LastError().c_str();
   return guideName;
 }
 

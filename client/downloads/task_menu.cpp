@@ -7,6 +7,7 @@
 #include "client/downloads/download_core.h"
 #include "client/downloads/download_folders.h"
 #include "client/downloads/download_records.h"
+#include "client/downloads/downloads_log.h"
 #include "client/downloads/guide_fetches.h"
 #include "client/downloads/guide_file.h"
 #include "platform/win/process_start.h"
@@ -113,10 +114,14 @@ void TaskCommands::DeleteTask(const std::string& taskId, const std::string& key,
     else
       control->DeleteRw(taskId, 0);
   }
-  if (IsBtTaskId(taskId))
-    records_.DeleteTorrentRecord(key);
-  else
-    records_.DeleteHttpRecord(key);
+  const bool deleted =
+      IsBtTaskId(taskId) ? records_.DeleteTorrentRecord(key) : records_.DeleteHttpRecord(key);
+  if (!deleted) {
+    qCDebug(lcDownloads) << "the record of the deleted task" << key.c_str()
+                         << "was not deleted:" << records_.LastError().c_str();
+    messages_.ShowMessage(
+        {"提示", kRecordNotDeleted, win::MessageButtons::kOk, win::MessageIcon::kWarning});
+  }
   std::error_code error;
   if (InsideOwnFolders(file, false)) fs::remove(file, error);
 }

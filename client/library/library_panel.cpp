@@ -244,6 +244,10 @@ void LibraryPanel::Inform(const char* text) {
                    place_ == Place::kDownloadCentre ? nullptr : this);
 }
 
+void LibraryPanel::Warn(const std::string& text) {
+  win::ShowMessage({"提示", text, win::MessageButtons::kOk, win::MessageIcon::kWarning}, this);
+}
+
 void LibraryPanel::Read(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
@@ -286,13 +290,13 @@ void LibraryPanel::ShowProperties(int row) {
 void LibraryPanel::DeleteIssue(int row) {
   const DownloadRecord* record = RecordOf(row);
   if (!record) return;
-  actions_.DeleteIssue(*record);
+  if (!actions_.DeleteIssue(*record)) Warn(kRecordNotDeleted);
   Refill();
 }
 
 void LibraryPanel::DeleteAll() {
   if (!kept_ || !Ask("您确认全部删除吗？", this)) return;
-  actions_.DeleteView(keptView_);
+  if (!actions_.DeleteView(keptView_)) Warn(kRecordNotDeleted);
   Refill();
 }
 
@@ -307,7 +311,8 @@ void LibraryPanel::ExportIssue(int row) {
   const std::string extension = LibraryActions::LowerExtension(record->Locat_DownFileName);
   if (place_ == Place::kDownloadCentre && LibraryActions::LowerExtension(target) != extension)
     target += extension;
-  LibraryActions::CopyReplacing(record->Locat_DownFileName, target);
+  if (!LibraryActions::CopyReplacing(record->Locat_DownFileName, target))
+    Warn(FailureText(kExportFailed, {{target}, {}}));
 }
 
 void LibraryPanel::ExportView() {
@@ -315,20 +320,28 @@ void LibraryPanel::ExportView() {
   if (place_ == Place::kDownloadCentre) return ExportWithIndex(rows_);
   const std::string folder = ChooseFolder("请选择文件夹:");
   if (folder.empty()) return;
-  actions_.ExportFiles(rows_, folder);
-  Inform("导出所有刊物文件完成!");
+  Report(actions_.ExportFiles(rows_, folder), kExportDone, kExportFailed);
 }
 
 void LibraryPanel::ExportLibrary() {
   if (rows_.empty()) return;
-  ExportWithIndex(records_.Library(LibraryView::kExport).value_or(std::vector<DownloadRecord>{}));
+  const auto rows = records_.Library(LibraryView::kExport);
+  if (!rows) return Warn(kLibraryQueryError);
+  ExportWithIndex(*rows);
 }
 
 void LibraryPanel::ExportWithIndex(const std::vector<DownloadRecord>& rows) {
   const std::string folder = ChooseFolder("请选择文件夹:");
   if (folder.empty()) return;
-  actions_.ExportWithIndex(rows, folder);
-  Inform("导出所有刊物文件完成,注意:请不要随意删除导出文件夹的内容,要保持完整!");
+  Report(actions_.ExportWithIndex(rows, folder), kExportWithIndexDone, kExportFailed);
+}
+
+void LibraryPanel::Report(const TransferFailures& failures, const char* done,
+                          const char* failedHead) {
+  if (failures.empty())
+    Inform(done);
+  else
+    Warn(FailureText(failedHead, failures));
 }
 
 std::string LibraryPanel::ChooseFolder(const char* prompt) {
@@ -338,13 +351,13 @@ std::string LibraryPanel::ChooseFolder(const char* prompt) {
 }
 
 void LibraryPanel::ImportLibrary() {
-  if (Ask("在导入之前您需要删除现有的全部数据吗？", this))
-    actions_.DeleteView({LibraryView::kExport, {}});
+  if (Ask("在导入之前您需要删除现有的全部数据吗？", this) &&
+      !actions_.DeleteView({LibraryView::kExport, {}}))
+    Warn(kRecordNotDeleted);
   Refill();
   const std::string folder = ChooseFolder("请选择导入文件夹:");
   if (folder.empty()) return Refill();
-  actions_.Import(folder);
-  Inform("导入所有刊物文件完成!");
+  Report(actions_.Import(folder).failures, kImportDone, kImportFailed);
   Refill();
 }
 

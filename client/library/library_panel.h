@@ -77,6 +77,9 @@ class LibraryPanel : public QWidget {
   void FitColumns();
   const DownloadRecord* RecordOf(int row) const;
   void Inform(const char* text);
+  void Warn(const std::string& text);
+  // `done` when nothing failed, else the failures under `failedHead`.
+  void Report(const TransferFailures& failures, const char* done, const char* failedHead);
   void ExportWithIndex(const std::vector<DownloadRecord>& rows);
   // A folder for an export or import, remembered for the next one.
   std::string ChooseFolder(const char* prompt);

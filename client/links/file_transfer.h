@@ -13,7 +13,7 @@ namespace harrowen {
 // Writes the text's bytes as the file `path` (created, or replaced whole). The bytes go to a
 // new file beside it that then takes the path, so a failed write leaves the old file as it was.
 // False when any step fails.
-bool SaveTextFile(const std::string& path, const std::string& text);
+[[nodiscard]] bool SaveTextFile(const std::string& path, const std::string& text);
 
 // GETs `address` and, when the service answered with success and the reply (as UTF-8) is
 // neither empty after trimming nor the browser's error page, saves it as `path` in GBK and

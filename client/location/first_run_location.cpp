@@ -97,10 +97,12 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
       dialog.SetCityLookup({});
     }
     hooks.resumeAnimation();
-    WriteServiceState(data, {{"Add1", choice.CountryText()},
-                             {"Add2", choice.ProvinceText()},
-                             {"Add3", choice.city},
-                             {"Add6", choice.LineText()}});
+    if (!WriteServiceState(data, {{"Add1", choice.CountryText()},
+                                  {"Add2", choice.ProvinceText()},
+                                  {"Add3", choice.city},
+                                  {"Add6", choice.LineText()}}))
+      qCDebug(lcLocation) << "the location was not stored in the service state:"
+                          << data.LastError().c_str();
     data.Close();
   }
   return SelectServerLine(installDir, choice.province, choice.line);

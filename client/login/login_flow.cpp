@@ -192,11 +192,13 @@ void LoginFlow::ApplyLoginReply(const std::vector<std::string>& parts) {
   try {
     const LoginReplyPlan plan = PlanLoginReply(parts);
     const std::string data = m_.InstallDir + "/data.mdb";
-    if (!plan.accountValues.empty()) WriteServiceStateFile(data, plan.accountValues);
-    if (!plan.firstChannel.empty()) WriteServiceStateFile(data, plan.firstChannel);
+    for (const auto* values : {&plan.accountValues, &plan.firstChannel})
+      if (!values->empty() && !WriteServiceStateFile(data, *values))
+        qCDebug(lcLogin, "the login reply's values were not stored in %s", data.c_str());
     if (plan.popup) {
-      kxw::WriteProfileString(m_.InstallDir + "/" + kPopupAdConfigFile, "MAIN", "TimeUrl",
-                              plan.popup->url);
+      const std::string config = m_.InstallDir + "/" + kPopupAdConfigFile;
+      if (!kxw::WriteProfileString(config, "MAIN", "TimeUrl", plan.popup->url))
+        qCDebug(lcLogin, "the pop-up ad's address was not written to %s", config.c_str());
       hooks_.preparePopupAd(*plan.popup);
       Timer14.setInterval(plan.popup->delayMs);
       Timer14.start();

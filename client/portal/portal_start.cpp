@@ -295,7 +295,8 @@ void Portal::StartWithAccount(std::vector<std::string> fields) {
       state_.LinePar +=
           "&r" + std::to_string(i + 1) + "=" + http::EncodeQueryValue(state_.AccountFields[i]);
     const std::string installDir = setup_.InstallDir;
-    WriteTextFile(state_.LinePar, installDir + "/default/linepar.dat");  // traced when it fails
+    if (!WriteTextFile(state_.LinePar, installDir + "/default/linepar.dat"))
+      qCDebug(lcPortal) << "the query block was not saved; the pages get it all the same";
 
     std::optional<PortalConfig> config;
     if (host_.openPicDataDb()) config = ReadPortalConfig(*host_.picDataDb);
@@ -392,7 +393,9 @@ void Portal::StartPeriodicTimers() {
     setup.periodMs = state_.PopupPollMs;
     PopupPoll::Actions actions;
     actions.storeState = [this](const std::vector<std::pair<std::string, std::string>>& values) {
-      WriteServiceState(*host_.dataDb, values);
+      if (!WriteServiceState(*host_.dataDb, values))
+        qCDebug(lcPortal) << "the poll's values were not stored in the service state:"
+                          << host_.dataDb->LastError().c_str();
     };
     actions.showNotice = [this](const PopupNotice& notice) {
       host_.showNotice(notice.title, notice.text, notice.url);

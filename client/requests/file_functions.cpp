@@ -1,5 +1,6 @@
 #include "client/requests/file_functions.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -63,19 +64,31 @@ std::string LinesAsBody(const std::string& text) {
   return body;
 }
 
+namespace {
+
+// Saves a poll's reply; when it cannot be saved (traced), no older reply is left in its place
+// to be read as this one.
+void SaveReply(const std::string& text, const std::string& replyFile) {
+  if (replyFile.empty() || WriteTextFile(text, replyFile)) return;
+  std::error_code error;
+  std::filesystem::remove(replyFile, error);
+}
+
+}  // namespace
+
 ServiceCall PostFileForm(const std::string& file, const std::string& address,
                          const std::string& replyFile,
                          std::function<void(bool posted, const std::string& cause)> done) {
   const auto lines = ReadWhole(file);
   if (!lines) {
     return AnswerLater([replyFile, done = std::move(done)] {
-      if (!replyFile.empty()) WriteTextFile("", replyFile);
+      SaveReply("", replyFile);
       done(true, {});
     });
   }
   return PostText(address, LinesAsBody(*lines),
                   [replyFile, done = std::move(done)](const HttpTextResult& posted) {
-                    if (posted.ok && !replyFile.empty()) WriteTextFile(posted.body, replyFile);
+                    if (posted.ok) SaveReply(posted.body, replyFile);
                     done(posted.ok, posted.cause);
                   });
 }

@@ -17,7 +17,7 @@ std::string ReadTextFile(const std::string& path);
 double GetFileSize(const std::string& path);
 
 // Creates or empties the file and writes the text's bytes; false (and traced) when it cannot.
-bool WriteTextFile(const std::string& text, const std::string& path);
+[[nodiscard]] bool WriteTextFile(const std::string& text, const std::string& path);
 
 // The lines of a text (split at CR LF, CR or LF), each followed by CR LF: the body that a
 // file's lines make when posted.

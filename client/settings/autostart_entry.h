@@ -14,8 +14,8 @@ std::string AllUsersAutostartFolder();
 
 // Writes the entry that starts `program` (an absolute path), creating the folder. False when
 // it cannot be written.
-bool CreateAutostartEntry(const std::string& folder, const std::string& program);
+[[nodiscard]] bool CreateAutostartEntry(const std::string& folder, const std::string& program);
 // Removes the entry; true when none is left.
-bool DeleteAutostartEntry(const std::string& folder);
+[[nodiscard]] bool DeleteAutostartEntry(const std::string& folder);
 
 }  // namespace harrowen

@@ -19,9 +19,11 @@ void ApplyToDownloadCentre(TBT_Form& centre, const MainWindowSettings& settings)
   }
 }
 
-void WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings) {
-  std::ofstream(installDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc)
-      << settings.currDownText;
+bool WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings) {
+  std::ofstream out(installDir + "/default/CurrDown.dat", std::ios::binary | std::ios::trunc);
+  out << settings.currDownText;
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace harrowen

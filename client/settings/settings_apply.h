@@ -11,7 +11,8 @@ namespace harrowen {
 
 void ApplyToDownloadCentre(TBT_Form& centre, const MainWindowSettings& settings);
 
-// default/CurrDown.dat of the install folder: the download route the control reads.
-void WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings);
+// default/CurrDown.dat of the install folder: the download route the control reads. False
+// when it was not written.
+[[nodiscard]] bool WriteCurrDown(const std::string& installDir, const MainWindowSettings& settings);
 
 }  // namespace harrowen

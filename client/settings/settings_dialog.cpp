@@ -19,6 +19,7 @@
 #include "client/settings/proxy_settings.h"
 #include "client/settings/settings_log.h"
 #include "platform/win/folder_dialog.h"
+#include "platform/win/message_box.h"
 #include "platform/win/screen_place.h"
 
 namespace {
@@ -201,17 +202,25 @@ harrowen::LoginSettings TForm3::Values() const {
   return s;
 }
 
-bool TForm3::SaveSettingsFile(const std::string& file) {
+TForm3::SaveResult TForm3::Save(const std::string& file) {
+  SaveResult result;
   const harrowen::LoginSettings values = Values();
-  const bool written = harrowen::WriteDialogSettings(file, values);
+  result.settingsWritten = harrowen::WriteDialogSettings(file, values);
+  if (!result.settingsWritten) result.unwritten.push_back(file);
+  const auto entry = [](const std::string& folder) {
+    return folder + "/" + harrowen::kAutostartFileName;
+  };
   if (values.startWithDesktop) {
-    harrowen::CreateAutostartEntry(UserAutostartFolder, ProgramPath);
+    if (!harrowen::CreateAutostartEntry(UserAutostartFolder, ProgramPath))
+      result.unwritten.push_back(entry(UserAutostartFolder));
   } else {
-    harrowen::DeleteAutostartEntry(UserAutostartFolder);
-    harrowen::DeleteAutostartEntry(AllUsersAutostartFolder);
+    for (const std::string& folder : {UserAutostartFolder, AllUsersAutostartFolder})
+      if (!harrowen::DeleteAutostartEntry(folder)) result.unwritten.push_back(entry(folder));
   }
-  return written;
+  return result;
 }
+
+bool TForm3::SaveSettingsFile(const std::string& file) { return Save(file).unwritten.empty(); }
 
 void TForm3::RequireLateHooks() const {
   harrowen::RequireHooks("TForm3", {{"loadSettings", bool(loadSettings)},
@@ -230,10 +239,19 @@ void TForm3::ReadBrowserProxy() {
 }
 
 void TForm3::suiButton1Click() {
-  if (!SaveSettingsFile(SettingsFile))
-    qCDebug(lcSettings) << "the settings were not written to" << SettingsFile.c_str();
-  loadSettings();
-  close();
+  const SaveResult result = Save(SettingsFile);
+  if (result.settingsWritten) loadSettings();
+  if (result.unwritten.empty()) {
+    close();
+    return;
+  }
+  // The dialog stays open with the user's choice, which may be confirmed again.
+  std::string text = kSettingsNotWritten;
+  for (const std::string& file : result.unwritten) {
+    qCDebug(lcSettings) << "the settings were not written to" << file.c_str();
+    text += "\n" + file;
+  }
+  win::ShowMessage({"提示", text, win::MessageButtons::kOk, win::MessageIcon::kWarning}, this);
 }
 
 void TForm3::suiButton2Click() { close(); }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/settings/desktop_proxy.h"
 #include "client/settings/settings_file.h"
@@ -20,6 +21,10 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+
+// 确定 could not write these files (one a line after it); the dialog stays open.
+inline constexpr char kSettingsNotWritten[] =
+    "以下文件无法写入,您的设置没有保存,请检查文件的权限和磁盘空间:";
 
 class TForm3 : public QWidget {
   Q_OBJECT
@@ -46,7 +51,8 @@ class TForm3 : public QWidget {
   void Open(const std::string& settingsFile, const std::string& downloadDir,
             const std::string& soundFile);
   void LoadSettingsFile(const std::string& file);
-  bool SaveSettingsFile(const std::string& file);
+  // Writes the settings and the start-up entry; false when something was not written.
+  [[nodiscard]] bool SaveSettingsFile(const std::string& file);
   void ReadBrowserProxy();
 
   void suiButton1Click();    // 确定
@@ -82,5 +88,10 @@ class TForm3 : public QWidget {
   QCheckBox* TrayIconBox = nullptr;
 
  private:
+  struct SaveResult {
+    bool settingsWritten = false;
+    std::vector<std::string> unwritten;  // the files not written, the settings file first
+  };
+  SaveResult Save(const std::string& file);
   void Fill(const harrowen::LoginSettings& settings);
 };

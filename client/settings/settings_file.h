@@ -42,9 +42,9 @@ LoginSettings ReadDialogSettings(const std::string& file, const std::string& def
 // Writes the dialog's keys in the dialog's order (not ProtHttp, which the download centre
 // writes), the file made readable by its user alone first. Values with a line break are
 // refused whole. False when not written.
-bool WriteDialogSettings(const std::string& file, const LoginSettings& settings);
+[[nodiscard]] bool WriteDialogSettings(const std::string& file, const LoginSettings& settings);
 
 // Makes the file (created empty when missing) readable and writable by its user alone.
-bool RestrictToUser(const std::string& file);
+[[nodiscard]] bool RestrictToUser(const std::string& file);
 
 }  // namespace harrowen

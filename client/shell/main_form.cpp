@@ -262,7 +262,8 @@ void TMainForm::LoadSettings() {
   setup_.HttpProxy = settings.httpProxy;
   web::SetProxy(WebProxy(setup_.HttpProxy));
   harrowen::SetServiceProxy(setup_.HttpProxy);
-  harrowen::WriteCurrDown(setup_.InstallDir, settings);
+  if (!harrowen::WriteCurrDown(setup_.InstallDir, settings))
+    qCDebug(lcShell) << "the download route was not written to default/CurrDown.dat";
   if (downloadCentre_) harrowen::ApplyToDownloadCentre(*downloadCentre_, settings);
 }
 
@@ -370,9 +371,10 @@ void TMainForm::Timer2Timer() {
     win::ShowMessage({"", harrowen::kFirstShowFailed});
   }
   try {
-    if (const std::string program = win::ProgramPath(); !program.empty())
-      harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档", "System/KXWDoc.ico",
-                                      true, program);
+    if (const std::string program = win::ProgramPath();
+        !program.empty() && !harrowen::RegisterGuideFileType(".KXG", "KXWDownFile", "Tessaly文档",
+                                                             "System/KXWDoc.ico", true, program))
+      qCDebug(lcShell) << "the guide file type was not registered whole";
     sounds_.SaveClickSounds();
     sounds_.SetClickSounds(false);
     AddExitStep(kExitClickSounds, [this] { sounds_.SetClickSounds(true); });

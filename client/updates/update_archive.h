@@ -32,10 +32,10 @@ std::string UpdateArchivePassword(const std::string& installDir);
 // thread. `stop`, when set and true, ends the extraction with nothing installed. `installed`,
 // when given, receives the files installed (relative paths with "/"; none when the archive
 // installed nothing, which then changed nothing in the folder).
-bool UnpackUpdate(const std::string& archive, const std::string& folder,
-                  const std::string& updaterName, const std::string& password,
-                  const std::atomic<bool>* stop = nullptr,
-                  std::vector<std::string>* installed = nullptr);
+[[nodiscard]] bool UnpackUpdate(const std::string& archive, const std::string& folder,
+                                const std::string& updaterName, const std::string& password,
+                                const std::atomic<bool>* stop = nullptr,
+                                std::vector<std::string>* installed = nullptr);
 
 // Starts the updater program `updaterName` of `folder` (by argument vector, only a regular
 // file directly in the folder, no link). Any thread.

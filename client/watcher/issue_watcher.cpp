@@ -108,7 +108,9 @@ void IssueWatcher::PreparePageCopy() {
       std::string text = html;
       if (kxw::ToAsciiLower(text).find(kSavedPageMark) == std::string::npos)
         text = self->hooks_.keptPageHtml();
-      WriteTextFile(text, pageCopy);
+      // A page that cannot be kept (traced) lists no new issue.
+      if (!WriteTextFile(text, pageCopy))
+        qCDebug(lcWatcher) << "the watched page was not kept as" << pageCopy.c_str();
       self->CheckNewIssues(pageCopy);
     });
   });
@@ -131,8 +133,9 @@ void IssueWatcher::SaveAnnounced() {
   if (!newIssues_.keysLine.empty()) {
     std::error_code error;
     std::filesystem::create_directories(installDir_ + "/default", error);
-    WriteTextFile(kxw::ToGbk(AddAnnouncedLine(announcedText_, newIssues_.keysLine)),
-                  AnnouncedFile());
+    if (!WriteTextFile(kxw::ToGbk(AddAnnouncedLine(announcedText_, newIssues_.keysLine)),
+                       AnnouncedFile()))
+      qCDebug(lcWatcher) << "the announced issues were not saved: they will be announced again";
   }
   FetchNextGuide();
 }

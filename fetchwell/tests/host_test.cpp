@@ -74,9 +74,9 @@ class FetchwellHost : public ::testing::Test {
     ASSERT_EQ(fetchwell::WriteInstallFiles(install_, StandInHost()), "");
     placeholder_ = ReadFile(install_ + "/System/HxSkip.pdf");
     const std::string ini = install_ + "/HxDown.INI";
-    kxw::WriteProfileString(ini, "MAIN", "StartDownMinIE", "1");
-    kxw::WriteProfileString(ini, "MAIN", "DownEndCloseIe", "1");
-    kxw::WriteProfileString(ini, "MAIN", "UpModi", "0");
+    EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "StartDownMinIE", "1"));
+    EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "DownEndCloseIe", "1"));
+    EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "UpModi", "0"));
     log_ = (root_ / "host.log").string();
     openLog_ = (root_ / "open.log").string();
   }
@@ -176,7 +176,7 @@ TEST_F(FetchwellHost, ThreePdfLinksGiveThreeFilesAPackTheReaderOpensEarlyAndTheE
 }
 
 TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
-  kxw::WriteProfileString(install_ + "/HxDown.INI", "MAIN", "DownMaxS", "5");
+  EXPECT_TRUE(kxw::WriteProfileString(install_ + "/HxDown.INI", "MAIN", "DownMaxS", "5"));
   HttpServer site, third;
   ServePage(site, third);
   third.SetThrottle(1);  // never finishes within the limit
@@ -291,8 +291,8 @@ TEST_F(FetchwellHost, APageOfThousandsOfLinksIsHandedOverWhole) {
 TEST_F(FetchwellHost, APageOfOneLinkIsAnalysedByTheStandInDownloadedAndItsLinksShared) {
   const std::string ini = install_ + "/HxDown.INI";
   // The user's choices: the analysis for pages of few links, and sharing the links.
-  kxw::WriteProfileString(ini, "MAIN", "No1To2AutoZZ", "1");
-  kxw::WriteProfileString(ini, "MAIN", "UpModi", "1");
+  EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "No1To2AutoZZ", "1"));
+  EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "UpModi", "1"));
   standin_.AddBody("/p/01.pdf", placeholder_, "application/pdf");
   const std::string page = standin_.Url("/evening/page.htm");
   standin_.AddBody("/evening/page.htm",
@@ -333,8 +333,8 @@ TEST(FetchwellInstall, TheServiceAddressesShipOnThePlaceholderHost) {
   EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "UpModiSendUrl", ""),
             std::string("http://QZVPAGEHOST") + kxw::service::kLinkSharingPath);
   // A tree of an earlier install, which shipped them empty, gets them too; its settings stay.
-  kxw::WriteProfileString(ini, "MAIN", "QZRHxSendUrl", "");
-  kxw::WriteProfileString(ini, "MAIN", "DownThread", "4");
+  EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "QZRHxSendUrl", ""));
+  EXPECT_TRUE(kxw::WriteProfileString(ini, "MAIN", "DownThread", "4"));
   ASSERT_EQ(fetchwell::WriteInstallFiles(tree, "127.0.0.1:8626"), "");
   EXPECT_EQ(kxw::ReadProfileString(ini, "MAIN", "QZRHxSendUrl", ""),
             std::string("http://127.0.0.1:8626") + kxw::service::kPageAnalysisPath);

@@ -77,10 +77,12 @@ LogicFixture::LogicFixture() {
   kxw::test::WriteFile(placeholder, "%PDF-1.4 placeholder page, long enough for a pack\n");
   Setting("ExtFileCount", "1");
   Setting("StartDownReader", "1");
-  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "UrlFileExt", ".pdf");
-  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ExtImpFile",
-                          "\\System\\skip.pdf");
-  kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ReaderFileExt", "PDF");
+  EXPECT_TRUE(
+      kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "UrlFileExt", ".pdf"));
+  EXPECT_TRUE(kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ExtImpFile",
+                                      "\\System\\skip.pdf"));
+  EXPECT_TRUE(
+      kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ReaderFileExt", "PDF"));
   events.Advise(&recorder);
   win::SetMessageAnswerer([this](const win::Message& m) {
     messages.push_back(m.text);
@@ -96,21 +98,21 @@ LogicFixture::~LogicFixture() {
 }
 
 void LogicFixture::Setting(const std::string& key, const std::string& value) {
-  kxw::WriteProfileString(installDir + "/HxDown.INI", "MAIN", key, value);
+  EXPECT_TRUE(kxw::WriteProfileString(installDir + "/HxDown.INI", "MAIN", key, value));
 }
 
 void LogicFixture::HandOver(const std::vector<Link>& links, bool autoexec, const std::string& title,
                             const std::string& url) {
   kxw::test::WriteFile(pageTextFile, kxw::ToGbk("晨报 第一版\n要闻"));
   const std::string& f = handOverPath;
-  kxw::WriteProfileString(f, "MAIN", "LocalUrl", url);
-  kxw::WriteProfileString(f, "MAIN", "LocalTitle", title);
-  kxw::WriteProfileString(f, "MAIN", "SoureFile", pageTextFile);
-  kxw::WriteProfileString(f, "MAIN", "Autoexec", autoexec ? "1" : "0");
-  kxw::WriteProfileString(f, "MAIN", "Count", std::to_string(links.size()));
+  EXPECT_TRUE(kxw::WriteProfileString(f, "MAIN", "LocalUrl", url));
+  EXPECT_TRUE(kxw::WriteProfileString(f, "MAIN", "LocalTitle", title));
+  EXPECT_TRUE(kxw::WriteProfileString(f, "MAIN", "SoureFile", pageTextFile));
+  EXPECT_TRUE(kxw::WriteProfileString(f, "MAIN", "Autoexec", autoexec ? "1" : "0"));
+  EXPECT_TRUE(kxw::WriteProfileString(f, "MAIN", "Count", std::to_string(links.size())));
   for (std::size_t n = 0; n < links.size(); ++n) {
-    kxw::WriteProfileString(f, "URL" + std::to_string(n), "strUrl", links[n].url);
-    kxw::WriteProfileString(f, "URL" + std::to_string(n), "UrlName", links[n].name);
+    EXPECT_TRUE(kxw::WriteProfileString(f, "URL" + std::to_string(n), "strUrl", links[n].url));
+    EXPECT_TRUE(kxw::WriteProfileString(f, "URL" + std::to_string(n), "UrlName", links[n].name));
   }
 }
 

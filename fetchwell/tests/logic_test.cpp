@@ -176,7 +176,7 @@ TEST(FetchwellStartUp, WithoutAPageTextFileNoHostMarkerIsWritten) {
   const fs::path before = fs::current_path();
   fs::current_path(folder);
   f.HandOver(ThreePdfs(), /*autoexec=*/true);
-  kxw::WriteProfileString(f.handOverPath, "MAIN", "SoureFile", "");
+  EXPECT_TRUE(kxw::WriteProfileString(f.handOverPath, "MAIN", "SoureFile", ""));
   HxDownLogic& logic = f.Make();
   logic.timer(1).stop();
   logic.Timer1Timer();
@@ -640,7 +640,8 @@ TEST(FetchwellPack, LongChineseNamesOpenInTheReaderWhateverTheFolder) {
       links.push_back({server.Url(path), "版面"});
     }
     LogicFixture f;
-    kxw::WriteProfileString(f.installDir + "/TB.INI", "MAIN", "TBPath", c.downloadRoot);
+    EXPECT_TRUE(
+        kxw::WriteProfileString(f.installDir + "/TB.INI", "MAIN", "TBPath", c.downloadRoot));
     HxDownLogic& logic = DownloadAll(f, links, title);
     ASSERT_TRUE(RunUntil([&] { return !logic.indexPath().empty(); })) << c.what;
     const pagrin::Readiness readiness =

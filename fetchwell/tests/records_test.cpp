@@ -91,7 +91,7 @@ TEST(HandOverFile, IsReadWithItsLinksAndGivesTheAllLinksRecord) {
             "#*#晨报 第一版*Q#Z#R*a\r\nb\r\nc\r\n*Q#Z#R*");
 
   // A count far beyond the file's sections reads no more than the file holds.
-  kxw::WriteProfileString(path, "MAIN", "Count", "2000000000");
+  EXPECT_TRUE(kxw::WriteProfileString(path, "MAIN", "Count", "2000000000"));
   ReadHandOverFile(path, page, list);
   EXPECT_LE(list.links.size(), 3u);
   EXPECT_EQ(list.links[1], "http://h/x.htm");

@@ -144,7 +144,7 @@ TEST(DownloadFoldersTest, TbIniNamesFoldersThatExistAndIsKept) {
     EXPECT_TRUE(std::filesystem::is_directory(root / value.substr(1))) << key;
   }
   EXPECT_EQ(kxw::ReadProfileString(tbIni, "MAIN", "TBGGFile", ""), "\\TBGGConfig.ini");
-  kxw::WriteProfileString(tbIni, "MAIN", "TBZZ", "\\Engines");
+  EXPECT_TRUE(kxw::WriteProfileString(tbIni, "MAIN", "TBZZ", "\\Engines"));
   ASSERT_EQ(install::PrepareDownloadFolders(root.path().string()), "");
   EXPECT_EQ(kxw::ReadProfileString(tbIni, "MAIN", "TBZZ", ""), "\\Engines");
 }

@@ -1,5 +1,6 @@
 #include "platform/adctl/ad_control.h"
 
+#include <QDebug>
 #include <QImage>
 #include <QString>
 
@@ -169,7 +170,8 @@ void CKXFFirstGGCtrl::Accept() {
     });
   } else if (mode_ == Mode::kSettings) {
     const std::string value = zoomAnimation_ ? "1" : "0";
-    kxw::WriteProfileString(readerSettingsPath_, "MAIN", "BInZoon", value);
+    if (!kxw::WriteProfileString(readerSettingsPath_, "MAIN", "BInZoon", value))
+      qWarning() << "the zoom animation setting was not written to" << readerSettingsPath_.c_str();
     std::string state = readingState_;
     if (window_ && ParseReadingState(readingState_)) {
       const ReadingSettings edited = window_->EditedSettings();

@@ -42,7 +42,8 @@ class Connection {
 
   // Runs one statement with its parameters; the number of rows it changed, or nothing on
   // failure.
-  std::optional<int> Execute(std::string_view sql, const std::vector<Value>& params = {});
+  [[nodiscard]] std::optional<int> Execute(std::string_view sql,
+                                           const std::vector<Value>& params = {});
 
   // Whether the table exists.
   bool HasTable(std::string_view table);
@@ -92,6 +93,7 @@ class Query {
 // Writes a BLOB column of the query's current row to `file`, replacing it, in blocks of
 // 1,000 bytes. False only when the file cannot be created; errors after that are swallowed
 // (the file then holds what was written).
-bool SaveBlobToFile(const Query& query, std::string_view field, const std::string& file);
+[[nodiscard]] bool SaveBlobToFile(const Query& query, std::string_view field,
+                                  const std::string& file);
 
 }  // namespace db

@@ -78,7 +78,7 @@ TEST(AccountFilesTest, PasswordKeptOnlyWhenTickedInAFileOnlyTheUserReads) {
   TempFolder folder;
   const std::string path = (folder / "recolong.dat").string();
   for (const bool keep : {true, false}) {
-    harrowen::SaveRecoLong(path, {"reader", "secret", true, keep});
+    EXPECT_TRUE(harrowen::SaveRecoLong(path, {"reader", "secret", true, keep}));
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

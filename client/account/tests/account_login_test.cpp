@@ -32,9 +32,10 @@ class AccountLoginTest : public ::testing::Test {
     portal_ = kxw::service::RegisterChannelRoutes(server_);
     std::filesystem::create_directories(folder_ / "default");
     const std::string longurl = (folder_ / "default" / "longurl.dat").string();
-    kxw::WriteProfileString(longurl, "long", "long", server_.Url(kxw::service::kAccountCheckPath));
-    kxw::WriteProfileString(longurl, "long", "mangpage",
-                            server_.Url(kxw::service::kAccountPagePath));
+    EXPECT_TRUE(kxw::WriteProfileString(longurl, "long", "long",
+                                        server_.Url(kxw::service::kAccountCheckPath)));
+    EXPECT_TRUE(kxw::WriteProfileString(longurl, "long", "mangpage",
+                                        server_.Url(kxw::service::kAccountPagePath)));
     // The block as the portal start-up builds, writes and hands it over.
     const std::string block = "add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=";
     kxw::test::WriteFile(folder_ / "default" / "linepar.dat", block);

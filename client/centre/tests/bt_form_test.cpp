@@ -122,13 +122,23 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
   EXPECT_EQ(kxw::ReadProfileString(settings, "登录配置", "ProtHttp", ""), "1");
   EXPECT_EQ(settingsLoads_, 1);
 
-  // A settings file that cannot be written: the option is traced as not saved.
+  // A settings file that cannot be written: the user is told, the box keeps the choice and
+  // the settings are not loaded again (which would undo it).
   form_->CheckBox1Tag = 0;
   std::filesystem::remove(settings);
   std::filesystem::create_directory(settings);
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
   kxw::test::TraceRecorder trace("harrowen.centre");
   QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
                     QPoint(5, form_->CheckBox1->height() / 2));
+  win::SetMessageAnswerer({});
+  EXPECT_EQ(messages, std::vector<std::string>{std::string(kPort80NotWritten) + "\n" + settings});
+  EXPECT_TRUE(form_->CheckBox1->isChecked());
+  EXPECT_EQ(reloads, 1);
   EXPECT_TRUE(
       trace.Has({"the port 80 option was not written to", QString::fromStdString(settings)}));
 }

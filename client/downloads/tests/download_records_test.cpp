@@ -44,7 +44,7 @@ TEST_F(DownloadRecordsTest, FileDownloadInsertsThenUpdatesTheSameRow) {
   EXPECT_EQ(row->BookName, "晨报2026-12-13");
   EXPECT_EQ(row->JsBzKwUrl, "http://127.0.0.1/intro");
 
-  records_.MarkBookDone("A01");
+  EXPECT_TRUE(records_.MarkBookDone("A01"));
   EXPECT_EQ(records_.FindByBookId("A01")->DownStart, kDownFinished);
   EXPECT_FALSE(records_.FindByBookId("A01")->EndDownTime.empty());
   ASSERT_TRUE(records_.WriteFileDownload(Request("A01")));
@@ -56,9 +56,9 @@ TEST_F(DownloadRecordsTest, FileDownloadInsertsThenUpdatesTheSameRow) {
 
 TEST_F(DownloadRecordsTest, MarkingOrDeletingAnUnknownKeyChangesNothing) {
   ASSERT_TRUE(records_.WriteFileDownload(Request("A01")));
-  records_.MarkBookDone("A02");
-  records_.MarkTorrentDone("A01");
-  records_.DeleteTorrentRecord("A01");
+  EXPECT_TRUE(records_.MarkBookDone("A02"));
+  EXPECT_TRUE(records_.MarkTorrentDone("A01"));
+  EXPECT_TRUE(records_.DeleteTorrentRecord("A01"));
   EXPECT_EQ(records_.FindByBookId("A01")->DownStart, kDownUnfinished);
   EXPECT_EQ(Rows(), 1);
   EXPECT_EQ(records_.FolderOfTorrent("nohash"), "");
@@ -68,13 +68,14 @@ TEST_F(DownloadRecordsTest, TorrentRowsAreKeyedByInfoHashOnceFetched) {
   ASSERT_TRUE(records_.WriteTorrentRequest(Request("T1", "晨报"), "2026-12-13"));
   EXPECT_EQ(records_.FindByBookId("T1")->Url_FileName, kNotFile);
   EXPECT_EQ(records_.FindByBookId("T1")->BookName, "晨报2026-12-13");
-  records_.DeleteTorrentRecord("0123456789abcdef0123456789abcdef01234567");
+  EXPECT_TRUE(records_.DeleteTorrentRecord("0123456789abcdef0123456789abcdef01234567"));
   EXPECT_EQ(Rows(), 1);  // "NotFile" rows are not removed by an info hash
-  data_.Execute("UPDATE DownName SET Url_FileName='abc', Locat_DownFileName='/d/x/f.KXW'");
+  ASSERT_TRUE(
+      data_.Execute("UPDATE DownName SET Url_FileName='abc', Locat_DownFileName='/d/x/f.KXW'"));
   EXPECT_EQ(records_.FolderOfTorrent("abc"), "/d/x");
-  records_.MarkTorrentDone("abc");
+  EXPECT_TRUE(records_.MarkTorrentDone("abc"));
   EXPECT_EQ(records_.FindByBookId("T1")->DownStart, kDownFinished);
-  records_.DeleteTorrentRecord("abc");
+  EXPECT_TRUE(records_.DeleteTorrentRecord("abc"));
   EXPECT_EQ(Rows(), 0);
 }
 
@@ -87,11 +88,11 @@ TEST_F(DownloadRecordsTest, ClearFinishedHttpStatesLeavesUnfinishedAndTorrentSta
   RecordRequest secure = Request("D", "报");
   secure.url = "https://127.0.0.1/p/D.KXW";
   ASSERT_TRUE(records_.WriteFileDownload(secure));
-  records_.MarkBookDone("D");
+  EXPECT_TRUE(records_.MarkBookDone("D"));
   ASSERT_TRUE(records_.WriteFileDownload(Request("B", "报")));
   ASSERT_TRUE(records_.WriteTorrentRequest(Request("C", "报"), ""));
-  records_.MarkBookDone("A");
-  records_.MarkBookDone("C");
+  EXPECT_TRUE(records_.MarkBookDone("A"));
+  EXPECT_TRUE(records_.MarkBookDone("C"));
   records_.ClearFinishedHttpStates((folder_ / "TBINI").string());
   EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报A.sta"));
   EXPECT_FALSE(fs::exists(folder_ / "TBINI" / "报D.sta"));
@@ -116,7 +117,7 @@ TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
   ASSERT_EQ(Rows(), static_cast<int>(hostile.size()));
   for (const std::string& id : hostile) {
     SCOPED_TRACE(id);
-    records_.MarkBookDone(id);
+    EXPECT_TRUE(records_.MarkBookDone(id));
     for (const std::string& other : hostile) {
       const auto row = records_.FindByBookId(other);
       ASSERT_TRUE(row);
@@ -128,7 +129,7 @@ TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
   EXPECT_EQ(records_.Library(LibraryView::kRegion, "%")->size(), 0u);
   EXPECT_EQ(records_.Library(LibraryView::kRegion, "北京")->size(), hostile.size());
   for (const std::string& id : hostile) {
-    records_.DeleteHttpRecord(id);
+    EXPECT_TRUE(records_.DeleteHttpRecord(id));
     EXPECT_FALSE(records_.FindByBookId(id));
     EXPECT_EQ(Rows(), static_cast<int>(hostile.size()) - 1);
     ASSERT_TRUE(records_.WriteFileDownload(Request(id, id)));
@@ -138,7 +139,7 @@ TEST_F(DownloadRecordsTest, HostileValuesChangeOnlyTheirOwnRow) {
 
 TEST_F(DownloadRecordsTest, LibraryViewsByDate) {
   ASSERT_TRUE(records_.WriteFileDownload(Request("A")));
-  data_.Execute("UPDATE DownName SET CreateDate='2026-01-02'");
+  EXPECT_TRUE(data_.Execute("UPDATE DownName SET CreateDate='2026-01-02'"));
   ASSERT_TRUE(records_.WriteFileDownload(Request("B")));
   EXPECT_EQ(records_.Library(LibraryView::kOneDay, "2026-01-02")->size(), 1u);
   EXPECT_EQ(records_.Library(LibraryView::kDayAndBefore, TodayText())->size(), 2u);

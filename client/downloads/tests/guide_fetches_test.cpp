@@ -75,6 +75,23 @@ class GuideFetchesTest : public DownloadsTest {
     return {url, "2026-12-13", "晨报", id, "北京", "报纸", "http://i/", seeds};
   }
   bool FetchEnded() { return fetches_->RequestGuard.empty(); }
+  // The stand-in's answer to a seed request (`query`: its file, torrent and comment): the
+  // torrent's info hash and a line end.
+  std::string Seed(const std::string& query) {
+    return kxw::service::AskStandIn(standin_.Url("/__standin/seed?" + query), controlSecret_).body;
+  }
+  // The HTML reader that editions (".KXH") open in, noting each one, and the stand-in's
+  // edition e1; empty when the type cannot be registered.
+  fs::path EditionOpener() {
+    const fs::path opener = folder_ / "htmreader";
+    kxw::test::WriteFile(opener, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
+    chmod(opener.c_str(), 0700);
+    kxw::test::WriteFile(data_ / "ed" / "e1.KXH", "<html>电子版</html>");
+    if (!win::RegisterFileTypeInTable(
+            {".KXH", "KXH.File", "Tessaly电子版", "", "", opener.string(), false}))
+      return {};
+    return opener;
+  }
   // The documents the reader was started on or opened, one line each.
   std::string ReaderLog() const { return ReadFile(reader_.string() + ".log"); }
   // Waits until the stand-in's torrent of `issue` (in its folder "bt") has been asked for by
@@ -372,12 +389,8 @@ TEST_F(GuideFetchesTest, TorrentLargerThanTheEngineReadsIsCutAndGivenUp) {
 }
 
 TEST_F(GuideFetchesTest, DigitalEditionIsRecordedFinishedAndOpenedThroughItsFileType) {
-  const fs::path opener = folder_ / "htmreader";
-  kxw::test::WriteFile(opener, "#!/bin/sh\necho \"$1\" >> \"$0.log\"\n");
-  chmod(opener.c_str(), 0700);
-  ASSERT_TRUE(win::RegisterFileTypeInTable(
-      {".KXH", "KXH.File", "Tessaly电子版", "", "", opener.string(), false}));
-  kxw::test::WriteFile(data_ / "ed" / "e1.KXH", "<html>电子版</html>");
+  const fs::path opener = EditionOpener();
+  ASSERT_FALSE(opener.empty());
 
   fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E1"));
   const std::string edition = DownloadDir() + "/晨报2026-12-13E1.KXH";
@@ -437,6 +450,54 @@ TEST_F(GuideFetchesTest, DigitalEditionThatCannotBeFetchedLosesItsRecord) {
   EXPECT_FALSE(fs::exists(DownloadDir() + "/晨报2026-12-13E2.KXH"));
   EXPECT_TRUE(
       trace.Has({"not fetched from", QString::fromStdString(standin_.Url("/ed/none.KXH"))}));
+}
+
+// A data.mdb whose DownName refuses writes (a full disk, a locked database): a request whose
+// record cannot be written is told and fetches nothing; an edition whose arrival cannot be
+// recorded opens, and the user is told that the library will not list it.
+TEST_F(GuideFetchesTest, RecordsThatCannotBeWrittenAreTold) {
+  const fs::path opener = EditionOpener();
+  ASSERT_FALSE(opener.empty());
+  ASSERT_TRUE(
+      DownloadsTest::data_.Execute("CREATE TRIGGER refuse BEFORE INSERT ON DownName"
+                                   " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+  kxw::test::TraceRecorder trace("harrowen.downloads");
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/t8.KXT"), "T8"));
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E8"));
+  EXPECT_EQ(messages_, (std::vector<std::string>{kRecordNotWritten, kRecordNotWritten}));
+  EXPECT_TRUE(FetchEnded());
+  EXPECT_TRUE(trace.Has({"was not written", "database or disk is full"}));
+  EXPECT_EQ(CountRequests(standin_, "/bt/t8.KXT") + CountRequests(standin_, "/ed/e1.KXH"), 0);
+
+  ASSERT_TRUE(DownloadsTest::data_.Execute("DROP TRIGGER refuse"));
+  ASSERT_TRUE(
+      DownloadsTest::data_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DownName"
+                                   " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+  messages_.clear();
+  fetches_->StartDigitalEditionGuide(Fields(standin_.Url("/ed/e1.KXH"), "E9"));
+  const std::string edition = DownloadDir() + "/晨报2026-12-13E9.KXH";
+  ASSERT_TRUE(RunUntil([&] { return ReadFile(opener.string() + ".log") == edition + "\n"; }));
+  EXPECT_EQ(messages_, std::vector<std::string>{kFetchedNotRecorded});
+  EXPECT_EQ(records_->FindByBookId("E9")->DownStart, kDownUnfinished);
+}
+
+// A fetched torrent whose record cannot take its info hash: the user is told at once, and its
+// task, when it has finished, is told as not recorded and never reported 下载完成.
+TEST_F(GuideFetchesTest, TorrentWhoseRecordCannotBeWrittenIsNeverReportedFinished) {
+  core_->ReportCounter = 1000;
+  kxw::test::WriteFile(data_ / "bt" / "issue.pdf", kxw::service::RandomBytes(20 * 1024, 5));
+  const std::string hash = Seed("file=/bt/issue.pdf&torrent=/bt/t9.KXT&comment=晨报_2026-12-13");
+  ASSERT_EQ(hash.size(), 41u) << hash;
+  ASSERT_TRUE(
+      DownloadsTest::data_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DownName"
+                                   " BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+  fetches_->StartTorrentGuide(Fields(standin_.Url("/bt/t9.KXT"), "T9"));
+  ASSERT_TRUE(RunUntil([&] { return FetchEnded(); }));
+  EXPECT_EQ(messages_, std::vector<std::string>{kFetchedNotRecorded});
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 2; }, std::chrono::seconds(120)));
+  EXPECT_EQ(messages_[1], std::string(kRecordsNotFinishedHead) + "\n晨报");
+  EXPECT_EQ(core_->FinishedList().size(), 1u);
+  EXPECT_TRUE(notices_.Done().empty());
 }
 
 TEST_F(GuideFetchesTest, GuideFieldsThatWouldLeaveTheFoldersStartNothing) {

@@ -179,6 +179,36 @@ TEST_F(GuideOpenerTest, IssueNamedWithABlankInFrontIsOpenedWhereItWasSaved) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// A data.mdb whose DownName refuses writes: a guide whose record cannot be written starts no
+// download and says so; a task whose record cannot be marked finished is not reported
+// 下载完成, and the user is told that the library does not list it finished.
+TEST_F(GuideOpenerTest, DownloadsWithoutTheirRecordsAreToldAndNeverReportedFinished) {
+  core_->ReportCounter = 1000;
+  ASSERT_TRUE(
+      data_.Execute("CREATE TRIGGER refuse BEFORE INSERT ON DownName"
+                    " BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+  kxw::test::TraceRecorder trace("harrowen.downloads");
+  opener_->OpenGuideFile(Guide("a.KXG", FileLine("A1")));
+  EXPECT_EQ(messages_, std::vector<std::string>{kRecordNotWritten});
+  EXPECT_TRUE(core_->Rows().empty());
+  EXPECT_TRUE(trace.Has({"its record was not written:", "database is locked"}));
+
+  ASSERT_TRUE(data_.Execute("DROP TRIGGER refuse"));
+  messages_.clear();
+  opener_->OpenGuideFile(Guide("b.KXG", FileLine("B1")));
+  ASSERT_EQ(core_->Rows().size(), 1u);
+  ASSERT_TRUE(
+      data_.Execute("CREATE TRIGGER refuse BEFORE UPDATE ON DownName"
+                    " BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+  core_->RunDownInfo("H_0#1*1#100#0#5;");
+  EXPECT_TRUE(core_->Rows().empty());
+  ASSERT_TRUE(RunUntil([&] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_, std::vector<std::string>{std::string(kRecordsNotFinishedHead) + "\n晨报"});
+  EXPECT_TRUE(notices_.Done().empty());
+  EXPECT_EQ(records_->FindByBookId("B1")->DownStart, kDownUnfinished);
+  EXPECT_TRUE(trace.Has({"was not marked finished:", "database is locked"}));
+}
+
 TEST_F(GuideOpenerTest, QueueDropsAPathThatComesWhileBusy) {
   std::string pending = Guide("e.KXG", "bad line");
   const std::string second = Guide("a.KXG", FileLine("A1"));

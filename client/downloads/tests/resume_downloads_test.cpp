@@ -119,7 +119,7 @@ class ResumeDownloadsTest : public DownloadsTest {
   void Finished(const std::string& id, const std::string& content) {
     const std::string local = DownloadDir() + "/报2026-12-13" + id + ".KXW";
     ASSERT_TRUE(records_->WriteFileDownload({"u", local, "报2026-12-13", id, "", "", ""}));
-    records_->MarkBookDone(id);
+    EXPECT_TRUE(records_->MarkBookDone(id));
     kxw::test::WriteFile(local, content);
     chmod(local.c_str(), 0700);
   }
@@ -179,10 +179,10 @@ TEST_F(ResumeDownloadsTest, TorrentsAreKeptOrDeletedByTheirRecords) {
   };
   auto record = [&](const std::string& hash, const std::string& state, const std::string& file,
                     const std::string& name) {
-    data_.Execute(
+    EXPECT_TRUE(data_.Execute(
         "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
         "VALUES (?, ?, ?, ?, ?)",
-        {hash, file, state, name, hash});
+        {hash, file, state, name, hash}));
   };
   const std::string today = CutOffDate(std::time(nullptr), 0);
   const std::string old = CutOffDate(std::time(nullptr), 5);
@@ -234,10 +234,10 @@ TEST_F(ResumeDownloadsTest, TorrentsGoOnUnderTheNameTheirGuideGaveNeverTheTorren
         made, {c.inTorrent, kxw::service::RandomBytes(40000), 16 * 1024, "", ""});
     fs::copy_file(file, GuideFolder() + "/报" + c.id + ".KXT");
     hashes.push_back(kxw::service::InfoHash(file));
-    data_.Execute(
+    EXPECT_TRUE(data_.Execute(
         "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
         "VALUES (?, ?, ?, ?, ?)",
-        {hashes.back(), DownloadDir() + "/" + c.recorded, kDownUnfinished, "报2026-12-13", c.id});
+        {hashes.back(), DownloadDir() + "/" + c.recorded, kDownUnfinished, "报2026-12-13", c.id}));
   }
   StartCentre(-1);
 

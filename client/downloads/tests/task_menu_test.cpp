@@ -97,6 +97,19 @@ TEST_F(TaskMenuTest, DeletingARunningTaskDeletesOnlyInsideTheDownloadAndGuideFol
   EXPECT_TRUE(fs::is_symlink(GuideFolder() + "/link.KXG"));
 }
 
+// A task deleted while data.mdb refuses deletes: the task goes, and the user is told that its
+// record stays.
+TEST_F(TaskMenuTest, RecordThatCannotBeDeletedWithItsTaskIsTold) {
+  Add("D1", DownloadDir(), GuideFolder() + "/D1_g.KXG");
+  ASSERT_TRUE(
+      data_.Execute("CREATE TRIGGER refuse BEFORE DELETE ON DownName"
+                    " BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+  commands_->DeleteTaskRow(RowOf("D1"));
+  EXPECT_EQ(RowOf("D1"), -1);
+  EXPECT_EQ(messages_, std::vector<std::string>{kRecordNotDeleted});
+  EXPECT_TRUE(records_->FindByBookId("D1"));
+}
+
 TEST_F(TaskMenuTest, RemoveTaskByKeyFindsRunningAndFinishedTasks) {
   Add("R1", DownloadDir(), GuideFolder() + "/R1_g.KXG");
   Add("F1", DownloadDir(), GuideFolder() + "/F1_g.KXG");

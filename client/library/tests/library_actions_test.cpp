@@ -99,8 +99,9 @@ TEST_F(LibraryActionsTest, DeletingAnIssueDeletesFilesOnlyInsideTheDownloadFolde
   AddIssue("A1", "报", downloadDir_, "inside");
   AddIssue("A2", "报", Path("outside"), "outside");
   AddIssue("A3", "报", downloadDir_, "secure");
-  data_.Execute("UPDATE DownName SET Url_FileName='HTTPS://h/A3.KXW' WHERE BookID='A3'");
-  for (const DownloadRecord& row : All()) actions_.DeleteIssue(row);
+  EXPECT_TRUE(
+      data_.Execute("UPDATE DownName SET Url_FileName='HTTPS://h/A3.KXW' WHERE BookID='A3'"));
+  for (const DownloadRecord& row : All()) EXPECT_TRUE(actions_.DeleteIssue(row));
   EXPECT_TRUE(All().empty());
   EXPECT_FALSE(fs::exists(downloadDir_ + "/报A1.kxw"));
   EXPECT_TRUE(fs::exists(Path("outside") + "/报A2.kxw"));
@@ -111,8 +112,8 @@ TEST_F(LibraryActionsTest, DeletingAnIssueDeletesFilesOnlyInsideTheDownloadFolde
 TEST_F(LibraryActionsTest, DeletingAViewRemovesTasksFilesAndOnlyItsRows) {
   DownloadRecord running = AddIssue("A1", "报", downloadDir_, "x");
   AddIssue("A2", "报", downloadDir_, "y", "2026-12-01");
-  data_.Execute("UPDATE DownName SET Url_FileName='RUNNING' WHERE BookID='A1'");
-  actions_.DeleteView({LibraryView::kOneDay, "2026-12-13"});
+  EXPECT_TRUE(data_.Execute("UPDATE DownName SET Url_FileName='RUNNING' WHERE BookID='A1'"));
+  EXPECT_TRUE(actions_.DeleteView({LibraryView::kOneDay, "2026-12-13"}));
   ASSERT_EQ(All().size(), 1u);
   EXPECT_EQ(All()[0].BookID, "A2");
   EXPECT_TRUE(fs::exists(downloadDir_ + "/报A1.kxw"));  // its task deletes it, not the library
@@ -126,16 +127,16 @@ TEST_F(LibraryActionsTest, ExportedLibraryImportedIntoAnEmptiedLibraryComesBackW
   WriteFile(guideFolder_ + "/t1.KXT", "torrent");
   const std::vector<DownloadRecord> before = All();
   kxw::test::TraceRecorder trace("harrowen.library");
-  ASSERT_TRUE(actions_.ExportWithIndex(before, Path("export")));
+  ASSERT_TRUE(actions_.ExportWithIndex(before, Path("export")).empty());
   EXPECT_TRUE(trace.Has({"not copied:", QString::fromStdString(downloadDir_ + "/晚报C3.kxw")}));
   EXPECT_EQ(ReadFile(Path("export") + "/人民日报A1.kxw"), "first issue");
 
-  actions_.DeleteView({LibraryView::kExport, {}});
+  ASSERT_TRUE(actions_.DeleteView({LibraryView::kExport, {}}));
   fs::remove(guideFolder_ + "/t1.KXT");
   ASSERT_TRUE(All().empty());
   ASSERT_FALSE(fs::exists(downloadDir_ + "/人民日报A1.kxw"));
 
-  EXPECT_EQ(actions_.Import(Path("export")), 3);
+  EXPECT_EQ(actions_.Import(Path("export")).added, 3);
   std::vector<DownloadRecord> after = All();
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
@@ -177,7 +178,7 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
   fs::create_symlink(outside + "/linked.kxw", downloadDir_ + "/abs.kxw");
 
   kxw::test::TraceRecorder trace("harrowen.library");
-  EXPECT_EQ(actions_.Import(exportDir), 5);
+  EXPECT_EQ(actions_.Import(exportDir).added, 5);
   EXPECT_TRUE(trace.Has({QString::fromStdString(exportDir + "/Out.INI"), "with 3 fields"}));
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(ReadFile(downloadDir_ + "/abs.kxw"), "good");
@@ -198,9 +199,91 @@ TEST_F(LibraryActionsTest, CraftedIndexWritesNothingOutsideTheDownloadFolder) {
 
 TEST_F(LibraryActionsTest, FolderWithoutAnIndexImportsNothing) {
   kxw::test::TraceRecorder trace("harrowen.library");
-  EXPECT_EQ(actions_.Import(Path("outside")), 0);
+  EXPECT_EQ(actions_.Import(Path("outside")).added, 0);
   EXPECT_TRUE(All().empty());
   EXPECT_TRUE(trace.Has({QString::fromStdString(Path("outside") + "/Out.INI"), "cannot be read"}));
+}
+
+// Importing into a library that holds some of the issues already (the user answered 否 to
+// deleting it first): those keep their rows and files, and only the others are added.
+TEST_F(LibraryActionsTest, ImportAddsNoIssueTwiceAndKeepsTheFilesItHolds) {
+  AddIssue("A1", "晨报", downloadDir_, "exported");
+  AddIssue("B2", "晚报", downloadDir_, "second");
+  ASSERT_TRUE(actions_.ExportWithIndex(All(), Path("export")).empty());
+  ASSERT_TRUE(actions_.DeleteIssue(*records_.FindByBookId("B2")));
+  WriteFile(downloadDir_ + "/晨报A1.kxw", "read since");  // the library's own copy
+
+  const ImportResult result = actions_.Import(Path("export"));
+  EXPECT_EQ(result.added, 1);
+  EXPECT_EQ(result.alreadyHeld, 1);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_EQ(All().size(), 2u);
+  EXPECT_EQ(ReadFile(downloadDir_ + "/晨报A1.kxw"), "read since");
+  EXPECT_EQ(ReadFile(downloadDir_ + "/晚报B2.kxw"), "second");
+
+  // Again: nothing more.
+  EXPECT_EQ(actions_.Import(Path("export")).alreadyHeld, 2);
+  EXPECT_EQ(All().size(), 2u);
+}
+
+// An imported issue whose file another issue's row lists is not added: the file stays the
+// other issue's, and the user is told which issue was left out.
+TEST_F(LibraryActionsTest, ImportReplacesNoFileThatAnotherRowLists) {
+  AddIssue("A1", "报", downloadDir_, "mine");
+  WriteFile(Path("export") + "/x.kxw", "theirs");
+  WriteFile(Path("export") + "/Out.INI",
+            kxw::ToGbk("x.kxw;u;" + downloadDir_ + "/报A1.kxw;d;s;e;完成;他报;Z9;r;1;0;j;##"));
+  const ImportResult result = actions_.Import(Path("export"));
+  EXPECT_EQ(result.added, 0);
+  EXPECT_EQ(result.failures.issues, std::vector<std::string>{"他报"});
+  EXPECT_EQ(ReadFile(downloadDir_ + "/报A1.kxw"), "mine");
+  EXPECT_EQ(All().size(), 1u);
+}
+
+// Two rows that list one file (a library doubled by an earlier import): deleting one keeps
+// the file the other lists; deleting the last deletes it. The same for a view's delete.
+TEST_F(LibraryActionsTest, DeletingARowKeepsTheFileAnotherRowLists) {
+  for (const bool byView : {false, true}) {
+    AddIssue("A1", "报", downloadDir_, "issue", "2026-12-13");
+    AddIssue("A1", "报", downloadDir_, "issue", "2026-12-01");
+    const std::string file = downloadDir_ + "/报A1.kxw";
+    if (byView)
+      ASSERT_TRUE(actions_.DeleteView({LibraryView::kOneDay, "2026-12-13"}));
+    else
+      ASSERT_TRUE(actions_.DeleteIssue(All().front()));
+    ASSERT_EQ(All().size(), 1u) << byView;
+    EXPECT_TRUE(fs::exists(file)) << byView;
+    ASSERT_TRUE(actions_.DeleteIssue(All().front()));
+    EXPECT_FALSE(fs::exists(file)) << byView;
+  }
+}
+
+// An export into a folder that cannot be written names every file it did not write, the
+// index and the torrents' folder among them.
+TEST_F(LibraryActionsTest, ExportIntoAFolderThatCannotBeWrittenNamesWhatFailed) {
+  AddIssue("A1", "报", downloadDir_, "issue");
+  AddIssue("C3", "刊", downloadDir_, "");  // not downloaded: skipped, no failure
+  WriteFile(Path("plain"), "a file, not a folder");
+  const std::string folder = Path("plain") + "/export";
+  const TransferFailures withIndex = actions_.ExportWithIndex(All(), folder);
+  EXPECT_EQ(withIndex.files, (std::vector<std::string>{folder + "/报A1.kxw", folder + "/Out.INI",
+                                                       folder + "/TBFile"}));
+  EXPECT_EQ(actions_.ExportFiles(All(), folder).files,
+            std::vector<std::string>{folder + "/报A1.KXW"});
+  EXPECT_EQ(FailureText("head", withIndex),
+            "head\n" + folder + "/报A1.kxw\n" + folder + "/Out.INI\n" + folder + "/TBFile");
+}
+
+// A data.mdb whose DownName refuses deletes (a locked or full database): the delete answers
+// false and the issue's file stays with its row.
+TEST_F(LibraryActionsTest, RowThatCannotBeDeletedKeepsItsFile) {
+  AddIssue("A1", "报", downloadDir_, "issue");
+  ASSERT_TRUE(data_.Execute(
+      "CREATE TRIGGER refuse BEFORE DELETE ON DownName BEGIN SELECT RAISE(ABORT, 'full'); END"));
+  EXPECT_FALSE(actions_.DeleteIssue(All().front()));
+  EXPECT_FALSE(actions_.DeleteView({LibraryView::kAll, {}}));
+  EXPECT_EQ(All().size(), 1u);
+  EXPECT_TRUE(fs::exists(downloadDir_ + "/报A1.kxw"));
 }
 
 }  // namespace

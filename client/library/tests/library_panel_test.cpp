@@ -36,7 +36,7 @@ class LibraryPanelTest : public ::testing::Test {
     fs::create_directories(downloadDir_);
     win::SetMessageAnswerer([this](const win::Message& m) {
       messages_.push_back(m.text);
-      return win::MessageAnswer::kYes;
+      return answer_;
     });
   }
   void TearDown() override { win::SetMessageAnswerer({}); }
@@ -62,6 +62,7 @@ class LibraryPanelTest : public ::testing::Test {
   LibraryActions actions_{records_, downloadDir_, guideFolder_,
                           [](const std::string&) { return false; }};  // no task runs
   std::vector<std::string> messages_;
+  win::MessageAnswer answer_ = win::MessageAnswer::kYes;
 };
 
 TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
@@ -236,10 +237,76 @@ TEST_F(LibraryPanelTest, IntroductionOpensOnlyAWebAddressInTheBrowser) {
     kxw::test::OpenedAddresses browser;
     panel.OpenIntroduction(1);
     EXPECT_EQ(browser.WaitFor(c.opened.size()), c.opened) << c.address;
-    actions_.DeleteView({LibraryView::kAll, {}});
+    ASSERT_TRUE(actions_.DeleteView({LibraryView::kAll, {}}));
   }
   EXPECT_FALSE(fs::exists(folder_ / "ran"));
   EXPECT_TRUE(messages_.empty());
+}
+
+// An export into a folder that cannot be written (a file stands where its parent should be)
+// names what it did not write and never says 完成; into a good folder it says 完成.
+TEST_F(LibraryPanelTest, ExportsSayDoneOnlyWhenEveryFileWasWritten) {
+  using Place = LibraryPanel::Place;
+  Add("T1", TodayText(), "广东");
+  kxw::test::WriteFile(fs::path(downloadDir_) / "T1.kxw", "x");
+  kxw::test::WriteFile(folder_ / "plain", "x");
+  const std::string bad = (folder_ / "plain" / "export").string();
+  const std::string good = (folder_ / "export").string();
+  fs::create_directories(good);
+  const std::string badWithIndex =
+      FailureText(kExportFailed, {{bad + "/报T1T1.kxw", bad + "/Out.INI", bad + "/TBFile"}, {}});
+  const struct {
+    Place place;
+    void (LibraryPanel::*command)();
+    std::string folder, message;
+  } cases[] = {
+      {Place::kMainWindow, &LibraryPanel::ExportView, good, kExportDone},
+      {Place::kMainWindow, &LibraryPanel::ExportView, bad,
+       FailureText(kExportFailed, {{bad + "/报T1T1.KXW"}, {}})},
+      {Place::kDownloadCentre, &LibraryPanel::ExportView, good, kExportWithIndexDone},
+      {Place::kDownloadCentre, &LibraryPanel::ExportView, bad, badWithIndex},
+      {Place::kDownloadCentre, &LibraryPanel::ExportLibrary, bad, badWithIndex},
+  };
+  for (const auto& c : cases) {
+    LibraryPanel panel(c.place, records_, actions_);
+    ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+    panel.chooseFolder = [&](const std::string&, const std::string&) { return c.folder; };
+    messages_.clear();
+    (panel.*c.command)();
+    EXPECT_EQ(messages_, std::vector<std::string>{c.message}) << c.folder;
+  }
+
+  // One issue saved where it cannot be written.
+  LibraryPanel panel(Place::kMainWindow, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+  panel.chooseSaveFile = [&](const std::string&) { return bad + "/报纸1.KXW"; };
+  messages_.clear();
+  panel.ExportIssue(1);
+  EXPECT_EQ(messages_,
+            std::vector<std::string>{FailureText(kExportFailed, {{bad + "/报纸1.KXW"}, {}})});
+}
+
+// 导入全部刊物文件 answered 否 ("keep the library"): the issues the library holds keep their
+// single rows and their files; the import says 完成.
+TEST_F(LibraryPanelTest, ImportThatKeepsTheLibraryDoublesNothing) {
+  Add("T1", TodayText(), "广东");
+  const fs::path file = fs::path(downloadDir_) / "T1.kxw";
+  kxw::test::WriteFile(file, "exported");
+  const std::string exportFolder = (folder_ / "export").string();
+  fs::create_directories(exportFolder);
+  LibraryPanel panel(LibraryPanel::Place::kDownloadCentre, records_, actions_);
+  ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+  panel.chooseFolder = [&](const std::string&, const std::string&) { return exportFolder; };
+  panel.ExportLibrary();
+  kxw::test::WriteFile(file, "read since");
+
+  answer_ = win::MessageAnswer::kNo;
+  messages_.clear();
+  panel.ImportLibrary();
+  EXPECT_EQ(messages_,
+            (std::vector<std::string>{"在导入之前您需要删除现有的全部数据吗？", kImportDone}));
+  EXPECT_EQ(panel.Rows().size(), 1u);
+  EXPECT_EQ(kxw::test::ReadFile(file), "read since");
 }
 
 }  // namespace

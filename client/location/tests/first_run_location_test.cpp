@@ -52,8 +52,9 @@ class FirstRunLocation : public ::testing::Test {
     root_ = tree_.path().string();
     fs::create_directories(tree_ / "System");
     const std::string settings = root_ + kServiceSettingsFile;
-    kxw::WriteProfileString(settings, kServiceSection, "LinePageHost", PageHost());
-    kxw::WriteProfileString(settings, kServiceSection, "LineLoginHost", "login.local:81");
+    EXPECT_TRUE(kxw::WriteProfileString(settings, kServiceSection, "LinePageHost", PageHost()));
+    EXPECT_TRUE(
+        kxw::WriteProfileString(settings, kServiceSection, "LineLoginHost", "login.local:81"));
     ASSERT_EQ(install::CreatePicDataDb(root_ + "/PicData.mdb"), "");
     win::SetMessageAnswerer([this](const win::Message& message) {
       messages_.push_back(message.text);

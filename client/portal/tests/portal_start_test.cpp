@@ -60,8 +60,9 @@ class PortalStart : public ::testing::Test {
     installDir_ = tree_.path().string();
     fs::create_directories(tree_ / "default");
     fs::create_directories(tree_ / "System");
-    kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "LinePageHost",
-                            "127.0.0.1:" + std::to_string(server_.port()));
+    EXPECT_TRUE(kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection,
+                                        "LinePageHost",
+                                        "127.0.0.1:" + std::to_string(server_.port())));
     ASSERT_EQ(install::CreateDataDb(installDir_ + "/data.mdb"), "");
     ASSERT_EQ(install::CreatePicDataDb(installDir_ + "/PicData.mdb"), "");
     kxw::test::WriteFile(tree_ / "default" / "adpanel.htm",
@@ -256,7 +257,8 @@ TEST_F(PortalStart, ChannelComesFromTheNextPageHostWhenItsOwnFails) {
   kxw::service::HttpServer nextHost;
   kxw::service::RegisterServiceRoutes(nextHost, tree_ / "www");
   const std::string next = "http://127.0.0.1:" + std::to_string(nextHost.port());
-  kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "PageHost2", next);
+  EXPECT_TRUE(kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection,
+                                      "PageHost2", next));
   server_.SetBehaviour("/portal/channel0.htm", kxw::service::Behaviour::kRefused);
   MakePortal();
   portal_->Enter();
@@ -280,7 +282,8 @@ TEST_F(PortalStart, ChannelComesFromTheNextPageHostWhenItsOwnFails) {
 TEST_F(PortalStart, ChannelHostSwitchedToFailOnTheStandInGivesWayToTheNextPageHost) {
   const std::string port = std::to_string(server_.port());
   const std::string next = "http://localhost:" + port;
-  kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection, "PageHost2", next);
+  EXPECT_TRUE(kxw::WriteProfileString(installDir_ + kServiceSettingsFile, kServiceSection,
+                                      "PageHost2", next));
   ASSERT_EQ(
       kxw::service::AskStandIn(
           server_.Url("/__standin/pagehost?host=127.0.0.1:" + port + "&mode=fail"), controlSecret_)

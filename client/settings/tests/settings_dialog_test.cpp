@@ -13,6 +13,7 @@
 #include "client/settings/autostart_entry.h"
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "platform/win/message_box.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -92,12 +93,45 @@ TEST_F(SettingsDialogTest, OpensWithItsDefaultsAndWritesWhatItShows) {
   EXPECT_EQ(loads_, 2);
 }
 
-TEST_F(SettingsDialogTest, SettingsThatCannotBeWrittenAreTraced) {
-  kxw::test::TraceRecorder trace("harrowen.settings");
-  dialog_.SettingsFile = (folder_ / "none" / "SysData.dat").string();
-  dialog_.suiButton1Click();  // 确定
-  EXPECT_TRUE(trace.Has({"were not written to", QString::fromStdString(dialog_.SettingsFile)}));
-  EXPECT_EQ(loads_, 1);  // the settings in force are loaded all the same
+// 确定 with a settings file that cannot be written (a file stands where its folder should
+// be): the user is told, the dialog stays open with the choice, and the settings in force
+// are not loaded again. An autostart entry that cannot be written is told the same way,
+// while the settings that were written take effect.
+TEST_F(SettingsDialogTest, WhatCannotBeWrittenIsToldAndTheDialogKeepsTheChoice) {
+  kxw::test::WriteFile(folder_ / "plain", "a file, not a folder");
+  const std::string unwritable = (folder_ / "plain" / "SysData.dat").string();
+  const std::string entry =
+      (folder_ / "plain" / "autostart" / harrowen::kAutostartFileName).string();
+  const struct {
+    std::string settingsFile, autostartFolder, unwritten;
+    int loads;
+  } cases[] = {
+      {unwritable, (folder_ / "user").string(), unwritable, 0},
+      {dialog_.SettingsFile, (folder_ / "plain" / "autostart").string(), entry, 1},
+  };
+  std::vector<std::string> messages;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    messages.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  for (const auto& c : cases) {
+    dialog_.SettingsFile = c.settingsFile;
+    dialog_.UserAutostartFolder = c.autostartFolder;
+    loads_ = 0;
+    messages.clear();
+    kxw::test::TraceRecorder trace("harrowen.settings");
+    dialog_.show();
+    dialog_.LoadSettingsFile(dialog_.SettingsFile);
+    dialog_.HostEdit->setText("127.0.0.1");
+    dialog_.suiButton1Click();  // 确定
+    EXPECT_EQ(messages,
+              std::vector<std::string>{std::string(kSettingsNotWritten) + "\n" + c.unwritten});
+    EXPECT_TRUE(dialog_.isVisible());
+    EXPECT_EQ(dialog_.HostEdit->text(), "127.0.0.1");
+    EXPECT_EQ(loads_, c.loads);
+    EXPECT_TRUE(trace.Has({"were not written to", QString::fromStdString(c.unwritten)}));
+  }
+  win::SetMessageAnswerer({});
 }
 
 TEST_F(SettingsDialogTest, BrowserSettingsFillTheProxyFields) {

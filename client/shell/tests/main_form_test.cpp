@@ -242,8 +242,8 @@ TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
   kxw::test::HttpServer service;
   kxw::service::RegisterLoginRoutes(service, folder_.path());
   InstallLoginTree(service.Url(""));
-  kxw::WriteProfileString((install_ / "System" / "Service.ini").string(), "MAIN", "HomeUrl",
-                          service.Url("/home/"));
+  EXPECT_TRUE(kxw::WriteProfileString((install_ / "System" / "Service.ini").string(), "MAIN",
+                                      "HomeUrl", service.Url("/home/")));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   TBT_Form& centre = *forms.BT_Form;
@@ -508,8 +508,8 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
   fs::create_directories(install_ / "System");
   kxw::test::WriteFile(install_ / "System" / "SysData.dat",
                        kxw::ToGbk("[登录配置]\r\n自带的浏览器=1\r\n"));
-  kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long", "reg",
-                          service.Url("/reg"));
+  EXPECT_TRUE(kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long",
+                                      "reg", service.Url("/reg")));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   bool started = false;
@@ -576,8 +576,8 @@ TEST_F(MainFormTest, AccountWindowTitleStartsTheProgramOfTheAccountReply) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::test::HttpServer service;
   kxw::service::RegisterServiceRoutes(service, folder_ / "www");
-  kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long", "mangpage",
-                          service.Url("/"));
+  EXPECT_TRUE(kxw::WriteProfileString((install_ / "default" / "longurl.dat").string(), "long",
+                                      "mangpage", service.Url("/")));
   const fs::path log = folder_ / "started.txt";
   kxw::test::WriteFile(install_ / "Reg.exe",
                        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" >> '" + log.string() + "'\n");
@@ -847,8 +847,8 @@ TEST_F(MainFormTest, AccountLoginSetsTheCaptionAndTheTrayTip) {
   // The account addresses are those that the install step wrote for the stand-in.
   InstallLoginTree(standin.Url(""));
   const std::string recolong = (install_ / "default" / "recolong.dat").string();
-  kxw::WriteProfileString(recolong, "long", "usid", "reader");
-  kxw::WriteProfileString(recolong, "long", "uspa", "reading");
+  EXPECT_TRUE(kxw::WriteProfileString(recolong, "long", "usid", "reader"));
+  EXPECT_TRUE(kxw::WriteProfileString(recolong, "long", "uspa", "reading"));
   harrowen::HarrowenForms forms;
   TMainForm& main = *forms.MainForm;
   bool started = false;
