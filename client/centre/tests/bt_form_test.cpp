@@ -138,7 +138,7 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
   win::SetMessageAnswerer({});
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kPort80NotWritten) + "\n" + settings});
   EXPECT_TRUE(form_->CheckBox1->isChecked());
-  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(settingsLoads_, 1);
   EXPECT_TRUE(
       trace.Has({"the port 80 option was not written to", QString::fromStdString(settings)}));
 }

@@ -279,10 +279,10 @@ TEST_F(ResumeDownloadsTest, AMultiFileTorrentGoesOnInTheFolderThatHoldsItsPack) 
   fs::create_directories(folder);
   kxw::test::WriteFile(folder / "报T4.KXW", pack);
   kxw::test::WriteFile(folder / "1.pdf", page);
-  data_.Execute(
+  ASSERT_TRUE(data_.Execute(
       "INSERT INTO DownName (Url_FileName, Locat_DownFileName, DownStart, BookName, BookID) "
       "VALUES (?, ?, ?, ?, ?)",
-      {hash, (folder / "报T4.KXW").string(), kDownUnfinished, "报2026-12-13", "T4"});
+      {hash, (folder / "报T4.KXW").string(), kDownUnfinished, "报2026-12-13", "T4"}));
   StartCentre(-1);
 
   ASSERT_EQ(core_->Rows().size(), 1u);
