@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +11,7 @@
 #include "common/codepage.h"
 #include "common/text_ops.h"
 #include "platform/http/http_client.h"
+#include "service/bounded_log.h"
 
 namespace kxw::service {
 namespace {
@@ -185,25 +185,19 @@ class SharedRecords {
  public:
   void Keep(std::string record) {
     std::lock_guard lock(mutex_);
-    if (record.size() > kMaxSharedBytes) return;
-    bytes_ += record.size();
-    records_.push_back(std::move(record));
-    while (records_.size() > kMaxSharedRecords || bytes_ > kMaxSharedBytes) {
-      bytes_ -= records_.front().size();
-      records_.pop_front();
-    }
+    const std::size_t bytes = record.size();
+    records_.Add(std::move(record), bytes);
   }
   std::string Text() const {
     std::lock_guard lock(mutex_);
     std::string text;
-    for (const std::string& record : records_) text += record + "\r\n";
+    records_.ForEach([&](const std::string& record) { text += record + "\r\n"; });
     return text;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::deque<std::string> records_;
-  std::size_t bytes_ = 0;
+  BoundedLog<std::string> records_{kMaxSharedRecords, kMaxSharedBytes};
 };
 
 // The curl URL handle's part as text, empty when it has none.
