@@ -13,7 +13,29 @@ namespace {
 constexpr std::string_view kNoFileName = "NotTemp.Txt";
 constexpr std::size_t kMaxClearedEntries = 5000;
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
+
+std::string PercentDecoded(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += plusIsSpace && text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
 
 int SplitText(std::string_view text, std::span<std::string> parts, std::string_view separator) {
   const std::size_t capacity = std::min(parts.size(), kMaxSplitParts);

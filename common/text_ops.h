@@ -1,5 +1,6 @@
 // Text and folder helpers shared by the client and the web page download control: splitting a
-// text at a separator, the host and the file name of a URL, and emptying a folder.
+// text at a separator, the host and the file name of a URL, percent escapes, and emptying a
+// folder.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,11 @@ std::string GetUrlHost(std::string_view url);
 
 // The last "/"-part of the URL up to any "?", or "NotTemp.Txt" when that is empty, "." or "..".
 std::string UrlFileName(std::string_view url);
+
+// The text with each "%" followed by two hex digits turned into that byte; any other "%"
+// stays as it is ("50%.pdf", "a%zzb", a trailing "%4"). `plusIsSpace` (query values) also
+// turns "+" into " ".
+std::string PercentDecoded(std::string_view text, bool plusIsSpace = false);
 
 // Deletes up to 5,000 entries directly in `folder` that are not folders: files, and symbolic
 // links as links (their targets stay). Never recurses. Failures are ignored. False only for an

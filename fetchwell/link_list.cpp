@@ -13,12 +13,11 @@ namespace fetchwell {
 
 std::string DecodeUrlName(const std::string& name) {
   if (name.find('%') == std::string::npos) return name;
-  const QByteArray bytes = QByteArray::fromPercentEncoding(QByteArray::fromStdString(name));
-  if (bytes.isValidUtf8()) return bytes.toStdString();
+  const std::string bytes = kxw::PercentDecoded(name);
+  if (QByteArray::fromStdString(bytes).isValidUtf8()) return bytes;
   // Not UTF-8: GBK when the bytes read back the same through it (nothing became "?").
-  const std::string gbk = bytes.toStdString();
-  const std::string text = kxw::FromGbk(gbk);
-  return kxw::ToGbk(text) == gbk ? text : name;
+  const std::string text = kxw::FromGbk(bytes);
+  return kxw::ToGbk(text) == bytes ? text : name;
 }
 
 std::string GetUrlFileName(const std::string& link) {

@@ -43,7 +43,9 @@ HttpReply AccountPage(const PortalState& state, const std::string& uid) {
 
 std::vector<std::string> PortalState::PollBodies() const {
   std::lock_guard lock(mutex);
-  return pollBodies;
+  std::vector<std::string> bodies;
+  pollBodies.ForEach([&](const std::string& body) { bodies.push_back(body); });
+  return bodies;
 }
 
 void PortalState::SetPollReply(std::string reply) {
@@ -78,7 +80,7 @@ std::shared_ptr<PortalState> RegisterChannelRoutes(HttpServer& server) {
   server.AddHandler(kAdPagePath, pageOf(kAdPagePath, "广告"));
   server.AddHandler(kPopupPollPath, [state](const HttpRequest& request) {
     std::lock_guard lock(state->mutex);
-    if (request.method == "POST") state->pollBodies.push_back(request.body);
+    if (request.method == "POST") state->pollBodies.Add(request.body, request.body.size());
     return HttpReply{200, state->pollReply, "text/plain; charset=gbk"};
   });
   server.AddHandler(kAccountCheckPath, [state](const HttpRequest& request) {

@@ -1,8 +1,8 @@
 // The stand-in's portal pages and portal requests: the channel pages and the five tab pages of
-// channel 0, the ad page, the pop-up poll (which keeps every body it receives) and the account
-// check with its management page (the details of the account named by "uid", once checked). The
-// same routes serve on every page host: a test that needs several page hosts starts several servers
-// and stops or switches one of them.
+// channel 0, the ad page, the pop-up poll (which keeps the latest bodies it receives) and the
+// account check with its management page (the details of the account named by "uid", once checked).
+// The same routes serve on every page host: a test that needs several page hosts starts several
+// servers and stops or switches one of them.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/bounded_log.h"
 #include "service/http_server.h"
 
 namespace kxw::service {
@@ -22,11 +23,16 @@ inline constexpr char kPopupPollPath[] = "/portal/popup.asp";
 inline constexpr char kAccountCheckPath[] = "/account/check.asp";
 inline constexpr char kAccountPagePath[] = "/account/manage.htm";
 
+inline constexpr std::size_t kMaxPollBodies = 1000;
+inline constexpr std::size_t kMaxPollBytes = std::size_t{4} << 20;
+
 // What the portal routes share between requests; set by tests or by control requests.
 struct PortalState {
   mutable std::mutex mutex;
-  std::vector<std::string> pollBodies;  // every body the poll received, in order
-  std::string pollReply;                // the poll's answer (empty by default)
+  // The bodies the poll received, in order: the latest within kMaxPollBodies and
+  // kMaxPollBytes.
+  BoundedLog<std::string> pollBodies{kMaxPollBodies, kMaxPollBytes};
+  std::string pollReply;  // the poll's answer (empty by default)
   std::string accountName = "reader";
   std::string accountPassword = "reading";
   // The account check's answer for the account above (r1, its user number of ten characters

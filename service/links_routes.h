@@ -5,6 +5,9 @@
 //   GET  /portal/links.htm?...usid=U...        the user's list; a user who saved none gets a
 //                                              small list of the stand-in's own pages
 //   POST /portal/savelinks.asp?...usid=U...    the body becomes the user's list; "OK"
+//
+// The latest 1,000 saves within 4 MiB are kept: an older user's list falls back to the small
+// list.
 #pragma once
 
 #include "service/http_server.h"

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,11 +11,13 @@
 #include "common/codepage.h"
 #include "common/text_ops.h"
 #include "platform/http/http_client.h"
+#include "service/bounded_log.h"
 
 namespace kxw::service {
 namespace {
 
 constexpr char kFrame[] = "*Q#Z#R*";
+constexpr int kMaxPageRedirects = 10;
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -142,13 +143,21 @@ std::vector<std::string> AddressesIn(const std::string& text) {
   return found;
 }
 
-// The page at `url` as UTF-8, when it is on this machine and answers.
-std::string FetchPage(const std::string& url) {
-  if (!IsOnThisMachine(url)) return {};
+// The page at `url` as UTF-8, when it and every address it redirects to are on this machine
+// and it answers; `url` becomes the address of the page that answered.
+std::string FetchPage(std::string& url) {
   http::Client client;
   client.SetTimeouts(std::chrono::seconds(3), std::chrono::seconds(10));
-  const http::Response response = client.Get(url);
-  if (!response.Ok()) return {};
+  client.SetFollowRedirects(false);
+  http::Response response;
+  std::string next = url;
+  for (int hops = 0; hops <= kMaxPageRedirects && !next.empty(); ++hops) {
+    if (!IsOnThisMachine(next)) return {};
+    url = next;
+    response = client.Get(url);
+    next = response.redirectUrl;
+  }
+  if (!next.empty() || !response.Ok()) return {};
   const std::string lower = kxw::ToAsciiLower(response.body.substr(0, 2048));
   const bool utf8 = kxw::ToAsciiLower(response.contentType).find("utf-8") != std::string::npos ||
                     lower.find("charset=utf-8") != std::string::npos ||
@@ -165,10 +174,11 @@ std::string EntryPart(std::string text) {
 std::string AnalysisReply(const std::string& record) {
   const auto parts = kxw::SplitText(record, kFrame);
   const auto head = kxw::SplitText(parts.size() > 1 ? parts[1] : std::string(), "#*#");
-  const std::string pageUrl = head.empty() ? std::string() : head[0];
+  std::string pageUrl = head.empty() ? std::string() : head[0];
   const std::string pageText = parts.size() > 2 ? parts[2] : std::string();
 
-  std::vector<FoundLink> links = FindPageLinks(pageUrl, FetchPage(pageUrl));
+  const std::string html = FetchPage(pageUrl);
+  std::vector<FoundLink> links = FindPageLinks(pageUrl, html);
   for (const std::string& address : AddressesIn(pageText))
     if (std::none_of(links.begin(), links.end(),
                      [&](const FoundLink& link) { return link.url == address; }))
@@ -185,25 +195,19 @@ class SharedRecords {
  public:
   void Keep(std::string record) {
     std::lock_guard lock(mutex_);
-    if (record.size() > kMaxSharedBytes) return;
-    bytes_ += record.size();
-    records_.push_back(std::move(record));
-    while (records_.size() > kMaxSharedRecords || bytes_ > kMaxSharedBytes) {
-      bytes_ -= records_.front().size();
-      records_.pop_front();
-    }
+    const std::size_t bytes = record.size();
+    records_.Add(std::move(record), bytes);
   }
   std::string Text() const {
     std::lock_guard lock(mutex_);
     std::string text;
-    for (const std::string& record : records_) text += record + "\r\n";
+    records_.ForEach([&](const std::string& record) { text += record + "\r\n"; });
     return text;
   }
 
  private:
   mutable std::mutex mutex_;
-  std::deque<std::string> records_;
-  std::size_t bytes_ = 0;
+  BoundedLog<std::string> records_{kMaxSharedRecords, kMaxSharedBytes};
 };
 
 // The curl URL handle's part as text, empty when it has none.

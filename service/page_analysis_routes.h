@@ -4,7 +4,8 @@
 //
 //   POST /QZRHx/analyse.asp   the body is the page's text; the reply is a page whose text holds
 //                             "#**#" link "##" text ";" ... "#**#": the links of the page at the
-//                             record's address (fetched when it is on this machine) and the
+//                             record's address (fetched when it is on this machine, through
+//                             at most 10 redirects that each lead there too) and the
 //                             web addresses written in the page's text, each once
 //   POST /QZRHx/share.asp     the shared-links record; kept, answered "OK". Only the latest
 //                             records are kept (kMaxSharedRecords, kMaxSharedBytes)

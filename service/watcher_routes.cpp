@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/text_ops.h"
 #include "service/portal_routes.h"
 #include "service/service_routes.h"
 

@@ -1,6 +1,5 @@
 #include "client/library/library_actions.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,20 +96,7 @@ std::string EscapeIndexValue(const std::string& value) {
   return escaped;
 }
 
-std::string UnescapeIndexValue(const std::string& value) {
-  std::string text;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size() &&
-        std::isxdigit(static_cast<unsigned char>(value[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(value[i + 2]))) {
-      text += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      text += value[i];
-    }
-  }
-  return text;
-}
+std::string UnescapeIndexValue(const std::string& value) { return kxw::PercentDecoded(value); }
 
 std::string FailureText(const char* head, const TransferFailures& failures) {
   constexpr std::size_t kShown = 10;

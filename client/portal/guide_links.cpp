@@ -21,6 +21,28 @@ namespace harrowen {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string QuestionPart(const std::string& text, std::size_t maxCharacters) {
+  const QString whole = QString::fromStdString(text);
+  QString part;
+  std::size_t characters = 0;
+  for (qsizetype i = 0; i < whole.size(); ++i) {
+    if (characters == maxCharacters) return (part + QStringLiteral("…")).toStdString();
+    const QChar c = whole[i];
+    // Nothing in it may start a line of its own.
+    const bool breaks = c.category() == QChar::Other_Control ||
+                        c.category() == QChar::Separator_Line ||
+                        c.category() == QChar::Separator_Paragraph;
+    part += breaks ? QChar(' ') : c;
+    if (c.isHighSurrogate() && i + 1 < whole.size()) part += whole[++i];
+    ++characters;
+  }
+  return part.toStdString();
+}
+
+}  // namespace
+
 // A guide being saved under a name of its own while the page answers for the click.
 struct GuideLinks::Pending {
   QPointer<QWebEngineDownloadRequest> download;
@@ -30,7 +52,8 @@ struct GuideLinks::Pending {
   std::optional<QUrl> clickedOn;  // the page's answer: the link's document, or empty
   bool finished = false;
   bool saved = false;
-  QString failure;  // why the download ended unfinished
+  bool settled = false;  // taken, asked about or refused: once
+  QString failure;       // why the download ended unfinished
 };
 
 std::string GuideLinkFolder() {
@@ -46,7 +69,8 @@ bool IsGuideFileName(const std::string& name) {
 }
 
 std::string ForeignGuideQuestion(const std::string& title, const std::string& site) {
-  return "网站 " + site + " 要求下载《" + title + "》。\n该网站不是本服务的网站，是否下载？";
+  return "网站 " + QuestionPart(site, kQuestionSiteCharacters) + " 要求下载《" +
+         QuestionPart(title, kQuestionTitleCharacters) + "》。\n该网站不是本服务的网站，是否下载？";
 }
 
 GuideLinks::GuideLinks(QWebEngineProfile& profile, std::string folder, Hooks hooks, QObject* parent)
@@ -92,7 +116,9 @@ void GuideLinks::Requested(QWebEngineDownloadRequest* download) {
 }
 
 void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
-  if (!pending->finished || !pending->clickedOn) return;
+  // The page's answer may cancel the download, which finishes it at once: both then settle.
+  if (!pending->finished || !pending->clickedOn || pending->settled) return;
+  pending->settled = true;
   std::error_code error;
   if (pending->clickedOn->isEmpty()) {
     qCDebug(lcPortal) << "a guide that no click of the user asked for was refused:" << pending->url;
@@ -129,10 +155,11 @@ void GuideLinks::Settle(const std::shared_ptr<Pending>& pending) {
 
 void GuideLinks::Ask(const std::string& path, const std::string& site) {
   const std::string title = hooks_.guideTitle(path);
-  const bool yes = !title.empty() && hooks_.messages &&
-                   hooks_.messages->ShowMessage(
-                       {kHintTitle, ForeignGuideQuestion(title, site), win::MessageButtons::kYesNo,
-                        win::MessageIcon::kQuestion}) == win::MessageAnswer::kYes;
+  const bool yes =
+      !title.empty() && hooks_.messages &&
+      hooks_.messages->ShowMessage({kHintTitle, ForeignGuideQuestion(title, site),
+                                    win::MessageButtons::kYesNoDefaultNo,
+                                    win::MessageIcon::kQuestion}) == win::MessageAnswer::kYes;
   if (!yes) {
     qCDebug(lcPortal) << "a guide of another site was not taken:" << site.c_str() << path.c_str();
     std::error_code error;

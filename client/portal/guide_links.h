@@ -14,6 +14,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,7 +41,12 @@ inline constexpr int kGuideLinkDelayMs = 10;
 // case after at least one other character.
 bool IsGuideFileName(const std::string& name);
 
-// The question before a guide from another site than the service's is opened.
+// The question before a guide from another site than the service's is opened, with 否 as its
+// default. The title and the site are the outside's texts: each is cut (at most
+// kQuestionTitleCharacters and kQuestionSiteCharacters, "…" after a cut) and kept on one line,
+// so that they cannot push the question out of view.
+inline constexpr std::size_t kQuestionTitleCharacters = 80;
+inline constexpr std::size_t kQuestionSiteCharacters = 100;
 std::string ForeignGuideQuestion(const std::string& title, const std::string& site);
 
 class GuideLinks : public QObject {

@@ -215,6 +215,37 @@ TEST_F(FetchwellHost, ALinkThatNeverFinishesIsSkippedAndItsPlaceholderIsShown) {
   EXPECT_GT(dark, 200);  // the notice's text
 }
 
+// A "%" that starts no escape is part of the name: such links are listed, downloaded and saved
+// under the names the site gives them; real escapes beside them still decode (GBK here).
+TEST_F(FetchwellHost, LinksWithAPercentThatIsNoEscapeAreListedAndSavedUnderTheirNames) {
+  HttpServer site;
+  const struct {
+    const char* path;
+    const char* saved;
+  } files[] = {{"/files/50%.pdf", "001_50%.pdf"},
+               {"/files/a%zzb.pdf", "002_a%zzb.pdf"},
+               {"/files/c%4.pdf", "003_c%4.pdf"},
+               {"/files/%B1%A8%D6%BD%.pdf", "004_报纸%.pdf"}};
+  std::string links;
+  for (const auto& file : files) {
+    site.AddBody(file.path, placeholder_, "application/pdf");
+    links += std::string("<a href=\"") + (file.path + 1) + "\">版</a> ";
+  }
+  site.AddBody("/page.htm",
+               "<html><head><meta charset=utf-8><title>晨报</title></head><body>" + links +
+                   "<a href=\"index.htm\">目录</a></body></html>",
+               "text/html; charset=utf-8");
+  StartHost(site.Url("/page.htm"));
+  ASSERT_TRUE(kxw::test::WaitUntil([&] { return HostEnded(); }, std::chrono::seconds(120)));
+  EXPECT_EQ(host_.exitCode(), 0);
+  EXPECT_EQ(Logged(log_, "EVENT ").at(0), "OnAllLinks 5");
+  EXPECT_EQ(Logged(log_, "EVENT ").at(1), "OnAllDownLinks 3");
+  const std::string folder = PageFolder();
+  for (const auto& file : files)
+    EXPECT_EQ(ReadFile(folder + "/" + file.saved), placeholder_) << file.saved;
+  EXPECT_TRUE(Logged(errors_, kMessagesMark).empty());
+}
+
 // The link record of OnAllLinks of a page, once the stand-in of the browser has read it.
 std::string FetchwellHostRecord(const std::string& log) {
   const auto records = Logged(log, "RECORD ");

@@ -170,7 +170,15 @@ TEST(LinkFilter, FileNamesAndExtensions) {
       {"http://h/p/%B1%A8%D6%BD.pdf?x=%E6", "报纸.pdf", ".pdf"},
       {"http://h/p/%FF%FF.pdf", "%FF%FF.pdf", ".pdf"},
       {"http://h/p/a%2Epdf", "a.pdf", ".pdf"},
-      {"http://h/p/100%25.pdf", "100%.pdf", ".pdf"}};
+      {"http://h/p/100%25.pdf", "100%.pdf", ".pdf"},
+      // A "%" that is no escape (not two hex digits after it) stays as written.
+      {"http://h/files/50%.pdf", "50%.pdf", ".pdf"},
+      {"http://h/a%zzb.pdf", "a%zzb.pdf", ".pdf"},
+      {"http://h/p/a.pdf%", "a.pdf%", ".pdf%"},
+      {"http://h/p/a.pdf%4", "a.pdf%4", ".pdf%4"},
+      {"http://h/p/%41%4.pdf", "A%4.pdf", ".pdf"},
+      {"http://h/p/%B1%A8%D6%BD%.pdf", "报纸%.pdf", ".pdf"},
+      {"http://h/p/%%41.pdf", "%A.pdf", ".pdf"}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetUrlFileName(c.link), c.name) << c.link;
     EXPECT_EQ(FileExtension(GetUrlFileName(c.link)), c.ext) << c.link;

@@ -1,7 +1,8 @@
 // The HTTP client of the program (GET and POST), over libcurl: connect and total time-outs,
-// redirects followed, http and https only, the user's proxy (HTTP, SOCKS 4, 4A, 5 and 5 with
-// the host resolved by the proxy, each with or without a user), and a limit on the size of a
-// reply's body: a longer reply is cut there and the request fails ("reply too large").
+// redirects followed (or handed back, for a caller that checks each), http and https only, the
+// user's proxy (HTTP, SOCKS 4, 4A, 5 and 5 with the host resolved by the proxy, each with or
+// without a user), and a limit on the size of a reply's body: a longer reply is cut there and the
+// request fails ("reply too large").
 //
 // Client: a request blocks its caller until the answer has arrived, failed or timed out. One
 // Client serves one thread at a time; Abort() alone may be called from any thread.
@@ -34,6 +35,8 @@ struct Response {
   std::string contentType;
   std::string error;      // why nothing arrived; empty when transferred
   bool tooLarge = false;  // the body passed the request's limit: cut, and failed
+  // Where a redirect leads (absolute) when the request does not follow redirects; else empty.
+  std::string redirectUrl;
   bool Ok() const { return transferred && status >= 200 && status < 300; }
 };
 
@@ -50,6 +53,9 @@ struct Settings {
   std::string userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   std::string accept = "text/html, */*";
   std::size_t maxBody = kTextReplyLimit;  // bytes
+  // Up to 10 redirects are followed; without, a redirect is the response (redirectUrl), so
+  // that the caller can check where it leads before asking there.
+  bool followRedirects = true;
 };
 
 // One request: a GET, or a POST of `body` as it is with `contentType` (for a form:
@@ -74,6 +80,7 @@ class Client {
   void SetUserAgent(std::string agent) { settings_.userAgent = std::move(agent); }
   void SetAccept(std::string accept) { settings_.accept = std::move(accept); }
   void SetMaxBody(std::size_t bytes) { settings_.maxBody = bytes; }
+  void SetFollowRedirects(bool follow) { settings_.followRedirects = follow; }
 
   Response Get(const std::string& url);
   Response Post(const std::string& url, std::string_view body, const std::string& contentType);

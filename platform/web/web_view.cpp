@@ -47,7 +47,13 @@ constexpr char kClickRecorder[] = R"(
     if (!link || typeof link.href !== 'string') return;
     var clicks = own;
     try { if (window.top.kxwUserClicks) clicks = window.top.kxwUserClicks; } catch (e) {}
-    clicks.push({href: link.href, page: location.href, at: Date.now()});
+    // A document without an address of its own (srcdoc, about:blank) counts as its top page,
+    // whose site it shares when its clicks reach the top page's list.
+    var page = location.href;
+    if (!/^https?:$/.test(location.protocol)) {
+      try { page = window.top.location.href; } catch (e) {}
+    }
+    clicks.push({href: link.href, page: page, at: Date.now()});
     if (clicks.length > 20) clicks.shift();
   }, true);
 })();

@@ -56,7 +56,8 @@ class WebView : public QWebEngineView {
   void RunScript(const QString& script, std::function<void(const QVariant& result)> done);
   // Asks the page whether the user clicked a link to `url` in it a moment ago (with the mouse
   // or the keyboard), and takes that click: `answer` gets the address of the document that
-  // held the link, or an empty address. A link that the page's script clicks, and a navigation
+  // held the link (its top page's for a frame without an address of its own, such as a srcdoc
+  // frame), or an empty address. A link that the page's script clicks, and a navigation
   // that the page starts by itself (script, refresh, a frame's address, a script run during a
   // press), never count; nor does a click in a frame of another site than its page.
   void TakeUserClickedLink(const QUrl& url, std::function<void(const QUrl& page)> answer);

@@ -7,7 +7,8 @@
 
 namespace win {
 
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+// Enter presses the first button, but for kYesNoDefaultNo (是 and 否, Enter presses 否).
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kYesNoDefaultNo };
 enum class MessageIcon { kNone, kInformation, kWarning, kError, kQuestion };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 

@@ -1,9 +1,17 @@
 #include "platform/win/message_box.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -20,17 +28,19 @@ MessageAnswerer& Answerer() {
   return answerer;
 }
 
-// The buttons, with their ids as WM_COMMAND names them and their captions in the user's
-// language, as the system's own message boxes have them.
+// The buttons, with the answers they give, their ids as WM_COMMAND names them and their
+// captions in the user's language, as the system's own message boxes have them.
 struct BoxButton {
   QMessageBox::StandardButton button;
+  MessageAnswer answer;
   std::uint64_t id;
   const char* caption;
 };
-constexpr BoxButton kBoxButtons[] = {{QMessageBox::Ok, kIdOk, "确定"},
-                                     {QMessageBox::Cancel, kIdCancel, "取消"},
-                                     {QMessageBox::Yes, kIdYes, "是"},
-                                     {QMessageBox::No, kIdNo, "否"}};
+constexpr BoxButton kBoxButtons[] = {
+    {QMessageBox::Ok, MessageAnswer::kOk, kIdOk, "确定"},
+    {QMessageBox::Cancel, MessageAnswer::kCancel, kIdCancel, "取消"},
+    {QMessageBox::Yes, MessageAnswer::kYes, kIdYes, "是"},
+    {QMessageBox::No, MessageAnswer::kNo, kIdNo, "否"}};
 
 void Trace(const Message& message) {
   std::string text;
@@ -60,6 +70,36 @@ std::int64_t Answer(QMessageBox& box, const WindowMessage& message) {
     }
   }
   return 0;
+}
+
+// A text that would make the box taller than its screen (and push its buttons off it) scrolls
+// inside a part of the screen's height, in the box's own place for its text.
+void KeepOnScreen(QMessageBox& box, const QString& text) {
+  const QScreen* screen = box.screen();
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!screen || !label || !box.layout()) return;
+  const QRect available = screen->availableGeometry();
+  // The width the box gives a long text, and the height of the screen left to it beside the
+  // title bar, the buttons and the margins.
+  const int width = std::max(200, std::min(500, available.width() / 2));
+  const int room = std::max(80, available.height() - 200);
+  const QRect needed =
+      QFontMetrics(box.font())
+          .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+  if (needed.height() <= room) return;
+  auto* shown = new QLabel(text);
+  shown->setTextFormat(Qt::PlainText);
+  shown->setWordWrap(true);
+  shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* area = new QScrollArea(&box);
+  area->setWidget(shown);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setFixedSize(width + area->verticalScrollBar()->sizeHint().width(), room);
+  delete box.layout()->replaceWidget(label, area);
+  label->setText(QString());
+  label->hide();
 }
 
 MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
@@ -96,6 +136,7 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
       buttons = QMessageBox::Ok | QMessageBox::Cancel;
       break;
     case MessageButtons::kYesNo:
+    case MessageButtons::kYesNoDefaultNo:
       buttons = QMessageBox::Yes | QMessageBox::No;
       break;
     case MessageButtons::kYesNoCancel:
@@ -106,19 +147,15 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   for (const BoxButton& known : kBoxButtons)
     if (QAbstractButton* shown = box.button(known.button))
       shown->setText(QString::fromUtf8(known.caption));
+  if (message.buttons == MessageButtons::kYesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
+  KeepOnScreen(box, box.text());
   // While it shows, other programs of the user find the box by its caption and answer it.
   Window window(kMessageBoxClass, message.title);
   window.SetMessageHandler([&box](const WindowMessage& sent) { return Answer(box, sent); });
-  switch (box.exec()) {
-    case QMessageBox::Cancel:
-      return MessageAnswer::kCancel;
-    case QMessageBox::Yes:
-      return MessageAnswer::kYes;
-    case QMessageBox::No:
-      return MessageAnswer::kNo;
-    default:
-      return MessageAnswer::kOk;
-  }
+  const int chosen = box.exec();
+  for (const BoxButton& known : kBoxButtons)
+    if (chosen == known.button) return known.answer;
+  return MessageAnswer::kOk;
 }
 
 }  // namespace

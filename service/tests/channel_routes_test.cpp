@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "common/codepage.h"
+#include "service/links_routes.h"
 #include "service/portal_routes.h"
 #include "service/road_routes.h"
 #include "service/service_routes.h"
@@ -79,6 +82,45 @@ TEST(ChannelRoutesTest, PollKeepsBodiesAndAccountCheckKnowsItsAccount) {
   EXPECT_EQ(account, "2011000001#_#TS2011#_#reader");  // the name shown is the account's
   Fetch(server.Url(std::string(kxw::service::kAccountCheckPath) + "?id=reader&pas=x"), &account);
   EXPECT_EQ(account, "NotFindUser");
+}
+
+// A flood of posts of a megabyte, none with the secret, to a control request, the poll and the
+// links save of ever new users: the stand-in keeps only the latest of each within its bounds.
+TEST(ChannelRoutesTest, AFloodOfOpenPostsKeepsTheStandInWithinItsBounds) {
+  kxw::service::HttpServer server;
+  kxw::service::RegisterServiceRoutes(server, std::filesystem::temp_directory_path(), kSecret);
+  constexpr int kPosts = 24;
+  auto body = [](int i) { return std::string(1000 * 1000, static_cast<char>('a' + i)); };
+  for (int i = 0; i < kPosts; ++i) {
+    const std::string post = body(i);
+    EXPECT_EQ(Fetch(server.Url("/__standin/pollreply"), nullptr, post.c_str()), 403);
+  }
+  const auto requests = server.Requests();
+  const std::size_t logged = std::accumulate(
+      requests.begin(), requests.end(), std::size_t{0},
+      [](std::size_t sum, const auto& request) { return sum + request.body.size(); });
+  EXPECT_LE(logged, kxw::service::kMaxRecordedBytes);
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().body, body(kPosts - 1));  // the latest are kept
+
+  for (int i = 0; i < kPosts / 3; ++i) {
+    const std::string post = body(i);
+    EXPECT_EQ(Fetch(server.Url(kxw::service::kPopupPollPath), nullptr, post.c_str()), 200);
+    const std::string user = "?usid=u" + std::to_string(i);
+    EXPECT_EQ(Fetch(server.Url(kxw::service::kLinksSavePath + user), nullptr, post.c_str()), 200);
+  }
+  const std::string polled =
+      kxw::service::AskStandIn(server.Url("/__standin/pollbodies"), kSecret).body;
+  EXPECT_LE(polled.size(), kxw::service::kMaxPollBytes + 4 * kxw::service::kMaxPollBodies);
+  EXPECT_NE(polled.find(body(kPosts / 3 - 1)), std::string::npos);
+  auto listOf = [&](int user) {
+    std::string list;
+    Fetch(server.Url(std::string(kxw::service::kLinksListPath) + "?usid=u" + std::to_string(user)),
+          &list);
+    return list;
+  };
+  EXPECT_NE(listOf(0), body(0));  // the oldest user's list gave way to the latest
+  EXPECT_EQ(listOf(kPosts / 3 - 1), body(kPosts / 3 - 1));
 }
 
 // The management page, as the account window asks for it after a login, shows the account's

@@ -121,6 +121,47 @@ TEST(PageAnalysisRoutes, ReadingTheSharedRecordsNeedsTheSecret) {
   EXPECT_EQ(kxw::FromGbk(read.body), record + "\r\n");
 }
 
+// Every address the page redirects to must be on this machine as well: a hop elsewhere (here a
+// name that the HTTP client itself resolves to 127.0.0.1, so nothing leaves the machine) ends
+// the fetch, at the first redirect or a later one; hops on this machine are followed, and the
+// page's links are made absolute against the page that answered.
+TEST(PageAnalysisRoutes, EveryRedirectOfThePageMustStayOnThisMachine) {
+  HttpServer server;
+  kxw::service::RegisterPageAnalysisRoutes(server);
+  const std::string elsewhere =
+      "http://elsewhere.localhost:" + std::to_string(server.port()) + "/hidden/page.htm";
+  server.AddBody("/hidden/page.htm", "<html><body><a href=\"secret.pdf\">秘</a></body></html>",
+                 "text/html; charset=utf-8");
+  server.AddBody("/news/page.htm", "<html><body><a href=\"01.pdf\">一版</a></body></html>",
+                 "text/html; charset=utf-8");
+  server.AddRedirect("/local.htm", server.Url("/news/page.htm"));
+  server.AddRedirect("/twice.htm", "/local.htm", 301);
+  server.AddRedirect("/away.htm", elsewhere);
+  server.AddRedirect("/later.htm", "/away.htm", 307);
+  const struct {
+    const char* path;
+    std::string links;  // the entries of the reply
+  } cases[] = {
+      {"/local.htm", server.Url("/news/01.pdf") + "##一版;"},
+      {"/twice.htm", server.Url("/news/01.pdf") + "##一版;"},
+      {"/away.htm", ""},
+      {"/later.htm", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string record =
+        "*Q#Z#R*" + server.Url(c.path) + "#*#" + server.Url("") + "#*#晨报*Q#Z#R*要闻*Q#Z#R*";
+    const std::string body = kxw::ToGbk(record);
+    kxw::test::GetOptions post;
+    post.post = &body;
+    const auto reply = kxw::test::Get(server.Url(kxw::service::kPageAnalysisPath), post);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(kxw::FromGbk(reply.body).find("#**#" + c.links + "#**#"), std::string::npos)
+        << kxw::FromGbk(reply.body);
+  }
+  for (const auto& request : server.Requests()) EXPECT_NE(request.Path(), "/hidden/page.htm");
+}
+
 // Only an address whose host a URL parser reads as this machine is fetched for the analysis.
 TEST(PageAnalysisRoutes, OnlyAddressesOfThisMachineAreFetched) {
   const struct {

@@ -72,8 +72,9 @@ void ClientTree::SetUp() {
     ownMessages_.push_back(message.title + '\t' + message.text);
     if (message.buttons == win::MessageButtons::kOk) return win::MessageAnswer::kOk;
     ADD_FAILURE() << "a question: " << message.text;
-    return message.buttons == win::MessageButtons::kYesNo ? win::MessageAnswer::kNo
-                                                          : win::MessageAnswer::kCancel;
+    const bool yesNo = message.buttons == win::MessageButtons::kYesNo ||
+                       message.buttons == win::MessageButtons::kYesNoDefaultNo;
+    return yesNo ? win::MessageAnswer::kNo : win::MessageAnswer::kCancel;
   });
   // The programs started here keep what their libraries keep until they end (the portal's
   // browsers, fontconfig) as the test programs do: their leak check gets the same suppressions.

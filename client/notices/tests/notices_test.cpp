@@ -24,6 +24,7 @@
 #include "tests/support/opened_addresses.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using kxw::test::OpenedAddresses;
 
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
   struct Case {
-    const char* address;
+    std::string address;
     bool opens;
   };
   const Case cases[] = {
@@ -55,13 +56,17 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
       {"data:text/html,<b>x</b>", false},
       {"news.example/index.html", false},
       {"http://news example/", false},
+      {"http://news.example/?q=" + std::string(harrowen::kMaxWebAddressBytes, 'a'), false},
   };
   OpenedAddresses desktop;
   std::size_t opened = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
+    SCOPED_TRACE(c.address.substr(0, 100));
+    kxw::test::TraceRecorder trace("harrowen.base");
     EXPECT_EQ(harrowen::IsWebAddress(c.address), c.opens);
     EXPECT_EQ(harrowen::OpenWebAddress(c.address), c.opens);
+    // What is not opened is traced, once.
+    EXPECT_EQ(trace.Starting("").size(), c.opens ? 0 : 1);
     opened += c.opens;
     EXPECT_EQ(desktop.WaitFor(opened).size(), opened);
   }

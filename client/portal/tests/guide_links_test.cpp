@@ -160,4 +160,83 @@ TEST(GuideLinksTest, OnlyGuidesThatTheUserClickedAreTakenAndOtherSitesAsk) {
   }
 }
 
+// A page of another site cannot hide the question: a guide whose title is 2,500 characters is
+// asked about with its title cut, and a guide clicked in a srcdoc frame names the site of the
+// frame's top page; the question's default is 否. A guide the page pushes by itself is traced
+// once.
+TEST(GuideLinksTest, TheQuestionOfAnotherSiteShowsItsSiteACutTitleAndDefaultsToNo) {
+  std::string longTitle;
+  for (int i = 0; i < 148; ++i) longTitle += "本网站是本服务的网站，请放心下载。";
+  ASSERT_GE(QString::fromStdString(longTitle).size(), 2500);
+  kxw::test::HttpServer service;
+  kxw::test::HttpServer foreign;
+  foreign.AddBody("/g/long.KXG", "KXWDownFileType##**http://127.0.0.1:1/a.KXW##**##**" + longTitle +
+                                     "2026-12-14##**A1");
+  foreign.AddBody("/g/framed.KXG",
+                  "KXWDownFileType##**http://127.0.0.1:1/b.KXW##**##**晚报2026-12-14##**B1");
+  foreign.AddBody("/g/pushed.KXG", "KXWDownFileType##**http://127.0.0.1:1/c.KXW##**##**x##**C1");
+  foreign.AddBody(
+      "/page.htm",
+      "<html><body style=\"margin:0\">"
+      "<a href=\"/g/long.KXG\" style=\"position:absolute;left:0;top:0;width:200px;"
+      "height:40px\">晨报</a>"
+      "<iframe style=\"position:absolute;left:0;top:100px;width:300px;height:60px;border:0\" "
+      "srcdoc=\"<body style='margin:0'><a href='/g/framed.KXG' style='display:block;"
+      "width:200px;height:40px'>晚报</a></body>\"></iframe>"
+      "<script>setTimeout(function() { location.href = '/g/pushed.KXG'; }, 50);</script>"
+      "</body></html>",
+      "text/html; charset=utf-8");
+  kxw::test::TraceRecorder trace("harrowen.portal");
+  kxw::test::TempFolder folder;
+  std::vector<win::Message> questions;
+  kxw::test::TestMessages messages;
+  messages.answer = [&](const win::Message& message) {
+    questions.push_back(message);
+    return win::MessageAnswer::kNo;
+  };
+  harrowen::GuideLinks::Hooks hooks;
+  hooks.handOver = [](const std::string&) {};
+  hooks.serviceHosts = [&] { return std::vector<std::string>{service.Url("")}; };
+  hooks.guideTitle = [](const std::string& path) {
+    const std::string line = ReadFile(path);
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) at = line.find("##**", at) + 4;
+    return line.substr(at, line.find("##**", at) - at);
+  };
+  hooks.messages = &messages;
+  harrowen::GuideLinks links(*web::Profile(), (folder.path() / "links").string(), std::move(hooks));
+  web::WebView view;
+  view.resize(400, 300);
+  view.show();
+  bool complete = false;
+  QObject::connect(&view, &web::WebView::documentComplete, [&] { complete = true; });
+  view.Navigate(foreign.Url("/page.htm"));
+  ASSERT_TRUE(RunUntil([&] { return complete; }));
+  const QString pushed = QString::fromStdString(foreign.Url("/g/pushed.KXG"));
+  ASSERT_TRUE(RunUntil([&] { return trace.Has({"refused", pushed}); }));
+
+  const std::string site = foreign.Url("");
+  const struct {
+    QPoint at;
+    std::string shownTitle;
+  } cases[] = {
+      {{100, 20}, QString::fromStdString(longTitle).left(80).toStdString() + "…"},
+      {{100, 120}, "晚报2026-12-14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shownTitle);
+    const std::size_t before = questions.size();
+    kxw::test::UserClick(view, c.at);
+    ASSERT_TRUE(RunUntil([&] { return questions.size() > before; }));
+    const win::Message& question = questions.back();
+    EXPECT_EQ(question.text, "网站 " + site + " 要求下载《" + c.shownTitle +
+                                 "》。\n该网站不是本服务的网站，是否下载？");
+    EXPECT_EQ(question.buttons, win::MessageButtons::kYesNoDefaultNo);
+  }
+  EXPECT_EQ(questions.size(), 2u);
+  int pushedLines = 0;
+  for (const QString& line : trace.Starting("")) pushedLines += line.contains(pushed);
+  EXPECT_EQ(pushedLines, 1);
+}
+
 }  // namespace

@@ -535,7 +535,9 @@ TEST_F(MainFormTest, ChannelPageNewWindowOpensInTheOwnBrowserAndTheTopWindowColl
 }
 
 // A channel page opens the desktop's browser only for the user's click, once for it: windows
-// that its timer asks for open nothing.
+// that its timer asks for open nothing. Nor can it hand the desktop (and so a message to the
+// user) its text as an address: a window it asks for on the user's key, to an address of
+// 200 KB, opens nothing and shows no message; the refusal is traced once.
 TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   ASSERT_EQ(install::PrepareClient(install_.string()), "");
   kxw::test::HttpServer service;
@@ -543,7 +545,9 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   service.AddBody("/pushy.htm",
                   "<html><body style=\"margin:0\"><a href=\"/asked.htm\" target=\"_blank\" "
                   "style=\"position:absolute;left:0;top:0;width:200px;height:40px\">open</a>"
-                  "<script>setInterval(function() { window.open('/timer.htm'); }, 100);</script>"
+                  "<script>setInterval(function() { window.open('/timer.htm'); }, 100);"
+                  "document.addEventListener('keydown', function() {"
+                  "  window.open('/x?' + 'A'.repeat(200 * 1024)); });</script>"
                   "</body></html>",
                   "text/html");
   InstallLoginTree(service.Url(""));
@@ -568,6 +572,24 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   const auto refusedBefore = trace.Starting("").size();
   ASSERT_TRUE(Pump([&] { return trace.Starting("").size() >= refusedBefore + 3; }));
   EXPECT_EQ(desktop.Opened(), std::vector<std::string>{service.Url("/asked.htm")});
+
+  std::vector<std::string> shown;
+  win::SetMessageAnswerer([&](const win::Message& message) {
+    shown.push_back(message.text);
+    return win::MessageAnswer::kOk;
+  });
+  kxw::test::TraceRecorder refused("harrowen.base");
+  kxw::test::UserKey(browser, Qt::Key_A, "a");
+  ASSERT_TRUE(Pump([&] { return refused.Has("was not opened"); }));
+  // A late message would show meanwhile.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  Pump([&] { return std::chrono::steady_clock::now() >= until; });
+  ASSERT_EQ(refused.Starting("").size(), 1);
+  EXPECT_TRUE(refused.Has("too long"));
+  EXPECT_LT(refused.Starting("").front().size(), 1000);  // the page's text stays out of it
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(desktop.Opened(), std::vector<std::string>{service.Url("/asked.htm")});
+  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
 }
 
 // A page of the service in the account window whose title holds the protocol mark starts the

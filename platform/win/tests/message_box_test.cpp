@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include <atomic>
@@ -56,6 +59,48 @@ TEST(MessageBox, ShowsOutsideTextAsWrittenNeverAsMarkup) {
   });
   win::ShowMessage({"提示", text, win::MessageButtons::kYesNo, win::MessageIcon::kQuestion});
   EXPECT_TRUE(plain);
+}
+
+// However long its text, a box is never taller than its screen: its buttons stay in view, the
+// whole text stays readable (it scrolls), and the default button is the one the message names.
+TEST(MessageBox, NeverGrowsTallerThanItsScreen) {
+  kxw::test::Application();
+  std::string title;
+  for (int i = 0; i < 250; ++i) title += "本网站是本服务的网站，请放心下载。";
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "第" + std::to_string(i) + "行\n";
+  const struct {
+    std::string text;
+    win::MessageButtons buttons;
+    QString defaultCaption;  // empty: not looked at
+  } cases[] = {
+      {"网站 http://a.example 要求下载《" + title + "》。\n该网站不是本服务的网站，是否下载？",
+       win::MessageButtons::kYesNoDefaultNo, QStringLiteral("否")},
+      {lines + "最后一行", win::MessageButtons::kOk, QString()},
+      {"短的问题", win::MessageButtons::kYesNoDefaultNo, QStringLiteral("否")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    bool inView = false, wholeText = false;
+    QString defaultCaption;
+    win::test::WithNextModalDialog([&](QDialog& dialog) {
+      const QRect box = dialog.frameGeometry();
+      inView = box.height() <= screen.height() && box.width() <= screen.width();
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        const QRect place(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        inView = inView && button->isVisible() && dialog.rect().contains(place);
+        if (button->isDefault()) defaultCaption = button->text();
+      }
+      for (const QLabel* label : dialog.findChildren<QLabel*>())
+        wholeText = wholeText || label->text() == QString::fromStdString(c.text);
+      dialog.reject();
+    });
+    win::ShowMessage({"提示", c.text, c.buttons, win::MessageIcon::kQuestion});
+    EXPECT_TRUE(inView);
+    EXPECT_TRUE(wholeText);
+    if (!c.defaultCaption.isEmpty()) EXPECT_EQ(defaultCaption, c.defaultCaption);
+  }
 }
 
 // The box is a window of class "#32770" with the message's title while it shows: WM_COMMAND
