@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "common/text_ops.h"
+
 namespace harrowen {
 
 namespace {
@@ -61,7 +63,7 @@ QPoint NoticeWindow::RestingPlace() const {
 void NoticeWindow::Popup(const QString& title, const QString& text) {
   CloseNotice();
   title_->setText(title);
-  text_->setText(text);
+  text_->setText(QString::fromStdString(kxw::ShownLineEnds(text.toStdString())));
   const QPoint rest = RestingPlace();
   slide_.setDuration(AnimateTime);
   slide_.setStartValue(rest + QPoint(0, height()));
