@@ -22,11 +22,16 @@ inline constexpr char kPopupPollPath[] = "/portal/popup.asp";
 inline constexpr char kAccountCheckPath[] = "/account/check.asp";
 inline constexpr char kAccountPagePath[] = "/account/manage.htm";
 
+// The fixed marker that opens every reply of the pop-up poll.
+inline constexpr char kPollReplyMarker[] = "KXWPOPUREPLY1";
+
 // What the portal routes share between requests; set by tests or by control requests.
 struct PortalState {
   mutable std::mutex mutex;
   std::vector<std::string> pollBodies;  // every body the poll received, in order
-  std::string pollReply;                // the poll's answer (empty by default)
+  // The poll's answer: by default the service's own when it has nothing to tell, its marker
+  // (part 0 of every reply, agreed with the client) alone.
+  std::string pollReply = kPollReplyMarker;
   std::string accountName = "reader";
   std::string accountPassword = "reading";
   // The account check's answer for the account above (r1, its user number of ten characters
