@@ -28,7 +28,6 @@
 #include "common/exception_text.h"
 #include "platform/web/engine_language.h"
 #include "platform/web/web_view.h"
-#include "platform/win/folder_dialog.h"
 #include "platform/win/instance_handover.h"
 #include "platform/win/message_box.h"
 #include "platform/win/named_mutex.h"
@@ -72,9 +71,9 @@ HarrowenForms::HarrowenForms()
   Form3->ProgramPath = win::ProgramPath();
   Form3->loadSettings = [main = MainForm.get()] { main->LoadSettings(); };
   // Over the settings dialog, which it returns to.
-  Form3->browseForFolder = [dialog = Form3.get()](const std::string& prompt,
-                                                  const std::string& startFolder) {
-    return win::BrowseForFolder(prompt, dialog, startFolder);
+  Form3->browseForFolder = [main = MainForm.get(), dialog = Form3.get()](
+                               const std::string& prompt, const std::string& startFolder) {
+    return main->BrowseForFolder(prompt, startFolder, dialog);
   };
   wiring.openSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     const ClientSetup& setup = main->Setup();
