@@ -121,11 +121,20 @@ TEST_F(HarrowenProcessTest, TheSessionsEndGivesTheUsersClickSoundsBack) {
     return Registry::ReadText(Hive::CurrentUser, harrowen::kNavigatingSoundKey).value_or("?") +
            "|" + Registry::ReadText(Hive::CurrentUser, harrowen::kSelectSoundKey).value_or("?");
   };
-  // Started, its sounds silenced, and the three signals caught (the kernel's record of the
-  // process: the signals it has a handler for).
+  // Started, shown (its sounds silenced), and the three signals caught (the kernel's record of
+  // the process: the signals it has a handler for).
+  auto shows = [this] {
+    const std::string errors = kxw::test::ReadFile(trace_);
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = errors.find("the window is shown", at)) != std::string::npos;
+         ++at)
+      ++count;
+    return count;
+  };
   auto startSilenced = [&] {
+    const std::size_t shown = shows();
     const pid_t pid = StartFirst();
-    EXPECT_TRUE(WaitUntil([&] { return sounds() == "|"; }));
+    EXPECT_TRUE(WaitUntil([&] { return shows() > shown && sounds() == "|"; }));
     EXPECT_TRUE(WaitUntil([pid] {
       const std::string status = kxw::test::ReadFile("/proc/" + std::to_string(pid) + "/status");
       const auto line = status.find("SigCgt:\t");
