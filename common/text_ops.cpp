@@ -75,6 +75,22 @@ std::string GetUrlHost(std::string_view url) {
   return parts[0];
 }
 
+std::string ShownLineEnds(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      shown += c;
+      continue;
+    }
+    shown += '\n';
+    const char other = c == '\r' ? '\n' : '\r';
+    if (i + 1 < text.size() && text[i + 1] == other) ++i;
+  }
+  return shown;
+}
+
 std::string UrlFileName(std::string_view url) {
   std::vector<std::string> parts = SplitText(url, "/");
   if (parts.empty()) return std::string(kNoFileName);

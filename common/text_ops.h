@@ -42,6 +42,10 @@ std::string UrlFileName(std::string_view url);
 // turns "+" into " ".
 std::string PercentDecoded(std::string_view text, bool plusIsSpace = false);
 
+// The text as a window shows it: its line ends in either order ("\r\n", "\n\r") or alone
+// become one "\n" each, so that no carriage return shows as a blank at a line's start.
+std::string ShownLineEnds(std::string_view text);
+
 // Deletes up to 5,000 entries directly in `folder` that are not folders: files, and symbolic
 // links as links (their targets stay). Never recurses. Failures are ignored. False only for an
 // empty folder name.

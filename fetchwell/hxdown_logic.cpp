@@ -5,6 +5,8 @@
 
 #include "common/exception_text.h"
 #include "fetchwell/fetchwell_log.h"
+#include "platform/win/desktop_open.h"
+#include "platform/win/file_types.h"
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
@@ -42,7 +44,7 @@ HxDownLogic::HxDownLogic(Environment environment, com::ConnectionPoint<IQZRHxDow
                          QObject* parent)
     : QObject(parent), env_(std::move(environment)), events_(events) {
   if (!env_.openWithShell)
-    env_.openWithShell = [](const std::string& path) { win::RunFile(path, {}, false); };
+    env_.openWithShell = [this](const std::string& path) { OpenWithShell(path); };
   using Handler = void (HxDownLogic::*)();
   constexpr std::array<Handler, 8> handlers{&HxDownLogic::Timer1Timer, &HxDownLogic::Timer2Timer,
                                             &HxDownLogic::Timer3Timer, &HxDownLogic::Timer4Timer,
@@ -81,6 +83,29 @@ void HxDownLogic::Fire(const std::function<void(IQZRHxDownEvents&)>& call) {
       // A sink's failure never reaches the control's work.
       qCDebug(lcFetchwell) << "an event sink failed:" << kxw::CurrentExceptionText().c_str();
     }
+  });
+}
+
+void HxDownLogic::OpenWithShell(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const bool folder = fs::is_directory(path, error);
+  if (!folder && !fs::is_regular_file(path, error)) {
+    qCDebug(lcFetchwell, "%s to open is missing", path.c_str());
+    return ShowInformation(kOpenMissing + path);
+  }
+  const std::string untold =
+      folder ? kNoProgramForFolder + path : kNoProgramForFile + fs::path(path).filename().string();
+  // A downloaded file is opened as a document, never started as a program.
+  if (!folder && !win::OpenCommandFor(path).empty()) {
+    if (win::OpenDocument(path)) return;
+    qCDebug(lcFetchwell, "the program of %s did not start", path.c_str());
+    return ShowInformation(untold);
+  }
+  win::OpenOnDesktop(path, win::DesktopTarget::kFile, this, [this, path, untold](bool opened) {
+    if (opened) return;
+    qCDebug(lcFetchwell, "no program opens %s", path.c_str());
+    ShowInformation(untold);
   });
 }
 

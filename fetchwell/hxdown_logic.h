@@ -52,6 +52,11 @@ inline constexpr const char* kStateFinished = "完成";
 inline constexpr const char* kStateUnknown = "未知";
 inline constexpr const char* kStateSkipped = "跳过";
 
+// Told when the shell opens nothing: + the file's or the folder's name; + the path.
+inline constexpr char kNoProgramForFile[] = "没有可以打开该文件的程序：";
+inline constexpr char kNoProgramForFolder[] = "没有可以打开该文件夹的程序：";
+inline constexpr char kOpenMissing[] = "文件不存在：";
+
 struct QueueRow {
   std::array<std::string, kQueueColumns> cells;
   bool released = false;  // its task was ended once it had finished
@@ -78,7 +83,8 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   struct Environment {
     std::string installDir;    // where HxDown.INI, TB.INI and mupdfurl.INI are
     std::string handOverPath;  // the hand-over file
-    // Opens a file or folder through the shell (the pack opens in the reader).
+    // Opens a file or folder through the shell (the pack opens in the reader); empty: the
+    // desktop's, which tells the user when nothing opens it.
     std::function<void(const std::string&)> openWithShell;
   };
 
@@ -192,6 +198,9 @@ class HxDownLogic : public QObject, private _DSwarmletEvents {
   void LogFailure(const std::string& line);
   void ArmSettingsWrite();
   void Fire(const std::function<void(IQZRHxDownEvents&)>& call);
+  // Opens a file (as a document) or a folder through the desktop; when nothing opens it, or it
+  // is missing, the user is told.
+  void OpenWithShell(const std::string& path);
   void ShowInformation(const std::string& text);
 
   Environment env_;

@@ -26,13 +26,18 @@ inline constexpr char kAccountPagePath[] = "/account/manage.htm";
 inline constexpr std::size_t kMaxPollBodies = 1000;
 inline constexpr std::size_t kMaxPollBytes = std::size_t{4} << 20;
 
+// The fixed marker that opens every reply of the pop-up poll.
+inline constexpr char kPollReplyMarker[] = "KXWPOPUREPLY1";
+
 // What the portal routes share between requests; set by tests or by control requests.
 struct PortalState {
   mutable std::mutex mutex;
   // The bodies the poll received, in order: the latest within kMaxPollBodies and
   // kMaxPollBytes.
   BoundedLog<std::string> pollBodies{kMaxPollBodies, kMaxPollBytes};
-  std::string pollReply;  // the poll's answer (empty by default)
+  // The poll's answer: by default the service's own when it has nothing to tell, its marker
+  // (part 0 of every reply, agreed with the client) alone.
+  std::string pollReply = kPollReplyMarker;
   std::string accountName = "reader";
   std::string accountPassword = "reading";
   // The account check's answer for the account above (r1, its user number of ten characters

@@ -2,13 +2,12 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 #include <filesystem>
 
 #include "client/base/base_log.h"
+#include "platform/win/desktop_open.h"
 #include "platform/win/file_types.h"
 #include "platform/win/message.h"
 #include "platform/win/process_start.h"
@@ -25,39 +24,17 @@ void Tell(const std::string& text) {
         {kOutsideTitle, text, win::MessageButtons::kOk, win::MessageIcon::kInformation});
 }
 
-// The desktop's opener on `target` (a file or a web address), watched: when it ends without
-// having opened it (no application for the type or the address, none that starts), the user is
-// told `untold` + `shown`. The opener is GLib's, which takes the desktop's default application
-// also without a display server, else the portable one.
-void OpenOnDesktop(const std::string& target, const char* untold, const std::string& shown) {
-  auto* opener = new QProcess(QCoreApplication::instance());
-  const QString argument = QString::fromStdString(target);
-  if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
-    opener->setProgram(QStringLiteral("gio"));
-    opener->setArguments({QStringLiteral("open"), argument});
-  } else {
-    opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({argument});
-  }
-  opener->setStandardOutputFile(QProcess::nullDevice());
-  opener->setStandardErrorFile(QProcess::nullDevice());
+// The desktop's openers on `target` (a file, a folder or a web address), one after the other:
+// when none opened it (no application for the type or the address, none that starts), the user
+// is told `untold` + `shown`.
+void OpenOnDesktop(const std::string& target, win::DesktopTarget kind, const char* untold,
+                   const std::string& shown) {
   const std::string text = untold + shown;
-  QObject::connect(opener, &QProcess::finished, opener, [opener, target, text](int code) {
-    opener->deleteLater();
-    if (code == 0 && opener->exitStatus() == QProcess::NormalExit) return;
-    qCDebug(lcBase, "no program opens %s: the desktop's opener ended with %d", target.c_str(),
-            code);
+  win::OpenOnDesktop(target, kind, QCoreApplication::instance(), [target, text](bool opened) {
+    if (opened) return;
+    qCDebug(lcBase, "no program opens %s: no opener of the desktop opened it", target.c_str());
     Tell(text);
   });
-  QObject::connect(opener, &QProcess::errorOccurred, opener,
-                   [opener, target, text](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart) return;
-                     opener->deleteLater();
-                     qCDebug(lcBase, "no program opens %s: the desktop has no opener",
-                             target.c_str());
-                     Tell(text);
-                   });
-  opener->start();
 }
 
 }  // namespace
@@ -71,7 +48,8 @@ bool OpenDocumentOutside(const std::string& file) {
     return false;
   }
   if (win::OpenCommandFor(file).empty()) {
-    OpenOnDesktop(file, kNoProgramForDocument, std::filesystem::path(file).filename().string());
+    OpenOnDesktop(file, win::DesktopTarget::kFile, kNoProgramForDocument,
+                  std::filesystem::path(file).filename().string());
     return true;
   }
   if (win::OpenDocument(file)) return true;
@@ -84,7 +62,18 @@ bool OpenDocumentOutside(const std::string& file) {
 }
 
 void OpenAddressOutside(const std::string& address) {
-  OpenOnDesktop(address, kNoBrowserForAddress, address);
+  OpenOnDesktop(address, win::DesktopTarget::kWebAddress, kNoBrowserForAddress, address);
+}
+
+bool OpenFolderOutside(const std::string& folder) {
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) {
+    qCDebug(lcBase, "the folder %s to open is missing", folder.c_str());
+    Tell(kNoSuchFolder + folder);
+    return false;
+  }
+  OpenOnDesktop(folder, win::DesktopTarget::kFile, kNoProgramForFolder, folder);
+  return true;
 }
 
 bool StartOutsideProgram(const std::string& path, const std::string& name,

@@ -1,10 +1,11 @@
-// Documents, web addresses and outside programs that the client hands to the desktop: a
-// document opens with the program that the file-type table names for it, else with the
-// desktop's opener (which takes the desktop's default application for its type); a web address
-// opens with the desktop's opener too (its default web browser); an outside program is a file
-// that the client starts. When nothing opens the document or the address (the desktop has no
-// program for its type, no web browser) or the outside program is missing, the user is told once,
-// in Chinese, and the trace (harrowen.base) says which.
+// Documents, folders, web addresses and outside programs that the client hands to the desktop:
+// a document opens with the program that the file-type table names for it, else with the
+// desktop's openers (platform/win/desktop_open.h: the desktop's default application for its
+// type); a folder and a web address open with the desktop's openers too (its file manager, its
+// web browser); an outside program is a file that the client starts. When nothing opens the
+// document, the folder or the address (the desktop has no program for its type, no web browser)
+// or the outside program is missing, the user is told once, in Chinese, and the trace
+// (harrowen.base) says which.
 //
 // Main thread; the desktop's answer comes back through the event loop.
 #pragma once
@@ -23,6 +24,9 @@ inline constexpr char kOutsideTitle[] = "提示";
 inline constexpr char kNoProgramForDocument[] = "没有可以打开该文件的程序：";
 // + the address.
 inline constexpr char kNoBrowserForAddress[] = "没有可以打开该网址的网页浏览器：";
+// + the folder.
+inline constexpr char kNoProgramForFolder[] = "没有可以打开该文件夹的程序：";
+inline constexpr char kNoSuchFolder[] = "文件夹不存在：";
 // %1: the program's name.
 inline constexpr char kOutsideProgramMissing[] = "找不到程序 %1，请重新安装Tessaly。";
 
@@ -35,6 +39,9 @@ bool OpenDocumentOutside(const std::string& file);
 
 // Opens the web address `address` (checked by the caller: OpenWebAddress) as described above.
 void OpenAddressOutside(const std::string& address);
+
+// Opens the folder `folder` as described above; false when it is missing (the user was told).
+bool OpenFolderOutside(const std::string& folder);
 
 // Starts the outside program `path` with `args`; when `path` is empty or names no program
 // (the program `name` is missing), tells the user and answers false.

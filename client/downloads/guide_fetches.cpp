@@ -217,7 +217,8 @@ void GuideFetches::TorrentFetched(const FetchEnd& end) {
             end.ToFile.c_str());
     return Warn(kGuideTaskRunning, EndMessages());
   }
-  if (!records_.SetTorrentFetched(FetchBookId, infoHash, core_.Setup().DownloadDir + "/" + fileName)) {
+  if (!records_.SetTorrentFetched(FetchBookId, infoHash,
+                                  core_.Setup().DownloadDir + "/" + fileName)) {
     core_.SetUnrecorded(infoHash);
     RecordNotWritten(end.strUrl, EndMessages(), kFetchedNotRecorded);
   }

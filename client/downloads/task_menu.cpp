@@ -102,7 +102,7 @@ void TaskCommands::DeleteTaskRow(int row) {
   core_.RemoveRow(row);
 }
 
-void TaskCommands::OpenDownloadFolder() { win::RunFile(core_.Setup().DownloadDir, {}, false); }
+void TaskCommands::OpenDownloadFolder() { OpenFolderOutside(core_.Setup().DownloadDir); }
 
 void TaskCommands::DeleteTask(const std::string& taskId, const std::string& key,
                               const std::string& file) {

@@ -270,7 +270,7 @@ void LibraryPanel::OpenIntroduction(int row) {
 
 void LibraryPanel::OpenFolder(int row) {
   if (const DownloadRecord* record = RecordOf(row))
-    win::RunFile(FolderOf(record->Locat_DownFileName), {}, false);
+    OpenFolderOutside(FolderOf(record->Locat_DownFileName));
 }
 
 void LibraryPanel::ShowProperties(int row) {

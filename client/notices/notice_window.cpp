@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "client/base/required_hooks.h"
+#include "common/text_ops.h"
 
 namespace harrowen {
 
@@ -67,7 +68,7 @@ QPoint NoticeWindow::RestingPlace() const {
 void NoticeWindow::Popup(const QString& title, const QString& text) {
   CloseNotice();
   title_->setText(title);
-  text_->setText(text);
+  text_->setText(QString::fromStdString(kxw::ShownLineEnds(text.toStdString())));
   const QPoint rest = RestingPlace();
   slide_.setDuration(AnimateTime);
   slide_.setStartValue(rest + QPoint(0, height()));

@@ -23,6 +23,8 @@ AdPanel::AdPanel(std::string url, std::string localUrl, int periodMs, QWidget* p
   OnBrowserEvents(
       *CppWebBrowser3, this, [this](const std::string& done) { DocumentComplete(done); },
       [this](const std::string& url, const std::string& cause) {
+        // A link of the ad that the user clicked may be a download (a guide file).
+        if (cause == kNoPageCause && url != shown_) return;
         qCDebug(lcPortal) << "ad page" << url.c_str() << "failed:" << cause.c_str();
         ShowLocalPage();
       });

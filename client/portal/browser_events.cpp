@@ -1,9 +1,12 @@
 #include "client/portal/browser_events.h"
 
+#include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
+#include <memory>
 #include <string>
 
 #include "platform/web/web_view.h"
@@ -24,9 +27,26 @@ void OnBrowserEvents(
     web::WebView& view, QObject* context,
     std::function<void(const std::string& url)> documentComplete,
     std::function<void(const std::string& url, const std::string& cause)> navigateError) {
+  // The address of the latest load that started: a stopped load that no later one replaced
+  // ended without a page.
+  auto latest = std::make_shared<QUrl>();
   QObject::connect(
       view.page(), &QWebEnginePage::loadingChanged, context,
-      [documentComplete, navigateError](const QWebEngineLoadingInfo& info) {
+      [documentComplete, navigateError, latest, context](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+          *latest = info.url();
+          return;
+        }
+        // A load answered as a download or with no content stops without a page; one that a
+        // later navigation replaced stops too, which is no failure. The replacing load starts
+        // at about the same time: it is waited for one turn of the event loop.
+        if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+          const QUrl url = info.url();
+          QTimer::singleShot(0, context, [navigateError, latest, url] {
+            if (*latest == url) navigateError(url.toString().toStdString(), kNoPageCause);
+          });
+          return;
+        }
         // A failed load reports an error page of the browser's own; a completed one of those
         // is not a page of the service.
         if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;

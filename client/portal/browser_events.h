@@ -1,6 +1,7 @@
 // The events of an embedded browser as the portal reads them: a page that arrived (document
-// complete) and a navigation that failed (a network error or an error status of the service).
-// The browser's own error pages raise neither. Main thread only.
+// complete) and a navigation that failed (a network error, an error status of the service, or
+// a load that ended without a page: answered as a download or with no content). The browser's
+// own error pages raise neither. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -18,6 +19,9 @@ namespace harrowen {
 struct PageText {
   std::string title, bodyHtml, bodyText;
 };
+
+// The cause handed over for a load that ended without a page.
+inline constexpr char kNoPageCause[] = "the load ended without a page";
 
 // The browser's own error text: a page holding it counts as failed.
 inline constexpr char kBrowserErrorText[] = "请尝试以下操作";

@@ -102,6 +102,8 @@ void PopupPoll::PostEnded(bool posted) {
 }
 
 void PopupPoll::ApplyPopupReply(const std::string& reply) {
+  // Nothing came back (no usage log was posted, or the service had nothing to say).
+  if (reply.find_first_not_of(" \t\r\n") == std::string::npos) return;
   const std::optional<PopupReply> parsed = ParsePopupReply(reply);
   if (!parsed) {
     qCDebug(lcPortal) << "the pop-up poll's reply was not understood:"

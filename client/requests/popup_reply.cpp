@@ -52,6 +52,8 @@ std::optional<PopupReply> ParsePopupReply(const std::string& reply) {
       result.stateValues.emplace_back(kAddressColumns[i], part(2 + i));
   } else if (command == "RetuFirstBut") {
     result.stateValues = {{"FirstBut", part(2)}, {"FirstButTimer", part(3)}};
+  } else if (command.empty() && part(2).empty() && part(3).empty()) {
+    return result;  // the service has nothing to say
   } else {
     PopupNotice notice{command, part(2), part(3)};
     if (!notice.url.empty() && !IsWebAddress(notice.url)) return std::nullopt;

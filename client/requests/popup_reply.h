@@ -25,7 +25,8 @@ struct PopupReply {
 };
 
 // The reply's meaning; nothing for a reply without the marker or with a value that fails its
-// check (then nothing of it is used). A missing part reads as an empty text.
+// check (then nothing of it is used). A missing part reads as an empty text. The marker alone
+// is the service's answer when it has nothing to say: it stores nothing and shows no notice.
 std::optional<PopupReply> ParsePopupReply(const std::string& reply);
 
 }  // namespace harrowen

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -264,8 +263,7 @@ void TForm3::suiButton3Click() {
 }
 
 void TForm3::suiButton4Click() {
-  const QString start = Q(win::StartFolder(S(QFileInfo(SoundEdit->text()).path())));
-  const QString file = QFileDialog::getOpenFileName(this, QString(), start,
-                                                    QStringLiteral("sound wav file (*.wav)"));
-  if (!file.isEmpty()) SoundEdit->setText(file);
+  const std::string file =
+      win::ChooseFileToOpen(this, S(QFileInfo(SoundEdit->text()).path()), "sound wav file (*.wav)");
+  if (!file.empty()) SoundEdit->setText(Q(file));
 }

@@ -458,8 +458,9 @@ bool TMainForm::OpenPicDataDb(const std::string& file) {
   return OpenDatabase(ADOConnection2, file, "Main");
 }
 
-std::string TMainForm::BrowseForFolder(const std::string& prompt, const std::string& startFolder) {
-  return win::BrowseForFolder(prompt, this, startFolder);
+std::string TMainForm::BrowseForFolder(const std::string& prompt, const std::string& startFolder,
+                                       QWidget* owner) {
+  return win::BrowseForFolder(prompt, owner ? owner : this, startFolder);
 }
 
 bool TMainForm::PurgeUrlCache(const std::string& text) { return web::Cache().PurgeUrlCache(text); }

@@ -147,8 +147,10 @@ class TMainForm : public QWidget, public harrowen::DownloadNotices {
   bool OpenDataDb(const std::string& file);
   bool OpenPicDataDb(const std::string& file);
 
-  // The folder picker over this window; the chosen folder or an empty text.
-  std::string BrowseForFolder(const std::string& prompt, const std::string& startFolder = {});
+  // The folder picker over this window (over `owner` when given); the chosen folder or an empty
+  // text.
+  std::string BrowseForFolder(const std::string& prompt, const std::string& startFolder = {},
+                              QWidget* owner = nullptr);
   // The embedded browsers' URL cache: a purge before every service page makes the browser
   // fetch it fresh; a copy hands out the pages loaded. True when the whole cache was walked.
   static bool PurgeUrlCache(const std::string& text);

@@ -33,6 +33,7 @@
 #include "platform/win/named_mutex.h"
 #include "platform/win/pooled_threads.h"
 #include "platform/win/qt_translations.h"
+#include "platform/win/session_end.h"
 #include "platform/win/user_paths.h"
 
 namespace harrowen {
@@ -54,8 +55,9 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 
 HarrowenForms::HarrowenForms()
     : MainForm(std::make_unique<TMainForm>()),
-      Form3(std::make_unique<TForm3>()),
-      Form4(std::make_unique<TForm4>(CityLookup())),
+      // The dialogs over the main window, which owns them: they stay above it.
+      Form3(std::make_unique<TForm3>(MainForm.get())),
+      Form4(std::make_unique<TForm4>(CityLookup(), MainForm.get())),
       BT_Form(std::make_unique<TBT_Form>(MainForm->Setup(), MainForm->ADOConnection1, *MainForm)),
       Form5(std::make_unique<TForm5>()),
       MangUser(std::make_unique<TMangUser>()) {
@@ -68,9 +70,10 @@ HarrowenForms::HarrowenForms()
                    [main = MainForm.get()] { main->StartLogin(); });
   Form3->ProgramPath = win::ProgramPath();
   Form3->loadSettings = [main = MainForm.get()] { main->LoadSettings(); };
-  Form3->browseForFolder = [main = MainForm.get()](const std::string& prompt,
-                                                   const std::string& startFolder) {
-    return main->BrowseForFolder(prompt, startFolder);
+  // Over the settings dialog, which it returns to.
+  Form3->browseForFolder = [main = MainForm.get(), dialog = Form3.get()](
+                               const std::string& prompt, const std::string& startFolder) {
+    return main->BrowseForFolder(prompt, startFolder, dialog);
   };
   wiring.openSettingsDialog = [main = MainForm.get(), dialog = Form3.get()] {
     const ClientSetup& setup = main->Setup();
@@ -250,6 +253,12 @@ int WinMain(int argc, char** argv) {
     try {
       HarrowenForms forms;
       forms.MainForm->SetCommandArguments(args);
+      // The session's end closes the program as its 退出 does: every exit step runs (the click
+      // sounds come back, the downloads stop in order).
+      win::SessionEnd sessionEnd([&forms] {
+        qCDebug(lcShell) << "the session ends: the program closes";
+        forms.MainForm->Frame->Hooks().exitProgram();
+      });
       exitCode = QApplication::exec();
     } catch (...) {
       // The program ends on an error it did not expect: it says so, and ends as a failure.

@@ -105,6 +105,22 @@ TEST(UrlText, FileName) {
   for (const Case& c : cases) EXPECT_EQ(UrlFileName(c.url), c.name) << c.url;
 }
 
+TEST(ShownLineEnds, EachLineEndInEitherOrderBecomesOneLineFeed) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"晨报\n\r晚报\n\r", "晨报\n晚报\n"},
+      {"a\r\nb", "a\nb"},
+      {"问\n\r\n\r答", "问\n\n答"},
+      {"a\r\n\r\nb", "a\n\nb"},
+      {"a\rb\nc", "a\nb\nc"},
+      {"a\n\nb", "a\n\nb"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kxw::ShownLineEnds(c.text), c.shown) << c.text;
+}
+
 TEST(ClearFolder, DeletesFilesAndLinksButNoFoldersOrLinkTargets) {
   TempFolder outside;
   WriteFile(outside / "target.txt", "keep");

@@ -117,10 +117,10 @@ void LogicFixture::HandOver(const std::vector<Link>& links, bool autoexec, const
 }
 
 HxDownLogic& LogicFixture::Make() {
-  logic_ = std::make_unique<HxDownLogic>(
-      HxDownLogic::Environment{installDir, handOverPath,
-                               [this](const std::string& path) { opened.push_back(path); }},
-      events);
+  HxDownLogic::Environment environment{installDir, handOverPath, {}};
+  if (!desktopShell)
+    environment.openWithShell = [this](const std::string& path) { opened.push_back(path); };
+  logic_ = std::make_unique<HxDownLogic>(std::move(environment), events);
   return *logic_;
 }
 

@@ -58,9 +58,10 @@ class LogicFixture : private OwnFolders {
 
   std::string installDir;
   std::string handOverPath;
-  std::string pageTextFile;           // also the host markers' base
-  std::string placeholder;            // System/skip.pdf
-  std::vector<std::string> opened;    // what the shell was asked to open
+  std::string pageTextFile;         // also the host markers' base
+  std::string placeholder;          // System/skip.pdf
+  std::vector<std::string> opened;  // what the shell was asked to open
+  bool desktopShell = false;        // Make(): the control's own shell (the desktop's), not `opened`
   std::vector<std::string> messages;  // every message shown, as its text
   EventRecorder recorder;
   com::ConnectionPoint<IQZRHxDownEvents> events;

@@ -12,7 +12,9 @@
 #include "fetchwell/tests/logic_harness.h"
 #include "reader/document/readiness.h"
 #include "service/http_server.h"
+#include "tests/support/opened_addresses.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace fetchwell::test {
@@ -565,6 +567,34 @@ TEST(FetchwellPack, AOneFilePageGetsItsPackAndOpens) {
   logic.Timer5Timer();
   EXPECT_EQ(f.opened.size(), 1u);
   EXPECT_TRUE(kxw::PackReader::Open(logic.indexPath()));
+}
+
+// The pack that opens by itself, 开始阅读 and 打开文件夹 on a desktop where nothing opens them:
+// the user is told each time, never left waiting for a window that does not come.
+TEST(FetchwellPack, WhatNothingOpensIsTold) {
+  kxw::test::NoDesktopBrowser nothingOpens;
+  LogicFixture f;
+  f.desktopShell = true;
+  f.Setting("No1To2AutoZZ", "0");
+  f.HandOver({{"http://127.0.0.1:9/p/01.pdf", "一版"}}, /*autoexec=*/true);
+  HxDownLogic& logic = f.Make();
+  logic.timer(1).stop();
+  logic.Timer1Timer();
+  f.StopQueueTimers();
+  logic.Timer3Timer();
+  Arrived(f, 0);
+  logic.Swarmlet1RunDownInfo("H_0#1 KB*1 KB#100#0 B/s#5;");
+  logic.Timer4Timer();
+  f.messages.clear();
+  const std::string pack = kNoProgramForFile + std::string("Index.KXW");
+  const std::string folder = kNoProgramForFolder + logic.downloadFolder();
+  logic.Timer5Timer();  // the pack opens by itself
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return f.messages.size() == 1; }));
+  logic.Button5Click();
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return f.messages.size() == 2; }));
+  logic.N9Click();
+  ASSERT_TRUE(kxw::test::RunUntil([&] { return f.messages.size() == 3; }));
+  EXPECT_EQ(f.messages, (std::vector<std::string>{pack, pack, folder}));
 }
 
 // Downloads the links through the control, three at once, until OnDownFileEnd.

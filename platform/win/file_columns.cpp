@@ -11,6 +11,7 @@ namespace win {
 namespace {
 
 // The columns of the dialog's file system model.
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
@@ -38,9 +39,9 @@ QVariant ChineseFileColumns::data(const QModelIndex& index, int role) const {
 void UseChineseFileColumns(QFileDialog& dialog) {
   dialog.setLocale(Chinese());
   dialog.setProxyModel(new ChineseFileColumns(&dialog));
-  // The list's type and date columns take the width of their texts.
+  // The list's size, type and date columns take the width of their texts.
   if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-    for (int column : {kTypeColumn, kDateColumn})
+    for (int column : {kSizeColumn, kTypeColumn, kDateColumn})
       list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   }
 }

@@ -38,6 +38,19 @@ std::string BrowseForFolder(const std::string& prompt, QWidget* owner,
   return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
 }
 
+std::string ChooseFileToOpen(QWidget* owner, const std::string& startFolder,
+                             const std::string& filter) {
+  QFileDialog dialog(owner, {}, QString::fromStdString(StartFolder(startFolder)),
+                     QString::fromStdString(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseChineseFileColumns(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = dialog.selectedFiles();
+  return chosen.isEmpty() ? std::string() : chosen.front().toStdString();
+}
+
 std::string ChooseFileToSave(QWidget* owner, const std::string& startPath,
                              const std::string& filter) {
   QFileDialog dialog(owner, {}, QString::fromStdString(startPath), QString::fromStdString(filter));

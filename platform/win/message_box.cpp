@@ -16,6 +16,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/text_ops.h"
 #include "platform/win/message_log.h"
 #include "platform/win/window.h"
 
@@ -110,7 +111,7 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
   // Messages carry outside text (a guide's title, a site, a file name): shown as written, never
   // as markup that could hide or restyle the rest of the question.
   box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(message.text));
+  box.setText(QString::fromStdString(kxw::ShownLineEnds(message.text)));
   switch (message.icon) {
     case MessageIcon::kInformation:
       box.setIcon(QMessageBox::Information);

@@ -1,8 +1,12 @@
 #include "reader/panels/desktop_open.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
+
+#include "platform/win/desktop_open.h"
+#include "platform/win/message_box.h"
+#include "reader/texts/reader_texts.h"
 
 namespace pagrin {
 namespace {
@@ -12,9 +16,28 @@ DesktopOpener& TestOpener() {
   return opener;
 }
 
+// The desktop's openers, one after the other (platform/win/desktop_open.h); when none opened it,
+// the user is told.
 bool OpenUrl(const QUrl& url) {
   if (const DesktopOpener& opener = TestOpener()) return opener(url);
-  return QDesktopServices::openUrl(url);
+  const bool local = url.isLocalFile();
+  const std::string target = (local ? url.toLocalFile() : url.toString()).toStdString();
+  const std::string untold =
+      local ? kNoProgramForFile + QFileInfo(url.toLocalFile()).fileName().toStdString()
+            : kNoBrowserForAddress + target;
+  if (win::DesktopOpeners(target,
+                          local ? win::DesktopTarget::kFile : win::DesktopTarget::kWebAddress)
+          .empty()) {
+    win::ShowMessage({kAppTitle, untold, win::MessageButtons::kOk, win::MessageIcon::kWarning});
+    return false;
+  }
+  win::OpenOnDesktop(target, local ? win::DesktopTarget::kFile : win::DesktopTarget::kWebAddress,
+                     QCoreApplication::instance(), [untold](bool opened) {
+                       if (!opened)
+                         win::ShowMessage({kAppTitle, untold, win::MessageButtons::kOk,
+                                           win::MessageIcon::kWarning});
+                     });
+  return true;
 }
 
 QUrl WebUrl(const std::string& address) {

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "client/account/long_form.h"
 #include "client/account/mang_user.h"
@@ -300,15 +301,30 @@ class ScreensTest : public ::testing::Test {
     Look(*forms.BT_Form, "library");
     forms.BT_Form->hide();
 
-    // 系统设置 and its folder dialog.
+    // 系统设置 and its file dialogs: the download folder's and the notice sound's.
     portal.TopButtons.at("suiImageButton2")->click();
     Look(*forms.Form3, "settings");
-    bool folderSeen = false;
-    LookAtNextDialog("settings-folder", &folderSeen);
-    for (QPushButton* button : forms.Form3->findChildren<QPushButton*>())
-      if (button->text() == QStringLiteral("选择文件夹")) button->click();
-    EXPECT_TRUE(folderSeen);
+    for (const auto& [button, name] :
+         {std::pair{"选择文件夹", "settings-folder"}, std::pair{"...", "settings-sound"}}) {
+      bool seen = false;
+      LookAtNextDialog(name, &seen);
+      for (QPushButton* shown : forms.Form3->findChildren<QPushButton*>())
+        if (shown->text() == QString::fromUtf8(button)) shown->click();
+      EXPECT_TRUE(seen) << name;
+    }
     forms.Form3->hide();
+
+    // The library's import folder, after its question answered 否.
+    portal.TopButtons.at("suiImageButton4")->click();
+    bool importSeen = false;
+    win::test::WithNextModalDialog([&](QDialog& question) {
+      LookAtNextDialog("library-import-folder", &importSeen);
+      for (QAbstractButton* button : question.findChildren<QAbstractButton*>())
+        if (button->text().startsWith(QStringLiteral("否"))) button->click();
+    });
+    forms.BT_Form->Library->ImportLibrary();
+    EXPECT_TRUE(importSeen);
+    forms.BT_Form->hide();
 
     // The links editor of the links channel.
     portal.Panel3->Buttons()[kLinksChannel]->click();

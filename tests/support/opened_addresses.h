@@ -1,7 +1,8 @@
-// The desktop's web browser in a test: while it lives, the private desktop's default browser
-// (tests/support/desktop_browser.h) is a script that notes every address the desktop's opener
-// hands to it, so a test sees what the installed program's road delivers. NoDesktopBrowser is a
-// desktop without any: no application takes web addresses.
+// The desktop's web browser in a test: while it lives, the private desktop's browser
+// (tests/support/desktop_browser.h), registered in the way given, is a script that notes every
+// address the desktop's openers hand to it, so a test sees what the installed program's road
+// delivers. NoDesktopBrowser is a desktop without any: no application takes web addresses, no
+// browser is named.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/desktop_browser.h"
 #include "tests/support/test_folder.h"
 
 namespace kxw::test {
 
 class OpenedAddresses {
  public:
-  OpenedAddresses();
+  explicit OpenedAddresses(BrowserRegistration way = BrowserRegistration::kDefaultApplication);
+  ~OpenedAddresses();
+  OpenedAddresses(const OpenedAddresses&) = delete;
+  OpenedAddresses& operator=(const OpenedAddresses&) = delete;
 
   // The addresses the browser received so far, in order.
   std::vector<std::string> Opened() const;
@@ -24,10 +29,12 @@ class OpenedAddresses {
 
  private:
   TempFolder folder_;
+  std::vector<std::pair<std::string, std::string>> saved_;  // the variables a way sets
 };
 
 // While it lives, the desktop's folders of applications and their defaults (data and
-// configuration, the user's and the system's) are empty folders of its own.
+// configuration, the user's and the system's) are empty folders of its own, and no browser is
+// named by $BROWSER or found under a display.
 class NoDesktopBrowser {
  public:
   NoDesktopBrowser();
@@ -36,6 +43,7 @@ class NoDesktopBrowser {
  private:
   TempFolder folder_;
   std::vector<std::pair<std::string, std::string>> saved_;
+  std::vector<std::pair<std::string, std::string>> browserVariables_;
 };
 
 }  // namespace kxw::test

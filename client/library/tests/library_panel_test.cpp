@@ -12,11 +12,13 @@
 
 #include <filesystem>
 
+#include "client/base/outside_open.h"
 #include "client/frame/tests/texts_cut.h"
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
 #include "tests/support/opened_addresses.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace harrowen {
@@ -307,6 +309,34 @@ TEST_F(LibraryPanelTest, ImportThatKeepsTheLibraryDoublesNothing) {
             (std::vector<std::string>{"在导入之前您需要删除现有的全部数据吗？", kImportDone}));
   EXPECT_EQ(panel.Rows().size(), 1u);
   EXPECT_EQ(kxw::test::ReadFile(file), "read since");
+}
+
+// 打开所在文件夹 on a desktop that has no program for folders, and on a folder that is gone: the
+// user is told, never left without an answer.
+TEST_F(LibraryPanelTest, OpeningAFolderThatNothingOpensIsTold) {
+  const std::string gone = (folder_ / "gone").string();
+  const struct {
+    std::string file;
+    std::string told;
+  } cases[] = {
+      {downloadDir_ + "/F.kxw", "没有可以打开该文件夹的程序：" + downloadDir_ + "/"},
+      {gone + "/F.kxw", "文件夹不存在：" + gone + "/"},
+  };
+  win::WindowMessages view(nullptr);
+  SetOutsideMessages(&view);
+  kxw::test::NoDesktopBrowser noFileManager;
+  for (const auto& c : cases) {
+    messages_.clear();
+    ASSERT_TRUE(records_.InsertRecord(
+        {"http://h/F", c.file, TodayText(), "", "", "完成", "报F", "F", "北京", "1", "0", ""}));
+    LibraryPanel panel(LibraryPanel::Place::kMainWindow, records_, actions_);
+    ASSERT_TRUE(panel.LoadLibraryTree((folder_ / "ReadTree.TXT").string(), true));
+    panel.OpenFolder(1);
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return !messages_.empty(); })) << c.file;
+    EXPECT_EQ(messages_, std::vector<std::string>{c.told});
+    actions_.DeleteView({LibraryView::kAll, {}});
+  }
+  SetOutsideMessages(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "client/base/outside_open.h"
 #include "client/base/web_address.h"
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
@@ -21,6 +22,7 @@
 #include "client/notices/popup_ad_window.h"
 #include "client/notices/portal_commands.h"
 #include "platform/adctl/adctl_interface.h"
+#include "platform/win/message_box.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -72,6 +74,33 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
   }
 }
 
+// A browser that the desktop knows as Debian's alternatives register it (x-www-browser, or the
+// user's $BROWSER; its desktop entry names "text/html" but no web address, so GLib's opener
+// finds none): the address reaches it, and nobody is told that no browser opens it.
+TEST(WebAddressTest, ABrowserRegisteredAsDebianDoesOpensTheAddress) {
+  using kxw::test::BrowserRegistration;
+  std::vector<std::string> told;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    told.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  win::WindowMessages view(nullptr);
+  harrowen::SetOutsideMessages(&view);
+  for (const auto way :
+       {BrowserRegistration::kXWwwBrowser, BrowserRegistration::kBrowserVariable}) {
+    kxw::test::NoDesktopBrowser nothingElse;
+    OpenedAddresses desktop(way);
+    const std::string address = "http://news.example/search?q=1";
+    ASSERT_TRUE(harrowen::OpenWebAddress(address));
+    EXPECT_EQ(desktop.WaitFor(1), std::vector<std::string>{address}) << int(way);
+    kxw::test::RunUntil([] { return false; },
+                        std::chrono::milliseconds(500));  // the rest of the openers
+    EXPECT_TRUE(told.empty()) << int(way);
+  }
+  harrowen::SetOutsideMessages(nullptr);
+  win::SetMessageAnswerer({});
+}
+
 class NoticeTest : public ::testing::Test {
  protected:
   OpenedAddresses desktop_;
@@ -109,6 +138,24 @@ TEST_F(NoticeTest, OfTwoNoticesWithinASecondOnlyTheLastShows) {
   EXPECT_EQ(window_.Title(), "second");
   EXPECT_EQ(window_.Text(), "two");
   EXPECT_FALSE(notices_.Timer15.isActive());  // nothing more queued
+}
+
+// The notices word their lines with a line feed and a carriage return, in this order (the
+// watcher after each title, the download centre after its head and each finished issue): every
+// line starts at the notice's left edge, none with a blank.
+TEST_F(NoticeTest, EveryLineStartsAtTheLeftEdge) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"晨报\n\r周刊\n\r晚报\n\r", "晨报\n周刊\n晚报\n"},
+      {"开始下载:             \n\r\n\r报A 2026-12-13", "开始下载:             \n\n报A 2026-12-13"},
+      {"报B下载完成\n\r报A下载完成\n\r", "报B下载完成\n报A下载完成\n"},
+  };
+  for (const auto& c : cases) {
+    window_.Popup(QStringLiteral("提示"), QString::fromUtf8(c.text));
+    EXPECT_EQ(window_.Text().toStdString(), c.shown);
+  }
 }
 
 TEST_F(NoticeTest, ClickHidesTheNoticeAndOpensOnlyAWebAddressOrAFinishedDownload) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "client/portal/browser_events.h"
 #include "platform/web/web_view.h"
 #include "service/channel_routes.h"
 #include "tests/support/run_until.h"
@@ -96,6 +97,38 @@ TEST_F(ChannelPagesTest, BrowserErrorTextCountsAsAFailedHost) {
   EXPECT_EQ(PageRequests(2),
             std::vector<std::string>{std::string("/portal/channel4.htm?t=9&") + kBlock});
   EXPECT_NE(pages_->KeptPageHtml().find("频道 4"), std::string::npos);
+}
+
+// A host that answers the page as a download, or with no content, gives no page: the next host
+// is tried, and the trace says why, as for any failed host.
+TEST_F(ChannelPagesTest, ALoadThatEndsWithoutAPageCountsAsAFailedHost) {
+  servers_[0]->AddHandler("/portal/channel5.htm", [](const kxw::test::HttpRequest&) {
+    return kxw::test::HttpReply{200, "<html><body>频道 5</body></html>",
+                                "application/octet-stream"};
+  });
+  servers_[1]->AddHandler("/portal/channel5.htm", [](const kxw::test::HttpRequest&) {
+    return kxw::test::HttpReply{204, "", "text/html"};
+  });
+  kxw::test::TraceRecorder trace("harrowen.portal");
+  pages_->OpenChannel(5, ChannelUrl(0, 5));
+  ASSERT_TRUE(RunUntil([&] { return Shown(); }));
+  for (int i : {0, 1})
+    EXPECT_TRUE(trace.Has({QString::fromStdString(ChannelUrl(i, 5)), harrowen::kNoPageCause})) << i;
+  EXPECT_EQ(PageRequests(2).size(), 1u);
+  EXPECT_NE(pages_->KeptPageHtml().find("频道 5"), std::string::npos);
+}
+
+// On the tab pages of channel 0 too; every host answering so gives the 刷新 state.
+TEST_F(ChannelPagesTest, TabPagesThatEndWithoutAPageGiveTheRefreshState) {
+  for (auto& server : servers_)
+    server->AddHandler("/portal/tab2.htm", [](const kxw::test::HttpRequest&) {
+      return kxw::test::HttpReply{200, "<html><body>栏目</body></html>",
+                                  "application/octet-stream"};
+    });
+  pages_->OpenTabPage(servers_[0]->Url("/portal/tab2.htm"));
+  ASSERT_TRUE(RunUntil([&] { return Failed(); }));
+  EXPECT_EQ(pages_->StateText(), harrowen::kChannelFailedText);
+  EXPECT_TRUE(pages_->RefreshButton().isVisible());
 }
 
 TEST_F(ChannelPagesTest, AllHostsDownGivesTheRefreshStateAndRefreshTriesAgain) {

@@ -100,6 +100,20 @@ TEST_F(PopupPollTest, NoLogSendsNothing) {
   EXPECT_FALSE(fs::exists(folder_ / "KXWPopu.dat"));
 }
 
+// The stand-in answers a poll as the service does when it has nothing to tell: the client takes
+// the answer as such, changes nothing and traces no failure.
+TEST_F(PopupPollTest, TheServicesAnswerWithNothingToTellIsNoFailure) {
+  EXPECT_EQ(std::string(kxw::service::kPollReplyMarker), harrowen::kPopupReplyMarker);
+  kxw::test::TraceRecorder trace("harrowen.portal");
+  auto poll = MakePoll(600000);
+  WriteFile(log_, "PROT#a#b#1#2#3#4#5;");
+  PollOnce(*poll);
+  EXPECT_EQ(PostedRecords().size(), 1u);
+  EXPECT_TRUE(stored_.empty());
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_TRUE(trace.Starting("the pop-up poll's reply was not understood").empty());
+}
+
 TEST_F(PopupPollTest, FailedPostKeepsTheLogUpToTheSizeLimit) {
   server_.SetBehaviour(install::kPopupPollPage, kxw::service::Behaviour::kErrorPage);
   kxw::test::TraceRecorder trace("harrowen.portal");
@@ -121,7 +135,11 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
     std::string reply;
     std::map<std::string, std::string> stored;
     int notices;
+    bool nothingToSay = false;  // a normal answer that does nothing
   } cases[] = {
+      {"", {}, 0, true},
+      {m + "\r\n", {}, 0, true},
+      {m + "##$$", {}, 0, true},
       {m + "##$$RetuFirstBut##$$3##$$5000", {{"FirstBut", "3"}, {"FirstButTimer", "5000"}}, 0},
       {m + "##$$RetuFirstBut##$$3", {{"FirstBut", "3"}, {"FirstButTimer", ""}}, 0},
       {"WRONGMARKER13##$$RetuFirstBut##$$3##$$5000", {}, 0},
@@ -145,7 +163,7 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
       {m + "##$$新刊##$$今日新刊##$$file:///etc/passwd", {}, 0},
       {m + "##$$新刊##$$今日新刊##$$javascript:alert(1)", {}, 0},
   };
-  // Each reply that does nothing is traced as not understood.
+  // Each reply that does nothing is traced as not understood, unless it says nothing.
   kxw::test::TraceRecorder trace("harrowen.portal");
   qsizetype refused = 0;
   for (const auto& c : cases) {
@@ -157,7 +175,7 @@ TEST_F(PopupPollTest, RepliesActOnlyWhenTheirValuesPassTheChecks) {
     PollOnce(*poll);
     EXPECT_EQ(stored_, c.stored) << c.reply;
     EXPECT_EQ(int(notices_.size()), c.notices) << c.reply;
-    refused += c.stored.empty() && c.notices == 0;
+    refused += c.stored.empty() && c.notices == 0 && !c.nothingToSay;
     EXPECT_EQ(trace.Starting("the pop-up poll's reply was not understood").size(), refused)
         << c.reply;
     EXPECT_FALSE(fs::exists(poll->SendingFile()));

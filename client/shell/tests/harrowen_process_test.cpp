@@ -2,6 +2,7 @@
 // second start's guide path with its terminating zero, the message of a second start without
 // one, and starts that race.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 #include <set>
 
 #include "client/base/service_state.h"
+#include "client/shell/click_sounds.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/win/message_box.h"
+#include "platform/win/registry.h"
 #include "platform/win/tests/child_processes.h"
 #include "platform/win/window_directory.h"
 #include "tests/support/process_test.h"
@@ -104,6 +107,56 @@ TEST_F(HarrowenProcessTest, SecondStartWithoutPathTellsTheUserAndChangesNothing)
   EXPECT_TRUE(Traced().empty());
   EXPECT_EQ(MainWindows(), 1u);
   CloseFirst(first);
+}
+
+// The session's end (SIGTERM, SIGHUP, SIGINT) closes Harrowen as its 退出 does: the user's click
+// sounds come back. A session killed outright (SIGKILL) cannot give them back; the next start
+// does not take the values it emptied for the user's, so its end gives the originals back.
+TEST_F(HarrowenProcessTest, TheSessionsEndGivesTheUsersClickSoundsBack) {
+  using win::Hive;
+  using win::Registry;
+  ASSERT_TRUE(Registry::WriteText(Hive::CurrentUser, harrowen::kNavigatingSoundKey, "", "nav.wav"));
+  ASSERT_TRUE(Registry::WriteText(Hive::CurrentUser, harrowen::kSelectSoundKey, "", "sel.wav"));
+  auto sounds = [] {
+    return Registry::ReadText(Hive::CurrentUser, harrowen::kNavigatingSoundKey).value_or("?") +
+           "|" + Registry::ReadText(Hive::CurrentUser, harrowen::kSelectSoundKey).value_or("?");
+  };
+  // Started, shown (its sounds silenced), and the three signals caught (the kernel's record of
+  // the process: the signals it has a handler for).
+  auto shows = [this] {
+    const std::string errors = kxw::test::ReadFile(trace_);
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = errors.find("the window is shown", at)) != std::string::npos;
+         ++at)
+      ++count;
+    return count;
+  };
+  auto startSilenced = [&] {
+    const std::size_t shown = shows();
+    const pid_t pid = StartFirst();
+    EXPECT_TRUE(WaitUntil([&] { return shows() > shown && sounds() == "|"; }));
+    EXPECT_TRUE(WaitUntil([pid] {
+      const std::string status = kxw::test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+      const auto line = status.find("SigCgt:\t");
+      if (line == std::string::npos) return false;
+      const unsigned long long caught = std::stoull(status.substr(line + 8, 16), nullptr, 16);
+      for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        if (!(caught & (1ull << (signal - 1)))) return false;
+      return true;
+    }));
+    return pid;
+  };
+  const pid_t killed = startSilenced();
+  kill(killed, SIGKILL);
+  processes_.Wait(killed);
+  EXPECT_EQ(sounds(), "|");
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    const pid_t pid = startSilenced();
+    kill(pid, signal);
+    EXPECT_TRUE(ExitedWith(processes_.Wait(pid), 0)) << signal;
+    EXPECT_EQ(sounds(), "nav.wav|sel.wav") << signal;
+    EXPECT_EQ(MainWindows(), 0u);
+  }
 }
 
 // The message waits for its answer, whatever the environment holds (a variable that once

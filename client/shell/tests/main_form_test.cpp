@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -44,6 +45,7 @@
 #include "client/links/links_panel.h"
 #include "client/links/portal_links.h"
 #include "client/location/host_rewrite.h"
+#include "client/location/location_dialog.h"
 #include "client/login/login_panel.h"
 #include "client/notices/notice_queue.h"
 #include "client/notices/popup_ad_window.h"
@@ -201,21 +203,54 @@ TEST_F(MainFormTest, QtsOwnTextsOfTheBoxesAndFolderDialogsAreChineseAndStartInTh
       << texts.join('|').toStdString();
   EXPECT_TRUE(forms.MainForm->isVisible() || forms.MainForm->isMinimized());  // 否: not closed
 
-  // 选择文件夹 of the settings dialog starts in the folder of its field.
+  // 选择文件夹 and the sound's "..." of the settings dialog: each starts in the folder of its
+  // field, over the settings dialog (which its owner, the main window, keeps above itself, so
+  // that it is there again when the file dialog closes), Chinese to the dates of its list.
   const fs::path downloads = install_ / "MyData";
-  fs::create_directories(downloads);
-  forms.Form3->Open(forms.MainForm->Setup().SettingsFile, downloads.string(), "");
-  QString shown;
-  win::test::WithNextModalDialog([&](QDialog& dialog) {
-    texts = win::test::DialogTexts(dialog);
-    shown = static_cast<QFileDialog&>(dialog).directory().absolutePath();
-    dialog.reject();
-  });
-  forms.Form3->suiButton3Click();
-  EXPECT_EQ(shown.toStdString(), downloads.string());
-  ASSERT_FALSE(texts.isEmpty());
-  for (const QString& text : texts)
-    EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2,}"))) << text.toStdString();
+  const fs::path sounds = install_ / "default";
+  fs::create_directories(downloads / "往期");
+  kxw::test::WriteFile(sounds / "Tssound.wav", "RIFF");
+  forms.Form3->Open(forms.MainForm->Setup().SettingsFile, downloads.string(),
+                    (sounds / "Tssound.wav").string());
+  EXPECT_EQ(forms.Form3->parentWidget(), forms.MainForm.get());
+  EXPECT_TRUE(forms.Form3->isWindow());
+  EXPECT_EQ(forms.Form4->parentWidget(), forms.MainForm.get());
+  const struct {
+    const char* name;
+    void (TForm3::*click)();
+    fs::path folder;
+  } pickers[] = {{"选择文件夹", &TForm3::suiButton3Click, downloads},
+                 {"...", &TForm3::suiButton4Click, sounds}};
+  for (const auto& picker : pickers) {
+    SCOPED_TRACE(picker.name);
+    QString shown;
+    QStringList cells;
+    const QWidget* owner = nullptr;
+    texts.clear();
+    win::test::WithNextModalDialog([&](QDialog& dialog) {
+      auto& files = static_cast<QFileDialog&>(dialog);
+      const QTreeView* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+      Pump([&] { return list && list->model()->rowCount(list->rootIndex()) > 0; });
+      texts = win::test::DialogTexts(dialog);
+      shown = files.directory().absolutePath();
+      owner = dialog.parentWidget();
+      for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r)
+        for (int c = 0; c < list->model()->columnCount(list->rootIndex()); ++c)
+          cells << list->model()->index(r, c, list->rootIndex()).data().toString();
+      dialog.reject();
+    });
+    (forms.Form3.get()->*picker.click)();
+    EXPECT_EQ(shown.toStdString(), picker.folder.string());
+    EXPECT_EQ(owner, forms.Form3.get());
+    ASSERT_FALSE(texts.isEmpty());
+    ASSERT_FALSE(cells.isEmpty());
+    for (const QString& text : texts + cells)
+      EXPECT_FALSE(text.contains(QRegularExpression(
+          "\\b(Folder|File|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|AM|PM)\\b")))
+          << text.toStdString();
+    for (const QString& text : texts)
+      EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2,}"))) << text.toStdString();
+  }
   forms.Form3->close();
 }
 

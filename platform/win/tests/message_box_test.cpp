@@ -103,6 +103,21 @@ TEST(MessageBox, NeverGrowsTallerThanItsScreen) {
   }
 }
 
+// A question worded with a line feed and a carriage return after each line (the exit question)
+// shows every line at the box's left edge: no carriage return is left to show as a blank.
+TEST(MessageBox, EveryLineStartsAtTheLeftEdge) {
+  kxw::test::Application();
+  QString shown;
+  win::test::WithNextModalDialog([&](QDialog& dialog) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("请问"))) shown = label->text();
+    dialog.reject();
+  });
+  win::ShowMessage({"提示", "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面",
+                    win::MessageButtons::kYesNo, win::MessageIcon::kInformation});
+  EXPECT_EQ(shown.toStdString(), "请问是否退出系统？\n\n选择“是”为退出\n选择“否”为最小化界面");
+}
+
 // The box is a window of class "#32770" with the message's title while it shows: WM_COMMAND
 // with a button's id clicks that button, an id the box does not have leaves it asking, and
 // WM_CLOSE closes it as its escape does. An environment variable that once answered every

@@ -9,11 +9,15 @@
 
 #include "platform/adctl/adctl_interface.h"
 #include "platform/com/com.h"
+#include "platform/win/message_box.h"
 #include "reader/panels/about_help.h"
 #include "reader/panels/desktop_open.h"
 #include "reader/panels/set_read.h"
 #include "reader/panels/tests/qt_test_support.h"
 #include "reader/panels/tip_dialogs.h"
+#include "tests/support/opened_addresses.h"
+#include "tests/support/qt_application.h"
+#include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin {
@@ -110,6 +114,32 @@ TEST_F(PanelsTest, OnlyWebAddressesAreOpenedAsAddresses) {
   EXPECT_FALSE(OpenLocalFile("/no/such/file.bmp"));
   EXPECT_FALSE(OpenLocalFile(""));
   EXPECT_TRUE(opened_.empty());
+}
+
+// The desktop itself: a browser that the desktop knows only as Debian's alternatives register
+// it (x-www-browser; its desktop entry names no web address) receives the address; on a desktop
+// without any browser, the user is told.
+TEST(DesktopOpenTest, AnAddressReachesTheBrowserTheDesktopKnowsOrTheUserIsTold) {
+  kxw::test::Application();
+  std::vector<std::string> told;
+  win::SetMessageAnswerer([&](const win::Message& m) {
+    told.push_back(m.text);
+    return win::MessageAnswer::kOk;
+  });
+  const std::string address = "http://127.0.0.1:9/User/Help.asp";
+  {
+    kxw::test::NoDesktopBrowser nothingElse;
+    kxw::test::OpenedAddresses browser(kxw::test::BrowserRegistration::kXWwwBrowser);
+    EXPECT_TRUE(OpenWebAddress(address));
+    EXPECT_EQ(browser.WaitFor(1), std::vector<std::string>{address});
+  }
+  {
+    kxw::test::NoDesktopBrowser none;
+    OpenWebAddress(address);
+    EXPECT_TRUE(kxw::test::RunUntil([&] { return !told.empty(); }));
+  }
+  win::SetMessageAnswerer({});
+  EXPECT_EQ(told, std::vector<std::string>{kNoBrowserForAddress + address});
 }
 
 TEST_F(PanelsTest, CommandsNeedAWindowToGoTo) {
