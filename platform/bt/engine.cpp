@@ -275,8 +275,10 @@ void Engine::Impl::Pump() {
         FlushFiles(finished->handle);
         TellWantedPieces();
       } else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
-        TakeFlushed(flushed->handle);
+        // The bits go before a waiting release stamps the files: the change would read as
+        // someone else's.
         DropExecuteBits(flushed->handle);
+        TakeFlushed(flushed->handle);
         // The session may call a torrent finished before its last piece is on disk.
         TellWantedPieces();
       } else if (lcBt().isDebugEnabled())
