@@ -1,6 +1,6 @@
 // The piece window end to end on 127.0.0.1: tasks that meet a real peer (a plain libtorrent
 // session whose client text names no seed) are suspended when their window reaches 16
-// pieces and created again six ticks later; a task served only by a seed is not.
+// pieces and created again nine seconds later; a task served only by a seed is not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +107,45 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   EXPECT_EQ(host_.log().reports.back().count, 4);
 }
 
+// Deleting with its files a task that the piece window has suspended deletes them then and
+// there, as for a running task, and so does deleting one that could not be created again
+// (its torrent went); a file that cannot be deleted (a folder with a file in it lies in its
+// place) gets a failure, not success.
+TEST_F(SwarmletPieceWindowTest, ATaskDeletedWithItsFilesWhileSuspendedLosesThem) {
+  Swarm paused(server_, folder_ / "source", "paused.KXW", kRealPeerClient, 11);
+  Swarm held(server_, folder_ / "source", "held.KXW", kRealPeerClient, 12);
+  Swarm lost(server_, folder_ / "source", "lost.KXW", kRealPeerClient, 13);
+  const fs::path lostTorrent = folder_ / "lost.torrent";
+  fs::copy_file(lost.torrent, lostTorrent);
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, paused.torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_EQ(AddTask(*host_, held.torrent.string(), "", "", "", "BT").id, "B_1");
+  ASSERT_EQ(AddTask(*host_, lostTorrent.string(), "", "", "", "BT").id, "B_2");
+  ASSERT_TRUE(RunUntil([&] {
+    return host_.log().Left("B_0") && host_.log().Left("B_1") && host_.log().Left("B_2");
+  })) << host_.log().reports.back().text;
+  fs::remove(lostTorrent);
+  ASSERT_TRUE(fs::exists(downloads_ / "paused.KXW"));
+
+  EXPECT_EQ(host_->DeleteRw_File("B_0"), 0);
+  EXPECT_FALSE(fs::exists(downloads_ / "paused.KXW"));
+  fs::remove(downloads_ / "held.KXW");
+  fs::create_directory(downloads_ / "held.KXW");
+  kxw::test::WriteFile(downloads_ / "held.KXW" / "note.txt", "kept");
+  EXPECT_EQ(host_->DeleteRw_File("B_1"), kFilesStayed);
+
+  // Once the pause is over, the one whose torrent went shows as failed; deleted, its file goes.
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Entry("B_2").size() == 5u; }))
+      << host_.log().reports.back().text;
+  ASSERT_TRUE(fs::exists(downloads_ / "lost.KXW"));
+  EXPECT_EQ(host_->DeleteRw_File("B_2"), 0);
+  EXPECT_FALSE(fs::exists(downloads_ / "lost.KXW"));
+  // The deleted tasks never came back.
+  ASSERT_TRUE(host_.WaitForReports(2));
+  EXPECT_EQ(host_.log().reports.back().text, "");
+  EXPECT_FALSE(fs::exists(downloads_ / "paused.KXW"));
+}
+
 // However fast the peer, a window widens only once its pieces are all on disk: no piece
 // arrives before every piece of the windows before its own.
 TEST_F(SwarmletPieceWindowTest, APieceComesOnlyAfterTheWindowsBeforeIt) {
@@ -189,7 +228,7 @@ TEST_F(SwarmletPieceWindowTest, ATaskStoppedInThePauseStaysStoppedUntilResumed) 
   EXPECT_EQ(host_->StopRw("B_0"), 1);
   const std::size_t stopped = host_.log().reports.size();
 
-  // Well past the pause (six ticks of 1.5 s), it is still stopped.
+  // Well past the pause (nine seconds), it is still stopped.
   ASSERT_TRUE(host_.WaitForReports(5));
   for (std::size_t index = stopped; index < host_.log().reports.size(); ++index) {
     const auto entry = host_.log().Entry("B_0", index);
