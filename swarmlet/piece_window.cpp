@@ -129,19 +129,32 @@ void CSwarmletCtrl::WatchStall(BtTask& task) {
   if (BtState(task.handle) != bt::kDownloading || received != task.received) {
     task.received = received;
     task.received_at = now;
+    task.calls_again = 0;
     return;
   }
   if (now - task.received_at < kStallTime) return;
   const auto peers = bt_.GetDownloaderPeerInfoList(task.handle);
-  if (!peers || std::none_of(peers->begin(), peers->end(),
-                             [](const bt::PeerInfo& peer) { return peer.lets_ask; }))
+  if (peers && std::any_of(peers->begin(), peers->end(),
+                           [](const bt::PeerInfo& peer) { return peer.lets_ask; })) {
+    qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
+                        << "s from peers that let it ask, created afresh:"
+                        << task.torrent_path.c_str();
+    SuspendBtTask(task);
+    RecreateBtTask(task);
+    task.received = -1;
     return;
-  qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
-                      << "s from peers that let it ask, created afresh:"
+  }
+  // No peer to wait for (none connected, or none lets it ask): a peer that refused its calls
+  // while it held an old connection may take them now, and the trackers may know others.
+  const auto wait = std::min<std::chrono::seconds>(
+      kStallTime * (1 << std::min(task.calls_again, 5)), kLongestCallAgainWait);
+  if (now - task.received_at < wait) return;
+  qCDebug(lcSwarmlet) << "a task received nothing for" << wait.count()
+                      << "s and no peer lets it ask, it calls its peers again:"
                       << task.torrent_path.c_str();
-  SuspendBtTask(task);
-  RecreateBtTask(task);
-  task.received = -1;
+  bt_.Downloader_CallPeersAgain(task.handle);
+  task.received_at = now;
+  ++task.calls_again;
 }
 
 bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {

@@ -3,7 +3,8 @@
 // first. Once the window reaches 16 pieces after a real peer was seen, the task is suspended
 // and created afresh nine seconds later, continuing from what it kept on
 // disk. A downloading task that receives nothing for a while though a peer lets it ask is
-// created afresh at once, and calls its peers again.
+// created afresh at once, and calls its peers again; one that no peer lets ask calls the peers
+// it knows and asks its trackers again, waiting longer each time.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,10 @@ inline constexpr std::chrono::milliseconds kRestartPause{9000};
 // A downloading task that has received nothing for this long, though a peer lets it ask, is
 // created afresh: its connections went stale.
 inline constexpr std::chrono::seconds kStallTime{20};
+// A downloading task that has received nothing for kStallTime and that no peer lets ask
+// calls the peers it knows and asks its trackers again; each further call waits twice as
+// long as the one before, up to this.
+inline constexpr std::chrono::seconds kLongestCallAgainWait{320};
 // A real peer has given the task more than this many bytes.
 inline constexpr std::uint64_t kRealPeerBytes = 20480;
 

@@ -158,7 +158,9 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // Creates a downloading task afresh when it has received nothing for kStallTime though a
   // peer lets it ask (has pieces it wants and has it unchoked): its connections went stale (a
   // peer that keeps a connection open and never answers on it). The new downloader calls its
-  // peers again.
+  // peers again. One that no peer lets ask (none connected: a peer refused its calls while it
+  // held an old connection) calls the peers it knows and asks its trackers again, after
+  // kStallTime and then after twice the wait before, up to kLongestCallAgainWait.
   void WatchStall(BtTask& task);
   // True when a real peer is among the downloader's peers.
   bool SeesRealPeer(bt::Handle handle);

@@ -45,6 +45,8 @@ struct BtTask {
   // and when.
   std::int64_t received = -1;
   std::chrono::steady_clock::time_point received_at{};
+  // Times it called its peers again since it last received, with no peer letting it ask.
+  int calls_again = 0;
 };
 
 struct HttpTask {

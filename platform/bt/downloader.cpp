@@ -299,6 +299,24 @@ void Engine::Downloader_Resume(Handle handle) {
   });
 }
 
+void Engine::Downloader_CallPeersAgain(Handle handle) {
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return;
+  const std::vector<lt::tcp::endpoint> known = impl_->KnownPeers(*downloader);
+  {
+    std::lock_guard lock(impl_->calls_again_mutex);
+    for (const auto& peer : known) impl_->calls_again.emplace_back(downloader->torrent, peer);
+  }
+  {
+    std::lock_guard lock(impl_->pump_mutex);
+    impl_->alerts_waiting = true;  // wakes the pump, which makes the calls
+  }
+  impl_->pump_wake.notify_one();
+  Tell(downloader, [&](Downloader& d) {
+    d.torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+  });
+}
+
 // The peers are remembered first: pausing closes their connections, and the torrent may be
 // released and added again (whose peers would then be lost). A downloader with pieces on disk
 // stamps its files once they are written out; a second pause keeps the first stamps.

@@ -206,6 +206,11 @@ void Engine::Impl::StartPump() {
   pumped = session.get();
   tcp_calls.clear();
   utp_calls.clear();
+  tcp_refused.clear();
+  {
+    std::lock_guard lock(calls_again_mutex);
+    calls_again.clear();
+  }
   {
     std::lock_guard lock(pump_mutex);
     pump_stop = false;
@@ -264,6 +269,7 @@ void Engine::Impl::Pump() {
     }
     pumped->pop_alerts(&alerts);
     EndUtpCallsIfDue(now);
+    TakeCallsAgain();
     for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);

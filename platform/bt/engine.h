@@ -170,6 +170,9 @@ class Engine {
   // change time differs from the moment its data was written out at the pause) are checked
   // before it reports anything; a missing file is downloaded again.
   void Downloader_Resume(Handle handle);
+  // Calls the peers that the downloader knew again (a peer that refuses TCP is called over
+  // uTP) and asks its trackers for peers again at once.
+  void Downloader_CallPeersAgain(Handle handle);
   // Pauses the downloader; with pieces on disk it waits (a few seconds at most) until what it
   // received is written, and stamps its files.
   void Downloader_Pause(Handle handle);

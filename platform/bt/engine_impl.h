@@ -164,9 +164,18 @@ struct Engine::Impl {
   void SetOutgoingUtp(bool on);
   // Turns outgoing uTP off when the calls it was on for are made or have waited too long.
   void EndUtpCallsIfDue(std::chrono::steady_clock::time_point now);
+  // Names the peer to its torrent again: over uTP at once when its TCP call closed before its
+  // handshake earlier, else as libtorrent chooses.
+  void CallAgain(const PeerCall& call);
+  // Makes the calls that Downloader_CallPeersAgain asked for.
+  void TakeCallsAgain();
   std::set<PeerCall> tcp_calls;  // outgoing TCP connections not yet closed
   std::set<PeerCall> utp_calls;  // peers to be called over uTP
   std::chrono::steady_clock::time_point utp_calls_end;
+  std::set<lt::tcp::endpoint> tcp_refused;  // peers whose TCP call closed before its handshake
+  // Calls asked for by Downloader_CallPeersAgain, made on the pump's thread.
+  std::mutex calls_again_mutex;
+  std::vector<PeerCall> calls_again;
 
   // Told when a downloader may have got every piece it wants; called by the pump.
   std::mutex listener_mutex;

@@ -12,6 +12,7 @@
 
 #include "service/http_server.h"
 #include "service/loopback_swarm.h"
+#include "service/seed_relay.h"
 #include "swarmlet/piece_window.h"
 #include "swarmlet/task_table.h"
 #include "swarmlet/tests/control_harness.h"
@@ -216,6 +217,38 @@ TEST_F(SwarmletPieceWindowTest, ATaskThatReceivesNothingFromAPeerThatLetsItAskIs
       "B_0", [](auto& e) { return e[2] == "100"; }, std::chrono::seconds(150)));
   EXPECT_EQ(ReadFile(downloads_ / "stalled.KXW"), content);
   EXPECT_TRUE(trace.Has("created afresh"));
+}
+
+// A task created again after its suspension, whose peer speaks only uTP, never calls out and
+// still holds the old connection (its close was lost on the way) for about a minute, has its
+// first calls refused, and no tracker names the peer any more. Nothing comes and no peer lets
+// it ask, so it calls the peer again, waiting longer each time, and the file completes once
+// the peer has dropped the old connection.
+TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsAgainAPeerThatRefusedItsCalls) {
+  LoopbackSeed peer(kSlowUpload, kRealPeerClient);
+  peer.NeverCallOut();
+  peer.OneConnectionPerAddress();
+  peer.UtpOnly();
+  kxw::service::SeedRelay relay(peer.port());
+  const std::string content = RandomBytes(kPieces * kPiece, 14);
+  const std::string announce = "/announce/utp.KXW";
+  server_.AddBody(announce, AnnounceReply(relay.port()), "text/plain");
+  const fs::path torrent =
+      MakeTorrent(folder_ / "source", {"utp.KXW", content, kPiece, server_.Url(announce), ""});
+  peer.Seed(torrent, folder_ / "source");
+  kxw::test::TraceRecorder trace("kxw.swarmlet");
+
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
+  server_.AddBody(announce, NoPeersReply(), "text/plain");
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Left("B_0"); }));
+  peer.SetUploadLimit(0);
+  ASSERT_TRUE(host_.WaitForEntry(
+      "B_0", [](auto& e) { return e[2] == "100"; }, std::chrono::seconds(240)))
+      << host_.log().reports.back().text;
+  EXPECT_TRUE(ReadFile(downloads_ / "utp.KXW") == content);
+  EXPECT_TRUE(trace.Has("calls its peers again"));
 }
 
 // A task stopped while its piece window has it suspended stays stopped: it is not created
