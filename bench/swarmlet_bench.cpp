@@ -10,7 +10,9 @@
 // new task's first piece and plain libtorrent as references; and one suspended and created
 // again by its piece window, whose tracker names its peer only once, served by a libtorrent
 // peer and by transmission-cli over TCP only and with uTP (`--suspension`: those cases
-// alone). Last, the time from pages 1-2 to pages 3-4 of a 24-page pack whose task the piece
+// alone); the whole of a 12 MiB file from transmission-cli reachable over uTP only, whose
+// task the piece window suspends, against plain libtorrent (`--utp-only`: that case alone).
+// Last, the time from pages 1-2 to pages 3-4 of a 24-page pack whose task the piece
 // window suspends between them, against the same pack never suspended, at four link speeds
 // (`--pages`: that case alone).
 #include <arpa/inet.h>
@@ -428,7 +430,8 @@ std::uint16_t FreePort() {
 // answer runs while it seeds; nothing when the program is not installed.
 std::optional<Seconds> WithTransmission(const fs::path& config, const fs::path& folder,
                                         const fs::path& torrent, std::uint16_t port, bool utp,
-                                        const std::function<Seconds()>& measure) {
+                                        const std::function<Seconds()>& measure,
+                                        int upload_rate = kSeedRate) {
   fs::create_directories(config);
   std::ofstream(config / "settings.json")
       << "{\"dht-enabled\": false, \"lpd-enabled\": false, \"pex-enabled\": false, "
@@ -437,7 +440,7 @@ std::optional<Seconds> WithTransmission(const fs::path& config, const fs::path& 
       << ", \"bind-address-ipv4\": \"127.0.0.1\", \"bind-address-ipv6\": \"::1\", "
          "\"rpc-enabled\": false}\n";
   std::string configArg = config.string(), folderArg = folder.string(),
-              portArg = std::to_string(port), rate = std::to_string(kSeedRate / 1024),
+              portArg = std::to_string(port), rate = std::to_string(upload_rate / 1024),
               torrentArg = torrent.string();
   char* argv[] = {const_cast<char*>("transmission-cli"),
                   const_cast<char*>("-g"),
@@ -446,8 +449,8 @@ std::optional<Seconds> WithTransmission(const fs::path& config, const fs::path& 
                   folderArg.data(),
                   const_cast<char*>("-p"),
                   portArg.data(),
-                  const_cast<char*>("-u"),
-                  rate.data(),
+                  const_cast<char*>(upload_rate > 0 ? "-u" : "-U"),
+                  upload_rate > 0 ? rate.data() : const_cast<char*>("-U"),
                   const_cast<char*>("-M"),
                   torrentArg.data(),
                   nullptr};
@@ -654,6 +657,75 @@ void PrintPagesAtRates(const fs::path& root, kxw::test::HttpServer& tracker) {
   }
 }
 
+// The whole of `content` in `folder`/`name`: its last piece first (the ordered download brings
+// it last), then every byte.
+bool WholeFileThere(const fs::path& file, const std::string& content, std::size_t piece) {
+  std::ifstream in(file, std::ios::binary);
+  std::string last(piece, '\0');
+  in.seekg(static_cast<std::streamoff>(content.size() - piece));
+  return in.read(last.data(), static_cast<std::streamsize>(piece)) &&
+         content.compare(content.size() - piece, piece, last) == 0 && WholeOnDisk(file, content);
+}
+
+struct UtpOnlyTimes {
+  Seconds swarmlet, plain;  // the whole file
+  bool suspended = false;   // the piece window suspended the Swarmlet task
+};
+
+// transmission-cli, with no upload limit, reachable over uTP only (a relay in front of it
+// refuses TCP and passes uTP, closes included), named by the tracker: the whole 12 MiB file in
+// 256 KiB pieces by a Swarmlet task, which its piece window suspends once 12 pieces are
+// there, and by plain libtorrent. Each gets a transmission-cli of its own: one refuses a
+// second connection from an address while it holds one.
+UtpOnlyTimes MeasureUtpOnlyTransmission(const fs::path& root, kxw::test::HttpServer& tracker) {
+  namespace t = swarmlet::test;
+  constexpr int kPiece = 256 * 1024;
+  const std::string content = t::RandomBytes(12u << 20, 73);
+  UtpOnlyTimes times;
+  const auto seeded = [&](const std::string& name,
+                          const std::function<Seconds(const fs::path&, const fs::path&)>& fetch) {
+    const fs::path source = root / ("utp-only-" + name);
+    const std::uint16_t port = FreePort();
+    kxw::service::SeedRelay relay(port, {false, false});
+    const std::string announce = "/announce/utp-only/" + name;
+    tracker.AddBody(announce, t::AnnounceReply(relay.port()), "text/plain");
+    const fs::path torrent =
+        t::MakeTorrent(source, {"utp-only.bin", content, kPiece, tracker.Url(announce), ""});
+    return WithTransmission(
+               source / "config", source, torrent, port, true,
+               [&] { return fetch(torrent, root / ("utp-only-" + name + "-fetched")); }, 0)
+        .value_or(std::nullopt);
+  };
+  times.swarmlet = seeded("swarmlet", [&](const fs::path& torrent, const fs::path& folder) {
+    swarmlet::CSwarmletCtrl control(LoopbackSettings());
+    control.InitP2P(folder.string(), "", "", "0");
+    const auto start = Clock::now();
+    AddTask(control, torrent.string(), folder.string(), "BT");
+    const Seconds whole = Until(start, [&] {
+      times.suspended = times.suspended || control.GetRwInfoVal("B_0").empty();
+      return WholeFileThere(folder / "utp-only.bin", content, kPiece);
+    });
+    control.ExitP2P("", "");
+    return whole;
+  });
+  times.plain = seeded("plain", [&](const fs::path& torrent, const fs::path& folder) {
+    lt::session session = PlainSession();
+    const auto start = Clock::now();
+    AddPlain(session, torrent, folder);
+    return Until(start, [&] { return WholeFileThere(folder / "utp-only.bin", content, kPiece); });
+  });
+  return times;
+}
+
+void PrintUtpOnly(const fs::path& root, kxw::test::HttpServer& tracker) {
+  const UtpOnlyTimes times = MeasureUtpOnlyTransmission(root, tracker);
+  std::printf(
+      "transmission-cli over uTP only (TCP refused), 12 MiB in 256 KiB pieces, whole file: "
+      "Swarmlet %9s (%s) | plain libtorrent %9s | ratio %5s (target <= 2)\n",
+      Text(times.swarmlet).c_str(), times.suspended ? "suspended" : "NOT suspended",
+      Text(times.plain).c_str(), Ratio(times.swarmlet, times.plain).c_str());
+}
+
 // Suspension by the piece window -> next piece, against a libtorrent peer and against
 // transmission-cli over TCP and with uTP.
 void PrintSuspension(const fs::path& root, kxw::test::HttpServer& tracker) {
@@ -678,6 +750,12 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--suspension") {  // only suspension -> next piece
     kxw::test::HttpServer tracker;
     PrintSuspension(root, tracker);
+    fs::remove_all(root);
+    return 0;
+  }
+  if (argc > 1 && std::string(argv[1]) == "--utp-only") {  // only the uTP-only seed
+    kxw::test::HttpServer tracker;
+    PrintUtpOnly(root, tracker);
     fs::remove_all(root);
     return 0;
   }
@@ -733,6 +811,7 @@ int main(int argc, char** argv) {
               "transmission-cli", Text(transmission.first_piece).c_str(),
               Text(transmission.plain_first).c_str(), Text(transmission.resumed).c_str());
   PrintSuspension(root, server);
+  PrintUtpOnly(root, server);
   PrintPagesAtRates(root, server);
   fs::remove_all(root);
   return 0;

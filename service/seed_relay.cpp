@@ -56,7 +56,7 @@ bool IsUtpClose(const char* packet, ssize_t size) {
 }  // namespace
 
 struct SeedRelay::Impl {
-  explicit Impl(std::uint16_t seed) : seed_port(seed) {
+  Impl(std::uint16_t seed, const SeedRelayOptions& chosen) : seed_port(seed), options(chosen) {
     // The same port number for TCP and UDP, as a BitTorrent peer listens.
     for (int attempt = 0; attempt < 50 && udp < 0; ++attempt) {
       listener = Bound(SOCK_STREAM, 0);
@@ -64,7 +64,8 @@ struct SeedRelay::Impl {
       udp = Bound(SOCK_DGRAM, PortOf(listener));
       if (udp < 0) close(listener), listener = -1;
     }
-    if (listener < 0 || udp < 0 || listen(listener, 16) != 0)
+    // Bound but not listening, the TCP port refuses every call.
+    if (listener < 0 || udp < 0 || (options.tcp && listen(listener, 16) != 0))
       throw std::runtime_error("the seed relay cannot listen");
     wake = eventfd(0, EFD_CLOEXEC);
     worker = std::thread([this] { Run(); });
@@ -126,7 +127,7 @@ struct SeedRelay::Impl {
     socklen_t length = sizeof from;
     const ssize_t got =
         recvfrom(udp, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-    if (got <= 0 || IsUtpClose(packet.data(), got)) return;
+    if (got <= 0 || (options.lose_utp_closes && IsUtpClose(packet.data(), got))) return;
     const Peer peer{from.sin_addr.s_addr, from.sin_port};
     auto found = udp_upstream.find(peer);
     if (found == udp_upstream.end()) {
@@ -154,7 +155,8 @@ struct SeedRelay::Impl {
 
   void Run() {
     for (;;) {
-      std::vector<pollfd> fds = {{wake, POLLIN, 0}, {listener, POLLIN, 0}, {udp, POLLIN, 0}};
+      std::vector<pollfd> fds = {
+          {wake, POLLIN, 0}, {options.tcp ? listener : -1, POLLIN, 0}, {udp, POLLIN, 0}};
       for (const auto& [fd, other] : tcp_pairs) fds.push_back({fd, POLLIN, 0});
       for (const auto& [peer, fd] : udp_upstream) fds.push_back({fd, POLLIN, 0});
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -174,6 +176,7 @@ struct SeedRelay::Impl {
   }
 
   const std::uint16_t seed_port;
+  const SeedRelayOptions options;
   int listener = -1, udp = -1, wake = -1;
   std::map<int, int> tcp_pairs;        // each end of a relayed connection to the other
   std::map<Peer, int> udp_upstream;    // a calling peer's socket towards the seed
@@ -181,7 +184,8 @@ struct SeedRelay::Impl {
   std::thread worker;
 };
 
-SeedRelay::SeedRelay(std::uint16_t seed_port) : impl_(std::make_unique<Impl>(seed_port)) {}
+SeedRelay::SeedRelay(std::uint16_t seed_port, SeedRelayOptions options)
+    : impl_(std::make_unique<Impl>(seed_port, options)) {}
 SeedRelay::~SeedRelay() = default;
 std::uint16_t SeedRelay::port() const { return PortOf(impl_->listener); }
 

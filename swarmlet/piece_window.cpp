@@ -35,6 +35,36 @@ void CSwarmletCtrl::StartPieceWindowTimer() {
 void CSwarmletCtrl::StopPieceWindowTimer() {
   piece_window_running_ = false;
   piece_window_timer_.stop();
+  restart_timer_.stop();
+}
+
+void CSwarmletCtrl::ScheduleRestarts() {
+  std::optional<Clock::time_point> next;
+  for (const BtTask& task : table_.bt) {
+    if (task.handle == 0 && task.restart_at && (!next || *task.restart_at < *next))
+      next = task.restart_at;
+  }
+  if (!next) {
+    restart_timer_.stop();
+    return;
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+  restart_timer_.start(std::max<std::chrono::milliseconds>(wait, std::chrono::milliseconds(0)));
+}
+
+void CSwarmletCtrl::RestartDueTasks() {
+  const Clock::time_point now = Clock::now();
+  try {
+    for (BtTask& task : table_.bt) {
+      if (task.handle != 0 || !task.restart_at || *task.restart_at > now) continue;
+      task.restart_at.reset();
+      RecreateBtTask(task);
+    }
+  } catch (...) {
+    qCDebug(lcSwarmlet) << "a suspended task was not created again:"
+                        << kxw::CurrentExceptionText().c_str();
+  }
+  ScheduleRestarts();
 }
 
 void CSwarmletCtrl::PieceWindowTimerProc() {
@@ -43,9 +73,6 @@ void CSwarmletCtrl::PieceWindowTimerProc() {
       if (task.handle != 0) {
         StepPieceWindow(task);
         WatchStall(task);
-      } else if (task.restart_counter != 0 && ++task.restart_counter > kRestartTicks) {
-        task.restart_counter = 0;
-        RecreateBtTask(task);
       }
     }
   } catch (...) {
@@ -89,7 +116,8 @@ void CSwarmletCtrl::WidenPieceWindow(BtTask& task) {
   if (task.piece_window == kSuspendAtWindow && task.good_peer) {
     task.bytes_at_suspension = bt_.Downloader_GetDownloadedBytes(task.handle);
     SuspendBtTask(task);
-    task.restart_counter = 1;
+    task.restart_at = Clock::now() + kRestartPause;
+    ScheduleRestarts();
   }
   if (task.piece_window >= pieces) task.piece_window = kAllPiecesWanted;
 }
@@ -101,19 +129,32 @@ void CSwarmletCtrl::WatchStall(BtTask& task) {
   if (BtState(task.handle) != bt::kDownloading || received != task.received) {
     task.received = received;
     task.received_at = now;
+    task.calls_again = 0;
     return;
   }
   if (now - task.received_at < kStallTime) return;
   const auto peers = bt_.GetDownloaderPeerInfoList(task.handle);
-  if (!peers || std::none_of(peers->begin(), peers->end(),
-                             [](const bt::PeerInfo& peer) { return peer.lets_ask; }))
+  if (peers && std::any_of(peers->begin(), peers->end(),
+                           [](const bt::PeerInfo& peer) { return peer.lets_ask; })) {
+    qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
+                        << "s from peers that let it ask, created afresh:"
+                        << task.torrent_path.c_str();
+    SuspendBtTask(task);
+    RecreateBtTask(task);
+    task.received = -1;
     return;
-  qCDebug(lcSwarmlet) << "a task received nothing for" << kStallTime.count()
-                      << "s from peers that let it ask, created afresh:"
+  }
+  // No peer to wait for (none connected, or none lets it ask): a peer that refused its calls
+  // while it held an old connection may take them now, and the trackers may know others.
+  const auto wait = std::min<std::chrono::seconds>(
+      kStallTime * (1 << std::min(task.calls_again, 5)), kLongestCallAgainWait);
+  if (now - task.received_at < wait) return;
+  qCDebug(lcSwarmlet) << "a task received nothing for" << wait.count()
+                      << "s and no peer lets it ask, it calls its peers again:"
                       << task.torrent_path.c_str();
-  SuspendBtTask(task);
-  RecreateBtTask(task);
-  task.received = -1;
+  bt_.Downloader_CallPeersAgain(task.handle);
+  task.received_at = now;
+  ++task.calls_again;
 }
 
 bool CSwarmletCtrl::SeesRealPeer(bt::Handle handle) {
@@ -139,6 +180,7 @@ void CSwarmletCtrl::RecreateBtTask(BtTask& task) {
     task.recreate_failed = true;
     return;
   }
+  task.files = BtFiles(handle);
   bt_.Downloader_SetDownloadSequence(handle, true);
   const int limit = task.piece_window == kAllPiecesWanted ? bt_.Downloader_GetPieceCount(handle)
                                                           : task.piece_window;

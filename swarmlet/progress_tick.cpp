@@ -63,7 +63,7 @@ std::string CSwarmletCtrl::BtTaskEntry(std::size_t slot, BtTask& task) {
     WantLeadingPieces(task.handle, bt_.Downloader_GetPieceCount(task.handle));
     task.piece_window = kAllPiecesWanted;
     task.good_peer = true;
-    task.restart_counter = 0;
+    task.restart_at.reset();
   }
   const int state = BtState(task.handle);
   progress.speed = bt_.Downloader_GetDownloadSpeed(task.handle);

@@ -48,6 +48,10 @@ CSwarmletCtrl::CSwarmletCtrl(SwarmletSettings settings)
   QObject::connect(&progress_timer_, &QTimer::timeout, [this] { ProgressTick(); });
   piece_window_timer_.setSingleShot(true);
   QObject::connect(&piece_window_timer_, &QTimer::timeout, [this] { PieceWindowTimerProc(); });
+  // A coarse timer may fire some hundreds of milliseconds away from the nine seconds.
+  restart_timer_.setSingleShot(true);
+  restart_timer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&restart_timer_, &QTimer::timeout, [this] { RestartDueTasks(); });
   // The news comes on the engine's thread; the windows are widened on the control's.
   bt_.SetWantedPiecesListener([this] {
     QMetaObject::invokeMethod(
@@ -117,7 +121,7 @@ std::int32_t CSwarmletCtrl::ExitP2P(const std::string&, const std::string&) {
   replaced_fetches_.clear();
   replaced_fetch_timer_.stop();
   for (BtTask& task : table_.bt) {
-    task.restart_counter = 0;
+    task.restart_at.reset();
     task.recreate_failed = false;
     task.stopped_while_suspended = false;
     SuspendBtTask(task);

@@ -119,6 +119,8 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
                                     std::int64_t maxBytes = -1);
   // Adds each http(s) URL of a "#C#"-joined list as a web seed.
   void AddWebSeeds(bt::Handle handle, const std::string& webSeeds);
+  // The full paths of the downloader's files.
+  std::vector<std::string> BtFiles(bt::Handle handle);
   // Wants pieces below `limit` and no others.
   void WantLeadingPieces(bt::Handle handle, int limit);
 
@@ -138,9 +140,13 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   void StartPieceWindowTimer();
   void StopPieceWindowTimer();
   // One tick: widens the window of every task whose wanted pieces are all present,
-  // suspends a task when its window reaches 16 after a real peer was seen, looks for real
-  // peers, and re-creates suspended tasks six ticks after their suspension.
+  // suspends a task when its window reaches 16 after a real peer was seen, and looks for real
+  // peers.
   void PieceWindowTimerProc();
+  // Sets the restart timer for the earliest pending re-creation (stops it when none is).
+  void ScheduleRestarts();
+  // Re-creates the suspended tasks whose pause is over, then schedules the next.
+  void RestartDueTasks();
   void StepPieceWindow(BtTask& task);
   // Widens the window of every running task whose wanted pieces are all present, without
   // waiting for the timer's tick. Run when the engine tells that a downloader may have its
@@ -152,7 +158,9 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   // Creates a downloading task afresh when it has received nothing for kStallTime though a
   // peer lets it ask (has pieces it wants and has it unchoked): its connections went stale (a
   // peer that keeps a connection open and never answers on it). The new downloader calls its
-  // peers again.
+  // peers again. One that no peer lets ask (none connected: a peer refused its calls while it
+  // held an old connection) calls the peers it knows and asks its trackers again, after
+  // kStallTime and then after twice the wait before, up to kLongestCallAgainWait.
   void WatchStall(BtTask& task);
   // True when a real peer is among the downloader's peers.
   bool SeesRealPeer(bt::Handle handle);
@@ -216,6 +224,7 @@ class CSwarmletCtrl : public com::Unknown, public _DSwarmlet {
   bool progress_running_ = false;
   QTimer piece_window_timer_;
   bool piece_window_running_ = false;
+  QTimer restart_timer_;  // the next re-creation of a suspended task
   QTimer fetch_timer_;
   QTimer replaced_fetch_timer_;
 };

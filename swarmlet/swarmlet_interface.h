@@ -21,6 +21,9 @@ inline constexpr const char* kPropPageClsid = "{50608BF2-772C-40EF-8A8B-6FC466F4
 inline constexpr const char* kPropPageProgId = "SWARMLET.SwarmletPropPage.1";
 inline constexpr const char* kTypeLibId = "{40CDA46B-A840-42E0-82FD-FA8396506189}";
 
+// DeleteRw_File's answer when a file of the task could not be deleted.
+inline constexpr std::int32_t kFilesStayed = -2;
+
 // Dispatch ids of the members of _DSwarmlet.
 enum DispId : int {
   kAboutBox = -552,
@@ -176,7 +179,8 @@ class _DSwarmlet {
   // Task control by task id ("B" before the "_" is BitTorrent, anything else HTTP). A slot
   // that does not exist gets -1 (GetRwInfoVal: an empty text). StopRw pauses and Resum_Rw
   // resumes a task (answer 1); DeleteRw ends it keeping its files, DeleteRw_File deleting
-  // them (answer 0): the task leaves the progress text and its slot is never given again.
+  // them whatever the task's state (answer 0; -2 when a file could not be deleted and stays):
+  // the task leaves the progress text and its slot is never given again.
   // GetRwInfoVal: a running BitTorrent task's status report (lines joined by CR LF), an
   // empty text for one that has ended, "HTTP Down" for any HTTP id.
   virtual std::int32_t StopRw(const std::string& nHande) = 0;

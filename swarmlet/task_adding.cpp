@@ -86,6 +86,7 @@ std::string CSwarmletCtrl::AddBtTask(const std::string& strUrl, const std::strin
 
   task.handle = bt_.Downloader_Initialize(task.torrent_path, task.save_folder, task.name);
   if (task.handle == 0) return {};
+  task.files = BtFiles(task.handle);
 
   // The priorities are in place before the downloader starts, so that nothing past the
   // leading pieces is ever fetched.
@@ -126,6 +127,7 @@ std::string CSwarmletCtrl::AddHttpTask(const std::string& strUrl, const std::str
                                               {Par2, settings_.referer});
   }
   if (task.handle > 100) {
+    task.file = http_.Downloader_GetFilePath(task.handle);
     http_.Downloader_Resume(task.handle);
   } else {
     task.handle = 0;
@@ -170,6 +172,15 @@ void CSwarmletCtrl::AddWebSeeds(bt::Handle handle, const std::string& webSeeds) 
   for (const std::string& url : kxw::SplitText(webSeeds, "#C#", kMaxWebSeeds)) {
     if (kxw::IsHttpUrl(kxw::TidyUrl(url))) bt_.Downloader_AddHttpDownload(handle, url);
   }
+}
+
+std::vector<std::string> CSwarmletCtrl::BtFiles(bt::Handle handle) {
+  std::vector<std::string> files;
+  const int count = bt_.Downloader_GetFileCount(handle);
+  for (int index = 0; index < count; ++index) {
+    if (auto path = bt_.Downloader_GetFilePathName(handle, index)) files.push_back(*path);
+  }
+  return files;
 }
 
 void CSwarmletCtrl::WantLeadingPieces(bt::Handle handle, int limit) {

@@ -3,6 +3,7 @@
 // a task that has already ended gets the success value and nothing happens.
 #include "swarmlet/status_report.h"
 #include "swarmlet/swarmlet_ctrl.h"
+#include "swarmlet/task_files.h"
 #include "swarmlet/task_id.h"
 
 namespace swarmlet {
@@ -20,9 +21,9 @@ std::int32_t CSwarmletCtrl::StopRw(const std::string& nHande) {
     if (!task) return kNoSuchTask;
     if (task->handle != 0 && !bt_.Downloader_IsPaused(task->handle)) {
       bt_.Downloader_Pause(task->handle);
-    } else if (task->handle == 0 && task->restart_counter != 0) {
+    } else if (task->handle == 0 && task->restart_at) {
       // Suspended by the piece window: it stays stopped until it is resumed.
-      task->restart_counter = 0;
+      task->restart_at.reset();
       task->stopped_while_suspended = true;
     }
   } else {
@@ -62,24 +63,29 @@ std::int32_t CSwarmletCtrl::DeleteRw(const std::string& strSN, std::int32_t) {
 
 // The row stays with a zero handle: the slot is never given to another task, and the task
 // leaves the progress text from the next tick on. A suspended task is not re-created.
+// Deleting, the files go whatever the task's state (also while the piece window has it
+// suspended, or once it has ended keeping them); a file that stays gets kFilesStayed.
 std::int32_t CSwarmletCtrl::EndTask(const std::string& id, bool delete_files) {
   const TaskRef ref = ParseTaskId(id);
+  bool deleted = true;
   if (ref.bt) {
     BtTask* task = table_.FindBt(ref.slot);
     if (!task) return kNoSuchTask;
-    task->restart_counter = 0;
+    task->restart_at.reset();
     task->recreate_failed = false;
     task->stopped_while_suspended = false;
     if (task->handle != 0) bt_.Downloader_Release(task->handle, delete_files);
     task->handle = 0;
+    if (delete_files) deleted = DeleteTaskFiles(task->files, task->save_folder);
   } else {
     HttpTask* task = table_.FindHttp(ref.slot);
     if (!task) return kNoSuchTask;
     if (task->handle != 0) http_.Downloader_Release(task->handle, delete_files);
     task->handle = 0;
     task->start_failed = false;
+    if (delete_files && !task->file.empty()) deleted = DeleteTaskFiles({task->file}, {});
   }
-  return 0;
+  return deleted ? 0 : kFilesStayed;
 }
 
 std::string CSwarmletCtrl::GetRwInfoVal(const std::string& strSN) {

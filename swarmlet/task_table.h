@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,27 @@ struct BtTask {
   std::int64_t total_size = 0;           // content bytes
   bool good_peer = false;                // a real peer was seen, or the task is complete
   std::int64_t bytes_at_suspension = 0;  // non-zero once the task has been restarted
-  std::int64_t restart_counter = 0;      // ticks since suspension; zero: no restart pending
+  // When a task suspended by its piece window is created again; empty: no restart pending.
+  std::optional<std::chrono::steady_clock::time_point> restart_at;
   std::string name;                      // file name given by the host, may be empty
   std::string torrent_path;              // the torrent file used
   std::string save_folder;               // the folder used
   std::string third_text;                // kept for re-creating the task
+  std::vector<std::string> files;        // full paths of its files, deleted with the task
   bool recreate_failed = false;          // re-creating it after a suspension failed
   bool stopped_while_suspended = false;  // stopped in the pause: re-created by a resume
   // Payload bytes its downloader had received when they last grew (-1: not yet looked at),
   // and when.
   std::int64_t received = -1;
   std::chrono::steady_clock::time_point received_at{};
+  // Times it called its peers again since it last received, with no peer letting it ask.
+  int calls_again = 0;
 };
 
 struct HttpTask {
   httpftp::Handle handle = 0;  // above 100 while the engine has the download
   bool start_failed = false;   // the engine never took it: reported as failed
+  std::string file;            // full path of its file, deleted with the task
 };
 
 struct SwarmTaskTable {

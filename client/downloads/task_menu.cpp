@@ -108,10 +108,12 @@ void TaskCommands::DeleteTask(const std::string& taskId, const std::string& key,
                               const std::string& file) {
   if (taskId.size() <= 2) return;
   if (_DSwarmlet* control = core_.Control()) {
-    // The control deletes what the task downloaded into the folder it was added with.
-    if (InsideOwnFolders(core_.SaveFolderOf(taskId), true))
-      control->DeleteRw_File(taskId);
-    else
+    // The control deletes what the task downloaded into the folder it was added with. A file
+    // it could not delete stays; the task goes all the same, as the user asked.
+    if (InsideOwnFolders(core_.SaveFolderOf(taskId), true)) {
+      if (control->DeleteRw_File(taskId) == swarmlet::kFilesStayed)
+        qCDebug(lcDownloads, "a file of task %s could not be deleted", taskId.c_str());
+    } else
       control->DeleteRw(taskId, 0);
   }
   const bool deleted =

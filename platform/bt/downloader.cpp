@@ -122,8 +122,16 @@ FileStamp StampOf(const std::string& path) {
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     stamp.size = st.st_size;
     stamp.modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    stamp.changed = std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
   }
   return stamp;
+}
+
+bool StillAsStamped(const std::vector<FileStamp>& stamps) {
+  if (stamps.empty()) return false;
+  for (const FileStamp& stamp : stamps)
+    if (stamp.size < 0 || !(StampOf(stamp.path) == stamp)) return false;
+  return true;
 }
 
 namespace {
@@ -136,13 +144,6 @@ std::vector<FileStamp> StampFiles(const Downloader& downloader) {
   for (lt::file_index_t file : downloader.files)
     stamps.push_back(StampOf(downloader.info->files().file_path(file, downloader.save_folder)));
   return stamps;
-}
-
-bool Unchanged(const std::vector<FileStamp>& stamps) {
-  if (stamps.empty()) return false;
-  for (const FileStamp& stamp : stamps)
-    if (stamp.size < 0 || !(StampOf(stamp.path) == stamp)) return false;
-  return true;
 }
 
 }  // namespace
@@ -175,20 +176,36 @@ void Engine::Impl::TakeFlushed(const lt::torrent_handle& torrent) {
 
 // The files are stamped only once the session has written out all it received: a write
 // after the stamp would look like a change made by someone else.
-void Engine::Impl::RememberPieces(const Downloader& downloader) {
+std::vector<FileStamp> Engine::Impl::StampWrittenFiles(const Downloader& downloader) {
+  return FlushAndWait(downloader.torrent) ? StampFiles(downloader) : std::vector<FileStamp>();
+}
+
+void Engine::Impl::RememberPieces(Downloader& downloader) {
+  const lt::info_hash_t hash = downloader.info->info_hashes();
+  std::optional<std::vector<FileStamp>> paused_files;
+  {
+    std::lock_guard lock(downloader.stamps_mutex);
+    paused_files.swap(downloader.paused_files);
+  }
+  if (paused_files && !StillAsStamped(*paused_files)) {
+    qCDebug(lcBt).noquote() << "files changed while their torrent was paused, left unclaimed:"
+                            << QString::fromStdString(downloader.info->name());
+    std::lock_guard lock(mutex);
+    left_pieces.erase(hash);
+    return;
+  }
   LeftPieces left{downloader.save_folder, downloader.info->name(), {}, {}};
   try {
     left.have = downloader.torrent.status(lt::torrent_handle::query_pieces).pieces;
   } catch (const std::exception& error) {
     qCDebug(lcBt) << "no pieces of a downloader:" << error.what();
   }
-  if (!left.have.none_set() && FlushAndWait(downloader.torrent))
-    left.files = StampFiles(downloader);
+  if (!left.have.none_set()) left.files = StampWrittenFiles(downloader);
   std::lock_guard lock(mutex);
   if (left.have.none_set())
-    left_pieces.erase(downloader.info->info_hashes());
+    left_pieces.erase(hash);
   else
-    left_pieces[downloader.info->info_hashes()] = std::move(left);
+    left_pieces[hash] = std::move(left);
 }
 
 // A file changed, cut short or gone since the release makes the torrent check its files
@@ -202,7 +219,7 @@ void Engine::Impl::PutLeftState(const Downloader& downloader, lt::add_torrent_pa
       left->second.top_name != downloader.info->name() ||
       left->second.have.size() != downloader.info->num_pieces())
     return;
-  if (Unchanged(left->second.files))
+  if (StillAsStamped(left->second.files))
     params.have_pieces = left->second.have;
   else
     qCDebug(lcBt).noquote() << "files changed since their torrent was released, checked again:"
@@ -292,23 +309,65 @@ void Engine::Downloader_SetDownloadSequence(Handle handle, bool in_order) {
 }
 
 // The peers it had called are named to it again: each naming gives a peer whose calls
-// failed one more try, so a resumed downloader never waits for a tracker to name them.
+// failed one more try, so a resumed downloader never waits for a tracker to name them. Files
+// changed, cut short or gone while it was paused are checked before it reports anything: its
+// pieces are those found sound, and a missing file is downloaded again.
 void Engine::Downloader_Resume(Handle handle) {
   auto downloader = impl_->Find(handle);
   if (!downloader) return;
   const std::vector<lt::tcp::endpoint> known = impl_->KnownPeers(*downloader);
+  std::optional<std::vector<FileStamp>> paused_files;
+  {
+    std::lock_guard lock(downloader->stamps_mutex);
+    paused_files.swap(downloader->paused_files);
+  }
+  const bool check = paused_files && !StillAsStamped(*paused_files);
+  if (check)
+    qCDebug(lcBt).noquote() << "files changed while their torrent was paused, checked again:"
+                            << QString::fromStdString(downloader->info->name());
   Tell(downloader, [&](Downloader& d) {
+    if (check) d.torrent.force_recheck();
     d.torrent.resume();
     for (const auto& peer : known) d.torrent.connect_peer(peer);
   });
 }
 
+void Engine::Downloader_CallPeersAgain(Handle handle) {
+  auto downloader = impl_->Find(handle);
+  if (!downloader) return;
+  const std::vector<lt::tcp::endpoint> known = impl_->KnownPeers(*downloader);
+  {
+    std::lock_guard lock(impl_->calls_again_mutex);
+    for (const auto& peer : known) impl_->calls_again.emplace_back(downloader->torrent, peer);
+  }
+  {
+    std::lock_guard lock(impl_->pump_mutex);
+    impl_->alerts_waiting = true;  // wakes the pump, which makes the calls
+  }
+  impl_->pump_wake.notify_one();
+  Tell(downloader, [&](Downloader& d) {
+    d.torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+  });
+}
+
 // The peers are remembered first: pausing closes their connections, and the torrent may be
-// released and added again (whose peers would then be lost).
+// released and added again (whose peers would then be lost). A downloader with pieces on disk
+// stamps its files once they are written out; a second pause keeps the first stamps.
 void Engine::Downloader_Pause(Handle handle) {
   auto downloader = impl_->Find(handle);
-  if (downloader) impl_->RememberPeers(*downloader);
+  if (!downloader) return;
+  impl_->RememberPeers(*downloader);
   Tell(downloader, [](Downloader& d) { d.torrent.pause(); });
+  {
+    std::lock_guard lock(downloader->stamps_mutex);
+    if (downloader->paused_files) return;
+  }
+  const bool has_pieces =
+      Ask(downloader, false, [](Downloader& d) { return d.torrent.status({}).num_pieces > 0; });
+  if (!has_pieces) return;
+  std::vector<FileStamp> stamps = impl_->StampWrittenFiles(*downloader);
+  std::lock_guard lock(downloader->stamps_mutex);
+  downloader->paused_files = std::move(stamps);
 }
 
 bool Engine::Downloader_IsPaused(Handle handle) {
@@ -316,13 +375,16 @@ bool Engine::Downloader_IsPaused(Handle handle) {
              [](Downloader& d) { return bool(d.torrent.flags() & lt::torrent_flags::paused); });
 }
 
-// Released keeping its files, the downloader stops first, so that nothing is written to
-// them once their pieces are recorded.
+// The downloader stops first and what it received is written out, so that nothing is
+// written to its files once their pieces are recorded, or once they are deleted.
 void Engine::Downloader_Release(Handle handle, bool delete_files) {
-  if (auto downloader = impl_->Find(handle); downloader && !delete_files) {
-    impl_->RememberPeers(*downloader);
+  if (auto downloader = impl_->Find(handle)) {
+    if (!delete_files) impl_->RememberPeers(*downloader);
     Tell(downloader, [](Downloader& d) { d.torrent.pause(); });
-    impl_->RememberPieces(*downloader);
+    if (delete_files)
+      impl_->FlushAndWait(downloader->torrent);
+    else
+      impl_->RememberPieces(*downloader);
   }
   std::lock_guard lock(impl_->mutex);
   auto found = impl_->downloaders.find(handle);

@@ -206,6 +206,11 @@ void Engine::Impl::StartPump() {
   pumped = session.get();
   tcp_calls.clear();
   utp_calls.clear();
+  tcp_refused.clear();
+  {
+    std::lock_guard lock(calls_again_mutex);
+    calls_again.clear();
+  }
   {
     std::lock_guard lock(pump_mutex);
     pump_stop = false;
@@ -264,6 +269,7 @@ void Engine::Impl::Pump() {
     }
     pumped->pop_alerts(&alerts);
     EndUtpCallsIfDue(now);
+    TakeCallsAgain();
     for (lt::alert* alert : alerts) {
       if (auto* stats_alert = lt::alert_cast<lt::session_stats_alert>(alert))
         TakeStats(*stats_alert);
@@ -275,8 +281,10 @@ void Engine::Impl::Pump() {
         FlushFiles(finished->handle);
         TellWantedPieces();
       } else if (auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
-        TakeFlushed(flushed->handle);
+        // The bits go before a waiting release stamps the files: the change would read as
+        // someone else's.
         DropExecuteBits(flushed->handle);
+        TakeFlushed(flushed->handle);
         // The session may call a torrent finished before its last piece is on disk.
         TellWantedPieces();
       } else if (lcBt().isDebugEnabled())

@@ -159,18 +159,27 @@ class Engine {
   // downloader was released keeping its files calls the peers that downloader had called,
   // at once, without waiting for a tracker; added again into the same folder under the same
   // name, it takes the pieces that downloader had without checking the files, as long as
-  // every file has the size and modification time it had at the release (else it checks
-  // them first).
+  // every file has the size, modification and status change time it had at the release, and
+  // had not changed during a pause before it (else it checks them first).
   Handle Downloader_Initialize(const std::string& torrent_file, const std::string& save_folder,
                                const std::string& file_name = {});
   // Fetches pieces in order.
   void Downloader_SetDownloadSequence(Handle handle, bool in_order);
-  // A resumed downloader calls the peers it knew again within a second or two.
+  // A resumed downloader calls the peers it knew again within a second or two. Files that
+  // changed, were cut short or went while it was paused (their size, modification or status
+  // change time differs from the moment its data was written out at the pause) are checked
+  // before it reports anything; a missing file is downloaded again.
   void Downloader_Resume(Handle handle);
+  // Calls the peers that the downloader knew again (a peer that refuses TCP is called over
+  // uTP) and asks its trackers for peers again at once.
+  void Downloader_CallPeersAgain(Handle handle);
+  // Pauses the downloader; with pieces on disk it waits (a few seconds at most) until what it
+  // received is written, and stamps its files.
   void Downloader_Pause(Handle handle);
   bool Downloader_IsPaused(Handle handle);
-  // Removes the downloader; `delete_files` also deletes its downloaded files. Keeping them,
-  // it stops first and waits (a few seconds at most) until what it received is written.
+  // Removes the downloader; `delete_files` also deletes its downloaded files (the session
+  // does it a moment later). It stops first and waits (a few seconds at most) until what it
+  // received is written.
   void Downloader_Release(Handle handle, bool delete_files);
   // Adds a web seed: an http or https URL serving the torrent's file (or its folder).
   // Blanks around it are dropped and blanks inside it sent encoded.

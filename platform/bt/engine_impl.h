@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -27,16 +28,22 @@ namespace bt {
 
 namespace lt = libtorrent;
 
-// A file as it lies on disk: its size and modification time (nanoseconds).
+// A file as it lies on disk: its size, modification time and status change time
+// (nanoseconds). The status change time cannot be set back: a file written and given its old
+// modification time again still differs.
 struct FileStamp {
   std::string path;
   std::int64_t size = -1;
   std::int64_t modified = 0;
+  std::int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
 // The stamp of the file at `path`; a size of -1 when there is none.
 FileStamp StampOf(const std::string& path);
+// True when every file still has its stamp; false for no stamps at all (the files were not
+// seen written out).
+bool StillAsStamped(const std::vector<FileStamp>& stamps);
 
 struct Downloader {
   lt::torrent_handle torrent;
@@ -47,6 +54,12 @@ struct Downloader {
 
   std::mutex priorities_mutex;
   std::vector<lt::download_priority_t> priorities;  // applied by ApplyPrioritize
+
+  // While paused by Downloader_Pause with pieces on disk: its files as they were once
+  // everything it received was written (empty when that was not seen). A resume checks
+  // files that changed since before it trusts its pieces. Guarded by `stamps_mutex`.
+  std::mutex stamps_mutex;
+  std::optional<std::vector<FileStamp>> paused_files;
 };
 
 struct Engine::Impl {
@@ -74,10 +87,14 @@ struct Engine::Impl {
   void RememberPeers(const Downloader& downloader);
   // The known peers of the downloader's torrent. Takes `mutex`.
   std::vector<lt::tcp::endpoint> KnownPeers(const Downloader& downloader);
-  // Records the pieces that the downloader has on disk, with the size and modification time
-  // of each of its files once everything it received is written, before it is released
-  // keeping its files. The downloader is paused. Takes `mutex`.
-  void RememberPieces(const Downloader& downloader);
+  // The stamps of the downloader's files once everything it received is written; empty when
+  // that was not seen in time. The downloader is paused.
+  std::vector<FileStamp> StampWrittenFiles(const Downloader& downloader);
+  // Records the pieces that the downloader has on disk, with the stamps of its files once
+  // everything it received is written, before it is released keeping its files. The
+  // downloader is paused. A downloader whose files changed while it was paused leaves no
+  // pieces: the torrent added again checks its files. Takes `mutex`.
+  void RememberPieces(Downloader& downloader);
   // Asks the session to write out what waits for the torrent's files and waits (a short
   // while at most) until it has; false when it has not.
   bool FlushAndWait(const lt::torrent_handle& torrent);
@@ -147,9 +164,18 @@ struct Engine::Impl {
   void SetOutgoingUtp(bool on);
   // Turns outgoing uTP off when the calls it was on for are made or have waited too long.
   void EndUtpCallsIfDue(std::chrono::steady_clock::time_point now);
+  // Names the peer to its torrent again: over uTP at once when its TCP call closed before its
+  // handshake earlier, else as libtorrent chooses.
+  void CallAgain(const PeerCall& call);
+  // Makes the calls that Downloader_CallPeersAgain asked for.
+  void TakeCallsAgain();
   std::set<PeerCall> tcp_calls;  // outgoing TCP connections not yet closed
   std::set<PeerCall> utp_calls;  // peers to be called over uTP
   std::chrono::steady_clock::time_point utp_calls_end;
+  std::set<lt::tcp::endpoint> tcp_refused;  // peers whose TCP call closed before its handshake
+  // Calls asked for by Downloader_CallPeersAgain, made on the pump's thread.
+  std::mutex calls_again_mutex;
+  std::vector<PeerCall> calls_again;
 
   // Told when a downloader may have got every piece it wants; called by the pump.
   std::mutex listener_mutex;

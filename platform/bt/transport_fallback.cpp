@@ -33,14 +33,30 @@ void Engine::Impl::TakeClose(const lt::peer_disconnected_alert& alert) {
     return;
   qCDebug(lcBt).noquote() << "a peer closed a TCP call before its handshake, called over uTP:"
                           << Named(alert.endpoint);
-  if (utp_calls.empty()) SetOutgoingUtp(true);
-  utp_calls.insert(call);
-  utp_calls_end = std::chrono::steady_clock::now() + kUtpCallWait;
-  try {
-    alert.handle.connect_peer(alert.endpoint);
-  } catch (const std::exception& error) {
-    qCDebug(lcBt) << "a peer was not called over uTP:" << error.what();
+  tcp_refused.insert(alert.endpoint);
+  CallAgain(call);
+}
+
+void Engine::Impl::CallAgain(const PeerCall& call) {
+  if (tcp_refused.count(call.second) > 0) {
+    if (utp_calls.empty()) SetOutgoingUtp(true);
+    utp_calls.insert(call);
+    utp_calls_end = std::chrono::steady_clock::now() + kUtpCallWait;
   }
+  try {
+    call.first.connect_peer(call.second);
+  } catch (const std::exception& error) {
+    qCDebug(lcBt) << "a peer was not called again:" << error.what();
+  }
+}
+
+void Engine::Impl::TakeCallsAgain() {
+  std::vector<PeerCall> calls;
+  {
+    std::lock_guard lock(calls_again_mutex);
+    calls.swap(calls_again);
+  }
+  for (const PeerCall& call : calls) CallAgain(call);
 }
 
 void Engine::Impl::EndUtpCallsIfDue(std::chrono::steady_clock::time_point now) {
@@ -49,9 +65,12 @@ void Engine::Impl::EndUtpCallsIfDue(std::chrono::steady_clock::time_point now) {
   SetOutgoingUtp(false);
 }
 
+// While the window is open, calls are made over uTP only: libtorrent would otherwise call over
+// TCP a peer whose uTP call has failed once.
 void Engine::Impl::SetOutgoingUtp(bool on) {
   lt::settings_pack pack;
   pack.set_bool(lt::settings_pack::enable_outgoing_utp, on);
+  pack.set_bool(lt::settings_pack::enable_outgoing_tcp, !on);
   pumped->apply_settings(std::move(pack));
 }
 

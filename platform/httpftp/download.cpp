@@ -52,6 +52,11 @@ std::int64_t SizeOnDisk(const std::string& path) {
 
 // A transfer silent for this long has stalled: it ends, and continues where the file ends.
 constexpr long kStallSeconds = 20;
+// The wait before a try that follows one that brought nothing, doubled for each further such
+// try up to the longest: a server or proxy that holds its connections silent, or closes them
+// at once, is asked again, never left for good and never flooded.
+constexpr std::chrono::seconds kFirstEmptyTryWait{5};
+constexpr std::chrono::seconds kLongestEmptyTryWait{60};
 
 // Results of a transfer that stalled or broke off midway: the server may have more.
 bool BrokeOff(CURLcode result) {
@@ -116,6 +121,7 @@ Download::~Download() {
 }
 
 void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
+  continue_at_.reset();
   if (easy_ || state == kFinished) return;
   if (!IsDownloadUrl(saved_.url) || !IsPlainFileName(saved_.file_name)) {
     Fail("not a download address or file name");
@@ -180,6 +186,8 @@ void Download::Start(CURLM* multi, const Proxy& proxy, bool from_start) {
 }
 
 void Download::Stop(CURLM* multi, State new_state) {
+  continue_at_.reset();
+  empty_tries_ = 0;
   if (easy_) {
     EndTransfer(multi);
     Save();
@@ -236,7 +244,21 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
     qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
                                  << "broke off:" << curl_easy_strerror(result)
                                  << "; it continues after" << received << "bytes";
+    empty_tries_ = 0;
     Start(multi, proxy, false);
+    return;
+  }
+  // A try that continued a download and brought nothing (the server, or a proxy on the way,
+  // held the connection silent or dropped it) is followed by another after a wait.
+  if (BrokeOff(result) && received > 0 && !file_error_ && status_ < 400) {
+    const auto wait = std::min<std::chrono::seconds>(
+        kFirstEmptyTryWait * (1 << std::min(empty_tries_, 4)), kLongestEmptyTryWait);
+    ++empty_tries_;
+    continue_at_ = std::chrono::steady_clock::now() + wait;
+    qCDebug(lcHttpFtp).noquote() << "download to" << QString::fromStdString(path_)
+                                 << "brought nothing:" << curl_easy_strerror(result)
+                                 << "; it continues after" << received << "bytes in" << wait.count()
+                                 << "s";
     return;
   }
   // An FTP server that cannot continue where the file ends gives the whole file.
@@ -262,6 +284,18 @@ void Download::Done(CURLM* multi, const Proxy& proxy, CURLcode result) {
          (file_error_ ? ", cannot write " + path_ : std::string()));
   }
   Save();
+}
+
+bool Download::ContinueIfDue(CURLM* multi, const Proxy& proxy,
+                             std::chrono::steady_clock::time_point now,
+                             std::optional<std::chrono::steady_clock::time_point>& next) {
+  if (!continue_at_) return false;
+  if (now < *continue_at_) {
+    if (!next || *continue_at_ < *next) next = continue_at_;
+    return false;
+  }
+  Start(multi, proxy, false);
+  return true;
 }
 
 void Download::Fail(std::string_view why) {

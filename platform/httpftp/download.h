@@ -7,7 +7,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/httpftp/engine.h"
@@ -56,8 +58,13 @@ class Download {
   void Stop(CURLM* multi, State new_state);
   // The transfer has ended with `result`; settles the state, starts over once when the
   // server's answer to a Range request cannot be used, or continues after the bytes on disk
-  // when the transfer stalled or broke off after bringing bytes.
+  // when the transfer stalled or broke off with bytes on disk: at once when this try brought
+  // bytes, else after a wait that doubles with each such try (the download keeps running).
   void Done(CURLM* multi, const Proxy& proxy, CURLcode result);
+  // Continues a download whose wait after a try that brought nothing is over; true when it
+  // did. `next` gets the end of a wait still running.
+  bool ContinueIfDue(CURLM* multi, const Proxy& proxy, std::chrono::steady_clock::time_point now,
+                     std::optional<std::chrono::steady_clock::time_point>& next);
   // Updates `speed` from the bytes received since the last call, `seconds` ago.
   void MeasureSpeed(double seconds);
   const std::string& path() const { return path_; }
@@ -89,8 +96,12 @@ class Download {
   bool too_large_ = false;     // the file is larger than max_bytes
   bool start_over_ = false;    // the server answered a different range than asked
   bool started_over_ = false;  // this transfer already started over once
-  std::int64_t offset_ = 0;    // where the body being received starts in the file
-  std::int64_t written_ = 0;   // body bytes written at offset_
+  // Tries in a row that stalled or broke off without bringing a byte, and when the next
+  // begins (none while no wait runs).
+  int empty_tries_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> continue_at_;
+  std::int64_t offset_ = 0;   // where the body being received starts in the file
+  std::int64_t written_ = 0;  // body bytes written at offset_
   std::int64_t last_measured_ = 0;
 
   // The response being received (several with redirects: the last one counts). An FTP

@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -114,9 +116,14 @@ struct Engine::Impl {
         if (download) download->Done(multi, current_proxy, message->data.result);
       }
 
+      // Downloads waiting after a try that brought nothing continue when their wait is over.
+      auto now = std::chrono::steady_clock::now();
+      std::optional<std::chrono::steady_clock::time_point> next_try;
+      for (auto& download : Snapshot())
+        if (download->ContinueIfDue(multi, current_proxy, now, next_try)) ++running;
+
       // Speeds are measured each second while a transfer runs; a stopped download's speed
       // is zero already. Idle, the loop sleeps until a command wakes it.
-      auto now = std::chrono::steady_clock::now();
       double seconds = std::chrono::duration<double>(now - last_measure).count();
       if (running == 0) {
         last_measure = now;
@@ -124,7 +131,12 @@ struct Engine::Impl {
         for (auto& download : Snapshot()) download->MeasureSpeed(seconds);
         last_measure = now;
       }
-      curl_multi_poll(multi, nullptr, 0, running > 0 ? kMeasureWaitMs : kIdleWaitMs, nullptr);
+      int wait_ms = running > 0 ? kMeasureWaitMs : kIdleWaitMs;
+      if (next_try) {
+        const auto until = std::chrono::ceil<std::chrono::milliseconds>(*next_try - now).count();
+        wait_ms = static_cast<int>(std::clamp<long long>(until, 0, wait_ms));
+      }
+      curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
     }
     for (auto& download : Snapshot()) download->Stop(multi, kStopped);
   }

@@ -1,6 +1,6 @@
 // The piece window end to end on 127.0.0.1: tasks that meet a real peer (a plain libtorrent
 // session whose client text names no seed) are suspended when their window reaches 16
-// pieces and created again six ticks later; a task served only by a seed is not.
+// pieces and created again nine seconds later; a task served only by a seed is not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "service/http_server.h"
 #include "service/loopback_swarm.h"
+#include "service/seed_relay.h"
 #include "swarmlet/piece_window.h"
 #include "swarmlet/task_table.h"
 #include "swarmlet/tests/control_harness.h"
@@ -107,6 +108,45 @@ TEST_F(SwarmletPieceWindowTest, ARealPeerGetsTheTaskSuspendedAndCreatedAgain) {
   EXPECT_EQ(host_.log().reports.back().count, 4);
 }
 
+// Deleting with its files a task that the piece window has suspended deletes them then and
+// there, as for a running task, and so does deleting one that could not be created again
+// (its torrent went); a file that cannot be deleted (a folder with a file in it lies in its
+// place) gets a failure, not success.
+TEST_F(SwarmletPieceWindowTest, ATaskDeletedWithItsFilesWhileSuspendedLosesThem) {
+  Swarm paused(server_, folder_ / "source", "paused.KXW", kRealPeerClient, 11);
+  Swarm held(server_, folder_ / "source", "held.KXW", kRealPeerClient, 12);
+  Swarm lost(server_, folder_ / "source", "lost.KXW", kRealPeerClient, 13);
+  const fs::path lostTorrent = folder_ / "lost.torrent";
+  fs::copy_file(lost.torrent, lostTorrent);
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, paused.torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_EQ(AddTask(*host_, held.torrent.string(), "", "", "", "BT").id, "B_1");
+  ASSERT_EQ(AddTask(*host_, lostTorrent.string(), "", "", "", "BT").id, "B_2");
+  ASSERT_TRUE(RunUntil([&] {
+    return host_.log().Left("B_0") && host_.log().Left("B_1") && host_.log().Left("B_2");
+  })) << host_.log().reports.back().text;
+  fs::remove(lostTorrent);
+  ASSERT_TRUE(fs::exists(downloads_ / "paused.KXW"));
+
+  EXPECT_EQ(host_->DeleteRw_File("B_0"), 0);
+  EXPECT_FALSE(fs::exists(downloads_ / "paused.KXW"));
+  fs::remove(downloads_ / "held.KXW");
+  fs::create_directory(downloads_ / "held.KXW");
+  kxw::test::WriteFile(downloads_ / "held.KXW" / "note.txt", "kept");
+  EXPECT_EQ(host_->DeleteRw_File("B_1"), kFilesStayed);
+
+  // Once the pause is over, the one whose torrent went shows as failed; deleted, its file goes.
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Entry("B_2").size() == 5u; }))
+      << host_.log().reports.back().text;
+  ASSERT_TRUE(fs::exists(downloads_ / "lost.KXW"));
+  EXPECT_EQ(host_->DeleteRw_File("B_2"), 0);
+  EXPECT_FALSE(fs::exists(downloads_ / "lost.KXW"));
+  // The deleted tasks never came back.
+  ASSERT_TRUE(host_.WaitForReports(2));
+  EXPECT_EQ(host_.log().reports.back().text, "");
+  EXPECT_FALSE(fs::exists(downloads_ / "paused.KXW"));
+}
+
 // However fast the peer, a window widens only once its pieces are all on disk: no piece
 // arrives before every piece of the windows before its own.
 TEST_F(SwarmletPieceWindowTest, APieceComesOnlyAfterTheWindowsBeforeIt) {
@@ -179,6 +219,38 @@ TEST_F(SwarmletPieceWindowTest, ATaskThatReceivesNothingFromAPeerThatLetsItAskIs
   EXPECT_TRUE(trace.Has("created afresh"));
 }
 
+// A task created again after its suspension, whose peer speaks only uTP, never calls out and
+// still holds the old connection (its close was lost on the way) for about a minute, has its
+// first calls refused, and no tracker names the peer any more. Nothing comes and no peer lets
+// it ask, so it calls the peer again, waiting longer each time, and the file completes once
+// the peer has dropped the old connection.
+TEST_F(SwarmletPieceWindowTest, ARecreatedTaskCallsAgainAPeerThatRefusedItsCalls) {
+  LoopbackSeed peer(kSlowUpload, kRealPeerClient);
+  peer.NeverCallOut();
+  peer.OneConnectionPerAddress();
+  peer.UtpOnly();
+  kxw::service::SeedRelay relay(peer.port());
+  const std::string content = RandomBytes(kPieces * kPiece, 14);
+  const std::string announce = "/announce/utp.KXW";
+  server_.AddBody(announce, AnnounceReply(relay.port()), "text/plain");
+  const fs::path torrent =
+      MakeTorrent(folder_ / "source", {"utp.KXW", content, kPiece, server_.Url(announce), ""});
+  peer.Seed(torrent, folder_ / "source");
+  kxw::test::TraceRecorder trace("kxw.swarmlet");
+
+  host_.Start(downloads_.string(), "", "0");
+  ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, "B_0");
+  ASSERT_TRUE(host_.WaitForEntry("B_0", [](auto& e) { return e[1] != "0 B"; }));
+  server_.AddBody(announce, NoPeersReply(), "text/plain");
+  ASSERT_TRUE(RunUntil([&] { return host_.log().Left("B_0"); }));
+  peer.SetUploadLimit(0);
+  ASSERT_TRUE(host_.WaitForEntry(
+      "B_0", [](auto& e) { return e[2] == "100"; }, std::chrono::seconds(240)))
+      << host_.log().reports.back().text;
+  EXPECT_TRUE(ReadFile(downloads_ / "utp.KXW") == content);
+  EXPECT_TRUE(trace.Has("calls its peers again"));
+}
+
 // A task stopped while its piece window has it suspended stays stopped: it is not created
 // again when the pause ends, it shows as paused with what it had, and a resume starts it.
 TEST_F(SwarmletPieceWindowTest, ATaskStoppedInThePauseStaysStoppedUntilResumed) {
@@ -189,7 +261,7 @@ TEST_F(SwarmletPieceWindowTest, ATaskStoppedInThePauseStaysStoppedUntilResumed) 
   EXPECT_EQ(host_->StopRw("B_0"), 1);
   const std::size_t stopped = host_.log().reports.size();
 
-  // Well past the pause (six ticks of 1.5 s), it is still stopped.
+  // Well past the pause (nine seconds), it is still stopped.
   ASSERT_TRUE(host_.WaitForReports(5));
   for (std::size_t index = stopped; index < host_.log().reports.size(); ++index) {
     const auto entry = host_.log().Entry("B_0", index);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "swarmlet/status_report.h"
 #include "swarmlet/tests/seeded_swarm.h"
@@ -101,6 +103,50 @@ TEST_F(SwarmletTaskControlTest, AResumedTaskCallsItsSeedAgainAtOnce) {
     EXPECT_EQ(host_->Resum_Rw("B_0"), 1);
     ASSERT_TRUE(host_.WaitForEntry(
         "B_0", [&](auto& e) { return e[1] != stopped; }, std::chrono::seconds(40)));
+  }
+}
+
+// A task stopped midway whose file is changed, cut short or deleted before it is resumed
+// ends with the seed's bytes: it checks the file before it reports anything, and fetches
+// again what is not sound, so it never reports 100 over a wrong file.
+TEST_F(SwarmletTaskControlTest, AStoppedTaskResumedOverAChangedFileEndsWithTheSeedsBytes) {
+  const auto flip = [](const fs::path& file, std::size_t at) {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekg(static_cast<std::streamoff>(at));
+    const char byte = static_cast<char>(out.get() ^ 0x5a);
+    out.seekp(static_cast<std::streamoff>(at));
+    out.put(byte);
+  };
+  const struct {
+    const char* change;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"two bytes changed",
+       [&](const fs::path& file) {
+         flip(file, 10);
+         flip(file, 5 * kPiece + 10);
+       }},
+      {"cut short", [](const fs::path& file) { fs::resize_file(file, 3 * kPiece + 77); }},
+      {"deleted", [](const fs::path& file) { fs::remove(file); }},
+  };
+  host_.Start(downloads_.string(), "", "0");
+  int slot = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::string name = "changed" + std::to_string(slot) + ".KXW";
+    const std::string id = "B_" + std::to_string(slot++);
+    seed_.SetUploadLimit(48 * 1024);
+    const fs::path torrent = Seeded(name, 32 * kPiece);
+    ASSERT_EQ(AddTask(*host_, torrent.string(), "", "", "", "BT").id, id);
+    ASSERT_TRUE(host_.WaitForEntry(id, [](auto& e) { return std::stoi(e[2]) >= 25; }));
+    EXPECT_EQ(host_->StopRw(id), 1);
+    ASSERT_TRUE(host_.WaitForEntry(id, [](auto& e) { return e[4] == "4"; }));
+    c.make(downloads_ / name);
+
+    seed_.SetUploadLimit(0);
+    EXPECT_EQ(host_->Resum_Rw(id), 1);
+    ASSERT_TRUE(host_.WaitForEntry(id, [](auto& e) { return e[2] == "100"; }));
+    EXPECT_TRUE(ReadFile(downloads_ / name) == content_) << "not the seed's bytes";
   }
 }
 

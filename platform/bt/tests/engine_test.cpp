@@ -162,63 +162,97 @@ TEST_F(BtEngineTest, OnlyWantedLeadingPiecesAreFetched) {
   EXPECT_EQ(ReadFile(file), content);
 }
 
-// Added again into the place where it left its pieces, a downloader takes them as they were,
-// at once, while its file is as it left it; a file changed or cut short since makes it check
-// the file first, and it reports only the pieces that are sound.
-TEST_F(BtEngineTest, ADownloaderAddedAgainTakesThePiecesItLeftWhileItsFileIsUnchanged) {
+// A downloader that comes back to the pieces it had (resumed after a pause, or added again
+// into the place where it left them, also after a pause) takes them as they were, at once,
+// while its file is as it was when they were written out; a file changed (also with its
+// modification time put back), cut short or deleted since makes it check the file first, and
+// it reports only the pieces that are sound.
+TEST_F(BtEngineTest, ADownloaderComingBackToItsPiecesTakesThemOnlyWhileItsFileIsUnchanged) {
+  using Change = std::function<void(const fs::path&, const std::string&)>;
+  const auto flip = [](const fs::path& file, const std::string& content, std::size_t at) {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(at));
+    out.put(static_cast<char>(content[at] ^ 0x5a));
+  };
   const struct {
     const char* change;
-    std::function<void(const fs::path&, const std::string&)> make;
+    Change make;
     int sound_pieces;
-    int state;
-  } cases[] = {
-      {"unchanged", [](const fs::path&, const std::string&) {}, 6, kFinished},
-      {"a byte changed",
-       [](const fs::path& file, const std::string& content) {
-         std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-         out.seekp(100);
-         out.put(static_cast<char>(content[100] ^ 0x5a));
+  } changes[] = {
+      {"unchanged", [](const fs::path&, const std::string&) {}, 6},
+      {"two bytes changed",
+       [&](const fs::path& file, const std::string& content) {
+         flip(file, content, 100);
+         flip(file, content, 5 * kPiece + 9);
        },
-       5, kDownloading},
+       4},
+      {"two bytes changed, modification time put back",
+       [&](const fs::path& file, const std::string& content) {
+         const auto written = fs::last_write_time(file);
+         flip(file, content, 100);
+         flip(file, content, 5 * kPiece + 9);
+         fs::last_write_time(file, written);
+       },
+       4},
       {"cut short",
-       [](const fs::path& file, const std::string&) { fs::resize_file(file, 3 * kPiece + 77); }, 3,
-       kDownloading},
+       [](const fs::path& file, const std::string&) { fs::resize_file(file, 3 * kPiece + 77); }, 3},
+      {"deleted", [](const fs::path& file, const std::string&) { fs::remove(file); }, 0},
   };
+  enum class Road { kReleasedAddedAgain, kPausedResumed, kPausedReleasedAddedAgain };
+  const struct {
+    const char* road;
+    Road kind;
+  } roads[] = {{"released, added again", Road::kReleasedAddedAgain},
+               {"paused, resumed", Road::kPausedResumed},
+               {"paused, released, added again", Road::kPausedReleasedAddedAgain}};
   unsigned salt = 40;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    const std::string name = "left" + std::to_string(salt) + ".kxw";
-    const std::string content = RandomBytes(8 * kPiece, salt++);
-    const fs::path torrent = MakeTorrent(source_.path(), name, {{"", content}}, true);
-    const fs::path file = target_ / name;
-    Handle handle = 0;
-    {
-      SeedSession seed;  // gone before the downloader is added again
-      seed.Seed(torrent, source_.path());
-      handle = Add(torrent, 6);
-      ASSERT_TRUE(WaitUntil([&] {
-        seed.ConnectTo(engine_.GetListenPort());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return engine_.Downloader_GetState(handle) == kFinished;
-      }));
-      engine_.Downloader_Release(handle, false);
-    }
-    // A change made within the file clock's last tick would leave the time unchanged.
-    const auto written = fs::last_write_time(file);
-    WaitUntil(
-        [&] { return fs::file_time_type::clock::now() > written + std::chrono::milliseconds(20); });
-    c.make(file, content);
+  for (const auto& road : roads) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(road.road) + ": " + c.change);
+      const std::string name = "left" + std::to_string(salt) + ".kxw";
+      const std::string content = RandomBytes(8 * kPiece, salt++);
+      const fs::path torrent = MakeTorrent(source_.path(), name, {{"", content}}, true);
+      const fs::path file = target_ / name;
+      Handle handle = 0;
+      {
+        SeedSession seed;  // gone before the downloader comes back
+        seed.Seed(torrent, source_.path());
+        handle = Add(torrent, 6);
+        ASSERT_TRUE(WaitUntil([&] {
+          seed.ConnectTo(engine_.GetListenPort());
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          return engine_.Downloader_GetState(handle) == kFinished;
+        }));
+        if (road.kind == Road::kReleasedAddedAgain)
+          engine_.Downloader_Release(handle, false);
+        else
+          engine_.Downloader_Pause(handle);
+      }
+      // A change made within the file clock's last tick would leave the time unchanged.
+      const auto written = fs::last_write_time(file);
+      WaitUntil([&] {
+        return fs::file_time_type::clock::now() > written + std::chrono::milliseconds(20);
+      });
+      c.make(file, content);
 
-    kxw::test::TraceRecorder trace("kxw.bt");
-    handle = Add(torrent, 6);
-    ASSERT_TRUE(WaitUntil([&] {
-      const int state = engine_.Downloader_GetState(handle);
-      return state != kQueued && state != kChecking;
-    }));
-    EXPECT_EQ(trace.Has("checked again"), c.sound_pieces != 6);
-    EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle), std::int64_t{c.sound_pieces} * kPiece);
-    EXPECT_EQ(engine_.Downloader_GetState(handle), c.state);
-    engine_.Downloader_Release(handle, true);
+      kxw::test::TraceRecorder trace("kxw.bt");
+      if (road.kind == Road::kPausedResumed) {
+        engine_.Downloader_Resume(handle);
+      } else {
+        if (road.kind == Road::kPausedReleasedAddedAgain) engine_.Downloader_Release(handle, false);
+        handle = Add(torrent, 6);
+      }
+      ASSERT_TRUE(WaitUntil([&] {
+        const int state = engine_.Downloader_GetState(handle);
+        return state != kQueued && state != kChecking;
+      }));
+      EXPECT_EQ(trace.Has("files changed"), c.sound_pieces != 6);
+      EXPECT_EQ(engine_.Downloader_GetDownloadedBytes(handle),
+                std::int64_t{c.sound_pieces} * kPiece);
+      EXPECT_EQ(engine_.Downloader_GetState(handle),
+                c.sound_pieces == 6 ? kFinished : kDownloading);
+      engine_.Downloader_Release(handle, true);
+    }
   }
 }
 

@@ -38,12 +38,13 @@ std::string RandomBytes(std::size_t size, unsigned seed = 7) {
 }
 
 // A server on 127.0.0.1 whose first answer breaks off after half the body: it stops sending
-// and keeps the connection open, or it closes the connection. Every later request gets the
-// rest of the body as the range it asks for; the ranges asked for are kept.
+// and keeps the connection open, or it closes the connection. The next `silent_tries`
+// requests get nothing on a connection held open (as from a proxy that holds it); every later
+// request gets the rest of the body as the range it asks for. The ranges asked for are kept.
 class BreakingServer {
  public:
-  BreakingServer(std::string body, bool keeps_connection)
-      : body_(std::move(body)), keeps_connection_(keeps_connection) {
+  BreakingServer(std::string body, bool keeps_connection, int silent_tries = 0)
+      : body_(std::move(body)), keeps_connection_(keeps_connection), silent_tries_(silent_tries) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -84,6 +85,11 @@ class BreakingServer {
         std::lock_guard lock(mutex_);
         ranges_.push_back(range == std::string::npos ? "" : std::to_string(from) + "-");
       }
+      if (from != 0 && silent_tries_ > 0) {
+        --silent_tries_;
+        held_.push_back(fd);
+        continue;
+      }
       const std::string size = std::to_string(body_.size());
       std::string reply;
       if (from == 0) {
@@ -105,6 +111,7 @@ class BreakingServer {
 
   const std::string body_;
   const bool keeps_connection_;
+  int silent_tries_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::thread thread_;
@@ -300,21 +307,30 @@ TEST_F(HttpEngineTest, StopsAndResumesEndInTheStateOfTheLastCall) {
 }
 
 // A transfer that breaks off midway, its server silent on an open connection or gone,
-// continues with a range request after the bytes on disk, and the file comes out whole.
+// continues with a range request after the bytes on disk, and the file comes out whole; so
+// does one whose first range request gets nothing on a connection held open: it asks again.
 TEST_F(HttpEngineTest, ATransferThatBreaksOffContinuesWithARangeRequest) {
   const std::string body = RandomBytes(300 * 1024, 13);
-  for (const bool keeps_connection : {true, false}) {
-    SCOPED_TRACE(keeps_connection ? "stops sending" : "closes the connection");
+  const struct {
+    const char* server;
+    bool keeps_connection;
+    int silent_tries;
+  } cases[] = {{"stops sending", true, 0},
+               {"closes the connection", false, 0},
+               {"stops sending, then holds a range request silent", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
     fs::remove(Target());
-    BreakingServer server(body, keeps_connection);
+    BreakingServer server(body, c.keeps_connection, c.silent_tries);
     const Handle handle = engine_.Downloader_Initialize(server.Url(), folder_.path().string(),
                                                         "issue.kxw", {StateFile(), ""});
     ASSERT_TRUE(WaitUntil([&] { return engine_.Downloader_GetState(handle) != kRunning; },
-                          std::chrono::seconds(90)));
+                          std::chrono::seconds(150)));
     EXPECT_EQ(engine_.Downloader_GetState(handle), kFinished);
     EXPECT_TRUE(ReadFile(Target()) == body);
-    EXPECT_EQ(server.Ranges(),
-              (std::vector<std::string>{"", std::to_string(body.size() / 2) + "-"}));
+    std::vector<std::string> ranges{""};
+    ranges.insert(ranges.end(), 1 + c.silent_tries, std::to_string(body.size() / 2) + "-");
+    EXPECT_EQ(server.Ranges(), ranges);
     engine_.Downloader_Release(handle, false);
   }
 }
