@@ -334,7 +334,7 @@ TEST_F(LibraryPanelTest, OpeningAFolderThatNothingOpensIsTold) {
     panel.OpenFolder(1);
     EXPECT_TRUE(kxw::test::RunUntil([&] { return !messages_.empty(); })) << c.file;
     EXPECT_EQ(messages_, std::vector<std::string>{c.told});
-    actions_.DeleteView({LibraryView::kAll, {}});
+    EXPECT_TRUE(actions_.DeleteView({LibraryView::kAll, {}}));
   }
   SetOutsideMessages(nullptr);
 }

@@ -99,7 +99,9 @@ TEST(MessageBox, NeverGrowsTallerThanItsScreen) {
     win::ShowMessage({"提示", c.text, c.buttons, win::MessageIcon::kQuestion});
     EXPECT_TRUE(inView);
     EXPECT_TRUE(wholeText);
-    if (!c.defaultCaption.isEmpty()) EXPECT_EQ(defaultCaption, c.defaultCaption);
+    if (!c.defaultCaption.isEmpty()) {
+      EXPECT_EQ(defaultCaption, c.defaultCaption);
+    }
   }
 }
 
