@@ -25,16 +25,19 @@ DibImage PdfPageRenderer::RenderSlice(int page, int rotation, double horizontalP
                                         verticalPercent * 0.72, x, y, width, height, stop));
 }
 
+DibImage PdfPageRenderer::DrawArea(int page, int fullWidth, int fullHeight, const QRect& visible,
+                                   const std::function<bool()>& stop) {
+  const pdf2::PageSize drawn = document_.DrawnSize(page);
+  if (fullWidth < 1 || fullHeight < 1 || !(drawn.width > 0.0) || !(drawn.height > 0.0)) return {};
+  const double horizontalScale = fullWidth / drawn.width;
+  const double verticalScale = fullHeight / drawn.height;
+  return RenderSlice(page, 0, horizontalScale * 100.0, verticalScale * 100.0, visible.left(),
+                     visible.top(), visible.width(), visible.height(), stop);
+}
+
 DibImage PdfPageRenderer::RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible,
                                      const std::function<bool()>& stop) {
-  const pdf2::PageSize drawn = document_.DrawnSize(page);
-  DibImage image;
-  if (fullWidth >= 1 && fullHeight >= 1 && drawn.width > 0.0 && drawn.height > 0.0) {
-    const double horizontalScale = fullWidth / drawn.width;
-    const double verticalScale = fullHeight / drawn.height;
-    image = RenderSlice(page, 0, horizontalScale * 100.0, verticalScale * 100.0, visible.left(),
-                        visible.top(), visible.width(), visible.height(), stop);
-  }
+  DibImage image = DrawArea(page, fullWidth, fullHeight, visible, stop);
   if (image.isNull()) return DibImage::Blank(visible.width(), visible.height(), ToneSettings{});
   return image;
 }

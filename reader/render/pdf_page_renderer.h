@@ -41,9 +41,12 @@ class PdfPageRenderer {
                        int x, int y, int width, int height, const std::function<bool()>& stop = {});
 
   // The rectangle `visible` of the page drawn to measure fullWidth x fullHeight pixels: a
-  // 24-bit image of the rectangle's size. A plain white image of that size when the page
-  // cannot be drawn (no such page, an empty box, a full size below 1) or its drawing was
-  // stopped. Null only for an empty rectangle.
+  // 24-bit image of the rectangle's size. Null when the page cannot be drawn (no such page,
+  // an empty box, a full size below 1, an empty rectangle) or its drawing was stopped.
+  DibImage DrawArea(int page, int fullWidth, int fullHeight, const QRect& visible,
+                    const std::function<bool()>& stop = {});
+  // DrawArea, with a plain white image of the rectangle's size in place of a null one. Null
+  // only for an empty rectangle.
   DibImage RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible,
                       const std::function<bool()>& stop = {});
 
