@@ -355,33 +355,6 @@ TEST_F(SchedulerTest, StoppingEndsEveryWorkerAndDropsItsMessages) {
     EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
 }
 
-// Ends the test program with a message when a call on the test's thread has not returned
-// within a minute: a wait without limit fails instead of hanging.
-class HangGuard {
- public:
-  explicit HangGuard(const char* what)
-      : thread_([this, what] {
-          std::unique_lock guard(mutex_);
-          if (done_.wait_for(guard, std::chrono::minutes(1), [this] { return returned_; })) return;
-          std::fprintf(stderr, "%s has not returned within a minute\n", what);
-          std::_Exit(1);
-        }) {}
-  ~HangGuard() {
-    {
-      std::lock_guard guard(mutex_);
-      returned_ = true;
-    }
-    done_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool returned_ = false;
-  std::thread thread_;
-};
-
 // A run that does not end (its page's read never returns, as a decoder stuck in a page)
 // keeps no stop waiting: the stop returns after its bound with a fresh record of the same
 // pages in the document, and the run's own record stays aside until the run has ended.
