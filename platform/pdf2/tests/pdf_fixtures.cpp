@@ -285,4 +285,20 @@ QRect PointsToPixels(double x, double y, double size, double pageHeight, double 
   return QRect(left, top, side, side);
 }
 
+PdfPage TextPage(bool chinese) {
+  PdfPage page = chinese ? ChinesePage() : PdfPage{};
+  page.mediaBox = "[0 0 595.276 841.89]";
+  page.fonts += " /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  std::string content = page.content;
+  content += "0.2 0.3 0.8 rg 40 700 515 100 re f 0.9 0.2 0.1 rg 300 420 200 200 re f\n";
+  content += "0 g BT /F1 9 Tf 11 TL 40 660 Td\n";
+  for (int line = 0; line < 50; ++line) {
+    content += "(Line " + std::to_string(line) +
+               ": the quick brown fox jumps over the lazy dog, 0123456789 and more text.) '\n";
+  }
+  content += "ET\n";
+  page.content = content;
+  return page;
+}
+
 }  // namespace pdf2::test

@@ -29,6 +29,10 @@ std::string MakePdf(const std::vector<PdfPage>& pages);
 // word "Pagrin" in Helvetica.
 PdfPage ShapesPage();
 
+// An A4 page of 50 lines of text in Helvetica with shapes; with `chinese`, also Chinese
+// text in fonts that are not embedded (as ChinesePage).
+PdfPage TextPage(bool chinese);
+
 // A 300 x 400 point page of forms drawing forms: each of `levels` forms draws the one
 // below it `fanOut` times, the lowest fills a rectangle, so the page fills fanOut^levels
 // rectangles from a file of a few kilobytes (a drawing that takes minutes).
