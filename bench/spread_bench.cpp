@@ -32,7 +32,7 @@
 // Each time is the median of several runs; the ratios are printed at the end.
 //
 // Options: --busy-loops N (default 8: the busy loops of the loaded cases); --stalls (only
-// parts 5 to 8, for a quick look).
+// parts 5 to 8, for a quick look); --pdf (only part 8).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -687,6 +687,11 @@ class Bench {
     view_.StopSpreadWorkers();
   }
 
+  void RunPdfDrawingOnly() {
+    MeasurePdfDrawing();
+    PrintPdfDrawing();
+  }
+
   void Run() {
     // Warm-up: the pages' bytes in the file cache, the libraries loaded.
     OpenToFirstSpreadPainted();
@@ -834,16 +839,23 @@ int main(int argc, char** argv) {
   try {
     int busyLoops = 8;
     bool stallsOnly = false;
+    bool pdfOnly = false;
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--busy-loops" && i + 1 < argc) {
         busyLoops = std::max(0, std::atoi(argv[++i]));
       } else if (option == "--stalls") {
         stallsOnly = true;
+      } else if (option == "--pdf") {
+        pdfOnly = true;
       }
     }
     Bench bench(busyLoops);
-    stallsOnly ? bench.RunStallsOnly() : bench.Run();
+    if (pdfOnly) {
+      bench.RunPdfDrawingOnly();
+    } else {
+      stallsOnly ? bench.RunStallsOnly() : bench.Run();
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "spread_bench: %s\n", error.what());
     return 1;

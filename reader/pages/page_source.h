@@ -46,7 +46,7 @@ enum class PageOutcome {
 // the largest image the reader asks for takes kImageBudgetBytes twice), so that a page made
 // to draw for hours or to take gigabytes is given up, and frees its thread, its core, the
 // PDF lock and its memory.
-inline constexpr std::chrono::milliseconds kPageDrawingBound{3000};
+inline constexpr std::chrono::milliseconds kPageDrawingBound{2500};
 inline constexpr std::int64_t kPageDrawingMemory = std::int64_t{1280} << 20;
 
 struct PageImage {

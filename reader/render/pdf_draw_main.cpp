@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "reader/render/image_memory.h"
 #include "reader/render/pdf_draw_pages.h"
 #include "reader/render/pdf_draw_protocol.h"
 
@@ -64,30 +65,51 @@ void LimitNextDrawing(long long cpuMs) {
   setrlimit(RLIMIT_CPU, &limit);
 }
 
-// Puts the image's rows into the memory file; false when they do not fit.
-bool PutPixels(const QImage& image, pdfdraw::Reply& reply) {
-  const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
-  if (ftruncate(pdfdraw::kPixelsFd, static_cast<off_t>(bytes)) != 0) return false;
-  void* memory = mmap(nullptr, bytes, PROT_WRITE, MAP_SHARED, pdfdraw::kPixelsFd, 0);
-  if (memory == MAP_FAILED) return false;
-  std::memcpy(memory, image.constBits(), bytes);
-  munmap(memory, bytes);
-  reply.width = image.width();
-  reply.height = image.height();
-  reply.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
-  return true;
-}
+// The memory file, mapped once and again only when it grows: each fresh page of a mapping
+// costs a fault, which costs more than copying it.
+class PixelsFile {
+ public:
+  // Puts the image's rows at the file's start; false when they do not fit.
+  bool Put(const QImage& image, pdfdraw::Reply& reply) {
+    const auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    if (bytes > capacity_ && !Grow(bytes)) return false;
+    std::memcpy(memory_, image.constBits(), bytes);
+    reply.width = image.width();
+    reply.height = image.height();
+    reply.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
+    return true;
+  }
 
-pdfdraw::Reply Answer(pdfdraw::OpenPages& pages, const pdfdraw::Request& request,
-                      const std::string& path, long long cpuMs) {
+ private:
+  bool Grow(std::size_t bytes) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const std::size_t capacity = (bytes + kStep - 1) / kStep * kStep;
+    if (memory_) munmap(memory_, capacity_);
+    memory_ = nullptr;
+    capacity_ = 0;
+    if (ftruncate(pdfdraw::kPixelsFd, static_cast<off_t>(capacity)) != 0) return false;
+    void* memory = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                        pdfdraw::kPixelsFd, 0);
+    if (memory == MAP_FAILED) return false;
+    memory_ = memory;
+    capacity_ = capacity;
+    return true;
+  }
+
+  void* memory_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+pdfdraw::Reply Answer(pdfdraw::OpenPages& pages, PixelsFile& pixels,
+                      const pdfdraw::Request& request, const std::string& path, long long cpuMs) {
   if (request.operation == pdfdraw::Operation::kOpen) return pages.Open(request.engine, path);
   pdfdraw::Reply reply;
   LimitNextDrawing(cpuMs);
   QImage image = pages.Draw(request, path);
   if (!image.isNull() && image.format() != QImage::Format_BGR888)
     image = image.convertToFormat(QImage::Format_BGR888);
-  reply.status =
-      !image.isNull() && PutPixels(image, reply) ? pdfdraw::Status::kOk : pdfdraw::Status::kNothing;
+  reply.status = !image.isNull() && pixels.Put(image, reply) ? pdfdraw::Status::kOk
+                                                             : pdfdraw::Status::kNothing;
   return reply;
 }
 
@@ -101,14 +123,17 @@ int main(int argc, char** argv) {
   const long long cpuMs = std::atoll(argv[2]);
   LimitAddressSpace(memoryMib);
 
+  // As the reader: freed image memory is kept for the next page.
+  pagrin::KeepFreedImageMemory();
   pdfdraw::OpenPages pages;
+  PixelsFile pixels;
   for (;;) {
     pdfdraw::Request request;
     if (!pdfdraw::ReceiveAll(pdfdraw::kSocketFd, &request, sizeof request)) return 0;
     if (request.pathBytes < 0 || request.pathBytes > pdfdraw::kMaxPathBytes) return 2;
     std::string path(static_cast<std::size_t>(request.pathBytes), '\0');
     if (!pdfdraw::ReceiveAll(pdfdraw::kSocketFd, path.data(), path.size())) return 0;
-    const pdfdraw::Reply reply = Answer(pages, request, path, cpuMs);
+    const pdfdraw::Reply reply = Answer(pages, pixels, request, path, cpuMs);
     if (!pdfdraw::SendAll(pdfdraw::kSocketFd, &reply, sizeof reply)) return 0;
   }
 }

@@ -46,7 +46,10 @@ int HighDescriptor(int fd) {
 
 PdfDrawProcess::PdfDrawProcess(const PdfDrawBounds& bounds) : bounds_(bounds) {}
 
-PdfDrawProcess::~PdfDrawProcess() { Kill(); }
+PdfDrawProcess::~PdfDrawProcess() {
+  Kill();
+  Reap(true);
+}
 
 PdfDrawProcess& PdfDrawProcess::ForThisThread(const PdfDrawBounds& bounds) {
   thread_local PdfDrawProcess process(bounds);
@@ -68,6 +71,7 @@ std::string PdfDrawProcess::Program() {
 
 bool PdfDrawProcess::Start() {
   if (pid_ > 0) return true;
+  Reap(true);
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const int ours = HighDescriptor(ends[0]);
@@ -100,12 +104,24 @@ bool PdfDrawProcess::Start() {
   return true;
 }
 
+void PdfDrawProcess::Reap(bool wait) {
+  if (dying_ <= 0) return;
+  pid_t reaped;
+  while ((reaped = waitpid(dying_, nullptr, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (reaped != 0) dying_ = -1;
+}
+
 void PdfDrawProcess::Kill() {
   if (pid_ > 0) {
+    // A program that held much memory takes a while to go: it is reaped at the next start,
+    // and the caller goes on at once.
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    Reap(true);
+    dying_ = pid_;
+    Reap(false);
   }
+  UnmapPixels();
   if (socket_ >= 0) close(socket_);
   if (pixels_ >= 0) close(pixels_);
   pid_ = -1;
@@ -217,20 +233,34 @@ PdfDrawAnswer PdfDrawProcess::Draw(pdfdraw::Request request, const std::string& 
   return answer;
 }
 
-DibImage PdfDrawProcess::TakePixels(const pdfdraw::Reply& reply) const {
+const std::uint8_t* PdfDrawProcess::MapPixels(std::size_t bytes) {
+  struct stat file {};
+  if (fstat(pixels_, &file) != 0 || static_cast<std::size_t>(file.st_size) < bytes) return nullptr;
+  const auto size = static_cast<std::size_t>(file.st_size);
+  if (mapped_ && mappedBytes_ == size) return static_cast<const std::uint8_t*>(mapped_);
+  UnmapPixels();
+  void* memory = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, pixels_, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  mapped_ = memory;
+  mappedBytes_ = size;
+  return static_cast<const std::uint8_t*>(mapped_);
+}
+
+void PdfDrawProcess::UnmapPixels() {
+  if (mapped_) munmap(mapped_, mappedBytes_);
+  mapped_ = nullptr;
+  mappedBytes_ = 0;
+}
+
+DibImage PdfDrawProcess::TakePixels(const pdfdraw::Reply& reply) {
   if (reply.width < 1 || reply.height < 1 || reply.bytesPerLine < reply.width * 3) return {};
   const auto bytes =
       static_cast<std::size_t>(reply.bytesPerLine) * static_cast<std::size_t>(reply.height);
-  struct stat file {};
-  if (fstat(pixels_, &file) != 0 || static_cast<std::size_t>(file.st_size) < bytes) return {};
-  void* memory = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, pixels_, 0);
-  if (memory == MAP_FAILED) return {};
+  const std::uint8_t* memory = MapPixels(bytes);
+  if (!memory) return {};
   // The rows as they are: no tone.
-  const PixelRows rows{static_cast<const std::uint8_t*>(memory), reply.width, reply.height,
-                       reply.bytesPerLine, false};
-  DibImage image = DibImage::FromPixmap(rows, ToneSettings{});
-  munmap(memory, bytes);
-  return image;
+  const PixelRows rows{memory, reply.width, reply.height, reply.bytesPerLine, false};
+  return DibImage::FromPixmap(rows, ToneSettings{});
 }
 
 }  // namespace pagrin

@@ -23,7 +23,7 @@
 namespace pagrin {
 
 struct PdfDrawBounds {
-  std::chrono::milliseconds processorTime{3000};
+  std::chrono::milliseconds processorTime{2500};
   std::int64_t memoryBytes = std::int64_t{1280} << 20;
 };
 
@@ -76,6 +76,8 @@ class PdfDrawProcess {
  private:
   bool Start();
   void Kill();
+  // Waits for the program killed last (or only looks); it may be reaped later.
+  void Reap(bool wait);
   // Sends the request and waits for the reply while watching the program; kDone with the
   // reply, else why there is none.
   PdfDrawOutcome Exchange(const pdfdraw::Request& request, const std::string& path,
@@ -83,12 +85,18 @@ class PdfDrawProcess {
   PdfDrawOutcome Watch(const std::function<bool()>& stop, pdfdraw::Reply& reply);
   std::chrono::nanoseconds ProcessorTime() const;
   std::int64_t ResidentBytes() const;
-  DibImage TakePixels(const pdfdraw::Reply& reply) const;
+  DibImage TakePixels(const pdfdraw::Reply& reply);
+  // The memory file mapped whole, again only when it has grown.
+  const std::uint8_t* MapPixels(std::size_t bytes);
+  void UnmapPixels();
 
   PdfDrawBounds bounds_;
   pid_t pid_ = -1;
+  pid_t dying_ = -1;  // killed, not yet reaped
   int socket_ = -1;
   int pixels_ = -1;
+  void* mapped_ = nullptr;
+  std::size_t mappedBytes_ = 0;
   clockid_t clock_{};
 };
 
