@@ -46,10 +46,7 @@ int HighDescriptor(int fd) {
 
 PdfDrawProcess::PdfDrawProcess(const PdfDrawBounds& bounds) : bounds_(bounds) {}
 
-PdfDrawProcess::~PdfDrawProcess() {
-  Kill();
-  Reap(true);
-}
+PdfDrawProcess::~PdfDrawProcess() { Kill(); }
 
 PdfDrawProcess& PdfDrawProcess::ForThisThread(const PdfDrawBounds& bounds) {
   thread_local PdfDrawProcess process(bounds);
@@ -71,7 +68,6 @@ std::string PdfDrawProcess::Program() {
 
 bool PdfDrawProcess::Start() {
   if (pid_ > 0) return true;
-  Reap(true);
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const int ours = HighDescriptor(ends[0]);
@@ -104,22 +100,11 @@ bool PdfDrawProcess::Start() {
   return true;
 }
 
-void PdfDrawProcess::Reap(bool wait) {
-  if (dying_ <= 0) return;
-  pid_t reaped;
-  while ((reaped = waitpid(dying_, nullptr, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
-  }
-  if (reaped != 0) dying_ = -1;
-}
-
 void PdfDrawProcess::Kill() {
   if (pid_ > 0) {
-    // A program that held much memory takes a while to go: it is reaped at the next start,
-    // and the caller goes on at once.
     kill(pid_, SIGKILL);
-    Reap(true);
-    dying_ = pid_;
-    Reap(false);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
   UnmapPixels();
   if (socket_ >= 0) close(socket_);

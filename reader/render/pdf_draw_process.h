@@ -76,8 +76,6 @@ class PdfDrawProcess {
  private:
   bool Start();
   void Kill();
-  // Waits for the program killed last (or only looks); it may be reaped later.
-  void Reap(bool wait);
   // Sends the request and waits for the reply while watching the program; kDone with the
   // reply, else why there is none.
   PdfDrawOutcome Exchange(const pdfdraw::Request& request, const std::string& path,
@@ -92,7 +90,6 @@ class PdfDrawProcess {
 
   PdfDrawBounds bounds_;
   pid_t pid_ = -1;
-  pid_t dying_ = -1;  // killed, not yet reaped
   int socket_ = -1;
   int pixels_ = -1;
   void* mapped_ = nullptr;
