@@ -46,25 +46,7 @@ const QSize kFitSize(757, 1072);
 // The pages of the many-page runs.
 constexpr int kManyPages = 20;
 
-// An A4 PDF page of text in Helvetica with shapes; with `chinese`, also Chinese text in
-// fonts that are not embedded.
-pdf2::test::PdfPage TextPdfPage(bool chinese) {
-  pdf2::test::PdfPage page = chinese ? pdf2::test::ChinesePage() : pdf2::test::PdfPage{};
-  page.mediaBox = "[0 0 595.276 841.89]";
-  page.fonts += " /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  std::string content = page.content;
-  content += "0.2 0.3 0.8 rg 40 700 515 100 re f 0.9 0.2 0.1 rg 300 420 200 200 re f\n";
-  content += "0 g BT /F1 9 Tf 11 TL 40 660 Td\n";
-  for (int line = 0; line < 50; ++line) {
-    content += "(Line " + std::to_string(line) +
-               ": the quick brown fox jumps over the lazy dog, 0123456789 and more text.) '\n";
-  }
-  content += "ET\n";
-  page.content = content;
-  return page;
-}
-
-std::string TextPdf(bool chinese) { return pdf2::test::MakePdf({TextPdfPage(chinese)}); }
+std::string TextPdf(bool chinese) { return pdf2::test::MakePdf({pdf2::test::TextPage(chinese)}); }
 
 // A photograph-like picture: smooth colour gradients, shapes and fine noise.
 QImage PhotoPicture(int width, int height) {
@@ -116,7 +98,7 @@ struct Fixtures {
     colourDjVu = folder / "colour.djvu";
     bilevelDjVu = folder / "bilevel.djvu";
     // Twenty pages of each kind: one document for the tools, twenty page slots for us.
-    std::vector<pdf2::test::PdfPage> textPages(kManyPages, TextPdfPage(false));
+    std::vector<pdf2::test::PdfPage> textPages(kManyPages, pdf2::test::TextPage(false));
     pdf20 = folder / "twenty.pdf";
     std::ofstream(pdf20, std::ios::binary) << pdf2::test::MakePdf(textPages);
     colour20 = Bundle("colour", colourDjVu);

@@ -24,15 +24,20 @@
 //      the tick that loads it to the spread complete on screen (that page given up, the other
 //      drawn) and the main thread's longest stall meanwhile; and another document handed over
 //      while that page draws: how long the hand-over holds the main thread. Quiet and with
-//      busy loops; part 5's turn stalls are the reference.
+//      busy loops; part 5's turn stalls are the reference. Each construction of HostilePdfs
+//      in turn, with the processor time the reader and its drawing programs took;
+//   8. 20 PDF pages of text drawn the reader's way (in its drawing program) and, in the same
+//      run, in the reader's own process as before: the time per page and the pixels that
+//      differ.
 // Each time is the median of several runs; the ratios are printed at the end.
 //
 // Options: --busy-loops N (default 8: the busy loops of the loaded cases); --stalls (only
-// parts 5 to 7, for a quick look).
+// parts 5 to 8, for a quick look); --pdf (only part 8).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,7 +64,10 @@
 #include "reader/document/document_page_source.h"
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/reader_state.h"
+#include "reader/pages/page_slot.h"
+#include "reader/pages/tests/page_fixtures.h"
 #include "reader/render/image_memory.h"
+#include "reader/render/pdf_page_renderer.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "reader/spreads/tests/pdf_pack.h"
 
@@ -422,32 +431,49 @@ class Bench {
     });
   }
 
-  // Part 7: the PDF pack opened (its first page drawing for hours): from the loading tick to
-  // the spread complete on screen, and the longest stall meanwhile.
+  // Part 7: a PDF pack opened whose first page is made to draw for hours (each construction
+  // of HostilePdfs): from the loading tick to the spread complete on screen (that page given
+  // up, the other drawn), the processor time of the reader and its drawing programs
+  // meanwhile, and the longest stall; then another document handed over while that page
+  // draws: how long the hand-over holds the main thread, and until the new document's first
+  // spread is painted.
   struct GivenUp {
-    double shownMs = 0;     // the tick to the spread complete, that page given up
-    Stall stall;            // the longest stall meanwhile
-    double handOverMs = 0;  // another document handed over while the page draws
+    std::string kind;
+    double shownMs = 0;          // the tick to the spread complete, that page given up
+    double processorMs = 0;      // the processor time meanwhile, the drawing programs' included
+    Stall stall;                 // the longest stall meanwhile
+    double handOverMs = 0;       // another document handed over while the page draws
+    double handOverShownMs = 0;  // from the hand-over to its first spread painted
     Stall handOverStall;
   };
-  GivenUp MeasureGivenUpOnce() {
-    GivenUp result;
-    if (pdfPack_.empty()) {
-      pdfPack_ = pagrin::test::WritePdfPack(
-          root_ / "downloads" / "Index.KXW",
-          {pdf2::test::FormsDrawingFormsPage(8, 10), pdf2::test::ShapesPage(),
-           pdf2::test::ShapesPage(), pdf2::test::ShapesPage()});
+  static double ProcessorMs() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+      rusage usage{};
+      getrusage(who, &usage);
+      total += usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
+               usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
     }
+    return total;
+  }
+  GivenUp MeasureGivenUpOnce(const pdf2::test::HostilePdf& hostile) {
+    GivenUp result;
+    result.kind = hostile.name;
+    const std::string shapes = pdf2::test::MakePdf({pdf2::test::ShapesPage()});
+    const std::string pdfPack = pagrin::test::WritePdfFilesPack(
+        root_ / "downloads" / "Index.KXW", {hostile.bytes, shapes, shapes, shapes});
     view_.StopSpreadWorkers();
     const auto spreadDone = [this] {
       const pagrin::SpreadRecord& first = *document_.State().Spreads[0];
       return first.images.fitDone && first.state.load() >= pagrin::kSpreadMaxZoom;
     };
     Clock::time_point tick = Clock::now();
+    double processorStart = 0;
     result.stall = LongestStall([&](QEventLoop& loop) {
       QTimer::singleShot(10, &view_, [&] {
-        document_.OnOpenDocument(pdfPack_);
+        document_.OnOpenDocument(pdfPack);
         tick = Clock::now();
+        processorStart = ProcessorMs();
         document_.BufferingTimerProc();
       });
       auto* poll = new QTimer(&loop);
@@ -455,6 +481,7 @@ class Bench {
         const bool done = document_.State().DocumentLoaded && spreadDone();
         if (done || Clock::now() - tick > std::chrono::minutes(3)) {
           result.shownMs = done ? Milliseconds(Clock::now() - tick) : -1.0;
+          result.processorMs = ProcessorMs() - processorStart;
           loop.quit();
         }
       });
@@ -465,28 +492,93 @@ class Bench {
     view_.StopSpreadWorkers();
     result.handOverStall = LongestStall([&](QEventLoop& loop) {
       QTimer::singleShot(10, &view_, [&] {
-        document_.OnOpenDocument(pdfPack_);
+        document_.OnOpenDocument(pdfPack);
         document_.BufferingTimerProc();
       });
       QTimer::singleShot(700, &view_, [&] {
         const Clock::time_point start = Clock::now();
         document_.OnOpenDocument(pack_);
         result.handOverMs = Milliseconds(Clock::now() - start);
+        document_.BufferingTimerProc();
+        if (!document_.State().DocumentLoaded) throw std::runtime_error("the pack did not load");
+        result.handOverShownMs = Milliseconds(LastPaintOnceComplete(0) - start);
       });
       QTimer::singleShot(900, &loop, &QEventLoop::quit);
     });
-    OpenToFirstSpreadPainted();
     Settle(view_);
     return result;
   }
 
   void MeasureGivenUp() {
     view_.SetAnimationDelay(0);
-    givenUp_[0] = MeasureGivenUpOnce();
+    givenUp_.clear();
+    for (const pdf2::test::HostilePdf& hostile : pdf2::test::HostilePdfs())
+      givenUp_.push_back(MeasureGivenUpOnce(hostile));
     WithBusyLoops(busyLoops_, [&] {
-      givenUp_[1] = MeasureGivenUpOnce();
+      givenUp_.push_back(MeasureGivenUpOnce(pdf2::test::HostilePdfs().front()));
+      givenUp_.back().kind += ", busy loops";
       return 0.0;
     });
+    OpenToFirstSpreadPainted();
+    Settle(view_);
+  }
+
+  // Part 8: 20 one-page PDF files of text (A4), each opened and drawn at the size of a page
+  // fitted into half of a 1920 x 1080 view the reader's way (a page slot: the drawing program
+  // of this thread) and as it was drawn before, in the reader's own process
+  // (PdfPageRenderer), in the same run: the time per page, and the pixels that differ.
+  void MeasurePdfDrawing() {
+    const QSize full(757, 1072);
+    const QRect whole(QPoint(0, 0), full);
+    pagrin::test::MemoryPages pages;
+    std::vector<std::string> files;
+    for (int i = 0; i < 20; ++i) {
+      files.push_back((root_ / "sources" / ("text" + std::to_string(i) + ".pdf")).string());
+      std::ofstream(files.back(), std::ios::binary)
+          << pdf2::test::MakePdf({pdf2::test::TextPage(false)});
+      pages.SetBytes(i, files.back());
+    }
+    std::mutex pdfLock;
+    std::vector<QImage> program, inProcess;
+    // One warm-up page each: the drawing program started, the fonts loaded.
+    const auto throughSlot = [&](int index) {
+      pagrin::PageSlot slot;
+      slot.pageIndex = index;
+      slot.pageType = kxw::kPdfFiles;
+      slot.Open(pages, pdfLock);
+      return slot.Render(whole, full).image.image();
+    };
+    const auto inThisProcess = [&](int index) {
+      pagrin::PdfPageRenderer renderer;
+      renderer.Open(files[static_cast<std::size_t>(index)], "", "");
+      return renderer.RenderArea(1, full.width(), full.height(), whole).image();
+    };
+    throughSlot(0);
+    inThisProcess(0);
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < 20; ++i) program.push_back(throughSlot(i));
+    pdfProgramMs_ = Milliseconds(Clock::now() - start) / 20;
+    start = Clock::now();
+    for (int i = 0; i < 20; ++i) inProcess.push_back(inThisProcess(i));
+    pdfInProcessMs_ = Milliseconds(Clock::now() - start) / 20;
+    pdfDifferingPixels_ = 0;
+    for (int i = 0; i < 20; ++i) {
+      const QImage& a = program[static_cast<std::size_t>(i)];
+      const QImage& b = inProcess[static_cast<std::size_t>(i)];
+      if (a.size() != b.size()) {
+        pdfDifferingPixels_ += full.width() * full.height();
+        continue;
+      }
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) pdfDifferingPixels_ += a.pixel(x, y) != b.pixel(x, y);
+    }
+  }
+
+  void PrintPdfDrawing() const {
+    std::printf(
+        "  PDF page of text at 757x1072, per page over 20: drawing program %.1f ms, in the "
+        "reader's process (before) %.1f ms, ratio %.2f; pixels that differ: %lld\n",
+        pdfProgramMs_, pdfInProcessMs_, pdfProgramMs_ / pdfInProcessMs_, pdfDifferingPixels_);
   }
 
   void PrintZoomsAndGivenUp() const {
@@ -509,14 +601,14 @@ class Bench {
     std::printf("  click zoom 0.1 s after a turn, quiet: %s\n", zooms(zoomsQuiet_).c_str());
     std::printf("  the same with %d busy loops:        %s\n", busyLoops_,
                 zooms(zoomsBusy_).c_str());
-    for (int busy = 0; busy < 2; ++busy) {
-      const GivenUp& g = givenUp_[busy];
+    for (const GivenUp& g : givenUp_) {
       std::printf(
-          "  PDF page drawing for hours, %s: spread complete %.0f ms after the tick, longest "
-          "stall %.1f ms (%.1f ms run queue); another document handed over while it draws: "
-          "%.1f ms, longest stall %.1f ms (%.1f ms run queue)\n",
-          busy ? "busy loops" : "quiet", g.shownMs, g.stall.ms, g.stall.runQueueMs, g.handOverMs,
-          g.handOverStall.ms, g.handOverStall.runQueueMs);
+          "  PDF page drawing for hours (%s): spread complete %.0f ms after the tick, %.0f ms "
+          "of processor time, longest stall %.1f ms (%.1f ms run queue); another document "
+          "handed over while it draws: holds %.1f ms, first spread painted after %.1f ms, "
+          "longest stall %.1f ms (%.1f ms run queue)\n",
+          g.kind.c_str(), g.shownMs, g.processorMs, g.stall.ms, g.stall.runQueueMs, g.handOverMs,
+          g.handOverShownMs, g.handOverStall.ms, g.handOverStall.runQueueMs);
     }
   }
 
@@ -586,11 +678,18 @@ class Bench {
     MeasureStalls();
     MeasureZoomsAfterTurns();
     MeasureGivenUp();
+    MeasurePdfDrawing();
     std::printf("\nspread_bench (stalls only): %d DjVu pages of %dx%d, view %dx%d\n", kPages,
                 kPageSize.width(), kPageSize.height(), kViewSize.width(), kViewSize.height());
     PrintStalls();
     PrintZoomsAndGivenUp();
+    PrintPdfDrawing();
     view_.StopSpreadWorkers();
+  }
+
+  void RunPdfDrawingOnly() {
+    MeasurePdfDrawing();
+    PrintPdfDrawing();
   }
 
   void Run() {
@@ -635,6 +734,7 @@ class Bench {
     MeasureStalls();
     MeasureZoomsAfterTurns();
     MeasureGivenUp();
+    MeasurePdfDrawing();
 
     // Memory while reading through the document from its first page.
     view_.JumpToSpread(0);
@@ -682,6 +782,7 @@ class Bench {
     std::printf("  workers at once at most         %8d\n", view_.Scheduler()->PeakWorkers());
     PrintStalls();
     PrintZoomsAndGivenUp();
+    PrintPdfDrawing();
     view_.StopSpreadWorkers();
   }
 
@@ -709,9 +810,11 @@ class Bench {
   Stall reference_;      // the sleeper's longest gap in the last stall run
   Stall references_[2];  // of the 50 turns, [animations on]
   Stall busyReference_;  // of the 50 turns with busy loops
-  std::string pdfPack_;
   std::vector<ZoomTimes> zoomsQuiet_, zoomsBusy_;
-  GivenUp givenUp_[2];  // [busy loops]
+  std::vector<GivenUp> givenUp_;
+  double pdfProgramMs_ = 0;
+  double pdfInProcessMs_ = 0;
+  long long pdfDifferingPixels_ = 0;
   int busyProbes_ = 0;
   int busyLongProbes_ = 0;
   int probes_ = 0;      // heartbeats of the last stall run
@@ -736,16 +839,23 @@ int main(int argc, char** argv) {
   try {
     int busyLoops = 8;
     bool stallsOnly = false;
+    bool pdfOnly = false;
     for (int i = 1; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--busy-loops" && i + 1 < argc) {
         busyLoops = std::max(0, std::atoi(argv[++i]));
       } else if (option == "--stalls") {
         stallsOnly = true;
+      } else if (option == "--pdf") {
+        pdfOnly = true;
       }
     }
     Bench bench(busyLoops);
-    stallsOnly ? bench.RunStallsOnly() : bench.Run();
+    if (pdfOnly) {
+      bench.RunPdfDrawingOnly();
+    } else {
+      stallsOnly ? bench.RunStallsOnly() : bench.Run();
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "spread_bench: %s\n", error.what());
     return 1;

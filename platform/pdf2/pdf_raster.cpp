@@ -26,52 +26,17 @@ bool UsableResolution(double dpi) { return std::isfinite(dpi) && dpi > 0.0; }
 
 }  // namespace
 
-// The Splash device that also asks the caller's stop at every form a page draws. poppler
-// asks its abort check only every few operations of one content stream, and counts them
-// again in each form: forms that each draw a few forms are never checked. Once stopped,
-// the device draws forms itself, as nothing, so the drawing unwinds at once.
-// It is not in the unnamed namespace: the engine of a document, a class of the header, holds
-// one.
-class StoppableSplashDevice final : public SplashOutputDev {
- public:
-  using SplashOutputDev::SplashOutputDev;
-
-  // The stop asked from now on (none: never stopped); clears an earlier stop.
-  void SetStop(const std::function<bool()>* stop) {
-    stop_ = stop;
-    stopped_ = false;
-  }
-  bool Stopped() {
-    if (!stopped_ && stop_ && *stop_ && (*stop_)()) stopped_ = true;
-    return stopped_;
-  }
-
-  bool useDrawForm() override { return Stopped(); }
-  void drawForm(Ref) override {}
-
- private:
-  const std::function<bool()>* stop_ = nullptr;
-  bool stopped_ = false;
-};
-
-namespace {
-
-// poppler's abort check: the device's stop.
-bool AskStop(void* device) { return static_cast<StoppableSplashDevice*>(device)->Stopped(); }
-
-}  // namespace
-
 struct PdfRasterDocument::Engine {
   PopplerGlobalsUse globals;  // first member: outlives the document and the device
   std::unique_ptr<PDFDoc> document;
-  std::unique_ptr<StoppableSplashDevice> device;
+  std::unique_ptr<SplashOutputDev> device;
   std::set<int> pagesWithFonts;  // pages whose font fallbacks are registered
   int pageCount = -1;
 
-  StoppableSplashDevice& Device() {
+  SplashOutputDev& Device() {
     if (!device) {
       SplashColor paper = {255, 255, 255};
-      device = std::make_unique<StoppableSplashDevice>(splashModeBGR8, 4, false, paper, true);
+      device = std::make_unique<SplashOutputDev>(splashModeBGR8, 4, false, paper, true);
       device->setFontAntialias(true);
       device->setVectorAntialias(true);
       device->startDoc(document.get());
@@ -114,8 +79,7 @@ PageSize PdfRasterDocument::DrawnSize(int page) const {
 }
 
 QImage PdfRasterDocument::RenderSlice(int page, int rotation, double hDpi, double vDpi, int x,
-                                      int y, int width, int height,
-                                      const std::function<bool()>& stop) {
+                                      int y, int width, int height) {
   if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxSlicePixels ||
       !UsableResolution(hDpi) || !UsableResolution(vDpi)) {
     return {};
@@ -125,17 +89,11 @@ QImage PdfRasterDocument::RenderSlice(int page, int rotation, double hDpi, doubl
 
   PDFDoc& document = *engine_->document;
   if (engine_->pagesWithFonts.insert(page).second) RegisterPageFontFallbacks(document, page);
-  StoppableSplashDevice& device = engine_->Device();
-  // A page's content can be made to take hours (forms drawing forms): it is drawn only as
-  // long as no stop is asked for.
-  device.SetStop(stop ? &stop : nullptr);
+  SplashOutputDev& device = engine_->Device();
   document.displayPageSlice(&device, page, hDpi, vDpi, rotation, /*useMediaBox=*/false,
-                            /*crop=*/true, /*printing=*/true, x, y, width, height,
-                            stop ? &AskStop : nullptr, stop ? &device : nullptr);
-  const bool stopped = device.Stopped();
-  device.SetStop(nullptr);
+                            /*crop=*/true, /*printing=*/true, x, y, width, height);
   std::unique_ptr<SplashBitmap> bitmap(device.takeBitmap());
-  if (!bitmap || !bitmap->getDataPtr() || stopped) return {};
+  if (!bitmap || !bitmap->getDataPtr()) return {};
 
   QImage image(width, height, QImage::Format_BGR888);
   if (image.isNull()) return {};

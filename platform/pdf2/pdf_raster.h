@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,10 +38,10 @@ class PdfRasterDocument {
   // degrees beyond the page's own turn. The result measures exactly width x height (24
   // bits, bytes blue, green, red), white where the page does not reach. Null when there is
   // no such page, the slice is empty or larger than kMaxSlicePixels, or a resolution is
-  // not a positive number. `stop`, when given, is asked every few drawing operations while
-  // the page is drawn; a stopped drawing is null too.
+  // not a positive number. Nothing bounds the drawing: a page can be made to draw for hours
+  // or to take gigabytes, so the reader draws in a process of its own that it can end.
   QImage RenderSlice(int page, int rotation, double hDpi, double vDpi, int x, int y, int width,
-                     int height, const std::function<bool()>& stop = {});
+                     int height);
 
   static constexpr long long kMaxSlicePixels = 1LL << 28;
 

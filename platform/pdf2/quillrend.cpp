@@ -33,14 +33,14 @@ void Cquillrend::pageSize(int page, double& first, double& second) const {
   second = size.width;
 }
 
-QImage Cquillrend::renderBitmap(int page, double zoomPercent, const std::function<bool()>& stop) {
+QImage Cquillrend::renderBitmap(int page, double zoomPercent) {
   if (!(zoomPercent > 0.0) || !std::isfinite(zoomPercent)) return {};
   const PageSize size = document_->DrawnSize(page);
   const int width = PixelsAtZoom(size.width, zoomPercent);
   const int height = PixelsAtZoom(size.height, zoomPercent);
   if (width == 0 || height == 0) return {};
   const double dpi = zoomPercent * 0.72;
-  return document_->RenderSlice(page, 0, dpi, dpi, 0, 0, width, height, stop);
+  return document_->RenderSlice(page, 0, dpi, dpi, 0, 0, width, height);
 }
 
 }  // namespace pdf2

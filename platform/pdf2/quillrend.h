@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QImage>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +30,8 @@ class Cquillrend {
 
   // The page drawn at the zoom (100 gives one pixel per point): a 24-bit image (bytes blue,
   // green, red) whose width and height are the drawn size times zoom / 100, rounded. Null
-  // when the page does not exist or the zoom is not a positive number, or when `stop`,
-  // asked while the page is drawn, says so.
-  QImage renderBitmap(int page, double zoomPercent, const std::function<bool()>& stop = {});
+  // when the page does not exist or the zoom is not a positive number.
+  QImage renderBitmap(int page, double zoomPercent);
 
  private:
   std::unique_ptr<PdfRasterDocument> document_;

@@ -206,11 +206,8 @@ void CPagrinView::Display(const QImage& buffer) {
 
 void CPagrinView::ShowNow(const QImage& buffer) {
   displayBuffer_ = buffer;
-  if (isVisible()) {
-    repaint();
-  } else {
-    update();
-  }
+  framePending_ = isVisible();
+  update();
 }
 
 void CPagrinView::PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last) {
@@ -228,6 +225,8 @@ void CPagrinView::PlayAnimation(int frames, std::function<QImage(int)> drawFrame
 }
 
 void CPagrinView::OnAnimationTick() {
+  // Every frame is painted: a slow paint slows the animation down.
+  if (framePending_ && isVisible()) return;
   if (animationFrame_ < animationFrames_) {
     ShowNow(drawFrame_(animationFrame_++));
     return;
@@ -263,6 +262,7 @@ void CPagrinView::PaintDisplay(QPainter& painter) const {
 }
 
 void CPagrinView::paintEvent(QPaintEvent*) {
+  framePending_ = false;
   QPainter painter(this);
   PaintDisplay(painter);
   if (!displayBuffer_.isNull()) emit displayPainted();

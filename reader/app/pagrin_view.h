@@ -202,11 +202,13 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   void TakePreparedWipeBuffers(QSize size);
 
   // Shows `frames` frames, `drawFrame(k)` giving frame k (0-based), one every
-  // animationDelayMs_, then `last`; without a delay only `last`.
+  // animationDelayMs_ once the frame before has been painted, then `last`; without a delay
+  // only `last`.
   void PlayAnimation(int frames, std::function<QImage(int)> drawFrame, QImage last);
   void StopAnimation();
   void OnAnimationTick();
-  // Shows an animation frame (without ending the animation).
+  // Shows an animation frame (without ending the animation): the view is painted by the
+  // event loop, never while the caller waits (a synchronous paint waits for the X server).
   void ShowNow(const QImage& buffer);
 
   // Whether the current spread's worker runs: its pages and images are then its own, and
@@ -272,6 +274,8 @@ class CPagrinView : public QWidget, public pagrin::DocumentView, public pagrin::
   std::shared_ptr<PreparedWipeBuffers> preparedWipeBuffers_;  // on their way, or made
   QTimer animationTimer_;
   int animationFrame_ = 0;
+  // A frame was shown and its paint has not come yet: the animation waits for it.
+  bool framePending_ = false;
   int animationFrames_ = 0;
   std::function<QImage(int)> drawFrame_;
   QImage animationLast_;

@@ -49,7 +49,7 @@ PageImage PageSlot::Render(const QRect& visible, const QSize& full) {
     givenUp = true;
     qCDebug(lcPages) << "page" << pageIndex << "of type" << pageType
                      << "given up: its drawing took more than" << kPageDrawingBound.count()
-                     << "ms of processor time";
+                     << "ms of processor time or" << (kPageDrawingMemory >> 20) << "MiB of memory";
   }
   return image;
 }

@@ -3,9 +3,11 @@
 //
 //   type | page data                    | source decodes it with     | PDF lock
 //   121  | DjVu data inside the pack    | DjVuLibre                  | no
-//   221  | a PDF page file beside it    | PdfPageRenderer (poppler)  | yes
+//   221  | a PDF page file beside it    | PdfPageRenderer (poppler)* | yes
 //   321  | a JPEG page file beside it   | the JPEG helpers           | no
-//   421  | a PDF page file beside it    | Cquillrend                 | yes
+//   421  | a PDF page file beside it    | Cquillrend*                | yes
+//
+// * in the PDF drawing program of the calling thread (reader/render/pdf_draw_process.h).
 //
 // Other types (521, 621, ...) have no source: the factory answers none.
 //
@@ -36,13 +38,16 @@ enum class PageOutcome {
   kNotAvailable,  // no data for the page: not downloaded, no page file, no page at all
   kUndecodable,   // the data cannot be decoded: damaged, cut off or of another format
   kNoPageSource,  // a page type that shows nothing
-  kGivenUp,       // drawing it took more than kPageDrawingBound: given up, a white page shown
+  kGivenUp,       // its drawing passed kPageDrawingBound or kPageDrawingMemory: a white page shown
 };
 
-// The most processor time the drawing of one page may take: far above any real page (a
-// full page of the service's issues draws in a fraction of a second), so that a page made
-// to draw for hours (forms drawing forms) is given up, and frees its thread and the PDF lock.
-inline constexpr std::chrono::milliseconds kPageDrawingBound{3000};
+// The most processor time and resident memory the drawing of one PDF page may take: far
+// above any real page (a full page of the service's issues draws in a fraction of a second,
+// the largest image the reader asks for takes kImageBudgetBytes twice), so that a page made
+// to draw for hours or to take gigabytes is given up, and frees its thread, its core, the
+// PDF lock and its memory.
+inline constexpr std::chrono::milliseconds kPageDrawingBound{2500};
+inline constexpr std::int64_t kPageDrawingMemory = std::int64_t{1280} << 20;
 
 struct PageImage {
   DibImage image;  // null when there is nothing to draw

@@ -1,168 +1,125 @@
-// The page sources of PDF page files: poppler through PdfPageRenderer (type 221) and the
-// second renderer Cquillrend (type 421). Every call into either engine holds the PDF lock,
-// the engine object's destruction included. Only the first page of a page file is shown; a
-// file without pages keeps size 0.
-#include <time.h>
-
+// The page sources of PDF page files: poppler as PdfPageRenderer draws (type 221) and the
+// second renderer Cquillrend (type 421). Neither engine runs in the reader: every open and
+// every drawing goes to the calling thread's PDF drawing program (pdf_draw_process.h),
+// which is killed when a drawing passes the page's bounds or its spread is cancelled, so
+// no page can keep a core, the PDF lock or the reader's memory. Every call holds the PDF
+// lock. Only the first page of a page file is shown; a file without pages keeps size 0.
 #include <algorithm>
-#include <chrono>
 #include <functional>
-#include <optional>
 
-#include "platform/pdf2/quillrend.h"
 #include "reader/pages/page_sources.h"
-#include "reader/render/pdf_page_renderer.h"
+#include "reader/render/pdf_draw_process.h"
 
 namespace pagrin {
 namespace {
 
-PageImage WhitePage(const QRect& visible) {
-  return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}), PageOutcome::kOk};
+PageImage WhitePage(const QRect& visible, PageOutcome outcome = PageOutcome::kOk) {
+  return {DibImage::Blank(visible.width(), visible.height(), ToneSettings{}), outcome};
 }
 
-// The processor time this thread has used.
-std::chrono::nanoseconds ThreadProcessorTime() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return {};
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+PdfDrawProcess& ThisThreadsProgram() {
+  return PdfDrawProcess::ForThisThread({kPageDrawingBound, kPageDrawingMemory});
 }
 
-// The stop that both engines ask every few drawing operations while they draw (a page's
-// content can be made to take hours): the spread's cancel field, or the page's drawing
-// bound spent.
-class DrawingStop {
+class PdfFileSource : public PageSource {
  public:
-  explicit DrawingStop(const PageRenderRequest& request)
-      : cancel_(request.cancel), start_(ThreadProcessorTime()) {}
-
-  bool operator()() {
-    if (cancel_ && cancel_->load() != 0) return true;
-    if (!overBound_ && ThreadProcessorTime() - start_ > kPageDrawingBound) overBound_ = true;
-    return overBound_;
-  }
-  // What a stopped drawing gives in place of the page: a white page, and why it stopped
-  // (a cancelled spread shows nothing of it anyway).
-  std::optional<PageImage> Stopped(const QRect& visible) const {
-    const bool cancelled = cancel_ && cancel_->load() != 0;
-    if (!cancelled && !overBound_) return std::nullopt;
-    return PageImage{DibImage::Blank(visible.width(), visible.height(), ToneSettings{}),
-                     cancelled ? PageOutcome::kUndecodable : PageOutcome::kGivenUp};
-  }
-  std::function<bool()> AsFunction() {
-    return [this] { return (*this)(); };
-  }
-
- private:
-  const std::atomic<std::int32_t>* cancel_;
-  std::chrono::nanoseconds start_;
-  bool overBound_ = false;
-};
-
-// What both PDF sources share: the page file opened in an engine object under the PDF lock,
-// the size of its first page, and the object's destruction under the lock (poppler's shared
-// state must not change while another slot opens or renders a page).
-template <typename Engine>
-class PdfEngineSource : public PageSource {
- public:
-  explicit PdfEngineSource(std::mutex& pdfLock) : pdfLock_(pdfLock) {}
-  ~PdfEngineSource() override {
-    if (!engine_) return;
-    std::lock_guard lock(pdfLock_);
-    engine_.reset();
-  }
+  PdfFileSource(std::mutex& pdfLock, pdfdraw::Engine engine) : pdfLock_(pdfLock), engine_(engine) {}
 
   PageOutcome Open(const PageSourceData& data) final {
     const std::string path = ExistingPageFile(data);
     if (path.empty()) return PageOutcome::kNotAvailable;
     std::lock_guard lock(pdfLock_);
-    auto engine = std::make_unique<Engine>();
-    if (!Load(*engine, path)) return PageOutcome::kUndecodable;
-    size_ = FirstPageSize(*engine);
-    engine_ = std::move(engine);
+    const PdfOpenAnswer answer = ThisThreadsProgram().Open(engine_, path);
+    if (answer.outcome != PdfDrawOutcome::kDone) return PageOutcome::kUndecodable;
+    path_ = path;
+    if (answer.pageCount >= 1) size_ = {answer.pageWidth, answer.pageHeight};
     return PageOutcome::kOk;
   }
 
   QSizeF Size() const final { return size_; }
 
- protected:
-  // Called with the PDF lock held.
-  virtual bool Load(Engine& engine, const std::string& path) = 0;
-  virtual QSizeF FirstPageSize(Engine& engine) = 0;
+  PageImage Render(const PageRenderRequest& request) final {
+    if (path_.empty()) return WhitePage(request.visible);
+    PdfDrawAnswer answer;
+    {
+      std::lock_guard lock(pdfLock_);
+      const std::atomic<std::int32_t>* cancel = request.cancel;
+      answer = ThisThreadsProgram().Draw(Drawing(request), path_,
+                                         [cancel] { return cancel && cancel->load() != 0; });
+    }
+    switch (answer.outcome) {
+      case PdfDrawOutcome::kDone:
+        return Shown(std::move(answer.image), request);
+      case PdfDrawOutcome::kGivenUp:
+        return WhitePage(request.visible, PageOutcome::kGivenUp);
+      case PdfDrawOutcome::kStopped:
+      case PdfDrawOutcome::kNoProgram:
+        // A cancelled spread shows nothing of it anyway.
+        return WhitePage(request.visible, PageOutcome::kUndecodable);
+      default:
+        return WhitePage(request.visible);
+    }
+  }
 
-  std::mutex& pdfLock_;
-  std::unique_ptr<Engine> engine_;
+ protected:
+  // What the engine is asked to draw, and the image shown of what it drew.
+  virtual pdfdraw::Request Drawing(const PageRenderRequest& request) const = 0;
+  virtual PageImage Shown(DibImage drawn, const PageRenderRequest& request) const = 0;
 
  private:
+  std::mutex& pdfLock_;
+  const pdfdraw::Engine engine_;
+  std::string path_;  // empty until opened
   QSizeF size_{0.0, 0.0};
 };
 
-class PopplerSource final : public PdfEngineSource<PdfPageRenderer> {
+// Draws only the visible slice, at the exact scale.
+class PopplerSource final : public PdfFileSource {
  public:
-  using PdfEngineSource::PdfEngineSource;
-
-  PageImage Render(const PageRenderRequest& request) override {
-    if (!engine_) return WhitePage(request.visible);
-    std::lock_guard lock(pdfLock_);
-    // Draws only the visible slice, at the exact scale; white when the page cannot be drawn.
-    DrawingStop stop(request);
-    DibImage image = engine_->RenderArea(1, request.full.width(), request.full.height(),
-                                         request.visible, stop.AsFunction());
-    if (std::optional<PageImage> stopped = stop.Stopped(request.visible)) return *stopped;
-    return {std::move(image), PageOutcome::kOk};
-  }
+  explicit PopplerSource(std::mutex& pdfLock) : PdfFileSource(pdfLock, pdfdraw::Engine::kPoppler) {}
 
  private:
-  bool Load(PdfPageRenderer& engine, const std::string& path) override {
-    return engine.Open(path, "", "");
+  pdfdraw::Request Drawing(const PageRenderRequest& request) const override {
+    pdfdraw::Request drawing;
+    drawing.engine = pdfdraw::Engine::kPoppler;
+    drawing.fullWidth = request.full.width();
+    drawing.fullHeight = request.full.height();
+    drawing.x = request.visible.x();
+    drawing.y = request.visible.y();
+    drawing.width = request.visible.width();
+    drawing.height = request.visible.height();
+    return drawing;
   }
-  QSizeF FirstPageSize(PdfPageRenderer& engine) override {
-    if (engine.PageCount() < 1) return {0.0, 0.0};
-    return {engine.PageWidth(1), engine.PageHeight(1)};
+  PageImage Shown(DibImage drawn, const PageRenderRequest&) const override {
+    return {std::move(drawn), PageOutcome::kOk};
   }
 };
 
-class QuillrendSource final : public PdfEngineSource<pdf2::Cquillrend> {
+// Draws the whole page at the larger of the two scales, then reduces it to the full size and
+// cuts out the visible part.
+class QuillrendSource final : public PdfFileSource {
  public:
-  using PdfEngineSource::PdfEngineSource;
-
-  PageImage Render(const PageRenderRequest& request) override {
-    const QRect& visible = request.visible;
-    const QSize& full = request.full;
-    if (!engine_) return WhitePage(visible);
-    DrawingStop stop(request);
-    QImage whole;
-    {
-      std::lock_guard lock(pdfLock_);
-      double height = 0.0;
-      double width = 0.0;
-      engine_->pageSize(1, height, width);
-      if (width > 0.0 && height > 0.0) {
-        // The whole page at the larger of the two scales, then reduced to the full size.
-        const double scale = std::max(full.width() / width, full.height() / height);
-        whole = engine_->renderBitmap(1, scale * 100.0, stop.AsFunction());
-      }
-    }
-    if (std::optional<PageImage> stopped = stop.Stopped(visible)) return *stopped;
-    if (whole.isNull()) return WhitePage(visible);
-    DibImage page(std::move(whole));
-    if (page.width() != full.width() || page.height() != full.height()) {
-      page = DibImage::Scaled(page, full.width(), full.height());
-    }
-    if (visible == QRect(QPoint(0, 0), full)) return {std::move(page), PageOutcome::kOk};
-    return {DibImage::Cropped(page, visible), PageOutcome::kOk};
-  }
+  explicit QuillrendSource(std::mutex& pdfLock)
+      : PdfFileSource(pdfLock, pdfdraw::Engine::kQuillrend) {}
 
  private:
-  bool Load(pdf2::Cquillrend& engine, const std::string& path) override {
-    return engine.load(path, true);
+  pdfdraw::Request Drawing(const PageRenderRequest& request) const override {
+    pdfdraw::Request drawing;
+    drawing.engine = pdfdraw::Engine::kQuillrend;
+    const QSizeF page = Size();
+    if (page.width() > 0.0 && page.height() > 0.0) {
+      const double scale =
+          std::max(request.full.width() / page.width(), request.full.height() / page.height());
+      drawing.zoomPercent = scale * 100.0;
+    }
+    return drawing;
   }
-  // pageSize gives the height first.
-  QSizeF FirstPageSize(pdf2::Cquillrend& engine) override {
-    if (engine.pageCount() <= 0) return {0.0, 0.0};
-    double height = 0.0;
-    double width = 0.0;
-    engine.pageSize(1, height, width);
-    return {width, height};
+  PageImage Shown(DibImage page, const PageRenderRequest& request) const override {
+    const QSize& full = request.full;
+    if (page.width() != full.width() || page.height() != full.height())
+      page = DibImage::Scaled(page, full.width(), full.height());
+    if (request.visible == QRect(QPoint(0, 0), full)) return {std::move(page), PageOutcome::kOk};
+    return {DibImage::Cropped(page, request.visible), PageOutcome::kOk};
   }
 };
 

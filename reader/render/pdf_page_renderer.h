@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QRect>
-#include <functional>
 #include <string>
 
 #include "platform/pdf2/pdf_raster.h"
@@ -36,16 +35,17 @@ class PdfPageRenderer {
   // The slice (x, y, width, height) of the page drawn at horizontal and vertical
   // percentages (100 gives 72 dots per inch, one pixel per point), turned by `rotation`
   // degrees beyond the page's own turn: a 24-bit image of the slice's size. Null when
-  // nothing can be drawn or `stop`, asked while the page is drawn, said so.
+  // nothing can be drawn.
   DibImage RenderSlice(int page, int rotation, double horizontalPercent, double verticalPercent,
-                       int x, int y, int width, int height, const std::function<bool()>& stop = {});
+                       int x, int y, int width, int height);
 
   // The rectangle `visible` of the page drawn to measure fullWidth x fullHeight pixels: a
-  // 24-bit image of the rectangle's size. A plain white image of that size when the page
-  // cannot be drawn (no such page, an empty box, a full size below 1) or its drawing was
-  // stopped. Null only for an empty rectangle.
-  DibImage RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible,
-                      const std::function<bool()>& stop = {});
+  // 24-bit image of the rectangle's size. Null when the page cannot be drawn (no such page,
+  // an empty box, a full size below 1, an empty rectangle).
+  DibImage DrawArea(int page, int fullWidth, int fullHeight, const QRect& visible);
+  // DrawArea, with a plain white image of the rectangle's size in place of a null one. Null
+  // only for an empty rectangle.
+  DibImage RenderArea(int page, int fullWidth, int fullHeight, const QRect& visible);
 
   const std::string& path() const { return path_; }
 

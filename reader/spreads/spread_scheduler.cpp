@@ -1,6 +1,11 @@
 #include "reader/spreads/spread_scheduler.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include "reader/pages/djvu_context.h"
+#include "reader/spreads/spreads_log.h"
 
 namespace pagrin {
 
@@ -11,7 +16,15 @@ SpreadScheduler::SpreadScheduler(ReaderState& state, const PageDataSource& sourc
       // Each thread makes its DjVu context now, not at its first page.
       pool_([] { DjVuContext::ForThisThread(); }) {}
 
-SpreadScheduler::~SpreadScheduler() { StopAllWorkers(); }
+SpreadScheduler::~SpreadScheduler() {
+  StopAllWorkers();
+  if (IsAtRest()) return;
+  // A run stuck in a decoder cannot be ended inside the process, and it uses what goes with
+  // the scheduler: the reader ends now, without waiting for it.
+  qCWarning(lcSpreads) << "a spread worker did not end: the reader ends without it";
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
 
 ViewGeometry SpreadScheduler::Geometry() const {
   ViewGeometry view;
@@ -131,14 +144,25 @@ void SpreadScheduler::StopAllWorkers() {
     spread->cancel = 1;
     spread->gate.Resume();
   }
-  for (const auto& spread : state_.Spreads) {
-    const bool ran = spread->gate.IsRunning() || spread->state.load() != kSpreadNew;
-    StopSpreadWorker(*spread);
-    ReleaseSpread(*spread);
-    if (ran) spread->state = kSpreadDone;
+  const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+  const auto left = [deadline] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()));
+  };
+  for (std::size_t i = 0; i < state_.Spreads.size(); ++i) {
+    SpreadRecord& spread = *state_.Spreads[i];
+    const bool ran = spread.gate.IsRunning() || spread.state.load() != kSpreadNew;
+    if (!StopSpreadWorker(spread, left())) {
+      SetAside(i);
+      continue;
+    }
+    ReleaseSpread(spread);
+    if (ran) spread.state = kSpreadDone;
   }
   // The runs' last acts (no messages while posting is off).
-  pool_.WaitUntilIdle();
+  pool_.WaitUntilIdle(left());
+  if (IsAtRest()) setAside_.clear();
   state_.BackgroundSpread = nullptr;
   state_.ReadyPostingEnabled = true;
   pendingForeground_ = nullptr;
@@ -146,7 +170,22 @@ void SpreadScheduler::StopAllWorkers() {
   toRelease_.clear();
 }
 
+void SpreadScheduler::SetAside(std::size_t index) {
+  std::unique_ptr<SpreadRecord>& record = state_.Spreads[index];
+  qCWarning(lcSpreads) << "the worker of spread" << record->index
+                       << "did not stop in time: it is left to end by itself";
+  auto fresh = std::make_unique<SpreadRecord>();
+  const PageSlot(&pages)[2] = record->pages;
+  InitSpreadPages(*fresh, record->index, pages[0].pageIndex, pages[0].pageType, pages[1].pageIndex,
+                  pages[1].pageType);
+  fresh->state = kSpreadDone;
+  if (state_.CurrentSpread == record.get()) state_.CurrentSpread = fresh.get();
+  setAside_.push_back(std::move(record));
+  record = std::move(fresh);
+}
+
 void SpreadScheduler::OnRunEnded(const ReadyTicket& ticket, RunOutcome outcome) {
+  if (!setAside_.empty() && IsAtRest()) setAside_.clear();
   if (!IsCurrentDocument(ticket)) return;
   if (outcome != RunOutcome::kCancelled && ticket.turn == turn_ && ticket.chains)
     chainFrom_ = ticket.spreadIndex;

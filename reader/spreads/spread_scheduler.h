@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "reader/document/reader_state.h"
@@ -74,9 +75,12 @@ class SpreadScheduler {
   // spread is still going or kMaxWorkers runs are going.
   bool StartSpreadWorker(SpreadRecord& spread, SpreadSteps steps);
 
-  // Stops the workers of every spread of the document and waits for their ends; their
-  // messages go stale.
+  // Stops the workers of every spread of the document and waits at most kStopWait for their
+  // ends; their messages go stale. A run that has not ended by then (stuck in a decoder) is
+  // left to end by itself: its record is set aside, kept until the run has ended, and a
+  // fresh record of the same pages takes its place in the document.
   void StopAllWorkers();
+  static constexpr std::chrono::milliseconds kStopWait{2000};
 
   // Handles the end of a run: drops those of another document; a done run of this turn
   // chains the background (after its spread, cyclically, the next
@@ -142,6 +146,8 @@ class SpreadScheduler {
   void Pump();
   // The next background spread after `fromIndex`, cyclically.
   void ChooseBackground(int fromIndex);
+  // Puts the record of spread `index`, whose run goes on, aside (see StopAllWorkers).
+  void SetAside(std::size_t index);
 
   ReaderState& state_;
   const PageDataSource& source_;
@@ -156,6 +162,8 @@ class SpreadScheduler {
   std::atomic<int> places_{0};    // runs that have not yet ended with their spread
   std::atomic<int> unposted_{0};  // runs whose end is not yet posted
   std::atomic<int> peak_{0};
+  // Records whose runs did not end within a stop; dropped once every run has ended.
+  std::vector<std::unique_ptr<SpreadRecord>> setAside_;
   // Last: its threads end before anything they use.
   SpreadWorkerPool pool_;
 };

@@ -154,12 +154,11 @@ RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context) {
   }
 }
 
-void StopSpreadWorker(SpreadRecord& spread) {
-  if (!spread.gate.IsRunning()) return;
+bool StopSpreadWorker(SpreadRecord& spread, std::chrono::milliseconds limit) {
+  if (!spread.gate.IsRunning()) return true;
   spread.cancel = 1;
   spread.gate.Resume();
-  while (!spread.gate.WaitUntilFinished(std::chrono::seconds(1))) {
-  }
+  return spread.gate.WaitUntilFinished(limit);
 }
 
 void ReleaseSpread(SpreadRecord& spread) {

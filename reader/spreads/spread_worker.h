@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -84,9 +85,9 @@ void SpreadWorkerProc(SpreadRecord& spread, WorkerEnvironment environment);
 // page. A step that throws ends the run as failed; the state then stays as it was.
 RunOutcome RunSpreadSteps(SpreadRecord& spread, const SpreadContext& context);
 
-// Ends the spread's run: sets cancel, lifts a pause and waits until the run has ended with
-// the spread. Nothing happens when no worker runs.
-void StopSpreadWorker(SpreadRecord& spread);
+// Ends the spread's run: sets cancel, lifts a pause and waits at most `limit` until the run
+// has ended with the spread. True when no run goes (any more).
+bool StopSpreadWorker(SpreadRecord& spread, std::chrono::milliseconds limit);
 
 // Frees the decoded pages, the page images and the four buffers, clearing their marks; the
 // cache files stay known. Only while no worker runs on the spread, or by the worker.

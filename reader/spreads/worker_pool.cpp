@@ -88,6 +88,11 @@ void SpreadWorkerPool::WaitUntilIdle() {
   wentIdle_.wait(guard, [this] { return IsIdle(); });
 }
 
+bool SpreadWorkerPool::WaitUntilIdle(std::chrono::milliseconds limit) {
+  std::unique_lock guard(idleMutex_);
+  return wentIdle_.wait_for(guard, limit, [this] { return IsIdle(); });
+}
+
 int SpreadWorkerPool::ReadyThreads() const {
   int ready = 0;
   for (const Place& place : places_) ready += place.ready.load() ? 1 : 0;

@@ -21,6 +21,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,8 @@ class SpreadWorkerPool {
   bool RunIfIdle(std::function<void()> task);
   // Waits until no thread has a run, given or going.
   void WaitUntilIdle();
+  // The same, for at most `limit`; true when idle.
+  bool WaitUntilIdle(std::chrono::milliseconds limit);
   // Threads (of the three) that have ended their warm-up.
   int ReadyThreads() const;
 

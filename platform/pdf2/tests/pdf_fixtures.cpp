@@ -22,6 +22,84 @@ QString Number(double value) { return QString::number(value, 'g', 17); }
 
 }  // namespace
 
+std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+std::string MakePdfFromObjects(const std::vector<std::string>& objects) {
+  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(file.size());
+    file += Object(static_cast<int>(i + 1), objects[i]);
+  }
+  const std::size_t xref = file.size();
+  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    file += line;
+  }
+  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\n";
+  file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return file;
+}
+
+namespace {
+
+// A 300 x 400 point page of the resources and content, then the further objects (from 5).
+std::string OnePage(const std::string& resources, const std::string& content,
+                    const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << " + resources +
+          " >> /Contents 4 0 R >>",
+      StreamObject("", content)};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return MakePdfFromObjects(objects);
+}
+
+}  // namespace
+
+std::vector<HostilePdf> HostilePdfs() {
+  std::vector<HostilePdf> files;
+  files.push_back(
+      {"fine tiling pattern",
+       OnePage("/Pattern << /P0 5 0 R >>", "/Pattern cs /P0 scn 0 0 300 400 re f",
+               {StreamObject("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                             "/BBox [0 0 0.05 0.05] /XStep 0.05 /YStep 0.05 /Resources << >>",
+                             "0 0 1 rg 0 0 0.03 0.03 re f")})});
+  std::string function = "{ add 2 div ";
+  for (int i = 0; i < 5000; ++i) function += "dup mul 1 exch sub ";
+  function += "dup dup }";
+  files.push_back(
+      {"PostScript function shading",
+       OnePage("/Shading << /Sh0 6 0 R >>", "/Sh0 sh",
+               {StreamObject("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", function),
+                "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] "
+                "/Matrix [300 0 0 400 0 0] /Function 5 0 R >>"})});
+  std::string path = "0 0 m\n";
+  unsigned seed = 1;
+  for (int i = 0; i < 400000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    path += std::to_string((seed >> 8) % 100) + " " + std::to_string((seed >> 16) % 100) + " l\n";
+  }
+  files.push_back({"one huge path", OnePage("", path + "f\n")});
+  std::string dashes = "[0.01 0.01] 0 d 0.5 w\n";
+  for (int y = 0; y < 400; y += 4)
+    dashes += "0 " + std::to_string(y) + " m 300 " + std::to_string(400 - y) + " l\n";
+  files.push_back({"fine dashes", OnePage("", dashes + "S\n")});
+  files.push_back(
+      {"huge image",
+       OnePage("/XObject << /Im0 5 0 R >>", "q 300 0 0 400 0 0 cm /Im0 Do Q",
+               {StreamObject("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 "
+                             "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                             std::string(100, '\0'))})});
+  files.push_back({"forms drawing forms", MakePdf({FormsDrawingFormsPage(8, 10)})});
+  return files;
+}
+
 PdfPage FormsDrawingFormsPage(int levels, int fanOut) {
   PdfPage page;
   page.forms.push_back("0 0 1 rg 20 20 260 360 re f");
@@ -75,22 +153,7 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
     }
   }
 
-  std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(file.size());
-    file += Object(static_cast<int>(i + 1), objects[i]);
-  }
-  const std::size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\n";
-  file += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return file;
+  return MakePdfFromObjects(objects);
 }
 
 PdfPage ShapesPage() {
@@ -220,6 +283,22 @@ QRect PointsToPixels(double x, double y, double size, double pageHeight, double 
   const int top = static_cast<int>(std::floor((pageHeight - y - size) * scale));
   const int side = static_cast<int>(std::ceil(size * scale));
   return QRect(left, top, side, side);
+}
+
+PdfPage TextPage(bool chinese) {
+  PdfPage page = chinese ? ChinesePage() : PdfPage{};
+  page.mediaBox = "[0 0 595.276 841.89]";
+  page.fonts += " /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  std::string content = page.content;
+  content += "0.2 0.3 0.8 rg 40 700 515 100 re f 0.9 0.2 0.1 rg 300 420 200 200 re f\n";
+  content += "0 g BT /F1 9 Tf 11 TL 40 660 Td\n";
+  for (int line = 0; line < 50; ++line) {
+    content += "(Line " + std::to_string(line) +
+               ": the quick brown fox jumps over the lazy dog, 0123456789 and more text.) '\n";
+  }
+  content += "ET\n";
+  page.content = content;
+  return page;
 }
 
 }  // namespace pdf2::test

@@ -29,10 +29,29 @@ std::string MakePdf(const std::vector<PdfPage>& pages);
 // word "Pagrin" in Helvetica.
 PdfPage ShapesPage();
 
+// An A4 page of 50 lines of text in Helvetica with shapes; with `chinese`, also Chinese
+// text in fonts that are not embedded (as ChinesePage).
+PdfPage TextPage(bool chinese);
+
 // A 300 x 400 point page of forms drawing forms: each of `levels` forms draws the one
 // below it `fanOut` times, the lowest fills a rectangle, so the page fills fanOut^levels
 // rectangles from a file of a few kilobytes (a drawing that takes minutes).
 PdfPage FormsDrawingFormsPage(int levels, int fanOut);
+
+// A complete PDF file of the objects given, object n at index n - 1; object 1 must be the
+// catalog. StreamObject makes a stream object of the dictionary entries and the data.
+std::string MakePdfFromObjects(const std::vector<std::string>& objects);
+std::string StreamObject(const std::string& entries, const std::string& data);
+
+// One-page files of 300 x 400 points written to take a PDF engine far longer than any real
+// page, each by another construction: a tiling pattern of a 0.05 point step, a function
+// shading of a PostScript function of 20,000 operations, one path of 400,000 segments, a
+// stroke of 0.01 point dashes, an image of 40,000 x 40,000 pixels, forms drawing forms.
+struct HostilePdf {
+  const char* name;
+  std::string bytes;
+};
+std::vector<HostilePdf> HostilePdfs();
 
 // Where ChinesePage draws its four characters, in points from the bottom-left corner of
 // its 300 x 120 point page: each in a 48 x 48 square.

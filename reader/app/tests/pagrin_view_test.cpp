@@ -228,6 +228,25 @@ TEST_F(ViewTest, EachFrameOfAWipeShowsTheNewSpreadPaintedOverWhatTheViewShowed) 
   }
 }
 
+// A frame is painted by the event loop, never while the view waits: a synchronous paint
+// waits for the X server. Every frame of the wipe is still painted (the frame above).
+TEST_F(ViewTest, AWipeNeverPaintsWhileTheViewWaits) {
+  Open();
+  view_.SetAnimationDelay(1);
+  Settle(view_);
+  int paints = 0;
+  const QMetaObject::Connection watch =
+      QObject::connect(&view_, &CPagrinView::displayPainted, [&] { ++paints; });
+  RightClick(kViewWidth * 3 / 4);
+  EXPECT_EQ(paints, 0) << "the turn painted before it returned";
+  ASSERT_TRUE(PumpUntil([&] { return view_.IsAnimating(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !view_.IsAnimating(); }));
+  QObject::disconnect(watch);
+  EXPECT_GT(paints, pagrin::kWipeFrames);
+  Settle(view_);
+  ExpectShowsSpread(1);
+}
+
 TEST_F(ViewTest, AClickZoomsIntoTheMaximumZoomImageAndAnotherClickZoomsOut) {
   Open();
   const QPoint click(300, 200);
@@ -530,6 +549,29 @@ TEST_F(ViewTest, APageThatDrawsForeverIsGivenUpAndTheOtherPageIsShown) {
   Settle(view_);
   EXPECT_EQ(view_.ZoomState(), 1);
   EXPECT_EQ(trace.Starting(QStringLiteral("page 0 ")).size(), 1);
+}
+
+// A document handed over while a page of the one shown draws for ever (a drawing that
+// asks for no stop of its own) opens at once and shows; the reader's close goes on too.
+TEST_F(ViewTest, AHandOverWhileAPdfPageDrawsForEverGoesOnAtOnce) {
+  const std::vector<pdf2::test::HostilePdf> hostile = pdf2::test::HostilePdfs();
+  const std::string pack = WritePdfFilesPack(
+      downloads_ / "Index.KXW", {hostile[0].bytes, pdf2::test::MakePdf({pdf2::test::ShapesPage()}),
+                                 hostile[1].bytes, hostile[2].bytes});
+  ASSERT_TRUE(OpenAndLoad(doc_, pack));
+  ASSERT_TRUE(PumpUntil([&] { return view_.Scheduler()->LiveWorkers() > 0; }));
+  Pump(300);
+  ASSERT_FALSE(State().Spreads[0]->pages[0].givenUp.load()) << "it was meant to draw still";
+  {
+    HangGuard guard("the hand-over");
+    Open(8, "晨报2011-02-14A01.KXW");
+  }
+  ExpectShowsSpread(0);
+  ASSERT_TRUE(OpenAndLoad(doc_, pack));
+  Pump(300);
+  HangGuard guard("the close");
+  view_.StopSpreadWorkers();
+  EXPECT_EQ(view_.Scheduler()->LiveWorkers(), 0);
 }
 
 }  // namespace

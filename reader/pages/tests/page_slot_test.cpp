@@ -10,6 +10,7 @@
 #include "platform/pdf2/tests/pdf_fixtures.h"
 #include "reader/pages/pages_log.h"
 #include "reader/pages/tests/page_fixtures.h"
+#include "reader/render/pdf_draw_process.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -235,6 +236,65 @@ TEST_F(PageSlotTest, APdfPageThatDrawsForeverIsGivenUpAfterItsBound) {
     // Given up once: the page was not drawn again.
     EXPECT_EQ(trace.Starting(QStringLiteral("page 0 ")).size(), 1) << "the trace names the page";
     EXPECT_TRUE(trace.Has(QStringList{"page 0 ", "given up"}));
+  }
+}
+
+// The drawing program of this thread, as the PDF sources use it.
+PdfDrawProcess& ThisThreadsProgram() {
+  return PdfDrawProcess::ForThisThread({kPageDrawingBound, kPageDrawingMemory});
+}
+
+// Pages made to draw for ever or to take gigabytes, each by another construction, are given
+// up by both engines: their drawing program is ended (its core, its memory and the PDF lock
+// are free) and a normal page draws next on the same thread.
+TEST_F(PageSlotTest, HostilePdfPagesAreGivenUpAndTheirDrawingEnded) {
+  const std::string shapes = WriteFile("shapes.pdf", fx::MakePdf({fx::ShapesPage()}));
+  const QSize full(300, 400);
+  for (const fx::HostilePdf& hostile : fx::HostilePdfs()) {
+    const std::string file = WriteFile(std::string(hostile.name) + ".pdf", hostile.bytes);
+    for (const int type : {kPdf, kQuill}) {
+      SCOPED_TRACE(std::string(hostile.name) + " " + std::to_string(type));
+      PageSlot slot;
+      Fill(slot, type, file);
+      ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+      const PageImage page = slot.Render(QRect(QPoint(0, 0), full), full);
+      EXPECT_EQ(page.outcome, PageOutcome::kGivenUp);
+      EXPECT_EQ(page.image.width(), 300);
+      EXPECT_EQ(ThisThreadsProgram().ProcessId(), -1) << "its drawing goes on";
+      ASSERT_TRUE(pdfLock_.try_lock());
+      pdfLock_.unlock();
+
+      PageSlot normal;
+      Fill(normal, type, shapes);
+      ASSERT_EQ(normal.Open(pages_, pdfLock_), PageOutcome::kOk);
+      const PageImage drawn = normal.Render(QRect(QPoint(0, 0), full), full);
+      EXPECT_EQ(drawn.outcome, PageOutcome::kOk);
+      EXPECT_TRUE(NearColour(drawn.image.image().pixel(45, 367), qRgb(255, 0, 0), 40));
+    }
+  }
+}
+
+// A spread cancelled while one of its pages draws for ever ends that drawing at once.
+TEST_F(PageSlotTest, ACancelEndsAPdfDrawingThatNeverAsksForIt) {
+  const std::vector<fx::HostilePdf> hostile = fx::HostilePdfs();
+  const std::string file = WriteFile("tiling.pdf", hostile.front().bytes);
+  for (const int type : {kPdf, kQuill}) {
+    SCOPED_TRACE(type);
+    PageSlot slot;
+    Fill(slot, type, file);
+    std::atomic<std::int32_t> cancel{0};
+    slot.cancel = &cancel;
+    ASSERT_EQ(slot.Open(pages_, pdfLock_), PageOutcome::kOk);
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      cancel = 1;
+    });
+    const QSize full(300, 400);
+    const PageImage stopped = slot.Render(QRect(QPoint(0, 0), full), full);
+    canceller.join();
+    EXPECT_EQ(stopped.outcome, PageOutcome::kUndecodable);
+    EXPECT_FALSE(slot.givenUp.load());
+    EXPECT_EQ(ThisThreadsProgram().ProcessId(), -1);
   }
 }
 

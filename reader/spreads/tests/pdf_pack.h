@@ -14,5 +14,8 @@ namespace pagrin::test {
 // pack naming them. Answers the pack's path.
 std::string WritePdfPack(const std::filesystem::path& pack,
                          const std::vector<pdf2::test::PdfPage>& pages);
+// The same with the page files' bytes given.
+std::string WritePdfFilesPack(const std::filesystem::path& pack,
+                              const std::vector<std::string>& files);
 
 }  // namespace pagrin::test

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -57,6 +59,23 @@ bool GateWatchdog::OpenNow() {
   told_.notify_all();
   gate_.Open();
   return fired_;
+}
+
+HangGuard::HangGuard(const char* what)
+    : thread_([this, what] {
+        std::unique_lock guard(mutex_);
+        if (done_.wait_for(guard, std::chrono::minutes(1), [this] { return returned_; })) return;
+        std::fprintf(stderr, "%s has not returned within a minute\n", what);
+        std::_Exit(1);
+      }) {}
+
+HangGuard::~HangGuard() {
+  {
+    std::lock_guard guard(mutex_);
+    returned_ = true;
+  }
+  done_.notify_all();
+  thread_.join();
 }
 
 LockHolder::LockHolder(std::mutex& lock)

@@ -93,6 +93,22 @@ class LockHolder {
   std::thread thread_;
 };
 
+// Ends the test program with a message when a call on the test's thread has not returned
+// within a minute: a wait without limit fails instead of hanging.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool returned_ = false;
+  std::thread thread_;
+};
+
 // The end of a run, as posted.
 struct RunEnd {
   ReadyTicket ticket;

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -350,6 +353,77 @@ TEST_F(SchedulerTest, StoppingEndsEveryWorkerAndDropsItsMessages) {
   // Whatever was posted before the stop belongs to no document now.
   while (const auto end = host_.Next(milliseconds(0)))
     EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
+}
+
+// A run that does not end (its page's read never returns, as a decoder stuck in a page)
+// keeps no stop waiting: the stop returns after its bound with a fresh record of the same
+// pages in the document, and the run's own record stays aside until the run has ended.
+TEST_F(SchedulerTest, AStopNeverWaitsWithoutLimitForARunThatDoesNotEnd) {
+  Build(6);
+  source_.heldPages = {0};
+  GateWatchdog watchdog(source_.gate);
+  ShowFirst();
+  ASSERT_TRUE(ReadStarted(source_, 0));
+  const SpreadRecord* stuck = &Spread(0);
+  scheduler_.StopAllWorkers();
+  EXPECT_FALSE(watchdog.OpenNow()) << "the stop waited for the run";
+  EXPECT_NE(&Spread(0), stuck);
+  EXPECT_EQ(state_.CurrentSpread, &Spread(0));
+  EXPECT_EQ(Spread(0).index, 0);
+  EXPECT_EQ(Spread(0).pages[1].pageIndex, 1);
+  EXPECT_FALSE(scheduler_.IsWorkerRunning(Spread(0)));
+  // The run ends once its read returns; its end belongs to no document.
+  while (!scheduler_.IsAtRest()) std::this_thread::sleep_for(milliseconds(5));
+  EXPECT_EQ(scheduler_.LiveWorkers(), 0);
+  while (const auto end = host_.Next(milliseconds(0)))
+    EXPECT_FALSE(scheduler_.IsCurrentTicket(end->ticket));
+}
+
+// A spread whose left page draws for ever (each engine): the page is given up and its
+// other page shown; a stop while such a page draws returns at once (the drawing program
+// is killed), also when the run is the background's.
+TEST_F(SchedulerTest, APdfPageThatDrawsForEverIsGivenUpAndHoldsNoStop) {
+  Build(8);
+  const std::filesystem::path hostile = folder_ / "tiling.pdf";
+  const std::filesystem::path shapes = folder_ / "shapes.pdf";
+  kxw::test::WriteFile(hostile, pdf2::test::HostilePdfs().front().bytes);
+  kxw::test::WriteFile(shapes, pdf2::test::MakePdf({pdf2::test::ShapesPage()}));
+  const int types[] = {kPdf, kQuill};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(types[k]);
+    // Spread 2k is shown first, spread 2k + 1 is the background's; only page 4k + 1 is a
+    // normal page.
+    for (int page = 4 * k; page < 4 * k + 4; ++page)
+      source_.pages.SetPath(page, (page == 4 * k + 1 ? shapes : hostile).string());
+    InitSpreadPages(Spread(2 * k), 2 * k, 4 * k, types[k], 4 * k + 1, types[k]);
+    InitSpreadPages(Spread(2 * k + 1), 2 * k + 1, 4 * k + 2, types[k], 4 * k + 3, types[k]);
+    state_.CurrentSpreadIndex = 2 * k;
+    state_.CurrentSpread = &Spread(2 * k);
+    ShowFirst();
+    ASSERT_TRUE(ServeOne());
+    SpreadRecord& first = Spread(2 * k);
+    EXPECT_TRUE(first.pages[0].givenUp.load());
+    ASSERT_TRUE(first.images.fitDone);
+    const QImage& fit = first.images.fitBuffer;
+    const QRect left(0, 0, fit.width() / 2, fit.height());
+    const QRect right(fit.width() / 2, 0, fit.width() / 2, fit.height());
+    EXPECT_EQ(pdf2::test::CountDarkPixels(fit, left), 0);
+    EXPECT_GT(pdf2::test::CountDarkPixels(fit, right), 100) << "the other page shows";
+
+    // The chain has started the background run of the next spread, whose pages draw for
+    // ever.
+    SpreadRecord* background = &Spread(2 * k + 1);
+    ASSERT_TRUE(scheduler_.IsWorkerRunning(*background));
+    ASSERT_TRUE(ReadStarted(source_, 4 * k + 2));
+    std::this_thread::sleep_for(milliseconds(300));
+    {
+      HangGuard guard("the stop");
+      scheduler_.StopAllWorkers();
+    }
+    EXPECT_EQ(scheduler_.LiveWorkers(), 0);
+    EXPECT_EQ(&Spread(2 * k + 1), background) << "the run did not end in time";
+    EXPECT_FALSE(background->pages[0].givenUp.load()) << "a cancelled page is not given up";
+  }
 }
 
 // Turns, zoomed views composed on this thread while the spread's worker may run, holds
