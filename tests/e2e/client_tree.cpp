@@ -16,6 +16,7 @@
 #include "platform/win/window_directory.h"
 #include "service/standin_control.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/message_answerer.h"
 
 // LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
 extern "C" const char* __lsan_default_suppressions();
@@ -68,7 +69,7 @@ void ClientTree::SetUp() {
   ASSERT_GE(file, 0);
   dup2(file, 2);
   close(file);
-  win::SetMessageAnswerer([this](const win::Message& message) {
+  win::test::SetMessageAnswerer([this](const win::Message& message) {
     ownMessages_.push_back(message.title + '\t' + message.text);
     if (message.buttons == win::MessageButtons::kOk) return win::MessageAnswer::kOk;
     ADD_FAILURE() << "a question: " << message.text;
@@ -125,7 +126,7 @@ std::string ClientTree::Ask(const std::string& target) const {
 }
 
 ClientTree::~ClientTree() {
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   if (ownErrorOutput_ < 0) return;
   dup2(ownErrorOutput_, 2);
   close(ownErrorOutput_);

@@ -17,6 +17,7 @@
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
@@ -134,7 +135,7 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
 
 TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -169,7 +170,7 @@ TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
   form_->StringGrid1->setCurrentCell(1, 0);
   item("删除任务及文件")->trigger();
   EXPECT_EQ(form_->StringGrid1->rowCount(), 2);
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 TEST_F(BtFormTest, LibraryTabLoadsTheShippedTreeAndShowsTodaysIssues) {
