@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "client/base/service_state.h"
 #include "client/location/first_run_location.h"
 #include "common/codepage.h"
@@ -141,17 +143,24 @@ std::string ClientTree::Traced(const std::string& category) const {
 }
 
 std::string ClientTree::Messages() const {
+  // This process's boxes are traced too when its trace reaches the output (as the programs'
+  // are): each is told once.
+  std::vector<std::string> traced = Lines(Traced("kxw.messages"));
   std::string messages;
   for (const std::string& message : ownMessages_) {
+    std::string line;
     for (char c : message) {
       if (c == '\n')
-        messages += "\\n";
+        line += "\\n";
       else if (c != '\r')
-        messages.push_back(c);
+        line.push_back(c);
     }
-    messages += '\n';
+    if (const auto same = std::find(traced.begin(), traced.end(), line); same != traced.end())
+      traced.erase(same);
+    messages += line + '\n';
   }
-  return messages + Traced("kxw.messages");
+  for (const std::string& line : traced) messages += line + '\n';
+  return messages;
 }
 
 std::vector<std::string> ClientTree::Opened() const {

@@ -1,7 +1,7 @@
 #include "tests/support/message_answerer.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -85,10 +85,11 @@ class BoxWatch : public QObject {
   }
 };
 
-// Watches every application of the program from its start.
+// Watches every application of the program from its start (also one without widgets, which
+// shows no boxes).
 void WatchBoxes() {
   static BoxWatch watch;
-  qApp->installEventFilter(&watch);
+  QCoreApplication::instance()->installEventFilter(&watch);
 }
 Q_COREAPP_STARTUP_FUNCTION(WatchBoxes)
 
