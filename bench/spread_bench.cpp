@@ -70,6 +70,7 @@
 #include "reader/render/pdf_page_renderer.h"
 #include "reader/spreads/tests/djvu_pack.h"
 #include "reader/spreads/tests/pdf_pack.h"
+#include "tests/support/message_answerer.h"
 
 namespace {
 
@@ -835,7 +836,7 @@ int main(int argc, char** argv) {
   pagrin::KeepFreedImageMemory();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+  win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
   try {
     int busyLoops = 8;
     bool stallsOnly = false;

@@ -13,6 +13,11 @@ if(MOLD_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# The test build stops at a warning of our own code. Outside libraries come in as imported
+# targets, whose headers are system headers: the compiler keeps their warnings to itself.
+if(KXW_SANITIZE OR KXW_SANITIZE_THREAD OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-Werror)
+endif()
 
 if(KXW_SANITIZE_THREAD)
   # The ThreadSanitizer tree of the reader's threaded tests (reader/spreads/tsan).

@@ -1,5 +1,6 @@
-// Case conversion of ASCII letters only: bytes outside A-Z and a-z (digits, punctuation, and
-// every byte of a multi-byte UTF-8 or GBK character) stay as they are, whatever the locale.
+// Case conversion and classes of ASCII characters only: bytes outside A-Z and a-z (digits,
+// punctuation, and every byte of a multi-byte UTF-8 or GBK character) stay as they are and are
+// no letters, whatever the locale (the C library's isalnum and tolower follow the user's).
 #pragma once
 
 #include <string>
@@ -14,6 +15,15 @@ constexpr char AsciiLower(char c) {
 constexpr char AsciiUpper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool IsAsciiAlnum(char c) {
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Blank, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline std::string ToAsciiLower(std::string_view text) {
   std::string out(text);

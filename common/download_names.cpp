@@ -1,7 +1,6 @@
 #include "common/download_names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <initializer_list>
 
 #include "common/ascii_case.h"
@@ -49,9 +48,8 @@ std::string TidyUrl(std::string_view url) {
 bool LooksLikeUrl(std::string_view text) {
   const auto colon = text.find("://");
   if (colon == std::string_view::npos || colon == 0) return false;
-  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-  });
+  return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char c) { return IsAsciiAlnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::string SanitiseFileName(std::string_view name) {

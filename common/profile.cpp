@@ -361,32 +361,6 @@ bool WriteProfileString(const std::string& file, std::string_view section, std::
   return SaveLines(file, lines, *before);
 }
 
-bool DeleteProfileKey(const std::string& file, std::string_view section, std::string_view key) {
-  std::optional<std::string> before = LoadBytes(file, true);
-  if (!before) return false;
-  std::vector<ProfileLine> lines = ParseLines(*before);
-  std::optional<SectionRange> range = FindSection(lines, Trim(section));
-  if (!range) return true;
-  key = Trim(key);
-  auto first = lines.begin() + static_cast<std::ptrdiff_t>(range->begin + 1);
-  auto last = lines.begin() + static_cast<std::ptrdiff_t>(range->end);
-  lines.erase(std::remove_if(first, last, [&](const ProfileLine& l) { return IsKeyLine(l, key); }),
-              last);
-  return SaveLines(file, lines, *before);
-}
-
-bool DeleteProfileSection(const std::string& file, std::string_view section) {
-  std::optional<std::string> before = LoadBytes(file, true);
-  if (!before) return false;
-  std::vector<ProfileLine> lines = ParseLines(*before);
-  section = Trim(section);
-  while (std::optional<SectionRange> range = FindSection(lines, section)) {
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->begin),
-                lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-  }
-  return SaveLines(file, lines, *before);
-}
-
 std::vector<std::string> ProfileKeys(const std::string& file, std::string_view section) {
   std::vector<std::string> keys;
   std::optional<std::vector<ProfileLine>> lines = LoadLines(file, false);
@@ -397,16 +371,6 @@ std::vector<std::string> ProfileKeys(const std::string& file, std::string_view s
     if ((*lines)[i].kind == LineKind::kKey) AddOnce(keys, (*lines)[i].name);
   }
   return keys;
-}
-
-std::vector<std::string> ProfileSections(const std::string& file) {
-  std::vector<std::string> sections;
-  std::optional<std::vector<ProfileLine>> lines = LoadLines(file, false);
-  if (!lines) return sections;
-  for (const ProfileLine& line : *lines) {
-    if (line.kind == LineKind::kSection) AddOnce(sections, line.name);
-  }
-  return sections;
 }
 
 bool ReplaceFileBytes(const std::string& file, std::string_view bytes) {

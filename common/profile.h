@@ -34,18 +34,8 @@ int ReadProfileInt(const std::string& file, std::string_view section, std::strin
 [[nodiscard]] bool WriteProfileString(const std::string& file, std::string_view section,
                                       std::string_view key, std::string_view value);
 
-// Removes every line of `key` from `section`. True when the key is gone afterwards.
-[[nodiscard]] bool DeleteProfileKey(const std::string& file, std::string_view section,
-                                    std::string_view key);
-
-// Removes every section named `section` with all its lines. True when it is gone afterwards.
-[[nodiscard]] bool DeleteProfileSection(const std::string& file, std::string_view section);
-
 // The keys of `section` in file order, each once, as first written.
 std::vector<std::string> ProfileKeys(const std::string& file, std::string_view section);
-
-// The section names of the file in file order, each once, as first written.
-std::vector<std::string> ProfileSections(const std::string& file);
 
 // A profile file read and parsed once, for a reader of many of its values (a file of thousands
 // of sections): the same answers as the calls above, without reading the file again. A file

@@ -7,16 +7,22 @@ The orders are those of docs/architecture.md:
   ("swarmlet/swarmlet_interface.h"), and links none of another's libraries;
 - the client's parts (folders of client/) and the reader's layers (folders of reader/), each
   from the bottom up: a folder reaches its own folder and the folders before it only.
-Includes are checked in every form: "client/x/y.h" and <client/x/y.h> from the source root,
-and "../x/y.h" or "y.h" beside the including file. The link targets of every library in the
-CMakeLists.txt files are checked alike. Tests (the tests/ folders) may reach any layer, and
-shipped code never includes them. A client or reader folder missing from its order fails, so
-that a new folder takes its place in the order.
+Every include of a shipped file is resolved to the file it names as the compiler would find it:
+continued lines joined and comments removed first, the path normalised ("a/../b"), beside the
+including file for "..." and from the source root. An include through a macro is refused: the
+check cannot follow it. The links and include folders of every target are read from CMake itself
+(cmake/LayerGraph.cmake writes them at every configure), so every way of writing them counts.
+Tests (the tests/ folders) may reach any layer, and shipped code never includes them or links
+their libraries. A client or reader folder missing from its order fails, so that a new folder
+takes its place in the order.
 
-Usage: check_client_layers.py [source root]; the default root is this script's tree.
+Usage: check_client_layers.py [build folder]; the default is build/test of this script's tree.
+The build folder must be configured; when a listfile changed since, it is configured again.
 """
+import os
 import pathlib
 import re
+import subprocess
 import sys
 
 # Each entry is one layer; the folders of one entry stand side by side.
@@ -36,11 +42,8 @@ PART_ORDERS = {
 }
 # Folders of the source tree that shipped code never reaches.
 UNSHIPPED = {"tests", "install", "bench", "scripts", "docs", "cmake"}
-
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
-ADD_LIBRARY = re.compile(r"\badd_library\(\s*([\w.-]+)([^)]*)\)", re.DOTALL)
-LIBRARY_KINDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE"}
-LINK = re.compile(r"\btarget_link_libraries\(\s*([\w.-]+)([^)]*)\)", re.DOTALL)
+# What cmake/LayerGraph.cmake writes in the build folder.
+GRAPH = pathlib.Path("layers") / "targets.txt"
 
 
 def ranks(order):
@@ -82,18 +85,65 @@ def fault_of(source, target):
     return None
 
 
+def in_tree(root, path):
+    """`path` (absolute, normalised) as a path from the root, or None outside the tree."""
+    try:
+        return pathlib.PurePosixPath(os.path.relpath(path, root)) if os.path.commonpath(
+            [root, path]) == str(root) else None
+    except ValueError:
+        return None
+
+
+# --- Includes -------------------------------------------------------------------------------
+
+COMMENT_OR_LITERAL = re.compile(
+    r'//[^\n]*|/\*.*?\*/|R"([^()\\\s]{0,16})\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'',
+    re.DOTALL)
+DIRECTIVE = re.compile(r"^[ \t]*#[ \t]*include\b[ \t]*(.*)$", re.MULTILINE)
+
+
+def preprocessed(text):
+    """The text as the preprocessor reads its directives: continued lines joined, each comment
+    one blank. Literals stay; a raw string's lines are no directives and are blanked."""
+    text = re.sub(r"\\\r?\n", "", text)
+
+    def replace(match):
+        token = match.group(0)
+        if token.startswith("/"):
+            return " "
+        return '""' if token.startswith("R") else token
+    return COMMENT_OR_LITERAL.sub(replace, text)
+
+
+def includes(text):
+    """(bracket, name) of each include; bracket None for an include through a macro."""
+    found = []
+    for rest in DIRECTIVE.findall(preprocessed(text)):
+        rest = rest.strip()
+        match = re.match(r'"([^"]*)"|<([^>]*)>', rest)
+        if match and match.group(1) is not None:
+            found.append(('"', match.group(1)))
+        elif match:
+            found.append(("<", match.group(2)))
+        else:
+            found.append((None, rest))
+    return found
+
+
 def included_path(root, source, bracket, name):
     """The included file as a path from the root; None for a header outside the tree."""
+    candidates = []
     if bracket == '"':
-        beside = (root / source).parent / name
-        if beside.exists():
-            try:
-                return beside.resolve().relative_to(root.resolve())
-            except ValueError:
-                return None
-    path = pathlib.PurePosixPath(name)
-    if path.parts and (path.parts[0] in TOP_RANK or path.parts[0] in UNSHIPPED):
-        return pathlib.Path(name)
+        candidates.append(os.path.normpath(os.path.join(root, source.parent, name)))
+    candidates.append(os.path.normpath(os.path.join(root, name)))
+    for candidate in candidates:
+        if os.path.exists(candidate):
+            return in_tree(root, os.path.realpath(candidate))
+    # A file that is not there (yet): named from the root when it names a folder of the tree.
+    for candidate in reversed(candidates):
+        path = in_tree(root, candidate)
+        if path and path.parts and (path.parts[0] in TOP_RANK or path.parts[0] in UNSHIPPED):
+            return path
     return None
 
 
@@ -118,46 +168,135 @@ def folder_faults(root):
 
 
 def include_faults(root):
+    root = pathlib.Path(os.path.realpath(root))
     faults = []
     for source in shipped_files(root):
         if source.suffix not in (".cpp", ".h"):
             continue
-        for bracket, name in INCLUDE.findall((root / source).read_text(encoding="utf-8")):
+        text = (root / source).read_text(encoding="utf-8", errors="surrogateescape")
+        for bracket, name in includes(text):
+            if bracket is None:
+                faults.append(f"{source}: includes {name}: through a macro, which the check "
+                              "cannot follow; name the file")
+                continue
             target = included_path(root, source, bracket, name)
-            why = target and fault_of(source, target)
+            why = target and fault_of(pathlib.PurePosixPath(source), target)
             if why:
                 faults.append(f"{source}: includes {name}: {why}")
     return faults
 
 
-def link_faults(root):
-    # Where each library of the tree is made: the folder of its CMakeLists.txt.
-    homes = {}
-    for path in sorted(root.rglob("CMakeLists.txt")):
-        relative = path.relative_to(root)
-        if relative.parts[0] in TOP_RANK or relative.parts[0] in UNSHIPPED:
-            for library, sources in ADD_LIBRARY.findall(path.read_text(encoding="utf-8")):
-                files = [name for name in sources.split() if name not in LIBRARY_KINDS]
-                # Test help made beside a module has all its sources in its tests/ folder.
-                tests = files and all(name.startswith("tests/") for name in files)
-                homes[library] = relative.parent / "tests" if tests else relative.parent
+# --- Links and include folders, from CMake ----------------------------------------------------
+
+class Target:
+    def __init__(self, name, kind, home):
+        self.name, self.kind, self.home = name, kind, home
+        self.sources, self.links, self.folders = [], [], []
+
+
+def read_graph(build):
+    """The root, the build folder and the targets that CMake wrote at its last configure."""
+    values, targets = {}, {}
+    for line in (build / GRAPH).read_text(encoding="utf-8").splitlines():
+        fact, name, *rest = line.split("\t")
+        if fact in ("root", "build"):
+            values[fact] = rest[0]
+        elif fact == "target":
+            targets[name] = Target(name, rest[0], rest[1])
+        elif fact == "source":
+            targets[name].sources.append(rest[0])
+        elif fact == "link":
+            targets[name].links.append(rest[0])
+        elif fact == "include":
+            targets[name].folders.append(rest[0])
+    return values["root"], values["build"], targets
+
+
+def place(root, build, target):
+    """Where a target stands: its folder from the root, under tests/ for test programs and
+    test help (a target whose sources all sit in tests/ folders); None outside the layers."""
+    home = in_tree(root, os.path.normpath(target.home))
+    if home is None or not home.parts:
+        return None
+    files = []
+    for source in target.sources:
+        if "$<" in source:
+            continue
+        path = os.path.normpath(os.path.join(target.home, source))
+        if in_tree(build, path) is None:
+            files.append(in_tree(root, path))
+    if files and all(path is not None and is_test(path) for path in files):
+        return home / "tests"
+    return home
+
+
+def folders_named(item):
+    """The absolute folders that one include folder item names, generator expressions
+    unwrapped."""
+    return re.findall(r"(/[^;<>$,]*)", item)
+
+
+def link_faults(root, build, targets):
+    places = {name: place(root, build, target) for name, target in targets.items()}
     faults = []
-    for path in (p for p in shipped_files(root) if p.name == "CMakeLists.txt"):
-        for library, linked in LINK.findall((root / path).read_text(encoding="utf-8")):
-            if homes.get(library) != path.parent:
-                continue  # a test program, or a target made elsewhere
-            for other in (name for name in linked.split() if name in homes):
-                home = homes[other]
-                why = ("links a library of tests" if is_test(home) else
-                       fault_of(path.parent / "x", home / "x"))
+    for name, target in sorted(targets.items()):
+        home = places[name]
+        if home is None or is_test(home) or home.parts[0] not in TOP_RANK:
+            continue
+        for other in target.links:
+            there = places.get(other)
+            if there is None:
+                continue
+            why = ("links a library of tests" if is_test(there) else
+                   fault_of(home / "x", there / "x"))
+            if why:
+                faults.append(f"{home}: {name} links {other}: {why}")
+        for item in dict.fromkeys(target.folders):
+            for folder in folders_named(item):
+                folder = os.path.normpath(folder)
+                path = in_tree(root, folder)
+                if path is None or not path.parts or in_tree(build, folder) is not None:
+                    continue
+                why = fault_of(home / "x", path / "x")
+                if not why and path.parts[0] in PART_RANK and len(path.parts) == 1:
+                    why = f"opens every part of {path.parts[0]}/ to its includes"
                 if why:
-                    faults.append(f"{path}: {library} links {other}: {why}")
+                    faults.append(f"{home}: {name} includes the folder {path}: {why}")
     return faults
 
 
+def stale(root, build):
+    """Whether a listfile changed after the build folder's graph was written."""
+    graph = build / GRAPH
+    if not graph.exists():
+        return True
+    written = graph.stat().st_mtime
+    for folder, subfolders, files in os.walk(root):
+        # Build folders (any folder with a CMake cache) and the repository's own data.
+        subfolders[:] = [name for name in subfolders if name != ".git" and
+                         not os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))]
+        for name in files:
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                if os.stat(os.path.join(folder, name)).st_mtime > written:
+                    return True
+    return False
+
+
 def main():
-    root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent
-    faults = folder_faults(root) + include_faults(root) + link_faults(root)
+    here = pathlib.Path(__file__).resolve().parent.parent
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else here / "build" / "test").resolve()
+    if not (build / "CMakeCache.txt").exists():
+        print(f"{build} is not configured: configure it first (cmake -S . -B {build} ...)",
+              file=sys.stderr)
+        return 2
+    root_in_cache = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$",
+                              (build / "CMakeCache.txt").read_text(encoding="utf-8"), re.MULTILINE)
+    if root_in_cache and stale(pathlib.Path(root_in_cache.group(1)), build):
+        subprocess.run(["cmake", str(build)], check=True, stdout=subprocess.DEVNULL)
+    root, build_dir, targets = read_graph(build)
+    root = pathlib.Path(os.path.realpath(root))
+    faults = (folder_faults(root) + include_faults(root) +
+              link_faults(str(root), os.path.realpath(build_dir), targets))
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

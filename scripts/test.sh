@@ -26,12 +26,13 @@ bash scripts/setup.sh
 phase_done setup
 bash scripts/check_format.sh
 phase_done format
-python3 scripts/check_client_layers.py
-phase_done layers
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKXW_SANITIZE=ON -DKXW_TESTS=ON
 phase_done configure
+# The layer check reads the targets' links and include folders from this configure.
+python3 scripts/check_client_layers.py "$build"
+phase_done layers
 cmake --build "$build" -j "$(nproc)"
 phase_done build
 

@@ -32,19 +32,20 @@ bool IsValidAccountReply(const std::string& reply) {
          chars(reply) < 1000;
 }
 
-ServiceCall CheckAccountOnline(const std::string& request,
+ServiceCall CheckAccountOnline(const std::string& request, bool namesAccount,
                                std::function<void(const std::string& reply)> done) {
   // The request's query holds the password: the trace names the address only.
   const std::string address = request.substr(0, request.find('?'));
-  return GetText(request, [address, done = std::move(done)](const HttpTextResult& result) {
-    if (!result.ok)
-      qCDebug(lcAccount) << "the account check at" << address.c_str()
-                         << "failed:" << result.cause.c_str();
-    else if (!IsValidAccountReply(result.body))
-      qCDebug(lcAccount) << "the account check's reply from" << address.c_str()
-                         << "was not accepted";
-    done(result.ok && IsValidAccountReply(result.body) ? result.body : std::string());
-  });
+  return GetText(
+      request, [address, namesAccount, done = std::move(done)](const HttpTextResult& result) {
+        if (!result.ok)
+          qCDebug(lcAccount) << "the account check at" << address.c_str()
+                             << "failed:" << result.cause.c_str();
+        else if (namesAccount && !IsValidAccountReply(result.body))
+          qCDebug(lcAccount) << "the account check's reply from" << address.c_str()
+                             << "was not accepted";
+        done(result.ok && IsValidAccountReply(result.body) ? result.body : std::string());
+      });
 }
 
 }  // namespace harrowen

@@ -24,8 +24,11 @@ std::string AccountCheckRequest(const std::string& address, const std::string& n
 // characters.
 bool IsValidAccountReply(const std::string& reply);
 
-// Fetches the check beside the event loop; `done` gets the reply when valid, else "".
-[[nodiscard]] ServiceCall CheckAccountOnline(const std::string& request,
+// Fetches the check beside the event loop; `done` gets the reply when valid, else "". A
+// reply not accepted is traced only when the request names an account (`namesAccount`):
+// without one, as on every start before the user's first account login, the service's
+// refusal is the normal answer.
+[[nodiscard]] ServiceCall CheckAccountOnline(const std::string& request, bool namesAccount,
                                              std::function<void(const std::string& reply)> done);
 
 }  // namespace harrowen

@@ -90,11 +90,13 @@ void TLongForm::LoadAccountFiles(const std::string& pageQuery, const std::string
 void TLongForm::CheckAccount(bool interactive, std::function<void(const std::string& reply)> done) {
   check_.Cancel();
   if (addresses_.check.empty()) return done({});
+  const std::string name = suiComboBox1->currentText().toStdString();
   const std::string request =
-      AccountCheckRequest(addresses_.check, suiComboBox1->currentText().toStdString(),
-                          suiEdit1->text().toStdString(), checkSuffix_);
+      AccountCheckRequest(addresses_.check, name, suiEdit1->text().toStdString(), checkSuffix_);
+  const bool namesAccount = name.find_first_not_of(' ') != std::string::npos;
   check_ = CheckAccountOnline(
-      request, [this, interactive, request, done = std::move(done)](const std::string& online) {
+      request, namesAccount,
+      [this, interactive, request, done = std::move(done)](const std::string& online) {
         std::string reply = online;
         if (reply.empty() && interactive) reply = BrowserCheck(request);
         done(IsValidAccountReply(reply) ? reply : std::string());

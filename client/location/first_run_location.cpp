@@ -89,10 +89,7 @@ ServerLine FetchLocation(const std::string& installDir, const std::string& locat
       TForm4& dialog = hooks.dialog ? *hooks.dialog : *made;
       dialog.SetCityLookup(cities);
       dialog.PreselectLocation(locationText);
-      if (hooks.ask)
-        hooks.ask(dialog);
-      else if (!win::MessagesAnsweredHeadless())
-        dialog.exec();
+      dialog.exec();
       choice = dialog.Choice();
       dialog.SetCityLookup({});
     }

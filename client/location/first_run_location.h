@@ -30,15 +30,11 @@ inline constexpr const char* kServerLineFiles[] = {"/TBGGConfig.ini",
 
 inline constexpr char kServerLineFailed[] = "地址信息设置出错!";
 
-// get and the animation's two are required: FetchLocation checks them; ask, dialog and parent
-// are optional.
+// get and the animation's two are required: FetchLocation checks them; dialog and parent are
+// optional.
 struct LocationHooks {
   // The body of a GET of the location address as received (GBK); empty when it fails.
   std::function<std::string(const std::string& url)> get;
-  // Shows the dialog modally and answers once it is closed (by 确定 or its close box). The
-  // default runs it with exec(), or, when a test program answers this process's messages
-  // (win::MessagesAnsweredHeadless), takes the preselection as it stands.
-  std::function<void(TForm4& dialog)> ask;
   // The program's location dialog (Form4); null: one is made for the question.
   TForm4* dialog = nullptr;
   // Around the dialog: the login animation stops and starts again.

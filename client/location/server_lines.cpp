@@ -1,8 +1,7 @@
 #include "client/location/server_lines.h"
 
-#include <cctype>
-
 #include "client/base/service_addresses.h"
+#include "common/ascii_case.h"
 
 namespace harrowen {
 namespace {
@@ -40,13 +39,13 @@ bool IsPlainHost(const std::string& host) {
   const std::size_t colon = host.find(':');
   const std::string name = host.substr(0, colon);
   if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (!std::isalnum(c) && c != '.' && c != '-') return false;
+  for (char c : name)
+    if (!kxw::IsAsciiAlnum(c) && c != '.' && c != '-') return false;
   if (colon == std::string::npos) return true;
   const std::string port = host.substr(colon + 1);
   if (port.empty() || port.size() > 5) return false;
-  for (unsigned char c : port)
-    if (!std::isdigit(c)) return false;
+  for (char c : port)
+    if (!kxw::IsAsciiDigit(c)) return false;
   return std::stoi(port) > 0 && std::stoi(port) <= 65535;
 }
 

@@ -27,6 +27,7 @@
 #include "client/portal/title_protocol.h"
 #include "client/requests/channel_address.h"
 #include "client/requests/file_functions.h"
+#include "common/ascii_case.h"
 #include "common/exception_text.h"
 #include "platform/http/query_value.h"
 #include "platform/web/url_cache.h"
@@ -49,7 +50,7 @@ void Warn(const std::string& text) { win::ShowMessage({"", text}); }
 std::string PictureSuffix(const std::string& bmpType) {
   if (bmpType.size() < 2 || bmpType.size() > 8 || bmpType[0] != '.') return ".bmp";
   for (std::size_t i = 1; i < bmpType.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(bmpType[i]))) return ".bmp";
+    if (!kxw::IsAsciiAlnum(bmpType[i])) return ".bmp";
   return bmpType;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/download_names.h"
+#include "tests/support/turkish_locale.h"
 
 namespace kxw {
 namespace {
@@ -31,6 +32,14 @@ TEST(DownloadNames, OnlyHttpHttpsAndFtpUrlsAreUrlsForTheEngines) {
     EXPECT_EQ(IsHttpUrl(c.text), c.http) << c.text;
     EXPECT_EQ(LooksLikeUrl(c.text), c.url) << c.text;
   }
+}
+
+// A scheme is of ASCII letters, also where the user's locale takes other bytes for letters.
+TEST(DownloadNames, ASchemeIsAsciiUnderASingleByteLocale) {
+  const test::TurkishLocale latin("ISO-8859-9");
+  if (!latin.Active()) GTEST_SKIP() << "tr_TR.ISO-8859-9 cannot be made here";
+  EXPECT_TRUE(LooksLikeUrl("caf://x"));
+  EXPECT_FALSE(LooksLikeUrl("caf\xE9://x"));
 }
 
 TEST(DownloadNames, ATargetIsOnePlainName) {

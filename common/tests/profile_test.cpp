@@ -100,7 +100,6 @@ TEST(Profile, ComparesDecodedTextNotGbkBytes) {
   EXPECT_EQ(ReadProfileString(file, lower, upper, "-"), "-");
   EXPECT_EQ(ReadProfileString(file, upper, lower, "-"), "-");
   EXPECT_EQ(ReadProfileString(file, bracket + "x", "k", "-"), "2");
-  EXPECT_EQ(ProfileSections(file), (std::vector<std::string>{upper, bracket + "x"}));
 
   ASSERT_TRUE(WriteProfileString(file, lower, "k", "3"));  // a new section, not the first one
   EXPECT_EQ(ReadProfileString(file, upper, upper, "-"), "1");
@@ -151,12 +150,6 @@ const EditCase kEditCases[] = {
      "[Tail]¶x=1", "[Tail]¶x=1\r\n\r\n[New]\r\nk=v\r\n"},
     {"same value", [](const std::string& f) { return WriteProfileString(f, "MAIN", "Port", "80"); },
      "Port=80¶", "Port=80¶"},
-    {"delete key", [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "port"); },
-     "Port=80¶", ""},
-    {"delete missing key", [](const std::string& f) { return DeleteProfileKey(f, "MAIN", "none"); },
-     "Port=80¶", "Port=80¶"},
-    {"delete section", [](const std::string& f) { return DeleteProfileSection(f, "登录配置"); },
-     "[登录配置]¶用户名=张三¶  ; trailing comment¶¶", ""},
 };
 
 TEST(Profile, EditsKeepEveryOtherByte) {
@@ -183,9 +176,6 @@ TEST(Profile, WrittenValuesReadBack) {
   ASSERT_TRUE(WriteProfileString(file, "登录配置", "密码", "  新的  "));
   EXPECT_EQ(ReadProfileString(file, "登录配置", "密码", ""), "新的");
   EXPECT_EQ(ProfileKeys(file, "登录配置"), (std::vector<std::string>{"用户名", "密码"}));
-  ASSERT_TRUE(DeleteProfileSection(file, "登录配置"));
-  EXPECT_EQ(ReadProfileString(file, "登录配置", "用户名", "gone"), "gone");
-  EXPECT_EQ(ProfileSections(file), (std::vector<std::string>{"MAIN", "Tail"}));
 }
 
 TEST(Profile, CreatesMissingFileInGbk) {
@@ -200,16 +190,6 @@ TEST(Profile, CreatesMissingFileInGbk) {
   std::string nowhere = (folder / "no" / "such.ini").string();
   EXPECT_FALSE(WriteProfileString(nowhere, "MAIN", "k", "v"));
   EXPECT_FALSE(fs::exists(folder / "no"));
-}
-
-TEST(Profile, DeletingFromMissingFileCreatesNothing) {
-  TempFolder folder;
-  std::string file = (folder / "none.ini").string();
-  EXPECT_TRUE(DeleteProfileKey(file, "MAIN", "k"));
-  EXPECT_TRUE(DeleteProfileSection(file, "MAIN"));
-  EXPECT_TRUE(ProfileKeys(file, "MAIN").empty());
-  EXPECT_TRUE(ProfileSections(file).empty());
-  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(Profile, RefusesTextThatWouldChangeTheFileStructure) {

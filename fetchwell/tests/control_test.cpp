@@ -19,6 +19,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/registry.h"
 #include "platform/win/tests/modal_dialogs.h"
+#include "tests/support/message_answerer.h"
 
 namespace fetchwell::test {
 namespace {
@@ -152,7 +153,7 @@ TEST(FetchwellControl, TheFewLinksQuestionIsAskedWithChineseButtons) {
   HxDownLogic& logic = f.Make();
   TQZRHxDown form(logic);
   ASSERT_TRUE(RunUntil([&] { return form.Button1->isEnabled(); }));
-  win::SetMessageAnswerer({});  // the message box itself, on the offscreen screen
+  win::test::SetMessageAnswerer({});  // the message box itself, on the offscreen screen
   QStringList buttons;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {

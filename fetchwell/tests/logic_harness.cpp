@@ -10,6 +10,7 @@
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "platform/win/user_paths.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 
 namespace fetchwell::test {
@@ -84,7 +85,7 @@ LogicFixture::LogicFixture() {
   EXPECT_TRUE(
       kxw::WriteProfileString(installDir + "/HxDown.INI", "ExtFile0", "ReaderFileExt", "PDF"));
   events.Advise(&recorder);
-  win::SetMessageAnswerer([this](const win::Message& m) {
+  win::test::SetMessageAnswerer([this](const win::Message& m) {
     messages.push_back(m.text);
     return answerYes ? win::MessageAnswer::kYes
                      : (m.buttons == win::MessageButtons::kYesNo ? win::MessageAnswer::kNo
@@ -94,7 +95,7 @@ LogicFixture::LogicFixture() {
 
 LogicFixture::~LogicFixture() {
   logic_.reset();
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 void LogicFixture::Setting(const std::string& key, const std::string& value) {

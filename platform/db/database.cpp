@@ -1,10 +1,11 @@
 #include "platform/db/database.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 
 #include <cstdio>
 #include <fstream>
+
+#include "common/ascii_case.h"
 
 namespace db {
 namespace {
@@ -164,9 +165,7 @@ bool Query::MoveTo(std::size_t row) {
 
 std::optional<std::size_t> Query::Column(std::string_view name) const {
   for (std::size_t c = 0; c < names_.size(); ++c)
-    if (names_[c].size() == name.size() &&
-        strncasecmp(names_[c].data(), name.data(), name.size()) == 0)
-      return c;
+    if (kxw::EqualsIgnoringAsciiCase(names_[c], name)) return c;
   return std::nullopt;
 }
 

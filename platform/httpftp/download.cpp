@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <string_view>
@@ -18,10 +17,8 @@ namespace httpftp {
 namespace {
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
+  while (!text.empty() && kxw::IsAsciiSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && kxw::IsAsciiSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 

@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
-#include <utility>
 
 #include "common/text_ops.h"
 #include "platform/win/message_log.h"
@@ -22,12 +20,6 @@
 
 namespace win {
 namespace {
-
-std::mutex answererMutex;
-MessageAnswerer& Answerer() {
-  static MessageAnswerer answerer;
-  return answerer;
-}
 
 // The buttons, with the answers they give, their ids as WM_COMMAND names them and their
 // captions in the user's language, as the system's own message boxes have them.
@@ -162,24 +154,8 @@ MessageAnswer ShowOnScreen(const Message& message, QWidget* parent) {
 }  // namespace
 
 MessageAnswer ShowMessage(const Message& message, QWidget* parent) {
-  MessageAnswerer answerer;
-  {
-    std::lock_guard lock(answererMutex);
-    answerer = Answerer();
-  }
-  if (answerer) return answerer(message);
   Trace(message);
   return ShowOnScreen(message, parent);
-}
-
-bool MessagesAnsweredHeadless() {
-  std::lock_guard lock(answererMutex);
-  return static_cast<bool>(Answerer());
-}
-
-void SetMessageAnswerer(MessageAnswerer answerer) {
-  std::lock_guard lock(answererMutex);
-  Answerer() = std::move(answerer);
 }
 
 }  // namespace win

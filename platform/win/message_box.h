@@ -1,15 +1,13 @@
-// Messages to the user: one small interface in place of the system's message boxes, so that
-// tests can answer them without a screen.
+// Messages to the user: one small interface in place of the system's message boxes.
 //
-// By default a modal QMessageBox is shown, and traced first (message_log.h). While it shows
-// it is a window of the directory (window.h) of class kMessageBoxClass with the message's
-// title, which other programs of the user answer as on Windows: WM_COMMAND with a button's id
-// clicks the button, WM_CLOSE closes the box as its escape does. A test program answers the
-// messages of its own process with SetMessageAnswerer.
+// A modal QMessageBox is shown, and traced first (message_log.h). While it shows it is a
+// window of the directory (window.h) of class kMessageBoxClass with the message's title, which
+// other programs of the user answer as on Windows: WM_COMMAND with a button's id clicks the
+// button, WM_CLOSE closes the box as its escape does. Tests answer the boxes as a user would
+// (tests/support/message_answerer.h, platform/win/tests/message_box_answers.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/win/message.h"
@@ -40,13 +38,5 @@ class WindowMessages : public MessageView {
  private:
   QWidget* window_;
 };
-
-// Whether a test program answers this process's messages (an answerer is set): its other
-// questions are then answered with their start values.
-bool MessagesAnsweredHeadless();
-
-// Replaces the screen for this process; an empty function brings the screen back.
-using MessageAnswerer = std::function<MessageAnswer(const Message&)>;
-void SetMessageAnswerer(MessageAnswerer answerer);
 
 }  // namespace win

@@ -485,14 +485,6 @@ std::optional<std::string> Registry::ReadText(Hive hive, std::string_view key,
   return v->text;
 }
 
-std::optional<std::uint32_t> Registry::ReadNumber(Hive hive, std::string_view key,
-                                                  std::string_view name) {
-  Store store = Load();
-  const Value* v = ReadValue(store, hive, key, name);
-  if (!v || !v->is_number) return std::nullopt;
-  return v->number;
-}
-
 bool Registry::WriteText(Hive hive, std::string_view key, std::string_view name,
                          std::string_view value) {
   return WriteValue(hive, key, name, Value{{}, false, std::string(value), 0});
@@ -501,16 +493,6 @@ bool Registry::WriteText(Hive hive, std::string_view key, std::string_view name,
 bool Registry::WriteNumber(Hive hive, std::string_view key, std::string_view name,
                            std::uint32_t value) {
   return WriteValue(hive, key, name, Value{{}, true, {}, value});
-}
-
-bool Registry::CreateKey(Hive hive, std::string_view key) {
-  auto path = CleanKeyPath(key);
-  if (!path) return false;
-  return Modify([&](Store& store) {
-    const std::size_t before = store.keys.size();
-    store.Ensure(hive, *path);
-    return store.keys.size() != before;
-  });
 }
 
 bool Registry::KeyExists(Hive hive, std::string_view key) {
@@ -542,32 +524,6 @@ bool Registry::DeleteValue(Hive hive, std::string_view key, std::string_view nam
     k->values.erase(k->values.begin() + (v - k->values.data()));
     return true;
   });
-}
-
-std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view key) {
-  std::vector<std::string> names;
-  auto path = CleanKeyPath(key);
-  if (!path) return names;
-  Store store = Load();
-  const auto depth = [](const std::string& p) {
-    return p.empty() ? 0 : 1 + std::count(p.begin(), p.end(), '\\');
-  };
-  const auto child_depth = depth(*path) + 1;
-  store.ForSubtree(hive, *path, [&](auto it) {
-    const std::string& sub = it->second.path;
-    if (depth(sub) == child_depth) names.push_back(sub.substr(sub.rfind('\\') + 1));
-    return std::next(it);
-  });
-  return names;
-}
-
-std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view key) {
-  std::vector<std::string> names;
-  auto path = CleanKeyPath(key);
-  Store store = Load();
-  if (Key* k = path ? store.Find(hive, *path) : nullptr)
-    for (const Value& v : k->values) names.push_back(v.name);
-  return names;
 }
 
 std::string Registry::FilePath() {

@@ -23,11 +23,9 @@ std::optional<Hive> ParseHive(std::string_view name);
 
 class Registry {
  public:
-  // Reads a value. A missing key or value, or a value of the other kind, gives nothing.
+  // Reads a text value. A missing key or value, or a number, gives nothing.
   static std::optional<std::string> ReadText(Hive hive, std::string_view key,
                                              std::string_view name = "");
-  static std::optional<std::uint32_t> ReadNumber(Hive hive, std::string_view key,
-                                                 std::string_view name = "");
 
   // Writes a value, creating the key and its parents. False when the store cannot be written.
   static bool WriteText(Hive hive, std::string_view key, std::string_view name,
@@ -35,17 +33,11 @@ class Registry {
   static bool WriteNumber(Hive hive, std::string_view key, std::string_view name,
                           std::uint32_t value);
 
-  // Creates a key (and its parents) without values.
-  static bool CreateKey(Hive hive, std::string_view key);
   static bool KeyExists(Hive hive, std::string_view key);
 
   // Deletes a key with all its subkeys and values; true also when it did not exist.
   static bool DeleteKey(Hive hive, std::string_view key);
   static bool DeleteValue(Hive hive, std::string_view key, std::string_view name);
-
-  // Names of the direct subkeys and of the values of a key, as they were written.
-  static std::vector<std::string> SubKeys(Hive hive, std::string_view key);
-  static std::vector<std::string> ValueNames(Hive hive, std::string_view key);
 
   // Where the store lives.
   static std::string FilePath();

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/ascii_case.h"
 #include "platform/win/user_paths.h"
 #include "platform/win/window_protocol.h"
 
@@ -50,18 +51,6 @@ class Deadline {
 int OpenProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 int SignalProcess(int process, int signal) {
   return static_cast<int>(syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0));
-}
-
-char UpperLatin(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperLatin(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperLatin(c);
-  return out;
-}
-
-bool EqualLatinCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperLatin(a) == UpperLatin(b);
 }
 
 // One connection to a window's socket.
@@ -230,15 +219,15 @@ std::vector<WindowInfo> ListWindows() {
 
 std::optional<WindowInfo> FindWindow(std::string_view className, std::string_view title) {
   for (WindowInfo& window : ListWindows()) {
-    if ((className.empty() || EqualLatinCase(window.className, className)) &&
-        (title.empty() || EqualLatinCase(window.title, title)))
+    if ((className.empty() || kxw::EqualsIgnoringAsciiCase(window.className, className)) &&
+        (title.empty() || kxw::EqualsIgnoringAsciiCase(window.title, title)))
       return std::move(window);
   }
   return std::nullopt;
 }
 
 bool TitleContains(std::string_view title, std::string_view text) {
-  return UpperLatin(title).find(UpperLatin(text)) != std::string::npos;
+  return kxw::ToAsciiUpper(title).find(kxw::ToAsciiUpper(text)) != std::string::npos;
 }
 
 std::optional<std::int64_t> SendWindowMessage(const WindowInfo& window,

@@ -3,7 +3,8 @@
 // DRIVER PORT" on the printer named PRINTER; then the reader ends. The document opens as
 // usual (it may still be downloading); the page is printed once its first spread is shown.
 //
-// KXW_PRINTER_PDF_FILE names a PDF file that stands in for every printer (tests print to it).
+// KXW_PRINTER_PDF_FILE, a setting of the user's (README), names a PDF file that stands in for
+// every printer, for a machine without one.
 // Main thread only.
 #pragma once
 

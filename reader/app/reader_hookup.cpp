@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "reader/app/bars_hookup.h"
 #include "reader/app/pagrin_view.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_bar_logic.h"
@@ -35,7 +36,7 @@ ReaderHookup::ReaderHookup(CPagrinView& view, CToolEx& toolBar, CStatuEx& status
       strip_(statusStrip),
       open_(std::move(open)),
       clip_(std::make_unique<pagrin::ClipSession>(&view, *this)) {
-  toolBar_.Connect(this, &strip_);
+  ConnectBars(toolBar_, strip_, this);
   view_.SetClipHandler(this);
   view_.installEventFilter(this);
   connect(&view_, &CPagrinView::navigationDisabled, this, [this] { OnNavigationDisabled(); });
@@ -50,7 +51,7 @@ ReaderHookup::ReaderHookup(CPagrinView& view, CToolEx& toolBar, CStatuEx& status
 
 ReaderHookup::~ReaderHookup() {
   view_.SetClipHandler(nullptr);
-  toolBar_.Connect(nullptr, nullptr);
+  toolBar_.Connect(nullptr);
 }
 
 void ReaderHookup::OnNavigationDisabled() {

@@ -4,9 +4,9 @@
 // notice opens its web address. Its notice timer also turns, once per opened document, to
 // the spread where the last reading of the same issue stopped.
 //
-// Hook-up (through CToolEx::Connect): the view calls OnDocumentReady when a document is
-// shown, SetCurrentSpread after every page turn, ResetStrip when it starts waiting or sends
-// a clip, and SetSpreadCount after a clip.
+// Hook-up (by the reader's hook-up, after Connect): the view calls OnDocumentReady when a document
+// is shown, SetCurrentSpread after every page turn, ResetStrip when it starts waiting or sends a
+// clip, and SetSpreadCount after a clip.
 #pragma once
 
 #include <QPointer>
@@ -33,7 +33,7 @@ class CStatuEx : public QWidget {
   explicit CStatuEx(QWidget* parent = nullptr);
   ~CStatuEx() override;
 
-  // The view's commands and the tool bar (CToolEx::Connect calls it).
+  // The view's commands and the tool bar, whose commands the page buttons share.
   void Connect(pagrin::ReaderCommands* commands, CToolEx* toolBar);
 
   // A document is shown: arms the one return to the last reading position (when

@@ -14,7 +14,6 @@
 #include "reader/app/button_art.h"
 #include "reader/app/image_button.h"
 #include "reader/app/reader_commands.h"
-#include "reader/app/statu_ex.h"
 #include "reader/app/tool_bar_logic.h"
 #include "reader/panels/about_help.h"
 #include "reader/panels/desktop_open.h"
@@ -102,11 +101,7 @@ CImageButton* CToolEx::Button(int id) const {
   return findChild<CImageButton*>(QStringLiteral("button%1").arg(id), Qt::FindDirectChildrenOnly);
 }
 
-void CToolEx::Connect(pagrin::ReaderCommands* commands, CStatuEx* statusStrip) {
-  commands_ = commands;
-  statusStrip_ = statusStrip;
-  if (statusStrip) statusStrip->Connect(commands, this);
-}
+void CToolEx::Connect(pagrin::ReaderCommands* commands) { commands_ = commands; }
 
 void CToolEx::ToggleFullScreen() {
   QWidget* frame = window();
@@ -127,7 +122,7 @@ void CToolEx::ToggleFullScreen() {
     });
   }
   fullScreen_ = !fullScreen_;
-  if (statusStrip_) statusStrip_->update();  // its size grip shows outside full screen only
+  emit fullScreenToggled();
 }
 
 void CToolEx::OnCommand(int command) {
@@ -259,7 +254,7 @@ void CToolEx::CreateTopPanel(const std::string& topConfig) {
   if (commands_) issue = commands_->Issue();
   control->InitSys(adctl::kHostIdentifier, topConfig,
                    "BN=" + issue.BN + "&BD=" + issue.BD + "&BI=" + issue.BI, "");
-  if (control->ReadLineGGFile("", "", "") == "OK" && statusStrip_) statusStrip_->ReloadNotices();
+  if (control->ReadLineGGFile("", "", "") == "OK") emit noticesChanged();
   ShowTopPanelWhenAllowed();
 }
 

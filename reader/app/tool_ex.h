@@ -5,7 +5,8 @@
 // frame's maximise command switches to.
 //
 // Hook-up: the view calls Connect once, then DisableNavigation / EnableNavigation as the
-// document waits and becomes ready. The buttons act through ReaderCommands.
+// document waits and becomes ready. The buttons act through ReaderCommands. The bar knows
+// nothing of the status strip below it: its signals say when the strip has to follow.
 #pragma once
 
 #include <QPointer>
@@ -15,7 +16,6 @@
 
 #include "reader/panels/top_gg.h"
 
-class CStatuEx;
 class QMenu;
 
 namespace pagrin {
@@ -24,6 +24,8 @@ class ReaderCommands;
 }  // namespace pagrin
 
 class CToolEx : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kHeight = 51;
   // The room left free at the bottom of the screen in the full-screen state.
@@ -34,9 +36,8 @@ class CToolEx : public QWidget {
   explicit CToolEx(QWidget* parent = nullptr);
   ~CToolEx() override;
 
-  // The view's commands for the buttons; the status strip gets them too (and this tool
-  // bar). Either may be null.
-  void Connect(pagrin::ReaderCommands* commands, CStatuEx* statusStrip);
+  // The view's commands for the buttons; may be null.
+  void Connect(pagrin::ReaderCommands* commands);
 
   bool IsFullScreen() const { return fullScreen_; }
   // Entering: remembers the frame's rectangle (a frame not shown yet keeps the initial one,
@@ -74,6 +75,12 @@ class CToolEx : public QWidget {
   QMenu* OverflowMenu() const { return overflowMenu_; }
   pagrin::CTopGG* TopPanel() const { return topPanel_; }
 
+ signals:
+  // The full-screen state changed (the status strip shows its size grip outside it only).
+  void fullScreenToggled();
+  // The top panel's control wrote a new line of notices (DispLine.dat).
+  void noticesChanged();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -90,7 +97,6 @@ class CToolEx : public QWidget {
   void ShowTopPanelWhenAllowed();
 
   pagrin::ReaderCommands* commands_ = nullptr;
-  QPointer<CStatuEx> statusStrip_;
   QMenu* clipMenu_;
   QMenu* overflowMenu_;
   QPointer<pagrin::CTopGG> topPanel_;

@@ -193,18 +193,5 @@ TEST_F(SwarmletControlTest, ExitStopsTheReportsFromInsideTheHandler) {
   EXPECT_EQ(sink.reports, 1);
 }
 
-TEST(SwarmletAbout, ShowsOneMessage) {
-  std::vector<win::Message> shown;
-  win::SetMessageAnswerer([&](const win::Message& message) {
-    shown.push_back(message);
-    return win::MessageAnswer::kOk;
-  });
-  CSwarmletCtrl control;
-  control.AboutBox();
-  win::SetMessageAnswerer({});
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find("Swarmlet"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace swarmlet::test

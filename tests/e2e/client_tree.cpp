@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "client/base/service_state.h"
 #include "client/location/first_run_location.h"
 #include "common/codepage.h"
@@ -16,6 +18,7 @@
 #include "platform/win/window_directory.h"
 #include "service/standin_control.h"
 #include "tests/fixtures/wait_until.h"
+#include "tests/support/message_answerer.h"
 
 // LeakSanitizer's suppressions of the test programs (tests/support/lsan_suppressions.cpp).
 extern "C" const char* __lsan_default_suppressions();
@@ -68,7 +71,7 @@ void ClientTree::SetUp() {
   ASSERT_GE(file, 0);
   dup2(file, 2);
   close(file);
-  win::SetMessageAnswerer([this](const win::Message& message) {
+  win::test::SetMessageAnswerer([this](const win::Message& message) {
     ownMessages_.push_back(message.title + '\t' + message.text);
     if (message.buttons == win::MessageButtons::kOk) return win::MessageAnswer::kOk;
     ADD_FAILURE() << "a question: " << message.text;
@@ -126,7 +129,7 @@ std::string ClientTree::Ask(const std::string& target) const {
 }
 
 ClientTree::~ClientTree() {
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   if (ownErrorOutput_ < 0) return;
   dup2(ownErrorOutput_, 2);
   close(ownErrorOutput_);
@@ -141,17 +144,24 @@ std::string ClientTree::Traced(const std::string& category) const {
 }
 
 std::string ClientTree::Messages() const {
+  // This process's boxes are traced too when its trace reaches the output (as the programs'
+  // are): each is told once.
+  std::vector<std::string> traced = Lines(Traced("kxw.messages"));
   std::string messages;
   for (const std::string& message : ownMessages_) {
+    std::string line;
     for (char c : message) {
       if (c == '\n')
-        messages += "\\n";
+        line += "\\n";
       else if (c != '\r')
-        messages.push_back(c);
+        line.push_back(c);
     }
-    messages += '\n';
+    if (const auto same = std::find(traced.begin(), traced.end(), line); same != traced.end())
+      traced.erase(same);
+    messages += line + '\n';
   }
-  return messages + Traced("kxw.messages");
+  for (const std::string& line : traced) messages += line + '\n';
+  return messages;
 }
 
 std::vector<std::string> ClientTree::Opened() const {

@@ -57,6 +57,7 @@
 #include "platform/win/tests/modal_dialogs.h"
 #include "service/login_routes.h"
 #include "tests/e2e/client_tree.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/run_until.h"
 
 namespace {
@@ -163,7 +164,7 @@ class ScreensTest : public ::testing::Test {
     // outlives the test.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     // The message boxes show, to be looked at, and stay until the test closes them.
-    win::SetMessageAnswerer({});
+    win::test::SetMessageAnswerer({});
     tree_.MessageBoxes().Choose([](const std::string&) { return 0; });
     tree_.StartStandIn(/*samples=*/true);
     ASSERT_EQ(tree_.Ask(std::string("/__standin/behaviour?path=") + kxw::service::kLoginPath +

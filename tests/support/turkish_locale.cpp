@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "tests/support/test_folder.h"
@@ -11,28 +12,26 @@
 namespace kxw::test {
 namespace {
 
-constexpr char kTurkish[] = "tr_TR.UTF-8";
-
-// A folder holding tr_TR.UTF-8 built from the system's locale sources, made once per test
-// program and removed at its end; empty when the locale cannot be built.
-const std::string& BuiltLocaleFolder() {
-  static const TempFolder made;
-  static const std::string folder = [] {
-    const std::string command = std::string("localedef -i tr_TR -f UTF-8 '") +
-                                (made / kTurkish).string() + "' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? made.path().string() : std::string();
-  }();
-  return folder;
+// Builds tr_TR.<charset> from the system's locale sources into `folder`.
+void BuildLocale(const TempFolder& folder, const std::string& charset) {
+  const std::string command = "localedef -i tr_TR -f '" + charset + "' '" +
+                              (folder / ("tr_TR." + charset)).string() + "' >/dev/null 2>&1";
+  [[maybe_unused]] const int status = std::system(command.c_str());
 }
 
 }  // namespace
 
-TurkishLocale::TurkishLocale() {
+TurkishLocale::TurkishLocale(const std::string& charset) {
+  // The locales built, once per test program, in a folder removed at its end.
+  static const TempFolder built;
+  static std::set<std::string> tried;
+  const std::string name = "tr_TR." + charset;
   if (const char* current = setlocale(LC_ALL, nullptr)) previous_ = current;
-  active_ = setlocale(LC_ALL, kTurkish) != nullptr;
-  if (active_ || BuiltLocaleFolder().empty()) return;
-  setenv("LOCPATH", BuiltLocaleFolder().c_str(), 1);
-  active_ = setlocale(LC_ALL, kTurkish) != nullptr;
+  active_ = setlocale(LC_ALL, name.c_str()) != nullptr;
+  if (active_) return;
+  if (tried.insert(charset).second) BuildLocale(built, charset);
+  setenv("LOCPATH", built.path().c_str(), 1);
+  active_ = setlocale(LC_ALL, name.c_str()) != nullptr;
 }
 
 TurkishLocale::~TurkishLocale() {

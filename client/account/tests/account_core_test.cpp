@@ -45,25 +45,35 @@ TEST(AccountCheckTest, ReplyValidity) {
 }
 
 // A check that fails or is answered with a reply not accepted hands over no reply and is
-// traced with its cause and the address, never with the password of the query.
+// traced with its cause and the address, never with the password of the query. The refusal of
+// a check that names no account (every start before the first account login) is no failure.
 TEST(AccountCheckTest, FailedChecksAreTracedWithoutThePassword) {
   kxw::test::HttpServer server;
   server.AddBody("/check.asp", "too short#_#b");
+  server.AddBody("/nobody.asp", "NotFindUser");
   server.AddBody("/down.asp", "0123456789#_#b");
   server.SetBehaviour("/down.asp", kxw::service::Behaviour::kErrorPage);
   const struct {
     const char* path;
-    const char* traced;
-  } cases[] = {{"/down.asp", "HTTP status 500"}, {"/check.asp", "was not accepted"}};
+    bool namesAccount;
+    const char* traced;  // null: nothing
+  } cases[] = {{"/down.asp", true, "HTTP status 500"},
+               {"/down.asp", false, "HTTP status 500"},
+               {"/check.asp", true, "was not accepted"},
+               {"/nobody.asp", false, nullptr}};
   for (const auto& c : cases) {
     kxw::test::TraceRecorder trace("harrowen.account");
     std::optional<std::string> reply;
     const harrowen::ServiceCall call = harrowen::CheckAccountOnline(
-        harrowen::AccountCheckRequest(server.Url(c.path), "reader", "secret", ""),
-        [&](const std::string& answer) { reply = answer; });
+        harrowen::AccountCheckRequest(server.Url(c.path), c.namesAccount ? "reader" : "", "secret",
+                                      ""),
+        c.namesAccount, [&](const std::string& answer) { reply = answer; });
     ASSERT_TRUE(kxw::test::RunUntil([&] { return reply.has_value(); })) << c.path;
     EXPECT_EQ(*reply, "") << c.path;
-    EXPECT_TRUE(trace.Has({c.traced, QString::fromStdString(server.Url(c.path))})) << c.path;
+    if (c.traced)
+      EXPECT_TRUE(trace.Has({c.traced, QString::fromStdString(server.Url(c.path))})) << c.path;
+    else
+      EXPECT_FALSE(trace.Has("account check")) << c.path;
     EXPECT_FALSE(trace.Has("secret")) << c.path;
   }
 }

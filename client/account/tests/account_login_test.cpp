@@ -18,9 +18,11 @@
 #include "common/profile.h"
 #include "platform/win/message_box.h"
 #include "service/channel_routes.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/trace_recorder.h"
 
 namespace {
 
@@ -40,12 +42,12 @@ class AccountLoginTest : public ::testing::Test {
     const std::string block = "add1=a1&add2=a2&add3=a3&usid=U1&r1=&r2=&r3=";
     kxw::test::WriteFile(folder_ / "default" / "linepar.dat", block);
     account_.AdoptBlock(block, "U1");
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    win::test::SetMessageAnswerer([this](const win::Message& m) {
       messages_.push_back(m.text);
       return win::MessageAnswer::kOk;
     });
   }
-  ~AccountLoginTest() override { win::SetMessageAnswerer(nullptr); }
+  ~AccountLoginTest() override { win::test::SetMessageAnswerer(nullptr); }
 
   // The start-up check, to its end.
   static void CheckAtStart(harrowen::TLongForm& form, harrowen::AccountState& account,
@@ -74,7 +76,12 @@ class AccountLoginTest : public ::testing::Test {
 
 TEST_F(AccountLoginTest, LoginRewritesTheBlockForTheNextChannelRequest) {
   harrowen::TLongForm form(account_, mangUser_);
-  CheckAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1", folder_.path().string());
+  {
+    // A start without a kept account is the normal state, not a failure.
+    kxw::test::TraceRecorder trace("harrowen.account");
+    CheckAtStart(form, account_, "cltd=U1&zcm=C1", "&cltd=U1&zcm=C1", folder_.path().string());
+    EXPECT_FALSE(trace.Has("account check"));
+  }
   EXPECT_TRUE(account_.AccountFields()[0].empty());  // nothing stored yet
 
   form.AccountBox().setEditText(QStringLiteral("read er"));  // blanks are dropped

@@ -17,6 +17,7 @@
 #include "common/profile.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/trace_recorder.h"
 
 namespace harrowen::test {
@@ -128,14 +129,14 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
   std::filesystem::remove(settings);
   std::filesystem::create_directory(settings);
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
   kxw::test::TraceRecorder trace("harrowen.centre");
   QTest::mouseClick(form_->CheckBox1, Qt::LeftButton, {},
                     QPoint(5, form_->CheckBox1->height() / 2));
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   EXPECT_EQ(messages, std::vector<std::string>{std::string(kPort80NotWritten) + "\n" + settings});
   EXPECT_TRUE(form_->CheckBox1->isChecked());
   EXPECT_EQ(settingsLoads_, 1);
@@ -145,7 +146,7 @@ TEST_F(BtFormTest, Port80OptionIsSavedUnlessTheSettingsLoadSetsIt) {
 
 TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -180,7 +181,7 @@ TEST_F(BtFormTest, GridMenuActsOnTheCurrentRow) {
   form_->StringGrid1->setCurrentCell(1, 0);
   item("删除任务及文件")->trigger();
   EXPECT_EQ(form_->StringGrid1->rowCount(), 2);
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 TEST_F(BtFormTest, LibraryTabLoadsTheShippedTreeAndShowsTodaysIssues) {

@@ -22,6 +22,7 @@
 #include "client/frame/picture_button.h"
 #include "client/frame/tests/distinct_colours.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/run_until.h"
 #include "tests/support/trace_recorder.h"
 
@@ -50,12 +51,12 @@ class FrameTest : public ::testing::Test {
     frame_ = new MainFrame(window_, "欢迎使用", std::move(hooks));
     window_.setGeometry(QRect(Screen().topLeft() + QPoint(300, 200), QSize(281, 556)));
     window_.show();
-    win::SetMessageAnswerer([this](const win::Message& message) {
+    win::test::SetMessageAnswerer([this](const win::Message& message) {
       asked_.push_back(message);
       return answer_;
     });
   }
-  void TearDown() override { win::SetMessageAnswerer({}); }
+  void TearDown() override { win::test::SetMessageAnswerer({}); }
 
   static QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
   QRect Local() const { return window_.geometry().translated(-Screen().topLeft()); }

@@ -17,6 +17,7 @@
 #include "common/codepage.h"
 #include "install/client_databases.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -36,12 +37,12 @@ class LibraryPanelTest : public ::testing::Test {
                                     "\t\t北京\r\n\t查看所有刊物\r\n"));
     downloadDir_ = (folder_ / "MyData").string();
     fs::create_directories(downloadDir_);
-    win::SetMessageAnswerer([this](const win::Message& m) {
+    win::test::SetMessageAnswerer([this](const win::Message& m) {
       messages_.push_back(m.text);
       return answer_;
     });
   }
-  void TearDown() override { win::SetMessageAnswerer({}); }
+  void TearDown() override { win::test::SetMessageAnswerer({}); }
   void Add(const std::string& id, const std::string& date, const std::string& region) {
     ASSERT_TRUE(records_.InsertRecord({"http://h/" + id, downloadDir_ + "/" + id + ".kxw", date, "",
                                        "", "完成", "报" + id, id, region, "1", "0", ""}));

@@ -24,6 +24,7 @@
 #include "platform/win/message_box.h"
 #include "service/links_routes.h"
 #include "service/portal_routes.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -235,7 +236,7 @@ TEST_F(LinksPanelTest, FailedSaveKeepsTheEditAndIsTriedAgain) {
 
 TEST_F(LinksPanelTest, EditPanelRefusesNamesAndAddressesHoldingTheSeparators) {
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -261,7 +262,7 @@ TEST_F(LinksPanelTest, EditPanelRefusesNamesAndAddressesHoldingTheSeparators) {
     }
   }
   EXPECT_EQ(links_->ListEntries()[0], "人民日报 链接:http://h/a");
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 // A links list that never comes, or comes with 1 GiB, leaves the event loop free and the local

@@ -18,9 +18,10 @@
 #include "install/client_databases.h"
 #include "platform/db/database.h"
 #include "platform/http/http_client.h"
-#include "platform/win/message_box.h"
+#include "platform/win/tests/modal_dialogs.h"
 #include "service/portal_routes.h"
 #include "service/service_routes.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
@@ -34,6 +35,16 @@ using kxw::test::WriteFile;
 
 // The location request as the program makes it, without a proxy.
 std::string Get(const std::string& url) { return http::Client().Get(url).body; }
+
+// The user takes the location dialog's preselection with 确定 once it shows.
+void TakeThePreselection() {
+  win::test::WithNextModalDialog([](QDialog& dialog) {
+    auto* location = qobject_cast<TForm4*>(&dialog);
+    ASSERT_NE(location, nullptr);
+    location->suiButton1Click();
+    if (location->isVisible()) location->reject();  // refused: the test fails above
+  });
+}
 
 // The hooks of a login without an animation to pause.
 LocationHooks QuietHooks() {
@@ -56,12 +67,12 @@ class FirstRunLocation : public ::testing::Test {
     EXPECT_TRUE(
         kxw::WriteProfileString(settings, kServiceSection, "LineLoginHost", "login.local:81"));
     ASSERT_EQ(install::CreatePicDataDb(root_ + "/PicData.mdb"), "");
-    win::SetMessageAnswerer([this](const win::Message& message) {
+    win::test::SetMessageAnswerer([this](const win::Message& message) {
       messages_.push_back(message.text);
       return win::MessageAnswer::kOk;
     });
   }
-  void TearDown() override { win::SetMessageAnswerer({}); }
+  void TearDown() override { win::test::SetMessageAnswerer({}); }
 
   std::string PageHost() const { return "127.0.0.1:" + std::to_string(server_.port()); }
 
@@ -96,7 +107,6 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
   int paused = 0, resumed = 0;
   hooks.pauseAnimation = [&] { ++paused; };
   hooks.resumeAnimation = [&] { ++resumed; };
-  hooks.ask = [](TForm4& dialog) { dialog.exec(); };  // shown modally, answered below
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<TForm4*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -153,10 +163,10 @@ TEST_F(FirstRunLocation, AskedStoredAndEveryPlaceholderRewritten) {
   }
 }
 
-TEST_F(FirstRunLocation, HeadlessRunTakesThePreselection) {
-  // Messages are answered without a screen (the fixture's answerer): so is the dialog.
+TEST_F(FirstRunLocation, TheDialogShowsThePreselection) {
   ASSERT_EQ(install::CreateDataDb(root_ + "/data.mdb"), "");
   LocationHooks hooks = QuietHooks();
+  TakeThePreselection();
   const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);
   EXPECT_TRUE(line.ok);
   const std::optional<ServiceState> state = ReadServiceStateFile(root_ + "/data.mdb");
@@ -170,6 +180,7 @@ TEST_F(FirstRunLocation, InstalledTreeNamesNoPlaceholderHostAfterTheFirstRun) {
   unsetenv("KXW_SERVICE_URL");
   ASSERT_EQ(install::PrepareClient(root_), "");
   LocationHooks hooks = QuietHooks();
+  TakeThePreselection();
   ASSERT_TRUE(FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks).ok);
   const auto holdsPlaceholder = [](const std::string& text) {
     return text.find(kPlaceholderPageHost) != std::string::npos ||
@@ -203,7 +214,10 @@ TEST_F(FirstRunLocation, NoDatabaseNoDialogButTheOtherLine) {
   // an unanswered location request changes nothing of that.
   server_.SetBehaviour(kxw::service::kLocationPath, kxw::service::Behaviour::kRefused);
   LocationHooks hooks = QuietHooks();
-  hooks.ask = [](TForm4&) { ADD_FAILURE() << "the dialog needs data.mdb"; };
+  win::test::WithNextModalDialog([](QDialog& dialog) {
+    ADD_FAILURE() << "the dialog needs data.mdb";
+    dialog.reject();
+  });
   kxw::test::TraceRecorder trace("harrowen.location");
   const ServerLine line = FetchLocation(root_, server_.Url(kxw::service::kLocationPath), hooks);
   EXPECT_TRUE(line.ok);

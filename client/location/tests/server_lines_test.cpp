@@ -4,6 +4,7 @@
 
 #include "common/profile.h"
 #include "tests/support/test_folder.h"
+#include "tests/support/turkish_locale.h"
 
 namespace harrowen {
 namespace {
@@ -57,6 +58,15 @@ TEST(ServerLines, PlainHosts) {
     EXPECT_TRUE(IsPlainHost(good)) << good;
   for (const char* bad : {"", ":80", "a b", "a/b", "a:", "a:0", "a:65536", "a:8x", "a\r\nb"})
     EXPECT_FALSE(IsPlainHost(bad)) << bad;
+}
+
+// Letters of ASCII only, also where the user's locale takes other bytes for letters.
+TEST(ServerLines, PlainHostsUnderASingleByteLocale) {
+  const kxw::test::TurkishLocale latin("ISO-8859-9");
+  if (!latin.Active()) GTEST_SKIP() << "tr_TR.ISO-8859-9 cannot be made here";
+  EXPECT_TRUE(IsPlainHost("caf.example"));
+  EXPECT_FALSE(IsPlainHost("caf\xE9.example"));
+  EXPECT_FALSE(IsPlainHost("\xE7\xE7:80"));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "service/http_server.h"
 #include "service/login_routes.h"
 #include "tests/fixtures/socks_server.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -280,7 +281,7 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
 
   fs::remove(installDir_ + "/data.mdb");
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& message) {
+  win::test::SetMessageAnswerer([&](const win::Message& message) {
     messages.push_back(message.title + "|" + message.text);
     return win::MessageAnswer::kOk;
   });
@@ -288,7 +289,7 @@ TEST_F(LoginFlowTest, FirstRunAsksTheLocationAndAnUnreadableDatabaseEndsTheProgr
   hooks_.closeMainWindow = [&] { closed = true; };
   flow_.reset();
   Flow().StartLogin();
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   EXPECT_TRUE(closed);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("提示|抱歉，因兼容性问题本程序不能继续运行", 0), 0u);

@@ -23,6 +23,7 @@
 #include "client/notices/portal_commands.h"
 #include "platform/adctl/adctl_interface.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -80,7 +81,7 @@ TEST(WebAddressTest, OnlyHttpAndHttpsAddressesWithAHostOpen) {
 TEST(WebAddressTest, ABrowserRegisteredAsDebianDoesOpensTheAddress) {
   using kxw::test::BrowserRegistration;
   std::vector<std::string> told;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     told.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -98,7 +99,7 @@ TEST(WebAddressTest, ABrowserRegisteredAsDebianDoesOpensTheAddress) {
     EXPECT_TRUE(told.empty()) << int(way);
   }
   harrowen::SetOutsideMessages(nullptr);
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 class NoticeTest : public ::testing::Test {

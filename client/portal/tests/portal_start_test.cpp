@@ -27,6 +27,7 @@
 #include "platform/win/message_box.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -67,7 +68,7 @@ class PortalStart : public ::testing::Test {
     ASSERT_EQ(install::CreatePicDataDb(installDir_ + "/PicData.mdb"), "");
     kxw::test::WriteFile(tree_ / "default" / "adpanel.htm",
                          "<html><body style=\"background:#fc8\">ad</body></html>");
-    win::SetMessageAnswerer([this](const win::Message& message) {
+    win::test::SetMessageAnswerer([this](const win::Message& message) {
       messages_.push_back(message.text);
       return win::MessageAnswer::kOk;
     });
@@ -76,7 +77,7 @@ class PortalStart : public ::testing::Test {
   void TearDown() override {
     portal_.reset();
     window_.reset();
-    win::SetMessageAnswerer({});
+    win::test::SetMessageAnswerer({});
   }
 
   void SetState(const std::vector<std::pair<std::string, std::string>>& values) {

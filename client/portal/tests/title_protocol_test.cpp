@@ -18,6 +18,7 @@
 #include "service/http_server.h"
 #include "service/service_routes.h"
 #include "service/title_routes.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
@@ -155,7 +156,7 @@ TEST_F(TitleProtocolTest, TitlesWithinTheSecondAndHiddenPanels) {
 TEST_F(TitleProtocolTest, MissingProgramIsToldToTheUser) {
   fs::remove(fs::path(install_) / kDownProgramName);
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -169,7 +170,7 @@ TEST_F(TitleProtocolTest, MissingProgramIsToldToTheUser) {
   protocol.TitleChange("kxwhttp://get?a", "http://h/");
   protocol.Timer13Timer();
   SetOutsideMessages(nullptr);
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   EXPECT_EQ(messages, std::vector<std::string>{"找不到程序 BKXWDown.exe，请重新安装Tessaly。"});
   EXPECT_TRUE(trace.Has({"the outside program", kDownProgramName, "is missing"}));
 }

@@ -14,6 +14,7 @@
 #include "common/codepage.h"
 #include "common/profile.h"
 #include "platform/win/message_box.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -110,7 +111,7 @@ TEST_F(SettingsDialogTest, WhatCannotBeWrittenIsToldAndTheDialogKeepsTheChoice) 
       {dialog_.SettingsFile, (folder_ / "plain" / "autostart").string(), entry, 1},
   };
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     messages.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -131,7 +132,7 @@ TEST_F(SettingsDialogTest, WhatCannotBeWrittenIsToldAndTheDialogKeepsTheChoice) 
     EXPECT_EQ(loads_, c.loads);
     EXPECT_TRUE(trace.Has({"were not written to", QString::fromStdString(c.unwritten)}));
   }
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 TEST_F(SettingsDialogTest, BrowserSettingsFillTheProxyFields) {

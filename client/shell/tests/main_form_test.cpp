@@ -59,6 +59,7 @@
 #include "client/updates/update_flow.h"
 #include "common/codepage.h"
 #include "common/profile.h"
+#include "common/text_ops.h"
 #include "install/client_databases.h"
 #include "platform/com/com.h"
 #include "platform/db/database.h"
@@ -77,6 +78,7 @@
 #include "service/portal_routes.h"
 #include "service/service_routes.h"
 #include "service/title_routes.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/test_folder.h"
@@ -99,13 +101,25 @@ std::string AsHandedOver(const std::string& address) {
   return QUrl(QString::fromStdString(address)).toString(QUrl::FullyEncoded).toStdString();
 }
 
+// The user of a first run closes the location dialog whenever it shows, which takes its
+// preselection as it stands.
+class LocationDialogCloser : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (auto* dialog = qobject_cast<TForm4*>(watched); dialog && event->type() == QEvent::Show)
+      QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+    return false;
+  }
+};
+
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     harrowen::PrepareApplication(kxw::test::Application());  // as the program has it
     fs::create_directories(install_ / "default");
     // The first run's location is taken as preselected; messages are answered with 确定.
-    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+    kxw::test::Application().installEventFilter(&locationCloser_);
+    win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
     // The download centre starts its download control once the window shows.
     ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   }
@@ -138,6 +152,7 @@ class MainFormTest : public ::testing::Test {
     return pid;
   }
 
+  LocationDialogCloser locationCloser_;
   kxw::test::TempFolder folder_;
   fs::path install_ = getenv("KXW_INSTALL_DIR");
   kxw::test::ChildProcesses processes_;
@@ -174,8 +189,11 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
   EXPECT_EQ(main.Setup().BtBaseCount, 6);
 
   EXPECT_EQ(Registry::ReadText(Hive::ClassesRoot, ".KXG"), "KXWDownFile");
-  EXPECT_EQ(Registry::ReadNumber(Hive::ClassesRoot, "KXWDownFile", "EditFlags"), 0x10000u);
-  EXPECT_EQ(Registry::ReadNumber(Hive::ClassesRoot, "KXWDownFile", "BrowserFlags"), 8u);
+  // The flags are numbers for the desktop, which the programs never read back.
+  const std::string store = ReadFile(Registry::FilePath());
+  EXPECT_NE(store.find("\"BrowserFlags\"=dword:00000008\n\"EditFlags\"=dword:00010000\n"),
+            std::string::npos)
+      << store;
   const auto open = win::OpenCommandFor("/dl/晨报 1.kxg");
   ASSERT_EQ(open.size(), 2u);
   EXPECT_EQ(fs::path(open[0]).filename(), fs::read_symlink("/proc/self/exe").filename());
@@ -189,7 +207,7 @@ TEST_F(MainFormTest, FirstShowPaintsTheWindowAndRegistersTheGuideType) {
 TEST_F(MainFormTest, QtsOwnTextsOfTheBoxesAndFolderDialogsAreChineseAndStartInTheirFolder) {
   InstallLoginTree();
   harrowen::HarrowenForms forms;
-  win::SetMessageAnswerer({});  // the boxes themselves, as the user sees them
+  win::test::SetMessageAnswerer({});  // the boxes themselves, as the user sees them
 
   // The close button without a tray icon asks before the exit.
   QStringList texts;
@@ -333,7 +351,7 @@ TEST_F(MainFormTest, PortalCommandsReachTheirWindows) {
   // 搜索 on a desktop without a web browser: the user is told, in Chinese, that nothing opens
   // the address, and the trace names it.
   std::vector<std::string> messages;
-  win::SetMessageAnswerer([&](const win::Message& message) {
+  win::test::SetMessageAnswerer([&](const win::Message& message) {
     messages.push_back(message.text);
     return win::MessageAnswer::kOk;
   });
@@ -470,7 +488,8 @@ TEST_F(MainFormTest, FailedDownloadClosesTheReaderWaitingForItAndTellsTheUser) {
   EXPECT_EQ(core.Rows()[0][harrowen::kColState], "失败");
   // Told after the notice of the download's start (which it may replace).
   const harrowen::NoticeWindow& notice = main.Notices->Window();
-  const QString told = QString::fromUtf8(harrowen::kReaderClosedHead) + "晨报 2026-12-13";
+  const QString told = QString::fromStdString(
+      kxw::ShownLineEnds(std::string(harrowen::kReaderClosedHead) + "晨报 2026-12-13"));
   ASSERT_TRUE(Pump([&] { return notice.isVisible() && notice.Text() == told; }));
   EXPECT_EQ(notice.Title(), harrowen::kNoticeStartTitle);
 }
@@ -609,7 +628,7 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   EXPECT_EQ(desktop.Opened(), std::vector<std::string>{service.Url("/asked.htm")});
 
   std::vector<std::string> shown;
-  win::SetMessageAnswerer([&](const win::Message& message) {
+  win::test::SetMessageAnswerer([&](const win::Message& message) {
     shown.push_back(message.text);
     return win::MessageAnswer::kOk;
   });
@@ -624,7 +643,7 @@ TEST_F(MainFormTest, ChannelPageOpensTheDesktopBrowserOnlyForTheUsersClick) {
   EXPECT_LT(refused.Starting("").front().size(), 1000);  // the page's text stays out of it
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(desktop.Opened(), std::vector<std::string>{service.Url("/asked.htm")});
-  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+  win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
 }
 
 // A page of the service in the account window whose title holds the protocol mark starts the

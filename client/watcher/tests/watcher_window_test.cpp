@@ -26,6 +26,7 @@
 #include "service/http_server.h"
 #include "service/service_routes.h"
 #include "service/standin_control.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/run_until.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
@@ -52,7 +53,7 @@ TEST(WatcherWindow, ChannelPageAnnouncesNewIssuesOnceAndStartsTheGuidesDownload)
   kxw::test::TempFolder folder;
   const fs::path install = getenv("KXW_INSTALL_DIR");
   kxw::test::TraceRecorder noticeTrace("harrowen.notices");
-  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+  win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
   ASSERT_EQ(com::RegisterLibrary((kxw::test::StageDir() / "Swarmlet.so").string()), com::S_OK);
   ASSERT_EQ(install::PrepareClient(install.string()), "");
   kxw::test::HttpServer service;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/test_folder.h"
+#include "tests/support/turkish_locale.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ TEST_F(DatabaseTest, ColumnsReadAsTextInTheCLocale) {
   query.Next();
   EXPECT_TRUE(query.Eof());
   EXPECT_EQ(query.FieldText("name"), "");
+}
+
+// Column names fold ASCII letters only, whatever the user's locale: under a Turkish one the C
+// library's folds leave "I" and "i" apart.
+TEST_F(DatabaseTest, ColumnNamesMatchInAnyAsciiCaseUnderATurkishLocale) {
+  const kxw::test::TurkishLocale turkish;
+  if (!turkish.Active()) GTEST_SKIP() << "tr_TR.UTF-8 cannot be made here";
+  db::Query query;
+  ASSERT_TRUE(query.Open(connection_, "SELECT n AS Locat_DownFileName, name FROM t"));
+  EXPECT_EQ(query.FieldText("LOCAT_DOWNFILENAME"), "7");
+  EXPECT_EQ(query.FieldText("locat_downfilename"), "7");
+  EXPECT_FALSE(query.HasField("Locat_DownF\xC4\xB1leName"));  // with a dotless i
 }
 
 TEST_F(DatabaseTest, WrongStatementsAndParameterCountsFail) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override { setenv("KXW_REGISTRY_FILE", saved_.c_str(), 1); }
   std::string file() const { return (folder_ / "store" / "registry.reg").string(); }
+  // Whether the store holds `lines` one after the other (numbers are written and never read
+  // back by the programs: their lines show them).
+  bool Stored(const std::string& lines) const {
+    return ReadFile(file()).find(lines) != std::string::npos;
+  }
 
   TempFolder folder_;
   std::string saved_;
@@ -71,7 +77,9 @@ TEST_F(RegistryTest, TextsRoundTrip) {
 TEST_F(RegistryTest, NumbersRoundTrip) {
   for (std::uint32_t n : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xDEADBEEFu}) {
     ASSERT_TRUE(Registry::WriteNumber(Hive::LocalMachine, "SOFTWARE\\KXWSoft", "N", n));
-    EXPECT_EQ(Registry::ReadNumber(Hive::LocalMachine, "SOFTWARE\\KXWSoft", "N"), n);
+    char line[32];
+    std::snprintf(line, sizeof line, "\"N\"=dword:%08x\n", n);
+    EXPECT_TRUE(Stored(line)) << line;
   }
 }
 
@@ -98,8 +106,7 @@ TEST_F(RegistryTest, KeysAndValueNamesIgnoreLetterCase) {
   // Writing under another spelling changes the same value; the first spelling stays.
   ASSERT_TRUE(Registry::WriteText(kCU, "software\\ünïcode\\ключ", "nAmE", "second"));
   EXPECT_EQ(Registry::ReadText(kCU, "Software\\Ünïcode\\Ключ", "Name"), "second");
-  EXPECT_EQ(Registry::SubKeys(kCU, "software"), (Names{"Ünïcode"}));
-  EXPECT_EQ(Registry::ValueNames(kCU, "Software\\Ünïcode\\Ключ"), (Names{"Name"}));
+  EXPECT_TRUE(Stored("[HKEY_CURRENT_USER\\Software\\Ünïcode\\Ключ]\n\"Name\"=\"second\"\n"));
 
   // Hives are apart.
   EXPECT_FALSE(Registry::ReadText(Hive::LocalMachine, "Software\\Ünïcode\\Ключ", "Name"));
@@ -109,8 +116,9 @@ TEST_F(RegistryTest, OuterBackslashesAreTrimmedAndEmptyNamesRefused) {
   ASSERT_TRUE(Registry::WriteText(Hive::LocalMachine, "\\SOFTWARE\\KXWSoft\\", "", "/opt/kxw"));
   EXPECT_EQ(Registry::ReadText(Hive::LocalMachine, "SOFTWARE\\KXWSoft"), "/opt/kxw");
   EXPECT_FALSE(Registry::WriteText(Hive::LocalMachine, "SOFTWARE\\\\KXWSoft", "", "x"));
-  EXPECT_FALSE(Registry::CreateKey(Hive::LocalMachine, "SOFTWARE\\line\nbreak"));
-  EXPECT_EQ(Registry::SubKeys(Hive::LocalMachine, ""), (Names{"SOFTWARE"}));
+  EXPECT_FALSE(Registry::WriteText(Hive::LocalMachine, "SOFTWARE\\line\nbreak", "", "x"));
+  EXPECT_FALSE(Registry::KeyExists(Hive::LocalMachine, "SOFTWARE\\line\nbreak"));
+  EXPECT_FALSE(Stored("line"));
 }
 
 TEST_F(RegistryTest, DefaultAndNamedValuesAreApart) {
@@ -118,7 +126,7 @@ TEST_F(RegistryTest, DefaultAndNamedValuesAreApart) {
   ASSERT_TRUE(Registry::WriteText(kCU, "K", "@", "named at"));
   EXPECT_EQ(Registry::ReadText(kCU, "K"), "default");
   EXPECT_EQ(Registry::ReadText(kCU, "K", "@"), "named at");
-  EXPECT_EQ(Sorted(Registry::ValueNames(kCU, "K")), Sorted({"", "@"}));
+  EXPECT_TRUE(Stored("[HKEY_CURRENT_USER\\K]\n@=\"default\"\n\"@\"=\"named at\"\n"));
 
   ASSERT_TRUE(Registry::DeleteValue(kCU, "K", ""));
   EXPECT_FALSE(Registry::ReadText(kCU, "K"));
@@ -129,20 +137,16 @@ TEST_F(RegistryTest, DefaultAndNamedValuesAreApart) {
 TEST_F(RegistryTest, OtherKindReadsAsNothing) {
   ASSERT_TRUE(Registry::WriteText(kCU, "K", "text", "12"));
   ASSERT_TRUE(Registry::WriteNumber(kCU, "K", "number", 12));
-  EXPECT_FALSE(Registry::ReadNumber(kCU, "K", "text"));
   EXPECT_FALSE(Registry::ReadText(kCU, "K", "number"));
   // A value changes kind when written with the other kind.
   ASSERT_TRUE(Registry::WriteNumber(kCU, "K", "text", 7));
-  EXPECT_EQ(Registry::ReadNumber(kCU, "K", "text"), 7u);
+  EXPECT_TRUE(Stored("\"text\"=dword:00000007\n"));
   EXPECT_FALSE(Registry::ReadText(kCU, "K", "text"));
 }
 
 TEST_F(RegistryTest, MissingThingsReadAsNothing) {
   EXPECT_FALSE(Registry::ReadText(kCU, "Nowhere"));
-  EXPECT_FALSE(Registry::ReadNumber(kCU, "Nowhere", "x"));
   EXPECT_FALSE(Registry::KeyExists(kCU, "Nowhere"));
-  EXPECT_TRUE(Registry::SubKeys(kCU, "Nowhere").empty());
-  EXPECT_TRUE(Registry::ValueNames(kCU, "Nowhere").empty());
   EXPECT_TRUE(Registry::DeleteKey(kCU, "Nowhere"));
   // Reading created no file.
   struct stat st;
@@ -161,20 +165,6 @@ TEST_F(RegistryTest, DeleteKeyRemovesItsSubtreeOnly) {
     EXPECT_EQ(Registry::ReadText(kCU, kept), kept);
   EXPECT_EQ(Registry::ReadText(Hive::LocalMachine, "A\\B"), "other hive");
   EXPECT_FALSE(Registry::DeleteKey(kCU, ""));  // a hive stays
-}
-
-TEST_F(RegistryTest, SubKeysAndValueNamesAsWritten) {
-  ASSERT_TRUE(Registry::CreateKey(kCU, "Root\\Alpha\\Deep"));
-  ASSERT_TRUE(Registry::CreateKey(kCU, "Root\\beta"));
-  ASSERT_TRUE(Registry::CreateKey(kCU, "Root Sibling"));
-  ASSERT_TRUE(Registry::WriteNumber(kCU, "Root", "Width", 3));
-  ASSERT_TRUE(Registry::WriteText(kCU, "Root", "Title", "t"));
-
-  EXPECT_TRUE(Registry::KeyExists(kCU, "Root\\Alpha"));
-  EXPECT_TRUE(Registry::ValueNames(kCU, "Root\\Alpha\\Deep").empty());
-  EXPECT_EQ(Sorted(Registry::SubKeys(kCU, "root")), Sorted({"Alpha", "beta"}));
-  EXPECT_EQ(Sorted(Registry::SubKeys(kCU, "")), Sorted({"Root", "Root Sibling"}));
-  EXPECT_EQ(Registry::ValueNames(kCU, "ROOT"), (Names{"Width", "Title"}));
 }
 
 TEST_F(RegistryTest, DamagedFileKeepsWhatParses) {
@@ -203,16 +193,18 @@ TEST_F(RegistryTest, DamagedFileKeepsWhatParses) {
   WriteFile(file(), damaged);
 
   EXPECT_EQ(Registry::ReadText(kCU, "Good"), "kept");
-  EXPECT_EQ(Registry::ReadNumber(kCU, "Good", "n"), 42u);
-  EXPECT_EQ(Registry::ValueNames(kCU, "Good"), (Names{"", "n"}));
   EXPECT_EQ(Registry::ReadText(kCU, "Short\\Form", "s"), "short hive");
-  EXPECT_EQ(Sorted(Registry::SubKeys(kCU, "")), Sorted({"Good", "Short"}));
+  for (const char* lost : {"Bad", "Empty", "Unclosed"})
+    EXPECT_FALSE(Registry::KeyExists(kCU, lost));
 
   // The next change writes back a clean store with all that was readable.
   ASSERT_TRUE(Registry::WriteNumber(kCU, "Good", "m", 1));
   EXPECT_EQ(Registry::ReadText(kCU, "Good"), "kept");
   EXPECT_EQ(Registry::ReadText(kCU, "Short\\Form", "s"), "short hive");
-  EXPECT_EQ(ReadFile(file()).find("garbage"), std::string::npos);
+  EXPECT_TRUE(
+      Stored("[HKEY_CURRENT_USER\\Good]\n@=\"kept\"\n\"n\"=dword:0000002a\n"
+             "\"m\"=dword:00000001\n"));
+  EXPECT_FALSE(Stored("garbage"));
 }
 
 TEST_F(RegistryTest, RandomBytesNeverCrash) {
@@ -226,7 +218,7 @@ TEST_F(RegistryTest, RandomBytesNeverCrash) {
       bytes += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
     }
     WriteFile(file(), bytes);
-    Registry::SubKeys(kCU, "");
+    Registry::KeyExists(kCU, "KEY");
     Registry::ReadText(kCU, "KEY");
     ASSERT_TRUE(Registry::WriteText(kCU, "New", "", "v"));
     EXPECT_EQ(Registry::ReadText(kCU, "New"), "v");
@@ -234,7 +226,7 @@ TEST_F(RegistryTest, RandomBytesNeverCrash) {
 }
 
 TEST_F(RegistryTest, FileAndFolderArePrivate) {
-  ASSERT_TRUE(Registry::CreateKey(kCU, "K"));
+  ASSERT_TRUE(Registry::WriteText(kCU, "K", "", ""));
   struct stat st;
   ASSERT_EQ(stat(file().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -266,7 +258,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   const auto write_all = [](const char* who) {
     for (int i = 0; i < kRounds; ++i) {
       const std::string key = std::string("Writers\\") + who + "\\" + std::to_string(i);
-      if (!Registry::WriteNumber(kCU, key, "i", static_cast<std::uint32_t>(i))) return false;
+      if (!Registry::WriteText(kCU, key, "i", std::to_string(i))) return false;
     }
     return true;
   };
@@ -280,11 +272,9 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   for (const char* who : {"child", "parent"}) {
-    EXPECT_EQ(Registry::SubKeys(kCU, std::string("Writers\\") + who).size(),
-              static_cast<std::size_t>(kRounds));
     for (int i = 0; i < kRounds; ++i) {
       const std::string key = std::string("Writers\\") + who + "\\" + std::to_string(i);
-      EXPECT_EQ(Registry::ReadNumber(kCU, key, "i"), static_cast<std::uint32_t>(i)) << key;
+      EXPECT_EQ(Registry::ReadText(kCU, key, "i"), std::to_string(i)) << key;
     }
   }
 }

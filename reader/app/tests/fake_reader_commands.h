@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "reader/app/bars_hookup.h"
 #include "reader/app/reader_commands.h"
 #include "reader/app/statu_ex.h"
 #include "reader/app/tool_ex.h"
@@ -72,7 +73,7 @@ class BarsTest : public RecordingTest {
     commands_.settings.SetConfig = (folder_ / "SetConfig.ini").string();
     commands_.settings.StatuIni = (folder_ / "DispLine.dat").string();
     commands_.issue = {"晨报", "2011-02-13", "A01", "晨报##360##1.000000##0##0"};
-    toolBar_->Connect(&commands_, strip_);
+    ConnectBars(*toolBar_, *strip_, &commands_);
   }
   std::string TipsFile() const { return (folder_ / "RunINI.Dat").string(); }
 

@@ -15,6 +15,7 @@
 #include "reader/document/pagrin_doc.h"
 #include "reader/document/tests/pack_maker.h"
 #include "reader/panels/first_gg.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin::test {
@@ -26,7 +27,7 @@ class InstalledWaitPageTest : public ::testing::Test {
  public:
   void SetUp() override {
     App();
-    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+    win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
     ASSERT_EQ(com::RegisterLibrary(ADCTL_LIBRARY), com::S_OK);
     ASSERT_EQ(install::WriteReaderPanelFiles(reader_.path().string()), "");
     document_ = std::make_unique<CPagrinDoc>(reader_.path().string());
@@ -39,7 +40,7 @@ class InstalledWaitPageTest : public ::testing::Test {
   void TearDown() override {
     frame_.reset();
     document_.reset();
-    win::SetMessageAnswerer({});
+    win::test::SetMessageAnswerer({});
   }
   std::string Page() const {
     const FirstGG* panel = frame_->View()->WaitPanels().Panel();

@@ -23,6 +23,7 @@
 #include "reader/spreads/tests/djvu_pack.h"
 #include "reader/spreads/tests/pdf_pack.h"
 #include "reader/spreads/tests/scheduler_fixture.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 #include "tests/support/trace_recorder.h"
 
@@ -38,14 +39,14 @@ class ViewTest : public ::testing::Test {
  public:
   void SetUp() override {
     App();
-    win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+    win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
     view_.resize(kViewWidth, kViewHeight + CPagrinView::kBottomRoom);
     view_.SetDocument(&doc_);
     view_.SetAnimationDelay(0);
     view_.show();
     Pump();
   }
-  void TearDown() override { win::SetMessageAnswerer({}); }
+  void TearDown() override { win::test::SetMessageAnswerer({}); }
 
   // A pack of `pages` pages of 600 x 800 at zoom 200 (MaxZoomFactor 2), loaded and at rest.
   void Open(int pages = 8, const std::string& name = "晨报2011-02-13A01.KXW") {

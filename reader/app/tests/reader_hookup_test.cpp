@@ -30,6 +30,7 @@
 #include "reader/panels/desktop_open.h"
 #include "reader/panels/first_gg.h"
 #include "reader/spreads/tests/djvu_pack.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin::test {
@@ -44,7 +45,7 @@ class HookupTest : public ::testing::Test {
  public:
   void SetUp() override {
     App();
-    win::SetMessageAnswerer([this](const win::Message& message) {
+    win::test::SetMessageAnswerer([this](const win::Message& message) {
       messages_.push_back(message.text);
       return win::MessageAnswer::kOk;
     });
@@ -62,7 +63,7 @@ class HookupTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDesktopOpenerForTests({});
-    win::SetMessageAnswerer({});
+    win::test::SetMessageAnswerer({});
   }
   // A pack of eight pages of 600 x 800 at zoom 200 (four spreads), loaded and at rest.
   void Open() {
@@ -242,7 +243,7 @@ TEST_F(HookupTest, LeavingFullScreenFitsTheSpreadToTheSmallerView) {
 // reader's own words.
 TEST_F(HookupTest, APackThatCannotBeShownIsToldInTheReadersMessage) {
   std::vector<win::Message> shown;
-  win::SetMessageAnswerer([&](const win::Message& message) {
+  win::test::SetMessageAnswerer([&](const win::Message& message) {
     shown.push_back(message);
     return win::MessageAnswer::kOk;
   });

@@ -15,6 +15,7 @@
 #include "reader/document/tests/pack_maker.h"
 #include "reader/panels/first_gg.h"
 #include "reader/spreads/tests/djvu_pack.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/test_folder.h"
 
 namespace pagrin::test {
@@ -29,7 +30,7 @@ QString PanelText(CPagrinView& view) {
 
 TEST(ReadingEndToEndTest, APackIsReadWhileItDownloads) {
   App();
-  win::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
+  win::test::SetMessageAnswerer([](const win::Message&) { return win::MessageAnswer::kOk; });
   TempFolder reader, sources, downloads;
   // Pages of 1200 x 1600 pixels: two of them outweigh the room a pack needs past its first
   // two pages, so the second spread arrives after the document opened.
@@ -96,7 +97,7 @@ TEST(ReadingEndToEndTest, APackIsReadWhileItDownloads) {
 
   frame.close();
   EXPECT_EQ(view.Scheduler()->LiveWorkers(), 0);
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
 }
 
 }  // namespace

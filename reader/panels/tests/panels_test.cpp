@@ -15,6 +15,7 @@
 #include "reader/panels/set_read.h"
 #include "reader/panels/tests/qt_test_support.h"
 #include "reader/panels/tip_dialogs.h"
+#include "tests/support/message_answerer.h"
 #include "tests/support/opened_addresses.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/run_until.h"
@@ -122,7 +123,7 @@ TEST_F(PanelsTest, OnlyWebAddressesAreOpenedAsAddresses) {
 TEST(DesktopOpenTest, AnAddressReachesTheBrowserTheDesktopKnowsOrTheUserIsTold) {
   kxw::test::Application();
   std::vector<std::string> told;
-  win::SetMessageAnswerer([&](const win::Message& m) {
+  win::test::SetMessageAnswerer([&](const win::Message& m) {
     told.push_back(m.text);
     return win::MessageAnswer::kOk;
   });
@@ -138,7 +139,7 @@ TEST(DesktopOpenTest, AnAddressReachesTheBrowserTheDesktopKnowsOrTheUserIsTold) 
     OpenWebAddress(address);
     EXPECT_TRUE(kxw::test::RunUntil([&] { return !told.empty(); }));
   }
-  win::SetMessageAnswerer({});
+  win::test::SetMessageAnswerer({});
   EXPECT_EQ(told, std::vector<std::string>{kNoBrowserForAddress + address});
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/message_box.h"
 #include "reader/panels/desktop_open.h"
 #include "reader/panels/sys_command.h"
+#include "tests/support/message_answerer.h"
 
 namespace pagrin::test {
 
@@ -48,7 +49,7 @@ class RecordingTest : public ::testing::Test {
       opened_.push_back(url.toString().toStdString());
       return true;
     });
-    win::SetMessageAnswerer([this](const win::Message& message) {
+    win::test::SetMessageAnswerer([this](const win::Message& message) {
       messages_.push_back(message.text);
       messageTitles_.push_back(message.title);
       return win::MessageAnswer::kOk;
@@ -56,7 +57,7 @@ class RecordingTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDesktopOpenerForTests({});
-    win::SetMessageAnswerer({});
+    win::test::SetMessageAnswerer({});
   }
   // The URL text the desktop gets for a local file.
   static std::string FileUrl(const std::string& path) {
