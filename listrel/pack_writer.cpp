@@ -247,7 +247,7 @@ void PackWriter::BuildHeader() {
   }
 
   std::tm now = LocalNow();
-  char date[16];
+  char date[40];  // room for any int the formats could give
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.tm_year + 1900, now.tm_mon + 1,
                 now.tm_mday);
   std::uniform_int_distribution<int> idNumber(1, 30000);

@@ -268,7 +268,7 @@ TEST(FetchwellLinks, FewLinksAskForTheAnalysisFirst) {
   f.answerYes = true;
   logic.Button1Click();
   ASSERT_EQ(f.messages.size(), 1u);
-  EXPECT_EQ(f.messages[0].rfind("获取的链接数量过少，有可能不是正确的可阅读链接！\r\n\r\n", 0), 0u);
+  EXPECT_EQ(f.messages[0].rfind("获取的链接数量过少，有可能不是正确的可阅读链接！\n\n", 0), 0u);
   EXPECT_TRUE(logic.user().no1To2AutoZZ);
   EXPECT_TRUE(logic.queue().empty());
   EXPECT_TRUE(logic.analysisPanelVisible());

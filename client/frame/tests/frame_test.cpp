@@ -21,6 +21,7 @@
 #include "client/frame/caption_bar.h"
 #include "client/frame/picture_button.h"
 #include "client/frame/tests/distinct_colours.h"
+#include "common/text_ops.h"
 #include "platform/win/message_box.h"
 #include "tests/support/message_answerer.h"
 #include "tests/support/run_until.h"
@@ -251,7 +252,9 @@ TEST_F(FrameTest, WithoutATrayHostTheWindowKeepsATaskBarButtonAndCloseAsks) {
   frame_->Panel5->SpeedButton3->click();
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].title, "提示");
-  EXPECT_EQ(asked_[0].text, "请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面");
+  // The box shows each line at its left edge: its text has the line ends as shown.
+  EXPECT_EQ(asked_[0].text,
+            kxw::ShownLineEnds("请问是否退出系统？\n\r\n\r选择“是”为退出\n\r选择“否”为最小化界面"));
   EXPECT_EQ(asked_[0].buttons, win::MessageButtons::kYesNo);
   EXPECT_TRUE(window_.isMinimized());  // reachable again through the task bar
 

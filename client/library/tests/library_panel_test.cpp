@@ -92,9 +92,10 @@ TEST_F(LibraryPanelTest, TreeAndGridOfTheDownloadCentre) {
 
   panel.ShowProperties(1);  // its file is gone: size zero
   ASSERT_EQ(messages_.size(), 1u);
+  // As the box shows it: each line at its left edge.
   EXPECT_EQ(messages_[0],
-            "作品名称和发布日期：报O1\r\n\r\n文件名：O1.kxw\r\n\r\n文件大小：0.00M"
-            "\r\n\r\n所在文件夹：" +
+            "作品名称和发布日期：报O1\n\n文件名：O1.kxw\n\n文件大小：0.00M"
+            "\n\n所在文件夹：" +
                 downloadDir_ + "/");
 
   QStringList items;
